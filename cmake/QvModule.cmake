@@ -1,0 +1,35 @@
+# qv_module(NAME DIR <dir> [LIBS ...] [WIDGETS])
+# Builds every .cpp directly inside DIR into a static library NAME.
+# Files are globbed so a new unit needs no CMake edit; engines pass no WIDGETS.
+function(qv_module NAME)
+  cmake_parse_arguments(M "WIDGETS" "DIR" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  add_library(${NAME} STATIC ${_srcs})
+  target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${NAME} PUBLIC ${M_LIBS})
+  if(M_WIDGETS)
+    target_link_libraries(${NAME} PUBLIC Qt6::Widgets)
+  endif()
+  target_precompile_headers(${NAME} PRIVATE <string> <vector> <cstdint> <memory> <map>)
+endfunction()
+
+# qv_test(NAME DIR <dir> LIBS ... [ENV ...] [LABELS ...])
+# One GoogleTest executable per test folder; every *_test.cpp in DIR joins it.
+function(qv_test NAME)
+  cmake_parse_arguments(T "" "DIR" "LIBS;ENV;LABELS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp ${T_DIR}/*.h ${T_DIR}/testutil*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${NAME} ${_srcs})
+  target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${NAME} PRIVATE
+    QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <string> <vector>)
+  gtest_discover_tests(${NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;${T_ENV}" LABELS "${T_LABELS}")
+endfunction()

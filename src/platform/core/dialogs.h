@@ -1,0 +1,54 @@
+// Every modal question goes through here. The user-interface half installs the
+// real dialogs as the provider; tests queue answers. For runs of the real
+// program, QUORVANE_DIALOG_LOG=<file> appends one line per question
+// (caption, text, buttons, answer) and QUORVANE_DIALOG_ANSWERS=<file> supplies
+// answers one a line: the number, then for input dialogs a TAB and the text.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <string>
+#include <vector>
+
+// Message-box flags and answers, numbered as the program tests them.
+constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5;
+constexpr unsigned MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+                   MB_ICONASTERISK = 0x40;
+constexpr unsigned MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+
+enum class DialogKind { MessageBox, ButtonBox, Input };
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::MessageBox;
+    HWND owner = 0;
+    std::string caption;
+    std::string text;
+    unsigned flags = 0;               // MessageBox: MB_* flags
+    std::vector<std::string> buttons; // ButtonBox: captions; "\t" starts a new row
+    std::string input;                // Input: initial text, answer on return
+    std::string formName;             // Input: which dialog asks (for the real dialog)
+};
+
+class DialogProvider {
+  public:
+    virtual ~DialogProvider();
+    // Shows the question and returns the answer (MessageBox: IDOK...; ButtonBox:
+    // 100 + button number, 2 for Esc; Input: 1 OK, 2 Cancel, text in req.input).
+    virtual int Ask(DialogRequest &req) = 0;
+};
+
+void SetDialogProvider(DialogProvider *provider);
+DialogProvider *GetDialogProvider();
+
+// Runs one question: queued answers first, then the provider; without either
+// a message box answers IDCANCEL (IDOK for MB_OK) and a button box 2.
+int AskDialog(DialogRequest &req);
+
+// Convenience over AskDialog. MessageBox sounds no beep itself.
+int MessageBox(HWND owner, const std::string &text, const std::string &caption, unsigned flags);
+
+// Test seam: answers taken in order before the provider is asked.
+void QueueDialogAnswer(int answer, const std::string &text = {});
+void ClearDialogAnswers();

@@ -1,0 +1,39 @@
+// The drive table: letters A: to Z: over the Linux file system tree, and the
+// conversion between the program's path form ("c:\dir\name", "\\server\share")
+// and Linux paths. C: is "/"; mounts below /media, /mnt and /run/media get the
+// next free letter from D: upward when first seen and keep it (drives.ini [Drives]).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Drive types, numbered as the program tests them.
+enum DriveKind : int {
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT_DIR = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6,
+};
+
+// Program path -> Linux path. False (and `out` untouched) for a path with no
+// drive the table knows, a UNC path with no mounted share, or a name holding "/".
+bool ProgramToLinux(const std::string &programPath, std::string &out);
+// Linux absolute path -> program path through the drive whose folder is its
+// longest prefix. Always succeeds for an absolute path (C: holds "/").
+std::string LinuxToProgram(const std::string &linuxPath);
+
+// Folder of a drive (0 = A:), empty when the letter is not in use.
+std::string DriveFolder(int drive);
+// Type of a drive letter (0 = A:).
+int DriveType(int drive);
+// Type of the file system that holds a path in program form.
+int DriveTypeOfPath(const std::string &programPath);
+// Bit set of letters in use (bit 0 = A:).
+uint32_t UsedDrives();
+// Reads the mount table and drives.ini again (a device came or went).
+void RescanDrives();
+// Character set of stored OEM data (drives.ini [Codepage] OEM=, default 437).
+int OemCodePage();

@@ -1,0 +1,43 @@
+// Settings files with the semantics the program was written against:
+// sections and keys match without regard to case, the first match wins,
+// one pair of enclosing quotes is stripped on read, a missing key gives the
+// default, integers are read up to the first non-digit, and writing no value
+// deletes a key (no key: the whole section). Unrelated lines survive a rewrite.
+// Every write goes to a temporary file that is renamed over the old one.
+//
+// A file name without a folder ("QORVAN.INI") lives in the config directory;
+// a name in the program's path form ("c:\x\y.ini") goes through the drive
+// table; an absolute Linux path is taken as it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Returns the value, or `def` when the key (or file) is missing.
+std::string GetPrivateProfileString(const std::string &section, const std::string &key,
+                                    const std::string &def, const std::string &file);
+// Integer value: optional sign and leading digits; `def` when missing or no digits.
+int GetPrivateProfileInt(const std::string &section, const std::string &key, int def,
+                         const std::string &file);
+// key == nullptr deletes the section; value == nullptr deletes the key.
+// Returns false when the file could not be written.
+bool WritePrivateProfileString(const char *section, const char *key, const char *value,
+                               const std::string &file);
+// Keys of a section in file order (first spelling); empty when missing.
+std::vector<std::string> GetPrivateProfileKeys(const std::string &section, const std::string &file);
+// Section names in file order.
+std::vector<std::string> GetPrivateProfileSections(const std::string &file);
+
+// WIN.INI ("win.ini" in the config directory).
+std::string GetProfileString(const std::string &section, const std::string &key,
+                             const std::string &def);
+int GetProfileInt(const std::string &section, const std::string &key, int def);
+bool WriteProfileString(const char *section, const char *key, const char *value);
+
+// Resolves a settings file name to the Linux path it is read from and written to.
+std::string ResolveProfilePath(const std::string &file);
+
+// WIN.INI [intl] value, with the user's locale as the default for a missing key:
+// idate, sdate, stime, sThousand, sDecimal, iMeasure, sLanguage, iTime, s1159, s2359, iTLZero.
+std::string IntlString(const std::string &key);
+int IntlInt(const std::string &key);

@@ -1,0 +1,41 @@
+// Finding windows of other running copies (same user only).
+// Each top-level window that must be found registers its class and caption as
+// a socket in the runtime folder (RuntimeDir()). FindWindow connects there,
+// removes sockets nobody answers on (left by a crashed copy) and checks the
+// peer's uid; a send times out after 5 seconds.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <string>
+
+// Makes `wnd` reachable from other processes as (className, caption).
+// Needs a running QCoreApplication to serve requests. False when the socket
+// could not be created.
+bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption);
+void UnpublishWindow(HWND wnd);
+
+// True when a live copy of this user has published (className, caption).
+bool FindWindowRemote(const std::string &className, const std::string &caption);
+// Posts a message to that window; false when none answers.
+bool PostMessageRemote(const std::string &className, const std::string &caption, unsigned msg,
+                       WPARAM wParam, LPARAM lParam);
+// Sends WM_COPYDATA and waits (5 s) for the handler's result; false when none answers.
+bool SendCopyDataRemote(const std::string &className, const std::string &caption, uintptr_t dwData,
+                        const std::string &data, LRESULT *result = nullptr);
+
+// Held by the first copy for its whole run, so two copies started together
+// cannot both become first ("instance.lock" in the runtime folder).
+class InstanceLock {
+  public:
+    InstanceLock();
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    // Blocks until the lock is held (the single-instance check runs under it).
+    bool Acquire();
+    void Release();
+
+  private:
+    int fd_ = -1;
+};
