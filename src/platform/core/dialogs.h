@@ -49,6 +49,18 @@ int AskDialog(DialogRequest &req);
 // Convenience over AskDialog. MessageBox sounds no beep itself.
 int MessageBox(HWND owner, const std::string &text, const std::string &caption, unsigned flags);
 
-// Test seam: answers taken in order before the provider is asked.
+// Test seam: answers taken in order before the provider is asked (and before
+// those of the answers file). For an input dialog answered with IDOK a
+// non-empty text replaces the dialog's text; an empty one keeps it (as does
+// an answers-file line without a TAB).
 void QueueDialogAnswer(int answer, const std::string &text = {});
+// Drops queued answers and those read from the answers file; the file is read
+// again on the next question.
 void ClearDialogAnswers();
+
+// One field of a log line: backslash, TAB, CR and LF become \\, \t, \r and \n,
+// so a line stays one line and paths ("c:\temp") read back unambiguously.
+// A log line is caption, text, buttons ("OK|Cancel", or a button box's
+// captions joined by "|"), answer, and for an input dialog answered with OK
+// a fifth field with the text entered; fields are TAB-separated.
+std::string EscapeDialogLogField(const std::string &field);

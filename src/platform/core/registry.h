@@ -24,6 +24,12 @@ bool PostMessageRemote(const std::string &className, const std::string &caption,
 bool SendCopyDataRemote(const std::string &className, const std::string &caption, uintptr_t dwData,
                         const std::string &data, LRESULT *result = nullptr);
 
+// Lower level, for tests: the socket file PublishWindow made for `wnd` (empty
+// when none), and the bytes PostMessageRemote sends for a message.
+std::string PublishedSocketPath(HWND wnd);
+std::string EncodePostRequest(const std::string &className, const std::string &caption,
+                              unsigned msg, WPARAM wParam, LPARAM lParam);
+
 // Held by the first copy for its whole run, so two copies started together
 // cannot both become first ("instance.lock" in the runtime folder).
 class InstanceLock {
@@ -34,8 +40,11 @@ class InstanceLock {
     InstanceLock &operator=(const InstanceLock &) = delete;
     // Blocks until the lock is held (the single-instance check runs under it).
     bool Acquire();
+    // Takes the lock only when nobody holds it; never waits.
+    bool TryAcquire();
     void Release();
 
   private:
+    bool Open();
     int fd_ = -1;
 };

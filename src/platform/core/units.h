@@ -40,3 +40,5 @@ void StartUnits();
 void ExitUnits();
 // Names of started units in start order (for tests).
 std::vector<std::string> StartedUnitNames();
+// Forgets every unit, started or not, without running anything (tests only).
+void ResetUnitsForTests();
