@@ -1,0 +1,218 @@
+// Where dialog answers come from, and the question log.
+#include "platform/core/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ScriptedProvider : public DialogProvider {
+  public:
+    int Ask(DialogRequest &req) override
+    {
+        asked.push_back(req.caption);
+        if (req.kind == DialogKind::Input)
+            req.input = "typed";
+        return answer;
+    }
+    int answer = IDYES;
+    std::vector<std::string> asked;
+};
+
+class DialogsTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qvdlg-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        unsetenv("QUORVANE_DIALOG_ANSWERS");
+        unsetenv("QUORVANE_DIALOG_LOG");
+        ClearDialogAnswers();
+        SetDialogProvider(nullptr);
+    }
+    void TearDown() override
+    {
+        unsetenv("QUORVANE_DIALOG_ANSWERS");
+        unsetenv("QUORVANE_DIALOG_LOG");
+        ClearDialogAnswers();
+        SetDialogProvider(nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void WriteFile(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    static DialogRequest Input(const std::string &initial)
+    {
+        DialogRequest req;
+        req.kind = DialogKind::Input;
+        req.caption = "Rename";
+        req.input = initial;
+        return req;
+    }
+    static DialogRequest Buttons(std::vector<std::string> captions)
+    {
+        DialogRequest req;
+        req.kind = DialogKind::ButtonBox;
+        req.caption = "Quorvane";
+        req.buttons = std::move(captions);
+        return req;
+    }
+    std::string dir;
+};
+
+TEST_F(DialogsTest, WithoutAnswersOrProviderEveryQuestionIsCancelled)
+{
+    struct Case {
+        unsigned flags;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONHAND, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDCANCEL},
+        {MB_RETRYCANCEL | MB_ICONEXCLAMATION, IDCANCEL},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageBox(0, "text", "caption", c.flags), c.answer) << "flags " << c.flags;
+
+    DialogRequest box = Buttons({"&Overwrite", "&Skip"});
+    EXPECT_EQ(AskDialog(box), 2);
+    DialogRequest input = Input("old.txt");
+    EXPECT_EQ(AskDialog(input), 2);
+    EXPECT_EQ(input.input, "old.txt");
+}
+
+TEST_F(DialogsTest, QueuedAnswersComeBeforeTheProvider)
+{
+    ScriptedProvider provider;
+    SetDialogProvider(&provider);
+    QueueDialogAnswer(IDNO);
+    QueueDialogAnswer(IDOK, "new.txt");
+    QueueDialogAnswer(IDOK);           // OK without a text keeps the dialog's text
+    QueueDialogAnswer(IDCANCEL, "x");  // cancelled: the text stays as it was
+
+    EXPECT_EQ(MessageBox(0, "Delete?", "Delete", MB_YESNO), IDNO);
+    DialogRequest a = Input("old.txt");
+    EXPECT_EQ(AskDialog(a), IDOK);
+    EXPECT_EQ(a.input, "new.txt");
+    DialogRequest b = Input("keep.txt");
+    EXPECT_EQ(AskDialog(b), IDOK);
+    EXPECT_EQ(b.input, "keep.txt");
+    DialogRequest c = Input("same.txt");
+    EXPECT_EQ(AskDialog(c), IDCANCEL);
+    EXPECT_EQ(c.input, "same.txt");
+    EXPECT_TRUE(provider.asked.empty());
+
+    // The queue is empty now: the provider answers.
+    DialogRequest d = Input("");
+    EXPECT_EQ(AskDialog(d), IDYES);
+    EXPECT_EQ(d.input, "typed");
+    EXPECT_EQ(provider.asked, std::vector<std::string>{"Rename"});
+}
+
+TEST_F(DialogsTest, ProviderThatGoesAwayIsForgotten)
+{
+    {
+        ScriptedProvider provider;
+        SetDialogProvider(&provider);
+        EXPECT_EQ(GetDialogProvider(), &provider);
+    }
+    EXPECT_EQ(GetDialogProvider(), nullptr);
+    EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), IDOK);
+}
+
+TEST_F(DialogsTest, AnswersFileIsReadOnceAndUsedInOrderAfterTheQueue)
+{
+    // CRLF line ends, an empty line and a line that is no answer are skipped.
+    WriteFile("answers", "6\r\n1\tc:\\work\\new name.txt\r\n\r\njunk\n2\tignored\n101\n");
+    setenv("QUORVANE_DIALOG_ANSWERS", (dir + "/answers").c_str(), 1);
+    ScriptedProvider provider;
+    provider.answer = IDRETRY;
+    SetDialogProvider(&provider);
+    QueueDialogAnswer(IDNO);
+
+    EXPECT_EQ(MessageBox(0, "q", "c", MB_YESNO), IDNO); // the queue first
+    // Changing the file now changes nothing: it was read on the first question.
+    WriteFile("answers", "7\n7\n7\n7\n");
+    EXPECT_EQ(MessageBox(0, "q", "c", MB_YESNO), IDYES);
+    DialogRequest a = Input("old");
+    EXPECT_EQ(AskDialog(a), IDOK);
+    EXPECT_EQ(a.input, "c:\\work\\new name.txt");
+    DialogRequest b = Input("old");
+    EXPECT_EQ(AskDialog(b), IDCANCEL);
+    EXPECT_EQ(b.input, "old");
+    DialogRequest box = Buttons({"A", "B"});
+    EXPECT_EQ(AskDialog(box), 101);
+    EXPECT_TRUE(provider.asked.empty());
+    EXPECT_EQ(MessageBox(0, "q", "after", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(provider.asked.size(), 1u);
+}
+
+TEST_F(DialogsTest, MissingAnswersFileLeavesTheDefaults)
+{
+    setenv("QUORVANE_DIALOG_ANSWERS", (dir + "/none").c_str(), 1);
+    EXPECT_EQ(MessageBox(0, "q", "c", MB_YESNO), IDCANCEL);
+}
+
+TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
+{
+    std::string log = dir + "/log";
+    WriteFile("log", "earlier line\n"); // appended to, never replaced
+    setenv("QUORVANE_DIALOG_LOG", log.c_str(), 1);
+    QueueDialogAnswer(IDYES);
+    QueueDialogAnswer(IDOK, "new\tname");
+    QueueDialogAnswer(IDCANCEL);
+    QueueDialogAnswer(102);
+
+    MessageBox(0, "Overwrite c:\\temp\\new.txt?\r\nSize\t12", "Copy", MB_YESNOCANCEL | MB_ICONQUESTION);
+    DialogRequest in = Input("old");
+    AskDialog(in);
+    DialogRequest cancelled = Input("old");
+    AskDialog(cancelled);
+    DialogRequest box = Buttons({"&Overwrite", "&Skip", "\t", "&All"});
+    box.text = "Target exists";
+    AskDialog(box);
+    MessageBox(0, "Done", "Info", MB_OK | MB_ICONASTERISK); // default answer, logged too
+
+    EXPECT_EQ(ReadAll(log),
+              "earlier line\n"
+              "Copy\tOverwrite c:\\\\temp\\\\new.txt?\\r\\nSize\\t12\tYes|No|Cancel\t6\n"
+              "Rename\t\tOK|Cancel\t1\tnew\\tname\n"
+              "Rename\t\tOK|Cancel\t2\n"
+              "Quorvane\tTarget exists\t&Overwrite|&Skip|\\t|&All\t102\n"
+              "Info\tDone\tOK\t1\n");
+}
+
+TEST(DialogLogEscape, EscapesOnlyTheSeparatorsAndBackslash)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a\tb", "a\\tb"},
+        {"line1\r\nline2", "line1\\r\\nline2"},
+        {"c:\\tmp", "c:\\\\tmp"},
+        {"\xC3\xA4\xFF", "\xC3\xA4\xFF"}, // other bytes pass as they are
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscapeDialogLogField(c.in), c.out);
+}
+
+} // namespace
