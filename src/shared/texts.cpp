@@ -1,0 +1,393 @@
+// Texts by string id: the built-in table, the language file and the copies of
+// the most used texts. See texts.h for the rules of the language file.
+#include "shared/texts.h"
+
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "platform/core/profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <iterator>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct BuiltinEntry {
+    int id;
+    const char *text;
+};
+
+// Sorted by id (the generator writes it so).
+constexpr BuiltinEntry kBuiltin[] = {
+#include "shared/stringtable.inc"
+};
+
+struct LanguageState {
+    bool loaded = false;
+    bool rightToLeft = false;
+    std::map<int, std::string> texts;
+};
+
+LanguageState &Language() {
+    static LanguageState state;
+    return state;
+}
+
+std::map<int, std::string> &UiStrings() {
+    static std::map<int, std::string> strings;
+    return strings;
+}
+
+// Shown in the About box when the language file brings no About texts.
+constexpr const char *kAboutTexts[] = {
+    "Quorvane",
+    "Two-panel file manager",
+    "Files, archives and remote connections side by side",
+    "",
+    "",
+};
+
+bool ValidUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // overlong forms, surrogates and values beyond Unicode are not UTF-8
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows-1252 to UTF-8 through iconv. The five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of
+// the same number, as Windows itself maps them.
+std::string Cp1252ToUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() + in.size() / 4);
+    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // no converter: Latin-1 is the nearest the file can still be read as
+        for (char ch : in)
+            AppendUtf8(out, static_cast<unsigned char>(ch));
+        return out;
+    }
+    char *src = const_cast<char *>(in.data());
+    size_t srcLeft = in.size();
+    char buf[4096];
+    while (srcLeft > 0) {
+        char *dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // an unassigned byte: keep its number
+            AppendUtf8(out, static_cast<unsigned char>(*src));
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// The text part of one line ("<id>=" already removed): a double quote right
+// after the "=" is dropped, then trailing blanks, then one double quote at the
+// end (whether or not one was opened).
+std::string_view TrimLanguageValue(std::string_view v) {
+    if (!v.empty() && v.front() == '"')
+        v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ')
+        v.remove_suffix(1);
+    if (!v.empty() && v.back() == '"')
+        v.remove_suffix(1);
+    return v;
+}
+
+// Reads "<digits>" with optional blanks around; -1 when it is not an id.
+int ParseLineId(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    if (s.empty() || s.size() > 5)
+        return -1;
+    int id = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return -1;
+        id = id * 10 + (c - '0');
+    }
+    return id <= 0xFFFF ? id : -1;
+}
+
+bool ReadRegularFile(const std::string &path, std::string &data) {
+    // O_NONBLOCK so that opening a FIFO never waits for a writer; only
+    // regular files are read, where the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    data.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        data.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+const char *BuiltinText(int id) {
+    const auto *end = std::end(kBuiltin);
+    const auto *it = std::lower_bound(std::begin(kBuiltin), end, id,
+                                      [](const BuiltinEntry &e, int key) { return e.id < key; });
+    return it != end && it->id == id ? it->text : nullptr;
+}
+
+std::string LanguageBytesToUtf8(std::string_view bytes) {
+    if (ValidUtf8(bytes))
+        return std::string(bytes);
+    return Cp1252ToUtf8(bytes);
+}
+
+std::string UnescapeLanguageText(std::string_view src) {
+    std::string out;
+    out.reserve(src.size());
+    for (size_t i = 0; i < src.size(); ++i) {
+        const char c = src[i];
+        if (c != '\\' || i + 1 >= src.size()) {
+            out += c;
+            continue;
+        }
+        const char e = src[i + 1];
+        switch (e) {
+        case 'n':
+        case 'N':
+            out += '\n';
+            ++i;
+            continue;
+        case 'r':
+        case 'R':
+            out += '\r';
+            ++i;
+            continue;
+        case 't':
+        case 'T':
+            out += '\t';
+            ++i;
+            continue;
+        case '\\':
+            out += '\\';
+            ++i;
+            continue;
+        default:
+            break;
+        }
+        if (i + 3 < src.size()) {
+            const char d1 = src[i + 1], d2 = src[i + 2], d3 = src[i + 3];
+            const auto octal = [](char d) { return d >= '0' && d <= '7'; };
+            if (octal(d1) && octal(d2) && octal(d3)) {
+                const int value = (d1 - '0') * 64 + (d2 - '0') * 8 + (d3 - '0');
+                if (value <= 0xFF) {
+                    // a NUL byte ends the text, as it always has
+                    if (value == 0)
+                        return out;
+                    out += static_cast<char>(value);
+                    i += 3;
+                    continue;
+                }
+            }
+        }
+        // any other backslash is an ordinary character
+        out += c;
+    }
+    return out;
+}
+
+void LoadLanguageText(std::string_view bytes) {
+    LanguageState &lang = Language();
+    lang = LanguageState{};
+    std::string text = LanguageBytesToUtf8(bytes);
+    std::string_view all(text);
+    if (all.substr(0, 3) == "\xEF\xBB\xBF")
+        all.remove_prefix(3);
+    lang.loaded = true;
+    lang.rightToLeft = all.find("righttoleft") != std::string_view::npos;
+    while (!all.empty()) {
+        const size_t eol = all.find('\n');
+        std::string_view line = all.substr(0, eol);
+        all = eol == std::string_view::npos ? std::string_view{} : all.substr(eol + 1);
+        // a carriage return ends the text (CR LF lines, or a stray CR)
+        const size_t cr = line.find('\r');
+        if (cr != std::string_view::npos)
+            line = line.substr(0, cr);
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const int id = ParseLineId(line.substr(0, eq));
+        if (id < 0)
+            continue;
+        lang.texts.emplace(id, UnescapeLanguageText(TrimLanguageValue(line.substr(eq + 1))));
+    }
+}
+
+bool LoadLanguageFileAt(const std::string &linuxPath) {
+    FreeLanguageFile();
+    std::string data;
+    if (!ReadRegularFile(linuxPath, data))
+        return false;
+    LoadLanguageText(data);
+    return true;
+}
+
+bool LoadLanguageFile(const std::string &mainIniPath) {
+    FreeLanguageFile();
+    const std::string name = GetPrivateProfileString("Configuration", "LanguageIni", "", mainIniPath);
+    if (name.empty())
+        return false;
+    std::string path;
+    if (name.find('\\') != std::string::npos) {
+        if (!ProgramToLinux(name, path))
+            return false;
+    } else if (name.front() == '/') {
+        path = name;
+    } else {
+        path = FindBesideProgram("language/" + name);
+    }
+    return LoadLanguageFileAt(path);
+}
+
+void FreeLanguageFile() { Language() = LanguageState{}; }
+
+bool LanguageFileLoaded() { return Language().loaded; }
+
+bool RightToLeftOn() { return Language().rightToLeft; }
+
+bool LookupLanguageString(int id, std::string &text) {
+    const LanguageState &lang = Language();
+    const auto it = lang.texts.find(id);
+    if (it == lang.texts.end())
+        return false;
+    text = it->second;
+    return true;
+}
+
+std::string LanguageStringOf(int id) {
+    std::string text;
+    LookupLanguageString(id, text);
+    return text;
+}
+
+std::string TextById(int id) {
+    std::string text;
+    if (LookupLanguageString(id, text))
+        return text;
+    if (const char *builtin = BuiltinText(id))
+        return builtin;
+    MessageBox(0, "Error: String with ID Nr " + std::to_string(id) + " not found, please contact author!",
+               "Debug", MB_OK | MB_ICONEXCLAMATION);
+    return {};
+}
+
+void LoadUiStrings() {
+    auto &ui = UiStrings();
+    ui.clear();
+    for (int id : {656, 657, 658, 659, 660, 661, 662, 663, 1251, 664, 665, 666, 667, 668, 669, 1450,
+                   1451, 1452})
+        ui[id] = TextById(id);
+    // The About texts come from the language file when it brings a first line
+    // that is not empty and does not begin with a line feed.
+    const std::string first = LanguageStringOf(UI_ABOUT_FIRST);
+    const bool fromLanguage = !first.empty() && first.front() != '\n';
+    for (int id = UI_ABOUT_FIRST; id <= UI_ABOUT_LAST; ++id)
+        ui[id] = fromLanguage ? LanguageStringOf(id) : kAboutTexts[id - UI_ABOUT_FIRST];
+}
+
+void FreeUiStrings() { UiStrings().clear(); }
+
+void ReloadUiStrings() {
+    FreeUiStrings();
+    LoadUiStrings();
+}
+
+const std::string &UiString(int id) {
+    static const std::string empty;
+    const auto &ui = UiStrings();
+    const auto it = ui.find(id);
+    return it == ui.end() ? empty : it->second;
+}
+
+void InitLanguageUnit(const std::string &mainIniPath) { LoadLanguageFile(mainIniPath); }
+
+UnitInfo LanguageUnit(const std::string &mainIniPath) {
+    return UnitInfo{"Language", UnitStage::Language, [mainIniPath] { InitLanguageUnit(mainIniPath); },
+                    [] {
+                        FreeUiStrings();
+                        FreeLanguageFile();
+                    }};
+}
