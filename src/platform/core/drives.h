@@ -2,6 +2,18 @@
 // conversion between the program's path form ("c:\dir\name", "\\server\share")
 // and Linux paths. C: is "/"; mounts below /media, /mnt and /run/media get the
 // next free letter from D: upward when first seen and keep it (drives.ini [Drives]).
+// A letter is in use while its folder is a mount point or an existing folder;
+// a folder below /media, /mnt or /run/media counts only while a file system is
+// mounted there (a left-over mount folder of an unplugged device is no drive).
+//
+// Paths: the drive letter is read without regard to case and written in lower
+// case; "." and ".." are resolved in the text and never climb above the drive
+// root (or a share); "c:", "c:\" and "c:\\" all name "/"; a trailing
+// backslash is dropped. "c:name" (relative to a current directory) is refused.
+//
+// For tests only: QUORVANE_MOUNTINFO names a file in mountinfo format read in
+// place of /proc/self/mountinfo, and QUORVANE_SYSFS a folder read in place of
+// /sys (for the "removable" flags of block devices).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +34,14 @@ enum DriveKind : int {
 // drive the table knows, a UNC path with no mounted share, or a name holding "/".
 bool ProgramToLinux(const std::string &programPath, std::string &out);
 // Linux absolute path -> program path through the drive whose folder is its
-// longest prefix. Always succeeds for an absolute path (C: holds "/").
+// longest prefix (whole components: /media/usbx is not below /media/usb).
+// Always succeeds for an absolute path (C: holds "/"); empty for a relative one.
 std::string LinuxToProgram(const std::string &linuxPath);
+// False for a Linux name (or path) holding a backslash. LinuxToProgram still
+// converts such a name so that it can be shown, but in the program's form the
+// backslash reads as a folder boundary: ProgramToLinux of the result names a
+// different file. File operations refuse these names with an error.
+bool LinuxNameRepresentable(const std::string &name);
 
 // Folder of a drive (0 = A:), empty when the letter is not in use.
 std::string DriveFolder(int drive);

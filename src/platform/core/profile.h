@@ -16,11 +16,20 @@
 // Returns the value, or `def` when the key (or file) is missing.
 std::string GetPrivateProfileString(const std::string &section, const std::string &key,
                                     const std::string &def, const std::string &file);
+// True with the value when the key exists (also when its value is empty);
+// lets a caller tell a missing key from one that holds the default.
+bool GetPrivateProfileValue(const std::string &section, const std::string &key,
+                            const std::string &file, std::string &value);
 // Integer value: optional sign and leading digits; `def` when missing or no digits.
 int GetPrivateProfileInt(const std::string &section, const std::string &key, int def,
                          const std::string &file);
-// key == nullptr deletes the section; value == nullptr deletes the key.
-// Returns false when the file could not be written.
+// key == nullptr deletes the section (every section of that name); value ==
+// nullptr deletes the key from the section that lookups see; section ==
+// nullptr has nothing to flush and succeeds. A symbolic link is kept and its
+// target rewritten; the file keeps its mode and line ends (new files: LF).
+// Returns false when the file could not be written, and for entries that
+// would not read back as written: a line break anywhere, "]" in the section
+// name, "=" in the key, or a key starting with "[" or ";".
 bool WritePrivateProfileString(const char *section, const char *key, const char *value,
                                const std::string &file);
 // Keys of a section in file order (first spelling); empty when missing.
@@ -34,7 +43,9 @@ std::string GetProfileString(const std::string &section, const std::string &key,
 int GetProfileInt(const std::string &section, const std::string &key, int def);
 bool WriteProfileString(const char *section, const char *key, const char *value);
 
-// Resolves a settings file name to the Linux path it is read from and written to.
+// Resolves a settings file name to the Linux path it is read from and written to;
+// empty when the name cannot be placed (a relative path with folders, a drive
+// not in use). Reads of such a name give the default; writes fail.
 std::string ResolveProfilePath(const std::string &file);
 
 // WIN.INI [intl] value, with the user's locale as the default for a missing key:
