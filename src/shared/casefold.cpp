@@ -81,17 +81,66 @@ std::string UpperCase(std::string_view s) {
     return std::string(b.constData(), size_t(b.size()));
 }
 
+namespace {
+
+inline int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+// Walks both texts while they are ASCII; the first non-ASCII byte hands the
+// rest (which starts on a character boundary, since all before it was ASCII)
+// to the full folding. Whether a text is valid UTF-8 does not change by
+// dropping an ASCII prefix, so the result equals folding the whole texts.
+int CompareMapped(std::string_view a, std::string_view b, bool upper) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80) {
+            std::string_view ra = a.substr(i), rb = b.substr(i);
+            std::string fa = upper ? UpperCase(ra) : FoldCase(ra);
+            std::string fb = upper ? UpperCase(rb) : FoldCase(rb);
+            return Sign(fa.compare(fb));
+        }
+        if (upper) {
+            if (x >= 'a' && x <= 'z')
+                x = static_cast<unsigned char>(x - 'a' + 'A');
+            if (y >= 'a' && y <= 'z')
+                y = static_cast<unsigned char>(y - 'a' + 'A');
+        } else {
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<unsigned char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<unsigned char>(y - 'A' + 'a');
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    // One is a prefix of the other (after folding). The longer rest may still
+    // fold to nothing only in theory; fold it to be exact when non-ASCII.
+    if (a.size() == b.size())
+        return 0;
+    std::string_view ra = a.substr(n), rb = b.substr(n);
+    if (AllAscii(ra) && AllAscii(rb))
+        return a.size() < b.size() ? -1 : 1;
+    std::string fa = upper ? UpperCase(ra) : FoldCase(ra);
+    std::string fb = upper ? UpperCase(rb) : FoldCase(rb);
+    return Sign(fa.compare(fb));
+}
+
+} // namespace
+
+int CompareFolded(std::string_view a, std::string_view b) { return CompareMapped(a, b, false); }
+
+int CompareUpper(std::string_view a, std::string_view b) { return CompareMapped(a, b, true); }
+
 int CompareNames(std::string_view a, std::string_view b) {
-    std::string fa = FoldCase(a), fb = FoldCase(b);
-    int c = fa.compare(fb);
+    int c = CompareFolded(a, b);
     if (c != 0)
-        return c < 0 ? -1 : 1;
-    c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return c;
+    return Sign(a.compare(b));
 }
 
 bool SameTextFolded(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && a == b)
+    if (a == b)
         return true;
-    return FoldCase(a) == FoldCase(b);
+    return CompareFolded(a, b) == 0;
 }

@@ -16,3 +16,9 @@ std::string UpperCase(std::string_view s);
 int CompareNames(std::string_view a, std::string_view b);
 // Equal without regard to case.
 bool SameTextFolded(std::string_view a, std::string_view b);
+// Order of the folded forms only (case variants compare equal). <0, 0, >0.
+// Same result as FoldCase(a).compare(FoldCase(b)), without allocating for
+// ASCII text.
+int CompareFolded(std::string_view a, std::string_view b);
+// Order of the upper-cased forms only (UpperCase), ASCII without allocating.
+int CompareUpper(std::string_view a, std::string_view b);

@@ -1,0 +1,552 @@
+// Byte-pattern search in blocks and in whole files. The 8-bit case tables are
+// built once per character set from the code page's own mapping (iconv) and
+// Unicode's letter cases, so a letter lowers to the letter of the same set.
+#include "shared/textsearch.h"
+
+#include "platform/core/drives.h"
+#include "platform/core/winmsg.h"
+#include "shared/casefold.h"
+#include "shared/strutil.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- 8-bit character sets ----
+
+struct CharsetTables {
+    LowerTable lower;
+    LowerTable upper;
+    std::array<bool, 256> alnum;
+};
+
+// Builds the tables of one code page: each byte is decoded to Unicode, cased
+// there, and encoded back; a form the code page cannot hold leaves the byte.
+CharsetTables MakeTables(const std::string &codePage) {
+    CharsetTables t;
+    for (int b = 0; b < 256; ++b) {
+        t.lower[size_t(b)] = uint8_t(b);
+        t.upper[size_t(b)] = uint8_t(b);
+        t.alnum[size_t(b)] = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+                             (b >= 'a' && b <= 'z');
+    }
+    iconv_t dec = iconv_open("UTF-32LE", codePage.c_str());
+    iconv_t enc = iconv_open(codePage.c_str(), "UTF-32LE");
+    if (dec == iconv_t(-1) || enc == iconv_t(-1)) {
+        // Without the code page only ASCII letters have cases.
+        for (int b = 'A'; b <= 'Z'; ++b) {
+            t.lower[size_t(b)] = uint8_t(b + 32);
+            t.upper[size_t(b + 32)] = uint8_t(b);
+        }
+        if (dec != iconv_t(-1))
+            iconv_close(dec);
+        if (enc != iconv_t(-1))
+            iconv_close(enc);
+        return t;
+    }
+    auto decode = [&](uint8_t b, char32_t &cp) {
+        char in = char(b);
+        char out[8];
+        char *ip = &in, *op = out;
+        size_t il = 1, ol = sizeof out;
+        iconv(dec, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(dec, &ip, &il, &op, &ol) == size_t(-1) || ol != 4)
+            return false;
+        uint32_t v;
+        std::memcpy(&v, out, 4);
+        cp = char32_t(v); // the build host is little-endian like the encoding
+        return true;
+    };
+    auto encode = [&](char32_t cp, uint8_t &b) {
+        uint32_t v = uint32_t(cp);
+        char in[4];
+        std::memcpy(in, &v, 4);
+        char out[8];
+        char *ip = in, *op = out;
+        size_t il = 4, ol = sizeof out;
+        iconv(enc, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(enc, &ip, &il, &op, &ol) == size_t(-1) || sizeof out - ol != 1)
+            return false;
+        b = uint8_t(out[0]);
+        return true;
+    };
+    for (int b = 0x80; b < 256; ++b) {
+        char32_t cp;
+        if (!decode(uint8_t(b), cp))
+            continue;
+        t.alnum[size_t(b)] = QChar::isLetterOrNumber(cp);
+        uint8_t x;
+        if (encode(QChar::toLower(cp), x))
+            t.lower[size_t(b)] = x;
+        if (encode(QChar::toUpper(cp), x))
+            t.upper[size_t(b)] = x;
+    }
+    for (int b = 'A'; b <= 'Z'; ++b) {
+        t.lower[size_t(b)] = uint8_t(b + 32);
+        t.upper[size_t(b + 32)] = uint8_t(b);
+    }
+    iconv_close(dec);
+    iconv_close(enc);
+    return t;
+}
+
+const CharsetTables &Tables(TextCharset charset) {
+    if (charset == CharsetOem) {
+        static std::map<int, CharsetTables> oem;
+        int cp = OemCodePage();
+        auto it = oem.find(cp);
+        if (it == oem.end())
+            it = oem.emplace(cp, MakeTables("CP" + std::to_string(cp))).first;
+        return it->second;
+    }
+    static const CharsetTables ansi = MakeTables("CP1252");
+    return ansi;
+}
+
+// ASCII letters only: for patterns that are neither ASCII nor UTF-8.
+const LowerTable &AsciiLower() {
+    static const LowerTable t = [] {
+        LowerTable l;
+        for (int b = 0; b < 256; ++b)
+            l[size_t(b)] = uint8_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        return l;
+    }();
+    return t;
+}
+
+inline uint8_t U8(char c) { return static_cast<uint8_t>(c); }
+
+// ---- Forward search (Boyer-Moore-Horspool) ----
+
+// lower == nullptr: exact bytes. Otherwise a block byte equals a pattern byte
+// when it is that byte or lowers to it.
+int64_t Horspool(std::string_view buf, std::string_view pat, int64_t start,
+                 const uint8_t *lower) {
+    const int64_t n = int64_t(buf.size()), m = int64_t(pat.size());
+    if (m == 0 || n < m)
+        return -1;
+    if (start < 0)
+        start = 0;
+    if (start > n - m)
+        return -1;
+    int64_t exact[256];
+    for (int64_t &s : exact)
+        s = m;
+    for (int64_t i = 0; i + 1 < m; ++i)
+        exact[U8(pat[size_t(i)])] = m - 1 - i;
+    int64_t skip[256];
+    for (int c = 0; c < 256; ++c)
+        skip[c] = lower ? std::min(exact[c], exact[lower[c]]) : exact[c];
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(buf.data());
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(pat.data());
+    const uint8_t last = p[m - 1];
+    for (int64_t e = start + m; e <= n; e += skip[b[e - 1]]) {
+        uint8_t x = b[e - 1];
+        if (x != last && (!lower || lower[x] != last))
+            continue;
+        int64_t j = m - 2;
+        const uint8_t *w = b + (e - m);
+        if (lower) {
+            while (j >= 0 && (w[j] == p[j] || lower[w[j]] == p[j]))
+                --j;
+        } else {
+            while (j >= 0 && w[j] == p[j])
+                --j;
+        }
+        if (j < 0)
+            return e - m;
+    }
+    return -1;
+}
+
+bool Matches(const uint8_t *w, std::string_view pat, const uint8_t *lower) {
+    for (size_t j = 0; j < pat.size(); ++j) {
+        uint8_t x = w[j], y = U8(pat[j]);
+        if (x != y && (!lower || lower[x] != y))
+            return false;
+    }
+    return true;
+}
+
+int64_t Backward(std::string_view buf, std::string_view pat, int64_t start,
+                 const uint8_t *lower) {
+    const int64_t n = int64_t(buf.size()), m = int64_t(pat.size());
+    if (m == 0 || n < m || start < 0)
+        return -1;
+    int64_t pos = std::min(start, n - m);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(buf.data());
+    const uint8_t first = U8(pat[0]);
+    for (; pos >= 0; --pos) {
+        uint8_t x = b[pos];
+        if ((x == first || (lower && lower[x] == first)) && Matches(b + pos, pat, lower))
+            return pos;
+    }
+    return -1;
+}
+
+bool WordCharAt(std::string_view buf, int64_t i, bool underscore) {
+    if (i < 0 || i >= int64_t(buf.size()))
+        return false;
+    uint8_t c = U8(buf[size_t(i)]);
+    return Tables(CharsetAnsi).alnum[c] || (underscore && c == '_');
+}
+
+int64_t WordForward(std::string_view buf, std::string_view pat, int64_t start,
+                    const uint8_t *lower) {
+    const int64_t m = int64_t(pat.size());
+    for (;;) {
+        int64_t pos = Horspool(buf, pat, start, lower);
+        if (pos < 0)
+            return -1;
+        if (!WordCharAt(buf, pos - 1, true) && !WordCharAt(buf, pos + m, true))
+            return pos;
+        start = pos + 1;
+    }
+}
+
+int64_t WordBackward(std::string_view buf, std::string_view pat, int64_t start,
+                     const uint8_t *lower) {
+    const int64_t m = int64_t(pat.size());
+    int64_t pos = Backward(buf, pat, start, lower);
+    while (pos >= 0) {
+        if (!WordCharAt(buf, pos - 1, false) && !WordCharAt(buf, pos + m, false))
+            return pos;
+        if (pos == 0)
+            return -1;
+        pos = Backward(buf, pat, pos - 1, lower);
+    }
+    return -1;
+}
+
+const uint8_t *LowerOf(TextCharset charset) { return Tables(charset).lower.data(); }
+
+// ---- UTF-8 folding ----
+
+constexpr char32_t kRawByte = 0x110000; // an invalid byte: matches nothing
+
+// Decodes one character at i; an invalid sequence gives one raw byte.
+char32_t DecodeAt(std::string_view s, size_t i, size_t &len) {
+    uint8_t c = U8(s[i]);
+    len = 1;
+    if (c < 0x80)
+        return c;
+    size_t need;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        need = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        need = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        need = 4;
+        cp = c & 0x07;
+    } else {
+        return kRawByte + c;
+    }
+    if (i + need > s.size())
+        return kRawByte + c;
+    for (size_t k = 1; k < need; ++k) {
+        uint8_t cc = U8(s[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return kRawByte + c;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((need == 2 && cp < 0x80) || (need == 3 && cp < 0x800) || (need == 4 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return kRawByte + c;
+    len = need;
+    return cp;
+}
+
+char32_t Fold(char32_t cp) { return cp >= kRawByte ? cp : QChar::toCaseFolded(cp); }
+
+// Every character whose folded form is f (f itself included).
+const std::vector<char32_t> &FoldVariants(char32_t f) {
+    static std::unordered_map<char32_t, std::vector<char32_t>> rev = [] {
+        std::unordered_map<char32_t, std::vector<char32_t>> r;
+        for (char32_t c = 0; c < 0x20000; ++c) {
+            char32_t x = QChar::toCaseFolded(c);
+            if (x != c)
+                r[x].push_back(c);
+        }
+        return r;
+    }();
+    static std::vector<char32_t> one(1);
+    auto it = rev.find(f);
+    if (it == rev.end()) {
+        one[0] = f;
+        return one;
+    }
+    if (std::find(it->second.begin(), it->second.end(), f) == it->second.end())
+        it->second.push_back(f);
+    return it->second;
+}
+
+uint8_t FirstUtf8Byte(char32_t cp) {
+    if (cp < 0x80)
+        return uint8_t(cp);
+    if (cp < 0x800)
+        return uint8_t(0xC0 | (cp >> 6));
+    if (cp < 0x10000)
+        return uint8_t(0xE0 | (cp >> 12));
+    return uint8_t(0xF0 | (cp >> 18));
+}
+
+bool FoldedWordCharBefore(std::string_view s, size_t i) {
+    if (i == 0)
+        return false;
+    size_t k = i - 1, steps = 0;
+    while (k > 0 && (U8(s[k]) & 0xC0) == 0x80 && steps < 3) {
+        --k;
+        ++steps;
+    }
+    size_t len;
+    char32_t cp = DecodeAt(s, k, len);
+    if (k + len != i) // not one whole character: look at the last byte alone
+        cp = U8(s[i - 1]) < 0x80 ? char32_t(U8(s[i - 1])) : kRawByte;
+    return cp == '_' || (cp < kRawByte && QChar::isLetterOrNumber(cp));
+}
+
+bool FoldedWordCharAt(std::string_view s, size_t i) {
+    if (i >= s.size())
+        return false;
+    size_t len;
+    char32_t cp = DecodeAt(s, i, len);
+    return cp == '_' || (cp < kRawByte && QChar::isLetterOrNumber(cp));
+}
+
+} // namespace
+
+void BuildLowerTable(LowerTable &table, TextCharset charset) { table = Tables(charset).lower; }
+
+uint8_t UpperCaseChar(uint8_t ch, TextCharset charset) { return Tables(charset).upper[ch]; }
+
+int64_t SearchText(std::string_view buf, std::string_view pat, int64_t start) {
+    return Horspool(buf, pat, start, nullptr);
+}
+
+int64_t SearchTextNoCase(std::string_view buf, std::string_view pat, int64_t start,
+                         TextCharset charset) {
+    return Horspool(buf, pat, start, LowerOf(charset));
+}
+
+int64_t SearchWord(std::string_view buf, std::string_view pat, int64_t start) {
+    return WordForward(buf, pat, start, nullptr);
+}
+
+int64_t SearchWordNoCase(std::string_view buf, std::string_view pat, int64_t start,
+                         TextCharset charset) {
+    return WordForward(buf, pat, start, LowerOf(charset));
+}
+
+int64_t SearchTextBack(std::string_view buf, std::string_view pat, int64_t start) {
+    return Backward(buf, pat, start, nullptr);
+}
+
+int64_t SearchTextBackNoCase(std::string_view buf, std::string_view pat, int64_t start,
+                             TextCharset charset) {
+    return Backward(buf, pat, start, LowerOf(charset));
+}
+
+int64_t SearchWordBack(std::string_view buf, std::string_view pat, int64_t start) {
+    return WordBackward(buf, pat, start, nullptr);
+}
+
+int64_t SearchWordBackNoCase(std::string_view buf, std::string_view pat, int64_t start,
+                             TextCharset charset) {
+    return WordBackward(buf, pat, start, LowerOf(charset));
+}
+
+int64_t SearchTextFolded(std::string_view buf, std::string_view pat, int64_t start,
+                         size_t &matchLen, bool wholeWords) {
+    std::vector<char32_t> p;
+    for (size_t i = 0; i < pat.size();) {
+        size_t len;
+        p.push_back(Fold(DecodeAt(pat, i, len)));
+        i += len;
+    }
+    if (p.empty())
+        return -1;
+    bool firstByte[256] = {};
+    if (p[0] >= kRawByte)
+        firstByte[p[0] - kRawByte] = true;
+    else
+        for (char32_t v : FoldVariants(p[0]))
+            firstByte[FirstUtf8Byte(v)] = true;
+    const size_t n = buf.size();
+    for (size_t i = start < 0 ? 0 : size_t(start); i < n; ++i) {
+        if (!firstByte[U8(buf[i])])
+            continue;
+        size_t j = i, k = 0;
+        while (k < p.size() && j < n) {
+            size_t len;
+            if (Fold(DecodeAt(buf, j, len)) != p[k])
+                break;
+            j += len;
+            ++k;
+        }
+        if (k < p.size())
+            continue;
+        if (wholeWords && (FoldedWordCharBefore(buf, i) || FoldedWordCharAt(buf, j)))
+            continue;
+        matchLen = j - i;
+        return int64_t(i);
+    }
+    return -1;
+}
+
+// ---- Files ----
+
+namespace {
+
+constexpr size_t kBlock = 16384;
+
+// Reads until `want` bytes or the end of the file; -1 on a read error.
+ssize_t ReadFull(int fd, char *to, size_t want) {
+    size_t got = 0;
+    while (got < want) {
+        ssize_t r = ::read(fd, to + got, want - got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += size_t(r);
+    }
+    return ssize_t(got);
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (U8(c) >= 0x80)
+            return false;
+    return true;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindTextOptions &opt) {
+    std::string path;
+    if (!ProgramToLinux(fileName, path))
+        return -1;
+    // Content is read from regular files only; O_NONBLOCK keeps a FIFO from
+    // blocking the open before it is refused.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    FdCloser closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+
+    std::string pattern = opt.text;
+    if (opt.hex) {
+        std::string bytes;
+        if (ParseHexString(opt.text, bytes))
+            pattern = bytes;
+    }
+    if (pattern.empty())
+        return -1;
+
+    // Choose the matcher. Program texts are UTF-8: a non-ASCII pattern folds
+    // per code point unless the DOS character set was asked for.
+    enum { Exact, Table, Folded } kind = Exact;
+    const uint8_t *lower = nullptr;
+    size_t maxLen = pattern.size();
+    if (!opt.caseSensitive) {
+        kind = Table;
+        if (opt.dosCharset) {
+            lower = LowerOf(CharsetOem);
+        } else if (IsAscii(pattern)) {
+            lower = LowerOf(CharsetAnsi);
+        } else if (IsValidUtf8(pattern)) {
+            kind = Folded;
+            maxLen = 0;
+            for (size_t i = 0; i < pattern.size();) {
+                size_t len;
+                DecodeAt(pattern, i, len);
+                i += len;
+                maxLen += 4; // a folded variant may be up to 4 bytes long
+            }
+        } else {
+            lower = AsciiLower().data();
+        }
+        if (lower != nullptr)
+            for (char &c : pattern)
+                c = char(lower[U8(c)]);
+    }
+    auto match = [&](std::string_view view, int64_t from, size_t &len) -> int64_t {
+        len = pattern.size();
+        if (kind == Folded)
+            return SearchTextFolded(view, pattern, from, len, opt.wholeWords);
+        if (opt.wholeWords)
+            return WordForward(view, pattern, from, lower);
+        return Horspool(view, pattern, from, lower);
+    };
+
+    // The buffer keeps one byte more than the longest match from the previous
+    // block, so a match across the boundary is found, and a whole word that
+    // touched the old block's end is judged again with its neighbours known.
+    const size_t keepMax = maxLen + 1;
+    std::vector<char> buf(kBlock + keepMax);
+    size_t kept = 0;
+    int64_t base = 0;
+    for (;;) {
+        ssize_t r = ReadFull(fd, buf.data() + kept, kBlock);
+        if (r < 0)
+            return -1; // unreadable: no match, also for "not containing"
+        const size_t len = kept + size_t(r);
+        const bool lastBlock = size_t(r) < kBlock;
+        std::string_view view(buf.data(), len);
+        int64_t from = 0;
+        for (;;) {
+            size_t mlen;
+            int64_t pos = match(view, from, mlen);
+            if (pos < 0)
+                break;
+            if (opt.wholeWords) {
+                // The byte before a match at the block's start was judged in
+                // the previous block already.
+                if (base > 0 && pos == 0) {
+                    from = 1;
+                    continue;
+                }
+                if (!lastBlock && size_t(pos) + mlen == len)
+                    break; // the next block decides
+            }
+            return opt.notContaining ? -1 : base + pos;
+        }
+        ProcessMessages();
+        if (abortFlag)
+            return -1;
+        if (lastBlock)
+            return opt.notContaining ? 0 : -1;
+        size_t keep = std::min(keepMax, len);
+        std::memmove(buf.data(), buf.data() + (len - keep), keep);
+        base += int64_t(len - keep);
+        kept = keep;
+    }
+}
