@@ -1,0 +1,726 @@
+// File system layer, first half: path conversion, directory searches,
+// existence probes, the layer's current directories, drive and space
+// questions and name helpers. File and directory operations are in
+// filesysops.cpp.
+#include "shared/filesys.h"
+
+#include "platform/core/drives.h"
+#include "shared/casefold.h"
+
+#include <array>
+#include <cctype>
+#include <vector>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int FsError = 0;
+bool LongNamesOn = true;
+bool FileSystemReady = false;
+
+namespace {
+
+std::array<std::string, 26> gDriveDirs; // remembered directory per letter
+std::string gCurDir;                    // the layer's current directory
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool HasDrive(const std::string &p) { return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':'; }
+
+std::string JoinLinux(const std::string &dir, const std::string &name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Length of the root part of an absolute program path: "x:\" or
+// "\\server\share\" (0 when there is none).
+size_t RootLength(const std::string &p) {
+    if (HasDrive(p) && p.size() >= 3 && p[2] == '\\')
+        return 3;
+    if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
+        size_t server = p.find('\\', 2);
+        if (server == std::string::npos)
+            return p.size();
+        size_t share = p.find('\\', server + 1);
+        return share == std::string::npos ? p.size() : share + 1;
+    }
+    return 0;
+}
+
+bool IsRoot(const std::string &abs) {
+    size_t r = RootLength(abs);
+    return r != 0 && (r == abs.size() || (r == abs.size() + 1));
+}
+
+// Folds "." and ".." and doubled separators below the root.
+std::string Normalise(const std::string &abs) {
+    size_t rootLen = RootLength(abs);
+    std::string root = abs.substr(0, rootLen);
+    if (!root.empty() && root.back() != '\\')
+        root += '\\';
+    std::vector<std::string> parts;
+    size_t i = rootLen;
+    while (i <= abs.size()) {
+        size_t j = abs.find('\\', i);
+        if (j == std::string::npos)
+            j = abs.size();
+        std::string c = abs.substr(i, j - i);
+        if (c == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+        i = j + 1;
+    }
+    std::string out = root;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k)
+            out += '\\';
+        out += parts[k];
+    }
+    return out;
+}
+
+const std::string &CurrentDir() {
+    if (gCurDir.empty()) {
+        char *cwd = ::getcwd(nullptr, 0);
+        gCurDir = cwd ? LinuxToProgram(cwd) : std::string("C:\\");
+        std::free(cwd);
+        if (gCurDir.empty())
+            gCurDir = "C:\\";
+    }
+    return gCurDir;
+}
+
+std::string WithBackslash(const std::string &dir) {
+    return (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
+}
+
+// Directory used for "x:" and "x:name": the current directory when it is on
+// that drive, else the drive's remembered one.
+std::string DriveBase(char letter) {
+    const std::string &cur = CurrentDir();
+    if (HasDrive(cur) && UpperLetter(cur[0]) == UpperLetter(letter))
+        return cur;
+    const std::string &d = gDriveDirs[size_t(UpperLetter(letter) - 'A')];
+    if (!d.empty())
+        return d;
+    return std::string(1, UpperLetter(letter)) + ":\\";
+}
+
+// Days and seconds of the DOS stamp, local time, clamped to 1980-2107.
+uint32_t DosStampFromNs(int64_t ns) {
+    time_t sec = time_t(ns / 1000000000);
+    if (ns < 0 && ns % 1000000000)
+        --sec;
+    struct tm lt;
+    if (!::localtime_r(&sec, &lt))
+        return 0;
+    int year = lt.tm_year + 1900;
+    if (year < 1980)
+        return (uint32_t(1) << 5 | 1) << 16; // 1980-01-01 00:00:00
+    if (year > 2107)
+        return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
+    uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
+    uint32_t tim = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
+    return date << 16 | tim;
+}
+
+uint64_t FileTimeFromNs(int64_t ns) {
+    constexpr int64_t kEpochDiff100ns = 11644473600LL * 10000000LL;
+    int64_t t = ns / 100 + kEpochDiff100ns;
+    return t < 0 ? 0 : uint64_t(t);
+}
+
+// Windows-style wildcard match on folded text: "*" any run, "?" one
+// character; "x.*" also matches "x", "x." matches names without a dot.
+bool Glob(const char *p, const char *n) {
+    const char *starP = nullptr, *starN = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (*p == '?' || *p == *n) {
+            bool q = *p == '?';
+            ++p;
+            if (q && (unsigned char)*n >= 0xC0) {
+                ++n;
+                while ((unsigned char)*n >= 0x80 && (unsigned char)*n < 0xC0)
+                    ++n;
+            } else {
+                ++n;
+            }
+        } else if (starP) {
+            p = starP;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+bool MatchPattern(const std::string &foldedPattern, const std::string &name) {
+    const std::string &p = foldedPattern;
+    if (p == "*" || p == "*.*")
+        return true;
+    std::string n = FoldCase(name);
+    if (Glob(p.c_str(), n.c_str()))
+        return true;
+    if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0)
+        return Glob(p.substr(0, p.size() - 2).c_str(), n.c_str());
+    if (p.size() >= 2 && p.back() == '.' && n.find('.') == std::string::npos)
+        return Glob(p.substr(0, p.size() - 1).c_str(), n.c_str());
+    return false;
+}
+
+bool Passes(uint8_t attr, uint16_t mask) { return (attr & 0x3F & ~mask) == 0; }
+
+void FillEntry(TFindEntry &e, const std::string &name, const FsStat &st, uint16_t attrs) {
+    e.Name = name;
+    e.Attr = uint8_t(attrs & 0x3F);
+    e.AttrWord = uint16_t(e.Attr | (st.isLink ? FA_REPARSE_POINT : 0));
+    if (e.AttrWord == 0)
+        e.AttrWord = FA_NORMAL;
+    e.Size = st.isDir ? 0 : st.size;
+    e.MTimeNs = st.mtimeNs;
+    e.FileTime = FileTimeFromNs(st.mtimeNs);
+    e.Time = DosStampFromNs(st.mtimeNs);
+    e.ShortName.clear();
+    e.IsLink = st.isLink;
+}
+
+} // namespace
+
+// The state of one search.
+struct FsFindState {
+    DIR *dir = nullptr;
+    std::string linuxDir;
+    std::string pattern; // folded
+    uint16_t mask = 0;
+    int phase = 0; // 0 ".", 1 "..", 2 directory entries
+    bool ended = false;
+    FsAttrStore store = FsAttrStore::Unknown;
+    ~FsFindState() {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+namespace {
+
+bool NextMatch(FsFindState &s, TFindEntry &e) {
+    while (!s.ended) {
+        std::string name;
+        FsStat st;
+        if (s.phase < 2) {
+            name = s.phase == 0 ? "." : "..";
+            ++s.phase;
+            if (!MatchPattern(s.pattern, name))
+                continue;
+            std::string target = s.linuxDir;
+            if (name == "..") {
+                size_t slash = target.rfind('/');
+                target = slash == 0 ? "/" : target.substr(0, slash);
+            }
+            if (FsStatPath(target, st) != 0)
+                continue;
+            FillEntry(e, name, st, FA_DIRECTORY);
+            if (Passes(e.Attr, s.mask))
+                return true;
+            continue;
+        }
+        struct dirent *d = ::readdir(s.dir);
+        if (!d) {
+            s.ended = true;
+            break;
+        }
+        name = d->d_name;
+        if (name == "." || name == ".." || !MatchPattern(s.pattern, name))
+            continue;
+        if (FsStatAt(::dirfd(s.dir), d->d_name, st) != 0)
+            continue; // removed while we looked
+        uint16_t attrs = FsDosAttributes(JoinLinux(s.linuxDir, name), st, &s.store);
+        if (!Passes(uint8_t(attrs), s.mask))
+            continue;
+        FillEntry(e, name, st, attrs);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void DeclareWin32Functions() {
+    for (auto &d : gDriveDirs)
+        d.clear();
+    gCurDir.clear();
+    FileSystemReady = true;
+}
+
+void ExitFileSystem() {
+    for (auto &d : gDriveDirs)
+        d.clear();
+    FileSystemReady = false;
+}
+
+bool IsWin32Available() { return true; }
+void SetLongNames(bool) { LongNamesOn = true; }
+
+std::string FsAbsolutePath(const std::string &path) {
+    if (path.empty())
+        return CurrentDir();
+    std::string abs;
+    if (HasDrive(path)) {
+        if (path.size() >= 3 && path[2] == '\\')
+            abs = path;
+        else
+            abs = WithBackslash(DriveBase(path[0])) + path.substr(2);
+    } else if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+        abs = path;
+    } else if (path[0] == '\\') {
+        abs = CurrentDir().substr(0, RootLength(CurrentDir()));
+        if (!abs.empty() && abs.back() == '\\')
+            abs.pop_back();
+        abs += path;
+    } else {
+        abs = WithBackslash(CurrentDir()) + path;
+    }
+    if (HasDrive(abs))
+        abs[0] = UpperLetter(abs[0]);
+    return Normalise(abs);
+}
+
+bool FsToLinux(const std::string &programPath, std::string &linuxPath) {
+    std::string abs = FsAbsolutePath(programPath);
+    if (!ProgramToLinux(abs, linuxPath)) {
+        FsError = FS_PATH_NOT_FOUND;
+        return false;
+    }
+    return true;
+}
+
+// ---- Searching ----
+
+void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry) {
+    entry.Search.reset();
+    std::string abs = FsAbsolutePath(pattern);
+    size_t rootLen = RootLength(abs);
+    if (abs.size() <= rootLen) {
+        FsError = FS_FILE_NOT_FOUND;
+        return;
+    }
+    size_t slash = abs.rfind('\\');
+    std::string dir = abs.substr(0, slash);
+    if (slash + 1 <= rootLen)
+        dir = abs.substr(0, rootLen);
+    std::string last = abs.substr(slash + 1);
+    std::string linuxDir;
+    if (!FsToLinux(dir, linuxDir))
+        return;
+    if (last.find_first_of("*?") == std::string::npos) {
+        // One exact name.
+        FsStat st;
+        std::string full = JoinLinux(linuxDir, last);
+        int rc = FsStatPath(full, st);
+        if (rc != 0) {
+            FsError = rc;
+            return;
+        }
+        uint16_t attrs = FsDosAttributes(full, st);
+        if (!Passes(uint8_t(attrs), attributes)) {
+            FsError = FS_FILE_NOT_FOUND;
+            return;
+        }
+        FillEntry(entry, last, st, attrs);
+        auto s = std::make_shared<FsFindState>();
+        s->ended = true;
+        entry.Search = s;
+        FsError = 0;
+        return;
+    }
+    auto s = std::make_shared<FsFindState>();
+    s->dir = ::opendir(linuxDir.c_str());
+    if (!s->dir) {
+        int e = errno;
+        FsError = (e == ENOENT || e == ENOTDIR) ? FS_PATH_NOT_FOUND : FsErrorFromErrno(e, linuxDir);
+        return;
+    }
+    s->linuxDir = linuxDir;
+    s->pattern = FoldCase(last);
+    s->mask = attributes;
+    s->phase = IsRoot(dir) ? 2 : 0;
+    if (!NextMatch(*s, entry)) {
+        FsError = FS_FILE_NOT_FOUND;
+        return;
+    }
+    entry.Search = s;
+    FsError = 0;
+}
+
+void FindNextEntry(TFindEntry &entry) {
+    if (!entry.Search || !NextMatch(*entry.Search, entry)) {
+        entry.Search.reset();
+        FsError = FS_NO_MORE_FILES;
+        return;
+    }
+    FsError = 0;
+}
+
+void FindCloseEntry(TFindEntry &entry) {
+    entry.Search.reset();
+    FsError = 0;
+}
+
+// ---- Existence ----
+
+int GetPathKind(const std::string &path) {
+    if (path.empty())
+        return 0;
+    std::string abs = FsAbsolutePath(path);
+    std::string linux;
+    if (!FsToLinux(abs, linux))
+        return 0;
+    FsStat st;
+    int rc = FsStatPath(linux, st);
+    if (rc != 0) {
+        FsError = rc;
+        return 0;
+    }
+    FsError = 0;
+    if (IsRoot(abs))
+        return (st.isDir && ::access(linux.c_str(), X_OK) == 0) ? 2 : 0;
+    return st.isDir ? 2 : 1;
+}
+
+bool DirExists(const std::string &path) { return GetPathKind(path) == 2; }
+bool PathExists(const std::string &path) { return GetPathKind(path) != 0; }
+
+bool HasSubdirectories(const std::string &dir) {
+    std::string linux;
+    if (!FsToLinux(dir, linux))
+        return false;
+    DIR *d = ::opendir(linux.c_str());
+    if (!d) {
+        FsError = FsErrorFromErrno(errno, linux);
+        return false;
+    }
+    bool found = false;
+    while (struct dirent *e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (e->d_type == DT_DIR) {
+            found = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            FsStat st;
+            found = FsStatAt(::dirfd(d), e->d_name, st) == 0 && st.isDir;
+        }
+        if (found)
+            break;
+    }
+    ::closedir(d);
+    FsError = 0;
+    return found;
+}
+
+// ---- Current directories ----
+
+std::string GetDriveDir(char letter, bool verify) {
+    char up = UpperLetter(letter);
+    if (up < 'A' || up > 'Z') {
+        FsError = FS_PATH_NOT_FOUND;
+        return {};
+    }
+    std::string &entry = gDriveDirs[size_t(up - 'A')];
+    std::string root = std::string(1, up) + ":\\";
+    int err = 0;
+    if (entry.empty()) {
+        if (verify && !DirExists(root))
+            err = FS_PATH_NOT_FOUND;
+    } else if (verify && !DirExists(entry)) {
+        err = FS_PATH_NOT_FOUND;
+        entry.clear();
+    }
+    if (entry.empty())
+        entry = root;
+    FsError = err;
+    return entry;
+}
+
+void RememberDriveDir(const std::string &path) {
+    if (path.empty() || UpperLetter(path[0]) < 'A' || UpperLetter(path[0]) > 'Z')
+        return;
+    if (path.find("$qv") != std::string::npos || path.find("$QV") != std::string::npos)
+        return;
+    gDriveDirs[size_t(UpperLetter(path[0]) - 'A')] = path;
+}
+
+std::string GetDriveCurDir(int drive) {
+    const std::string &cur = CurrentDir();
+    FsError = 0;
+    if (drive == 0) {
+        RememberDriveDir(cur);
+        return cur;
+    }
+    if (drive < 1 || drive > 26) {
+        FsError = FS_PATH_NOT_FOUND;
+        return {};
+    }
+    char letter = char('A' + drive - 1);
+    if (HasDrive(cur) && UpperLetter(cur[0]) == letter)
+        return cur;
+    std::string dir = GetDriveDir(letter, true);
+    FsError = 0;
+    return dir;
+}
+
+std::string GetDriveCurDirRemember(int drive) {
+    std::string dir = GetDriveCurDir(drive);
+    if (FsError == 0)
+        RememberDriveDir(dir);
+    return dir;
+}
+
+void SetCurDir(const std::string &path) {
+    bool bareDrive = path.size() == 2 && HasDrive(path);
+    std::string abs = bareDrive ? GetDriveDir(path[0], false) : FsAbsolutePath(path);
+    std::string linux;
+    if (!FsToLinux(abs, linux))
+        return;
+    FsStat st;
+    int rc = FsStatPath(linux, st);
+    if (rc != 0) {
+        FsError = rc;
+        return;
+    }
+    if (!st.isDir) {
+        FsError = FS_PATH_NOT_FOUND;
+        return;
+    }
+    if (::access(linux.c_str(), X_OK) != 0) {
+        FsError = FsErrorFromErrno(errno, linux);
+        return;
+    }
+    gCurDir = abs;
+    if (!bareDrive)
+        RememberDriveDir(abs);
+    FsError = 0;
+}
+
+void SetCurDirRemember(const std::string &path) {
+    SetCurDir(path);
+    if (FsError != 0)
+        return;
+    if (HasDrive(gCurDir))
+        GetDriveCurDirRemember(UpperLetter(gCurDir[0]) - 'A' + 1);
+    FsError = 0;
+}
+
+namespace {
+std::string WithoutTrailingBackslash(const std::string &path) {
+    if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':')
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+} // namespace
+
+void SwitchToDir(const std::string &path) {
+    if (path.empty()) {
+        FsError = 0;
+        return;
+    }
+    SetCurDir(WithoutTrailingBackslash(path));
+}
+
+void SwitchToDirRemember(const std::string &path) {
+    if (path.empty()) {
+        FsError = 0;
+        return;
+    }
+    SetCurDirRemember(WithoutTrailingBackslash(path));
+}
+
+int ChangeDriveDir(std::string &path) {
+    if (HasDrive(path) && QueryDriveType(UpperLetter(path[0]) - 'A') == DRIVE_CDROM) {
+        // A drive without a readable medium: nothing else happens.
+        std::string folder = DriveFolder(UpperLetter(path[0]) - 'A');
+        DIR *d = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (!d)
+            return 1;
+        ::closedir(d);
+    }
+    SwitchToDirRemember(path);
+    if (FsError != 0)
+        return FsError;
+    std::string work = GetDriveCurDirRemember(0);
+    if (FsError != 0)
+        return FsError;
+    if (HasDrive(path)) {
+        if (!HasDrive(work) || UpperLetter(work[0]) != UpperLetter(path[0]))
+            return FS_PATH_NOT_FOUND;
+    }
+    path = work;
+    return 0;
+}
+
+// ---- Drives and space ----
+
+int QueryDriveType(int drive) { return DriveType(drive); }
+int GetPathDriveType(const std::string &path) { return DriveTypeOfPath(FsAbsolutePath(path)); }
+
+namespace {
+bool SpaceOf(const std::string &path, FsSpace &space) {
+    std::string linux;
+    if (!FsToLinux(path, linux))
+        return false;
+    FsError = FsSpaceOf(linux, space);
+    return FsError == 0;
+}
+} // namespace
+
+int64_t GetDiskFreeBlocks(const std::string &path) {
+    FsSpace s;
+    return SpaceOf(path, s) ? int64_t(s.freeBytes / 512) : 0;
+}
+
+bool GetDiskSpaceKB(const std::string &path, int64_t &freeKB, int64_t &totalKB) {
+    FsSpace s;
+    freeKB = totalKB = 0;
+    if (!SpaceOf(path, s))
+        return false;
+    freeKB = int64_t(s.freeBytes / 1024);
+    totalKB = int64_t(s.totalBytes / 1024);
+    return true;
+}
+
+bool GetDriveSpaceKB(char letter, int64_t &freeKB, int64_t &totalKB) {
+    return GetDiskSpaceKB(std::string(1, letter) + ":\\", freeKB, totalKB);
+}
+
+int64_t GetClusterSize(const std::string &path) {
+    FsSpace s;
+    return SpaceOf(path, s) ? int64_t(s.clusterSize) : 0;
+}
+
+// ---- Names ----
+
+int SplitPath(const std::string &path, std::string &dir, std::string &name, std::string &ext) {
+    int flags = 0;
+    size_t slash = path.rfind('\\');
+    std::string rest = path;
+    dir.clear();
+    if (slash != std::string::npos) {
+        dir = path.substr(0, slash);
+        if (!dir.empty() && dir.back() == ':')
+            dir += '\\';
+        rest = path.substr(slash + 1);
+        flags |= 4;
+    }
+    size_t dot = rest.rfind('.');
+    ext.clear();
+    if (dot != std::string::npos) {
+        ext = rest.substr(dot);
+        if (ext.size() > 1)
+            flags |= 1;
+        rest.resize(dot);
+    }
+    name = rest;
+    if (!name.empty())
+        flags |= 2;
+    if (path.find_first_of("*?") != std::string::npos)
+        flags |= 8;
+    return flags;
+}
+
+void LongToShortName(std::string &name) {
+    std::string out;
+    bool lastDotSeen = false;
+    for (size_t i = name.size(); i-- > 0;) {
+        char c = name[i];
+        if (c == ' ')
+            continue;
+        if (c == '.') {
+            if (!lastDotSeen && i != 0) {
+                lastDotSeen = true;
+            } else {
+                c = '_';
+            }
+        }
+        out.insert(out.begin(), c);
+    }
+    name = out;
+}
+
+std::string ConvertToShortPath(const std::string &path) {
+    FsError = 0;
+    return path;
+}
+
+std::string ConvertToLongPath(const std::string &path) {
+    FsError = 0;
+    return path;
+}
+
+bool IsSameFile(const std::string &a, const std::string &b) {
+    std::string la, lb;
+    if (!FsToLinux(a, la) || !FsToLinux(b, lb))
+        return false;
+    FsError = 0;
+    return FsSameFile(la, lb);
+}
+
+int CompareShortPaths(const std::string &a, const std::string &b) {
+    if (IsSameFile(a, b))
+        return 0;
+    int c = FsAbsolutePath(a).compare(FsAbsolutePath(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool IsSamePath(const std::string &a, const std::string &b) {
+    std::string la, lb;
+    if (FsToLinux(a, la) && FsToLinux(b, lb)) {
+        struct stat sa, sb;
+        if (::stat(la.c_str(), &sa) == 0 && ::stat(lb.c_str(), &sb) == 0)
+            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    FsError = 0;
+    return FsAbsolutePath(a) == FsAbsolutePath(b);
+}
+
+bool ContainsPath(const std::string &outer, const std::string &inner) {
+    std::string lo, li;
+    if (!FsToLinux(outer, lo) || !FsToLinux(inner, li))
+        return false;
+    FsError = 0;
+    std::string ro = FsResolvePath(lo), ri = FsResolvePath(li);
+    if (ro.empty())
+        ro = lo;
+    if (ri.empty())
+        ri = li;
+    if (ri == "/" || ro == ri)
+        return true;
+    return ro.size() > ri.size() && ro.compare(0, ri.size(), ri) == 0 && ro[ri.size()] == '/';
+}
+
+void ExpandSystemRoot(std::string &path) {
+    static const std::string key = "%systemroot%";
+    if (path.size() < key.size())
+        return;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (char(std::tolower((unsigned char)path[i])) != key[i])
+            return;
+    const char *root = std::getenv("SystemRoot");
+    if (!root)
+        return;
+    std::string out = WithBackslash(root);
+    std::string rest = path.substr(key.size());
+    if (!rest.empty() && rest[0] == '\\')
+        rest.erase(0, 1);
+    path = out + rest;
+}

@@ -1,0 +1,537 @@
+// File system layer, second half: file handles, attributes and times,
+// rename, folders, delete (to the Trash on request), temporary names, labels,
+// creating a file with its folders, and the byte-by-byte comparison.
+// A file handle is the Linux descriptor.
+#include "shared/filesys.h"
+
+#include "platform/core/drives.h"
+#include "platform/core/fstrash.h"
+#include "platform/core/locations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::map<FileHandle, FsReplace> gReplacing; // handles from ReplaceFileBegin
+DirCreatedNotifier gDirCreated;
+EscapeTest gEscapeTest;
+
+constexpr int64_t kCompareBlock = 32768;
+
+bool ToLinux(const std::string &path, std::string &linux) { return FsToLinux(path, linux); }
+
+// DOS time stamp (local time) -> ns since 1970 UTC.
+int64_t NsFromDosStamp(uint32_t stamp) {
+    uint16_t date = uint16_t(stamp >> 16), tim = uint16_t(stamp);
+    struct tm lt {};
+    lt.tm_year = (date >> 9) + 80;
+    lt.tm_mon = ((date >> 5) & 15) - 1;
+    lt.tm_mday = date & 31;
+    lt.tm_hour = tim >> 11;
+    lt.tm_min = (tim >> 5) & 63;
+    lt.tm_sec = (tim & 31) * 2;
+    lt.tm_isdst = -1;
+    return int64_t(::mktime(&lt)) * 1000000000;
+}
+
+uint32_t DosStampOfFd(int fd) {
+    struct stat s;
+    if (::fstat(fd, &s) != 0)
+        return 0;
+    time_t sec = s.st_mtim.tv_sec;
+    struct tm lt;
+    ::localtime_r(&sec, &lt);
+    int year = lt.tm_year + 1900;
+    if (year < 1980)
+        return (uint32_t(1) << 5 | 1) << 16;
+    if (year > 2107)
+        return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
+    uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
+    uint32_t t = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
+    return date << 16 | t;
+}
+
+// Reads until `count` bytes or the end; -1 on a read error.
+int64_t ReadFull(int fd, char *buf, int64_t count) {
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, buf + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool LooksBinary(const char *p, int64_t n) {
+    for (int64_t i = 0; i < n; ++i)
+        if ((unsigned char)p[i] < 7)
+            return true;
+    return false;
+}
+
+size_t RootLengthOf(const std::string &p) {
+    if (p.size() >= 3 && p[1] == ':' && p[2] == '\\')
+        return 3;
+    if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
+        size_t server = p.find('\\', 2);
+        size_t share = server == std::string::npos ? server : p.find('\\', server + 1);
+        return share == std::string::npos ? p.size() : share + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- Handles ----
+
+FileHandle OpenFileHandle(const std::string &name, uint16_t mode) {
+    std::string linux;
+    if (!ToLinux(name, linux))
+        return INVALID_FILE_HANDLE;
+    int flags;
+    switch (mode & 0x0F) {
+    case 0:
+        flags = O_RDONLY;
+        break;
+    case 1:
+        flags = O_WRONLY;
+        break;
+    case 2:
+        flags = O_RDWR;
+        break;
+    default:
+        FsError = FS_INVALID_PARAMETER;
+        return INVALID_FILE_HANDLE;
+    }
+    int err = 0;
+    int fd = FsOpenRegular(linux, flags, err);
+    FsError = err;
+    return fd;
+}
+
+namespace {
+FileHandle CreateWith(const std::string &name, uint16_t attributes, bool exclusive) {
+    std::string linux;
+    if (!ToLinux(name, linux))
+        return INVALID_FILE_HANDLE;
+    int err = 0;
+    int fd = FsCreateRegular(linux, exclusive, err);
+    FsError = err;
+    if (fd >= 0 && (attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM)))
+        FsError = FsSetDosAttributes(linux, attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM |
+                                                          FA_ARCHIVE));
+    return fd;
+}
+} // namespace
+
+FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes) {
+    return CreateWith(name, attributes, false);
+}
+FileHandle CreateFileHandle(const std::string &name) { return CreateWith(name, 0, false); }
+FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes) {
+    return CreateWith(name, attributes, true);
+}
+FileHandle CreateNewFileHandle(const std::string &name) { return CreateWith(name, 0, true); }
+
+void CloseFileHandle(FileHandle handle) {
+    auto it = gReplacing.find(handle);
+    if (it != gReplacing.end()) {
+        FsReplaceAbort(it->second);
+        gReplacing.erase(it);
+        FsError = 0;
+        return;
+    }
+    FsError = ::close(handle) == 0 ? 0 : FsErrorFromErrno(errno);
+}
+
+int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count) {
+    int64_t done = 0;
+    char *p = static_cast<char *>(buffer);
+    FsError = 0;
+    while (done < count) {
+        ssize_t n = ::read(handle, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            FsError = FsErrorFromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count) {
+    return ReadFileBlock(handle, buffer, count);
+}
+
+int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count) {
+    int64_t done = 0;
+    const char *p = static_cast<const char *>(buffer);
+    FsError = 0;
+    while (done < count) {
+        ssize_t n = ::write(handle, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            FsError = n < 0 ? FsErrorFromErrno(errno) : FS_DISK_FULL;
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count) {
+    return WriteFileBlock(handle, buffer, count);
+}
+
+int64_t SeekFile64(FileHandle handle, int64_t distance, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) {
+        FsError = FS_INVALID_PARAMETER;
+        return -1;
+    }
+    off_t pos = ::lseek(handle, off_t(distance), whence);
+    if (pos < 0) {
+        FsError = FsErrorFromErrno(errno);
+        return -1;
+    }
+    FsError = 0;
+    return int64_t(pos);
+}
+
+int64_t SeekFile(FileHandle handle, int32_t distance, int origin) {
+    return SeekFile64(handle, distance, origin);
+}
+
+int64_t GetFilePos(FileHandle handle) { return SeekFile64(handle, 0, 1); }
+
+int64_t GetFileLength64(FileHandle handle) {
+    struct stat s;
+    if (::fstat(handle, &s) != 0) {
+        FsError = FsErrorFromErrno(errno);
+        return 0;
+    }
+    FsError = 0;
+    return int64_t(s.st_size);
+}
+
+int64_t GetFileLength(FileHandle handle) { return GetFileLength64(handle); }
+
+void TruncateFileHere(FileHandle handle) {
+    off_t pos = ::lseek(handle, 0, SEEK_CUR);
+    FsError = (pos >= 0 && ::ftruncate(handle, pos) == 0) ? 0 : FsErrorFromErrno(errno);
+}
+
+void FlushFileHandle(FileHandle handle) {
+    FsError = ::fsync(handle) == 0 ? 0 : FsErrorFromErrno(errno);
+}
+
+uint32_t GetFileDateTime(FileHandle handle) {
+    struct stat s;
+    if (::fstat(handle, &s) != 0) {
+        FsError = FsErrorFromErrno(errno);
+        return 0;
+    }
+    FsError = 0;
+    return DosStampOfFd(handle);
+}
+
+void SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
+    FsError = FsSetFdMTime(handle, NsFromDosStamp(dosStamp));
+}
+
+int64_t GetFileTimeNs(FileHandle handle) {
+    struct stat s;
+    if (::fstat(handle, &s) != 0) {
+        FsError = FsErrorFromErrno(errno);
+        return 0;
+    }
+    FsError = 0;
+    return int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+}
+
+void SetFileTimeNs(FileHandle handle, int64_t mtimeNs) { FsError = FsSetFdMTime(handle, mtimeNs); }
+
+void SetPathTimeNs(const std::string &path, int64_t mtimeNs) {
+    std::string linux;
+    if (ToLinux(path, linux))
+        FsError = FsSetPathMTime(linux, mtimeNs);
+}
+
+FileHandle ReplaceFileBegin(const std::string &name, bool append) {
+    std::string linux;
+    if (!ToLinux(name, linux))
+        return INVALID_FILE_HANDLE;
+    FsReplace r;
+    FsError = FsReplaceBegin(linux, append, r);
+    if (FsError != 0 || r.fd < 0)
+        return INVALID_FILE_HANDLE;
+    FileHandle h = r.fd;
+    gReplacing[h] = r;
+    return h;
+}
+
+void ReplaceFileCommit(FileHandle handle) {
+    auto it = gReplacing.find(handle);
+    if (it == gReplacing.end()) {
+        FsError = FS_INVALID_HANDLE;
+        return;
+    }
+    FsError = FsReplaceCommit(it->second);
+    gReplacing.erase(it);
+}
+
+// ---- Attributes, rename, folders, delete ----
+
+uint16_t GetFileAttr(const std::string &path) {
+    std::string linux;
+    if (!ToLinux(path, linux))
+        return 0;
+    FsStat st;
+    int rc = FsStatPath(linux, st);
+    if (rc != 0) {
+        FsError = rc;
+        return 0;
+    }
+    FsError = 0;
+    uint16_t a = FsDosAttributes(linux, st) & 0x3F;
+    if (st.isLink)
+        a |= FA_REPARSE_POINT;
+    return a ? a : FA_NORMAL;
+}
+
+void SetFileAttr(const std::string &path, uint16_t attributes) {
+    std::string linux;
+    if (ToLinux(path, linux))
+        FsError = FsSetDosAttributes(linux, attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM |
+                                                          FA_ARCHIVE));
+}
+
+void RenamePath(const std::string &oldPath, const std::string &newPath) {
+    std::string from, to;
+    if (ToLinux(oldPath, from) && ToLinux(newPath, to))
+        FsError = FsRenameNoReplace(from, to);
+}
+
+void MakeLocalDir(const std::string &path) {
+    std::string linux;
+    if (!ToLinux(path, linux))
+        return;
+    FsError = ::mkdir(linux.c_str(), 0777) == 0 ? 0
+                                               : FsErrorFromErrno(errno, linux, FsCall::Create);
+}
+
+void RemoveLocalDir(const std::string &path) {
+    std::string linux;
+    if (!ToLinux(path, linux))
+        return;
+    struct stat s;
+    if (::lstat(linux.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) {
+        // A link to a folder: the link is what goes.
+        FsError = ::unlink(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+        return;
+    }
+    FsError = ::rmdir(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+}
+
+void EraseFile(const std::string &path, bool recycle) {
+    std::string linux;
+    if (!ToLinux(path, linux))
+        return;
+    if (recycle) {
+        FsError = FsMoveToTrash(linux);
+        return;
+    }
+    struct stat s;
+    if (::lstat(linux.c_str(), &s) != 0) {
+        FsError = FsErrorFromErrno(errno, linux);
+        return;
+    }
+    if (S_ISDIR(s.st_mode)) {
+        FsError = FS_ACCESS_DENIED;
+        return;
+    }
+    FsError = ::unlink(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+}
+
+uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std::string &name) {
+    std::string dir = PrivateTempDir();
+    if (dir.empty()) {
+        FsError = FS_ACCESS_DENIED;
+        return 0;
+    }
+    std::string pre = prefix.substr(0, 3);
+    auto nameFor = [&](uint32_t n) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X.TMP", unsigned(n & 0xFFFF));
+        return pre + hex;
+    };
+    std::string progDir = LinuxToProgram(dir);
+    if (!progDir.empty() && progDir.back() != '\\')
+        progDir += '\\';
+    if (unique != 0) {
+        name = progDir + nameFor(unique);
+        FsError = 0;
+        return unique & 0xFFFF;
+    }
+    static std::mt19937 gen(std::random_device{}());
+    uint32_t start = gen() % 0xFFFF + 1;
+    for (uint32_t k = 0; k < 0xFFFF; ++k) {
+        uint32_t n = (start + k - 1) % 0xFFFF + 1;
+        std::string file = dir + "/" + nameFor(n);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            name = progDir + nameFor(n);
+            FsError = 0;
+            return n;
+        }
+        if (errno != EEXIST) {
+            FsError = FsErrorFromErrno(errno, file, FsCall::Create);
+            return 0;
+        }
+    }
+    FsError = FS_FILE_EXISTS;
+    return 0;
+}
+
+// ---- Labels ----
+
+bool SetDriveLabel(char, const std::string &) {
+    // Relabelling a mounted Linux file system needs tools and privileges
+    // the program does not use.
+    FsError = FS_NOT_SUPPORTED;
+    return false;
+}
+
+bool SetRootLabel(const std::string &, const std::string &) {
+    FsError = FS_NOT_SUPPORTED;
+    return false;
+}
+
+bool GetPathLabel(const std::string &path, std::string &label) {
+    label.clear();
+    if (!path.empty() && path[0] == '\\' && !(path.size() > 1 && path[1] == '\\')) {
+        FsError = 0;
+        return false;
+    }
+    std::string linux;
+    if (!ToLinux(path, linux))
+        return false;
+    FsError = 0;
+    if (!FsLabelOf(linux, label))
+        return false;
+    for (char &c : label)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return true;
+}
+
+bool GetDriveLabel(char letter, std::string &label) {
+    return GetPathLabel(std::string(1, letter) + ":\\", label);
+}
+
+// ---- Creating a file with its folders ----
+
+void SetDirCreatedNotifier(DirCreatedNotifier notifier) { gDirCreated = std::move(notifier); }
+
+FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
+    std::string abs = FsAbsolutePath(path);
+    if (!path.empty() && path.back() == '\\' && abs.size() > RootLengthOf(abs))
+        abs += '\\';
+    FileHandle h = 0;
+    int state;
+    if (dirsOnly) {
+        state = DirExists(abs) ? 0 : FS_PATH_NOT_FOUND;
+    } else {
+        h = CreateFileHandle(abs);
+        state = FsError;
+    }
+    if (state != FS_PATH_NOT_FOUND)
+        return h;
+    FsError = 0;
+    for (size_t i = RootLengthOf(abs); i < abs.size(); ++i) {
+        if (abs[i] != '\\')
+            continue;
+        std::string prefix = abs.substr(0, i);
+        if (DirExists(prefix))
+            continue;
+        MakeLocalDir(prefix);
+        if (FsError == 0 && gDirCreated)
+            gDirCreated(prefix);
+    }
+    if (dirsOnly)
+        return 0;
+    return CreateFileHandle(abs);
+}
+
+FileHandle ForceFileDirs(const std::string &path, bool dirsOnly) {
+    return ForceCreateFile(path, dirsOnly);
+}
+
+// ---- Comparing two files ----
+
+void SetEscapeTest(EscapeTest test) { gEscapeTest = std::move(test); }
+
+int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND owner, bool pump,
+                       bool firstBlockOnly) {
+    FileHandle f1 = OpenFileHandle(name1, 0);
+    if (f1 < 0)
+        return -1;
+    FileHandle f2 = OpenFileHandle(name2, 0);
+    if (f2 < 0) {
+        ::close(f1);
+        return -2;
+    }
+    std::string b1(size_t(kCompareBlock), '\0'), b2(size_t(kCompareBlock), '\0');
+    bool equal = true, binary = false, cancelled = false, full;
+    int result = 0;
+    int64_t blocks = 0;
+    do {
+        int64_t n1 = ReadFull(f1, b1.data(), kCompareBlock);
+        int64_t n2 = ReadFull(f2, b2.data(), kCompareBlock);
+        if (n1 < 0 || n2 < 0) {
+            // A read error never counts as equal.
+            FsError = FsErrorFromErrno(errno);
+            result = n1 < 0 ? -1 : -2;
+            break;
+        }
+        if (n1 != n2 || std::memcmp(b1.data(), b2.data(), size_t(n1)) != 0)
+            equal = false;
+        if (!binary && (!firstBlockOnly || blocks == 0))
+            binary = LooksBinary(b1.data(), n1) || LooksBinary(b2.data(), n2);
+        ++blocks;
+        if (pump && blocks % 4 == 0) {
+            ProcessMessages();
+            cancelled = gEscapeTest && gEscapeTest(owner);
+        } else if (!pump && blocks % 16 == 0) {
+            cancelled = gEscapeTest && gEscapeTest(owner);
+        }
+        full = n1 == kCompareBlock || n2 == kCompareBlock;
+        result = equal ? 0 : (binary ? 2 : 1);
+    } while ((equal || !binary) && full && !cancelled);
+    ::close(f1);
+    ::close(f2);
+    if (cancelled)
+        return -3;
+    if (result >= 0)
+        FsError = 0;
+    return result;
+}
