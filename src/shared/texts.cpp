@@ -6,6 +6,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/startenv.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -322,6 +323,8 @@ bool LoadLanguageFile(const std::string &mainIniPath) {
     return LoadLanguageFileAt(path);
 }
 
+bool LoadLanguageFile() { return LoadLanguageFile(MainIniPath); }
+
 void FreeLanguageFile() { Language() = LanguageState{}; }
 
 bool LanguageFileLoaded() { return Language().loaded; }
@@ -382,10 +385,10 @@ const std::string &UiString(int id) {
     return it == ui.end() ? empty : it->second;
 }
 
-void InitLanguageUnit(const std::string &mainIniPath) { LoadLanguageFile(mainIniPath); }
+void InitLanguageUnit() { LoadLanguageFile(); }
 
-UnitInfo LanguageUnit(const std::string &mainIniPath) {
-    return UnitInfo{"Language", UnitStage::Language, [mainIniPath] { InitLanguageUnit(mainIniPath); },
+UnitInfo LanguageUnit() {
+    return UnitInfo{"Language", UnitStage::Language, [] { InitLanguageUnit(); },
                     [] {
                         FreeUiStrings();
                         FreeLanguageFile();

@@ -24,6 +24,8 @@ const char *BuiltinText(int id);
 // leaves no language file loaded) when the key is empty or the file cannot be
 // read; that is not reported to the user.
 bool LoadLanguageFile(const std::string &mainIniPath);
+// The same for the main settings file of the start-up environment (MainIniPath).
+bool LoadLanguageFile();
 // Loads the language file at a Linux path (false when it cannot be read).
 bool LoadLanguageFileAt(const std::string &linuxPath);
 // Parses language-file bytes already in memory.
@@ -78,7 +80,7 @@ void ReloadUiStrings();
 // One of the kept texts (empty before LoadUiStrings or for another id).
 const std::string &UiString(int id);
 
-// Unit start: loads the language file of the main settings file.
-void InitLanguageUnit(const std::string &mainIniPath);
+// Unit start: loads the language file of the main settings file (MainIniPath).
+void InitLanguageUnit();
 // The unit's entry for the unit table (start loads, exit frees).
-UnitInfo LanguageUnit(const std::string &mainIniPath);
+UnitInfo LanguageUnit();

@@ -5,6 +5,7 @@
 
 #include "platform/core/dialogs.h"
 #include "platform/core/locations.h"
+#include "shared/startenv.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,19 @@ TEST_F(TextsTest, LoadsTheFileNamedInTheSettings) {
         EXPECT_EQ(TextById(51), c.text51) << c.ini;
     }
     EXPECT_TRUE(provider_.asked.empty());
+
+    // The unit reads the main settings file of the start-up environment.
+    WriteFile(ini, "[Configuration]\r\nLanguageIni=qvrn_de.lng\r\n");
+    const std::string savedIni = MainIniPath;
+    MainIniPath = ini;
+    const UnitInfo unit = LanguageUnit();
+    EXPECT_EQ(unit.stage, UnitStage::Language);
+    unit.start();
+    EXPECT_EQ(TextById(51), "Keine Dateien");
+    unit.exit();
+    EXPECT_FALSE(LanguageFileLoaded());
+    EXPECT_EQ(TextById(51), "No files selected!");
+    MainIniPath = savedIni;
 }
 
 TEST_F(TextsTest, OnlyRegularFilesAreRead) {
