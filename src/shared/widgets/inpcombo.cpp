@@ -1,0 +1,170 @@
+// Input dialog with a history list (see inpcombo.h).
+#include "shared/widgets/inpcombo.h"
+
+#include "platform/core/profile.h"
+#include "shared/texts.h"
+#include "shared/widgets/dlgservices.h"
+#include "shared/widgets/stdtreed.h"
+
+#include "shared/widgets/translat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file)
+{
+    std::vector<std::string> list;
+    for (int n = 0; n < kHistoryMax; ++n) {
+        std::string v = GetPrivateProfileString(section, std::to_string(n), "", file);
+        if (v.empty())
+            break;
+        list.push_back(v);
+    }
+    return list;
+}
+
+std::string ProtectQuotes(const std::string &text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return '"' + text + '"';
+    return text;
+}
+
+void StoreHistoryText(const std::string &section, const std::string &file, const std::string &text,
+                      const std::vector<std::string> &loaded)
+{
+    if (text.empty() || text[0] == '>')
+        return;
+    // Every entry is written in its protected form: an entry that moves down
+    // keeps its quotes just like the new one.
+    WritePrivateProfileString(section.c_str(), "0", ProtectQuotes(text).c_str(), file);
+    int n = 1;
+    for (const std::string &entry : loaded) {
+        if (n > kHistoryMax - 1 || entry == text)
+            break;
+        WritePrivateProfileString(section.c_str(), std::to_string(n).c_str(), ProtectQuotes(entry).c_str(), file);
+        ++n;
+    }
+}
+
+TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
+{
+    setObjectName("InpComboDlg");
+    HelpContext = 440;
+    TextField = new QLabel(this);
+    TextField->setObjectName("TextField");
+    TextField->setTextFormat(Qt::PlainText);
+    TextField->setWordWrap(true);
+    InputLine = new QLineEdit(this);
+    InputLine->setObjectName("InputLine");
+    TypeField = new QLabel(this);
+    TypeField->setObjectName("TypeField");
+    TypeField->setTextFormat(Qt::PlainText);
+    TypeField->setWordWrap(true);
+    ComboEdit = new QComboBox(this);
+    ComboEdit->setObjectName("ComboEdit");
+    ComboEdit->setEditable(true);
+    ComboEdit->setInsertPolicy(QComboBox::NoInsert);
+    TypeField->setBuddy(ComboEdit);
+    // The options row of the design offers nothing: it stays hidden.
+    PermissionsBox = new QCheckBox(this);
+    PermissionsBox->setObjectName("PermissionsBox");
+    PermissionsBox->hide();
+    OK = new QPushButton("OK", this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    SetTag(OK, 4001);
+    id_calltree = new QPushButton("&Tree", this);
+    id_calltree->setObjectName("id_calltree");
+    id_calltree->setAutoDefault(false);
+    SetTag(id_calltree, 2);
+    Cancel = new QPushButton("Cancel", this);
+    Cancel->setObjectName("Cancel");
+    Cancel->setAutoDefault(false);
+    SetTag(Cancel, 4002);
+    SetButtonResult(OK, mrOk);
+    SetButtonResult(Cancel, mrCancel);
+    connect(id_calltree, &QPushButton::clicked, this, &TInpComboDlg::CallTree);
+    for (QWidget *w : {static_cast<QWidget *>(InputLine), static_cast<QWidget *>(OK),
+                       static_cast<QWidget *>(id_calltree), static_cast<QWidget *>(Cancel)})
+        w->installEventFilter(this);
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(TextField);
+    top->addWidget(InputLine);
+    top->addWidget(TypeField);
+    top->addWidget(ComboEdit);
+    top->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OK);
+    buttons->addWidget(id_calltree);
+    buttons->addWidget(Cancel);
+    top->addLayout(buttons);
+    Translate1->Loaded();
+}
+
+void TInpComboDlg::CallTree()
+{
+    std::string text = StdStr(InputLine->text());
+    if (ChooseDirectoryForInput(this, text, false))
+        InputLine->setText(QStr(text));
+    InputLine->setFocus();
+}
+
+bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
+        !id_calltree->isHidden()) {
+        CallTree();
+        return true;
+    }
+    return tMorvaForm::eventFilter(obj, event);
+}
+
+int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
+                   const std::string &prompt, std::string &text, std::string &comboText, int maxLength,
+                   uint16_t &options, bool tree)
+{
+    options = 0;
+    QWidget *owner = WidgetOfHandle(ownerWnd);
+    TInpComboDlg form(owner && owner == MainForm() ? owner : nullptr);
+    form.id_calltree->setVisible(tree);
+    if (RightToLeftOn())
+        form.setLayoutDirection(Qt::RightToLeft);
+    form.setWindowTitle(QStr(caption));
+    form.TextField->setText(QStr(prompt));
+    form.TypeField->setText(QStr(typeLabel));
+    form.InputLine->setText(QStr(text));
+    if (maxLength > 0) {
+        form.InputLine->setMaxLength(maxLength);
+        form.ComboEdit->lineEdit()->setMaxLength(maxLength);
+    }
+    const std::string &ini = DialogsMainIni();
+    std::vector<std::string> history = ReadHistoryList("Selection", ini);
+    for (const std::string &h : history)
+        form.ComboEdit->addItem(QStr(h));
+    form.ComboEdit->setCurrentIndex(-1);
+    form.ComboEdit->setEditText(QString());
+    FitFormToWidth(&form, 357);
+    form.OnShowModal = [&form] {
+        form.InputLine->setFocus();
+        QTimer::singleShot(0, &form, [&form] {
+            form.raise();
+            form.activateWindow();
+        });
+    };
+    if (form.ShowModalOver(ownerWnd) != mrOk)
+        return 2;
+    text = CutToLength(StdStr(form.InputLine->text()), maxLength);
+    comboText = CutToLength(StdStr(form.ComboEdit->currentText()), maxLength);
+    StoreHistoryText("Selection", ini, comboText, history);
+    return 1;
+}

@@ -1,0 +1,56 @@
+// Input dialog with a line of text and a second text with a drop-down history
+// (for example a target path and the file types to take), and the history
+// lists the input dialogs keep in a section of the main settings file: up to
+// 20 texts under the keys "0" to "19", "0" the most recent.
+#pragma once
+
+#include "shared/widgets/morvform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+constexpr int kHistoryMax = 20;
+
+// Reads keys "0".."19" up to the first empty or missing one.
+std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file);
+// Stores `text` as the most recent entry in front of the entries `loaded` (the
+// list as read when the dialog opened): a text already in the list moves to
+// the top, the oldest entry drops out of a full list, keys after the old
+// place keep their values. Texts that are empty or begin with ">" (template
+// references) are not stored. A text enclosed in double quotes is written
+// with one more pair, because reading a settings value drops one pair.
+void StoreHistoryText(const std::string &section, const std::string &file, const std::string &text,
+                      const std::vector<std::string> &loaded);
+// The form in which a history text is written.
+std::string ProtectQuotes(const std::string &text);
+
+class TInpComboDlg : public tMorvaForm {
+    Q_OBJECT
+  public:
+    explicit TInpComboDlg(QWidget *ownerComponent = nullptr);
+
+    QLabel *TextField = nullptr;
+    QLineEdit *InputLine = nullptr;
+    QLabel *TypeField = nullptr;
+    QComboBox *ComboEdit = nullptr;
+    QCheckBox *PermissionsBox = nullptr;
+    QPushButton *OK = nullptr, *id_calltree = nullptr, *Cancel = nullptr;
+
+    void CallTree();
+
+  protected:
+    bool eventFilter(QObject *obj, QEvent *event) override;
+};
+
+// 1 for OK (text and comboText hold the inputs, cut to maxLength) or 2.
+// `options` is always set to 0.
+int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
+                   const std::string &prompt, std::string &text, std::string &comboText, int maxLength,
+                   uint16_t &options, bool tree);

@@ -1,0 +1,188 @@
+// One-line input dialog (see stdtreed.h).
+#include "shared/widgets/stdtreed.h"
+
+#include "platform/core/drives.h"
+#include "shared/widgets/dlgservices.h"
+
+#include "shared/widgets/translat.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool DirExists(const std::string &programPath)
+{
+    std::string native;
+    if (programPath.empty() || !ProgramToLinux(programPath, native))
+        return false;
+    return QFileInfo(QStr(native)).isDir();
+}
+
+bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
+{
+    std::string dir = text.substr(0, 255), name;
+    if (split && !DirExists(dir)) {
+        size_t slash = dir.rfind('\\');
+        if (slash == std::string::npos) {
+            name = dir;
+            dir.clear();
+        } else {
+            name = dir.substr(slash + 1);
+            dir = dir.substr(0, slash);
+        }
+    }
+    std::string chosen;
+    if (!Services().ChooseDirectory(owner, dir, chosen))
+        return false;
+    if (!name.empty()) {
+        if (!chosen.empty() && chosen.back() != '\\')
+            chosen += '\\';
+        chosen += name;
+    }
+    text = chosen;
+    return true;
+}
+
+TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
+{
+    setObjectName("STDTREEDLG");
+    HelpContext = 440;
+    TextField = new QLabel(this);
+    TextField->setObjectName("TextField");
+    TextField->setTextFormat(Qt::PlainText);
+    TextField->setWordWrap(true);
+    InputLine = new QLineEdit(this);
+    InputLine->setObjectName("InputLine");
+    BrowseButton = new QPushButton(">>", this);
+    BrowseButton->setObjectName("BrowseButton");
+    BrowseButton->setAutoDefault(false);
+    OK = new QPushButton("OK", this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    SetTag(OK, 4001);
+    id_calltree = new QPushButton("&Tree", this);
+    id_calltree->setObjectName("id_calltree");
+    id_calltree->setAutoDefault(false);
+    SetTag(id_calltree, 2);
+    Cancel = new QPushButton("Cancel", this);
+    Cancel->setObjectName("Cancel");
+    Cancel->setAutoDefault(false);
+    SetTag(Cancel, 4002);
+    SetButtonResult(OK, mrOk);
+    SetButtonResult(Cancel, mrCancel);
+    connect(id_calltree, &QPushButton::clicked, this, &TSTDTREEDLG::CallTree);
+    connect(BrowseButton, &QPushButton::clicked, this, &TSTDTREEDLG::Browse);
+    for (QWidget *w : {static_cast<QWidget *>(InputLine), static_cast<QWidget *>(OK),
+                       static_cast<QWidget *>(id_calltree), static_cast<QWidget *>(Cancel)})
+        w->installEventFilter(this);
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(TextField);
+    auto *line = new QHBoxLayout;
+    line->addWidget(InputLine, 1);
+    line->addWidget(BrowseButton);
+    top->addLayout(line);
+    top->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OK);
+    buttons->addWidget(id_calltree);
+    buttons->addWidget(Cancel);
+    top->addLayout(buttons);
+    BrowseButton->setFixedWidth(BrowseButton->sizeHint().height() + 8);
+    Translate1->Loaded();
+}
+
+void TSTDTREEDLG::CallTree()
+{
+    std::string text = StdStr(InputLine->text());
+    if (ChooseDirectoryForInput(this, text, true))
+        InputLine->setText(QStr(text));
+    InputLine->setFocus();
+}
+
+void TSTDTREEDLG::Browse()
+{
+    std::string chosen = StdStr(InputLine->text());
+    if (Services().BrowseForFile(this, "*.*", chosen))
+        InputLine->setText(QStr(chosen));
+    InputLine->setFocus();
+}
+
+bool TSTDTREEDLG::eventFilter(QObject *obj, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
+        !id_calltree->isHidden()) {
+        CallTree();
+        return true;
+    }
+    return tMorvaForm::eventFilter(obj, event);
+}
+
+void TSTDTREEDLG::showEvent(QShowEvent *event)
+{
+    tMorvaForm::showEvent(event);
+    InputLine->setFocus();
+    InputLine->selectAll();
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
+}
+
+int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                  int maxLength, bool tree, bool password, bool browse, int helpContext)
+{
+    QWidget *owner = WidgetOfHandle(ownerWnd);
+    TSTDTREEDLG form(owner && owner == MainForm() ? owner : nullptr);
+    form.HelpContext = helpContext;
+    if (password)
+        form.InputLine->setEchoMode(QLineEdit::Password);
+    form.setWindowTitle(QStr(caption));
+    form.TextField->setText(QStr(prompt));
+    form.InputLine->setText(QStr(text));
+    if (maxLength > 0)
+        form.InputLine->setMaxLength(maxLength);
+    form.BrowseButton->setVisible(browse);
+    form.id_calltree->setVisible(tree);
+    FitFormToWidth(&form, 357);
+    if (form.ShowModalOver(ownerWnd) != mrOk)
+        return 2;
+    text = CutToLength(StdStr(form.InputLine->text()), maxLength);
+    return 1;
+}
+
+int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                         int maxLength, bool tree, bool password, bool browse)
+{
+    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, tree, password, browse, 0);
+}
+
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                      int maxLength)
+{
+    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, true, false, false, 0);
+}
+
+int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                          std::string &text, int maxLength, int helpContext)
+{
+    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, true, false, false, helpContext);
+}
+
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                       int maxLength)
+{
+    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, false, false, false, 0);
+}
+
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                      int maxLength)
+{
+    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, false, true, false, 0);
+}

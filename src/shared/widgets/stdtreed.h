@@ -1,0 +1,54 @@
+// One-line input dialog: a prompt and one line of text, optionally with a
+// Tree button (choose a directory), a ">>" button (choose a file) or hidden
+// input (passwords). Each function returns 1 for OK (the text then holds the
+// input, cut to `maxLength` bytes) or 2 (the text is left as it was).
+#pragma once
+
+#include "shared/widgets/morvform.h"
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TSTDTREEDLG : public tMorvaForm {
+    Q_OBJECT
+  public:
+    explicit TSTDTREEDLG(QWidget *ownerComponent = nullptr);
+
+    QLabel *TextField = nullptr;
+    QLineEdit *InputLine = nullptr;
+    QPushButton *BrowseButton = nullptr;
+    QPushButton *OK = nullptr;
+    QPushButton *id_calltree = nullptr;
+    QPushButton *Cancel = nullptr;
+
+    void CallTree();
+    void Browse();
+
+  protected:
+    bool eventFilter(QObject *obj, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+};
+
+int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                  int maxLength, bool tree, bool password, bool browse, int helpContext);
+int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                         int maxLength, bool tree, bool password, bool browse);
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                      int maxLength);
+int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                          std::string &text, int maxLength, int helpContext);
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                       int maxLength);
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
+                      int maxLength);
+
+// Whether a path in program form names an existing directory.
+bool DirExists(const std::string &programPath);
+// Runs the directory chooser from `text` for an input field: a text that is
+// not an existing directory is split at its last backslash and the name part
+// (a mask, a file name) is put back behind the chosen directory. False when
+// the user cancelled (`text` unchanged).
+bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split);
