@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <unordered_map>
