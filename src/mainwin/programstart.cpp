@@ -1,0 +1,133 @@
+// The program block. Start order: the units (in stage order, see units.h),
+// the single-instance test, the start-up delay, the shell-mode start, the
+// application's title, the main window, the message loop; at the end the
+// units' exit procedures in reverse order.
+#include "mainwin/programstart.h"
+
+#include "mainwin/mainutil.h"
+#include "mainwin/mainwin.h"
+#include "platform/core/locations.h"
+#include "platform/core/profile.h"
+#include "platform/core/registry.h"
+#include "platform/core/units.h"
+#include "platform/core/winmsg.h"
+#include "platform/ui/qtdialogs.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+bool ShellStartFlag = false;
+
+namespace {
+
+// Other copies look for the running one under this class name and the title.
+constexpr const char *AppClass = "TApplication";
+
+bool shellStartupRan = false;
+
+
+std::string NamePart(const std::string &path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool SameTextNoCase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string ExecutableName() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? NamePart(std::string(buf, static_cast<size_t>(n))) : std::string();
+}
+
+// The units of the program in start order; each starts once, and the exit
+// procedures run in reverse at the end.
+void RegisterProgramUnits(const std::vector<std::string> &params) {
+    RegisterUnit({"strutil", UnitStage::Strings, InitStrUtil, {}});
+    RegisterUnit({"startenv", UnitStage::StartEnv, [params] { InitStartEnvironment(params); }, FreeStartupBuffers});
+    RegisterUnit({"dialogs", UnitStage::UiBase, [] { InstallQtDialogs(); }, {}});
+    RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
+    RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
+}
+
+} // namespace
+
+bool IsWindowsShell() {
+    const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
+    const std::string own = ExecutableName();
+    return !shell.empty() && !own.empty() && SameTextNoCase(NamePart(shell), own);
+}
+
+void RunShellStartup() { shellStartupRan = true; }
+
+bool ShellStartupRan() { return shellStartupRan; }
+
+void WaitStartupDelay(int seconds) {
+    if (seconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int ProgramStart(int argc, char **argv) {
+    // Tests run the program block inside their own application object.
+    std::unique_ptr<QApplication> app;
+    if (QCoreApplication::instance() == nullptr)
+        app = std::make_unique<QApplication>(argc, argv);
+
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i)
+        params.emplace_back(argv[i]);
+    RegisterProgramUnits(params);
+    StartUnits();
+
+    // Single instance. The lock makes "look for a running copy" and "become
+    // the running copy" one step, so two copies started together cannot both
+    // become first: it is held until our window can be found.
+    InstanceLock lock;
+    if (GetPrivateProfileInt("Configuration", "onlyonce", 0, MainSettingsFile()) != 0) {
+        lock.Acquire();
+        if (FindWindowRemote(AppClass, ProgramTitle)) {
+            PostMessageRemote(AppClass, ProgramTitle, UM_SECONDINSTANCE, 0, SecondInstanceMagic);
+            ExitUnits();
+            return 0;
+        }
+    }
+
+    WaitStartupDelay(StartDelay);
+
+    // The title is set only after these searches, so they can only find
+    // another copy, never this one.
+    ShellStartFlag = IsWindowsShell();
+    if (ShellStartFlag && !FindWindowRemote(AppClass, ProgramTitle))
+        RunShellStartup();
+
+    QApplication::setApplicationDisplayName(QString::fromUtf8(ProgramTitle));
+    auto window = std::make_unique<TQORVANMAIN>();
+    window->show();
+    PublishWindow(window->Handle(), AppClass, ProgramTitle);
+    lock.Release();
+
+    QApplication::exec();
+
+    UnpublishWindow(window->Handle());
+    window.reset();
+    ExitUnits();
+    return 0;
+}

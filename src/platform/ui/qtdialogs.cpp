@@ -1,0 +1,168 @@
+// Small stand-ins for the program's own dialog forms: they honour the answer
+// numbers of the dialog interface so every caller already works with them.
+#include "platform/ui/qtdialogs.h"
+
+#include "platform/ui/formhandle.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// Answer number of the ButtonBox's button k (1-based).
+constexpr int ButtonBoxBase = 100;
+
+QWidget *OwnerWidget(HWND owner) {
+    QWidget *w = WidgetOfHandle(owner);
+    return w != nullptr ? w->window() : nullptr;
+}
+
+int AskMessageBox(const DialogRequest &req) {
+    QMessageBox box(OwnerWidget(req.owner));
+    box.setWindowTitle(QString::fromUtf8(req.caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(DialogText(req.text));
+    switch (req.flags & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+
+    // Button sets in their usual order; the answer of each button.
+    std::vector<std::pair<const char *, int>> set;
+    switch (req.flags & 0x0F) {
+    case MB_OKCANCEL: set = {{"OK", IDOK}, {"Cancel", IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE: set = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}}; break;
+    case MB_YESNOCANCEL: set = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}}; break;
+    case MB_YESNO: set = {{"&Yes", IDYES}, {"&No", IDNO}}; break;
+    case MB_RETRYCANCEL: set = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}}; break;
+    default: set = {{"OK", IDOK}}; break;
+    }
+
+    std::vector<QPushButton *> buttons;
+    for (const auto &[caption, answer] : set) {
+        // ActionRole everywhere: Qt must not guess an escape button from roles.
+        QPushButton *b = box.addButton(QString::fromUtf8(caption), QMessageBox::ActionRole);
+        b->setProperty("answer", answer);
+        buttons.push_back(b);
+        if (answer == IDCANCEL || (set.size() == 1 && answer == IDOK))
+            box.setEscapeButton(b);
+    }
+    size_t def = (req.flags & MB_DEFBUTTON3) ? 2 : (req.flags & MB_DEFBUTTON2) ? 1 : 0;
+    if (def >= buttons.size())
+        def = 0;
+    box.setDefaultButton(buttons[def]);
+
+    box.exec();
+    if (auto *clicked = qobject_cast<QPushButton *>(box.clickedButton()))
+        return clicked->property("answer").toInt();
+    // Closed without an answer (the application is ending).
+    return box.escapeButton() != nullptr ? box.escapeButton()->property("answer").toInt() : IDCANCEL;
+}
+
+int AskButtonBox(const DialogRequest &req) {
+    QDialog dlg(OwnerWidget(req.owner));
+    dlg.setWindowTitle(QString::fromUtf8(req.caption));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *label = new QLabel(DialogText(req.text), &dlg);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+
+    // A caption "\t" (or a caption that begins with TAB) starts the next row.
+    QHBoxLayout *row = nullptr;
+    int number = 0;
+    for (const std::string &entry : req.buttons) {
+        std::string caption = entry;
+        if (!caption.empty() && caption[0] == '\t') {
+            row = nullptr;
+            caption.erase(0, 1);
+            if (caption.empty())
+                continue;
+        }
+        if (row == nullptr) {
+            row = new QHBoxLayout;
+            row->addStretch();
+            layout->addLayout(row);
+        }
+        ++number;
+        auto *b = new QPushButton(QString::fromUtf8(caption), &dlg);
+        b->setObjectName(QStringLiteral("B%1").arg(number));
+        b->setAutoDefault(true);
+        if (number == 1) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        const int answer = ButtonBoxBase + number;
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, answer] { dlg.done(answer); });
+        row->addWidget(b);
+    }
+    // Close each row with a stretch so the buttons stand centred.
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *r = qobject_cast<QHBoxLayout *>(layout->itemAt(i)->layout()))
+            r->addStretch();
+
+    const int result = dlg.exec();
+    return result > ButtonBoxBase ? result : IDCANCEL;
+}
+
+int AskInput(DialogRequest &req) {
+    QDialog dlg(OwnerWidget(req.owner));
+    dlg.setWindowTitle(QString::fromUtf8(req.caption));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *label = new QLabel(DialogText(req.text), &dlg);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *edit = new QLineEdit(QString::fromUtf8(req.input), &dlg);
+    edit->setObjectName(QStringLiteral("InputLine"));
+    // The password question must not show what is typed.
+    if (QString::fromStdString(req.formName).contains(QLatin1String("password"), Qt::CaseInsensitive))
+        edit->setEchoMode(QLineEdit::Password);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    edit->setFocus();
+
+    if (dlg.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    req.input = edit->text().toStdString();
+    return IDOK;
+}
+
+} // namespace
+
+QString DialogText(const std::string &text) {
+    QString s = QString::fromUtf8(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+int QtDialogProvider::Ask(DialogRequest &req) {
+    switch (req.kind) {
+    case DialogKind::ButtonBox: return AskButtonBox(req);
+    case DialogKind::Input: return AskInput(req);
+    case DialogKind::MessageBox: break;
+    }
+    return AskMessageBox(req);
+}
+
+void InstallQtDialogs() {
+    static QtDialogProvider provider;
+    SetDialogProvider(&provider);
+}
