@@ -407,7 +407,8 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
     }
     case PC_SHOWBACKGROUND:
     case PC_HIDEBACKGROUND:
-        if (auto *cur = CurrentProgressWindow())
+        // A status window (type 4) has no row for buttons.
+        if (auto *cur = CurrentProgressWindow(); cur && cur->WindowType != 4)
             cur->BackgroundBtn->setVisible(wParam == PC_SHOWBACKGROUND);
         return 0;
     case PC_CLOSE:
