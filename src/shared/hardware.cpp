@@ -128,7 +128,10 @@ void CloseCdDoor(char letter) {
     int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    ioctl(fd, CDROMCLOSETRAY, 0);
+    // Only a drive that answers as a CD-ROM drive gets the command: on other
+    // SCSI block devices the same request would start and load the unit.
+    if (ioctl(fd, CDROM_GET_CAPABILITY, 0) >= 0)
+        ioctl(fd, CDROMCLOSETRAY, 0);
     close(fd);
 }
 
