@@ -120,18 +120,21 @@ void tfilecollection::SetLastComponentOnly(bool on) {
 
 bool tfilecollection::Insert(TObject *item) {
     auto *e = static_cast<tfileitem *>(item);
-    // The first directory with a path in its name changes how directories
-    // compare; it is placed by the order so far, later entries by the new one.
+    // The first directory with a path in its name switches directories to the
+    // component order before it is placed, so it lands under its parent.
+    // Entries already stored hold no such path and keep their order.
     bool flips = !hasSubPaths_ && e->IsDirectory() &&
                  e->GetNameText().find('\\') != std::string::npos;
-    bool stored = flips ? InsertFrom(item, 0) : TSortedCollection::Insert(item);
-    if (!stored)
+    if (flips)
+        hasSubPaths_ = true;
+    if (!TSortedCollection::Insert(item)) {
+        if (flips)
+            hasSubPaths_ = false;
         return false;
+    }
     if (!e->IsDirectory())
         ++FileCount;
     TotalSize += int64_t(e->Size());
-    if (flips)
-        hasSubPaths_ = true;
     return true;
 }
 
