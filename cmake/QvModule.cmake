@@ -29,7 +29,10 @@ function(qv_test NAME)
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     QV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <string> <vector>)
+  # Tests run through env(1) with the locale, zone and display they rely on;
+  # the same launcher serves test discovery.
+  set_property(TARGET ${NAME} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV})
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;${T_ENV}" LABELS "${T_LABELS}")
+    PROPERTIES LABELS "${T_LABELS}")
 endfunction()
