@@ -47,7 +47,9 @@ bool LinuxNameRepresentable(const std::string &name);
 std::string DriveFolder(int drive);
 // Type of a drive letter (0 = A:).
 int DriveType(int drive);
-// Type of the file system that holds a path in program form.
+// Type of the file system that holds a path in program form (symbolic links in
+// the existing part of the path are followed); DRIVE_NO_ROOT_DIR when the path
+// cannot be converted.
 int DriveTypeOfPath(const std::string &programPath);
 // Bit set of letters in use (bit 0 = A:).
 uint32_t UsedDrives();

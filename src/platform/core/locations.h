@@ -11,15 +11,19 @@ std::string ExecutableDir();
 // Finds a file "beside the program": the config directory first, then the
 // executable's folder, or <prefix>/share/quorvane when it lies in <prefix>/bin.
 // Returns the Linux path of the first that exists, else the config-directory path.
+// Backslashes in `name` separate folders ("language\\qvrn_de.lng").
 std::string FindBesideProgram(const std::string &name);
 // Where files the program writes "beside the program" go: the config directory.
 std::string WritableBesideProgram(const std::string &name);
 // The private temporary folder quorvane-<uid> (mode 0700, owner checked) inside
-// TEMP, TMP, TMPDIR or /tmp. Empty when it cannot be made safe.
+// TEMP, TMP, TMPDIR or /tmp (the first that is an existing folder). An existing
+// folder must be a real folder (no link) owned by this user; its mode is
+// narrowed to 0700. Empty when it cannot be made safe.
 std::string PrivateTempDir();
 // $XDG_CACHE_HOME/quorvane (created on demand).
 std::string CacheDir();
-// $XDG_RUNTIME_DIR/quorvane, else quorvane-<uid>-run in the temporary folder (0700).
+// $XDG_RUNTIME_DIR/quorvane, else quorvane-<uid>-run in the temporary folder
+// (0700, checked like PrivateTempDir). Empty when it cannot be made safe.
 std::string RuntimeDir();
 // Clears cached answers (tests change the environment between cases).
 void ResetLocationsForTests();
