@@ -11,7 +11,7 @@ std::string ExecutableDir();
 // Finds a file "beside the program": the config directory first, then the
 // executable's folder, or <prefix>/share/quorvane when it lies in <prefix>/bin.
 // Returns the Linux path of the first that exists, else the config-directory path.
-// Backslashes in `name` separate folders ("language\\qvrn_de.lng").
+// Backslashes in `name` separate folders ("language\qvrn_de.lng").
 std::string FindBesideProgram(const std::string &name);
 // Where files the program writes "beside the program" go: the config directory.
 std::string WritableBesideProgram(const std::string &name);
