@@ -69,7 +69,8 @@ std::string CdDeviceForFolder(const std::string &folder, const std::string &moun
                               const std::string &fstabPath) {
     std::string want = StripSlash(folder);
     std::string line;
-    // mountinfo: id parent major:minor root mountpoint options [optional...] - fstype source superoptions
+    // mountinfo: id parent major:minor root mountpoint options [optional...] - fstype source
+    // superoptions
     std::ifstream mounts(mountinfoPath);
     std::string found;
     while (std::getline(mounts, line)) {
@@ -78,7 +79,8 @@ std::string CdDeviceForFolder(const std::string &folder, const std::string &moun
             continue;
         for (size_t i = 5; i + 2 < f.size(); ++i)
             if (f[i] == "-") {
-                found = UnescapeOctal(f[i + 2]); // the last mount over the folder is the visible one
+                found =
+                    UnescapeOctal(f[i + 2]); // the last mount over the folder is the visible one
                 break;
             }
     }
@@ -110,7 +112,9 @@ bool IsCdromDrive(char letter) {
     return (g_cdFound & bit) != 0;
 }
 
-void ResetCdromCacheForTests() { g_cdTested = g_cdFound = 0; }
+void ResetCdromCacheForTests() {
+    g_cdTested = g_cdFound = 0;
+}
 
 void CloseCdDoor(char letter) {
     if (letter >= 'a' && letter <= 'z')
@@ -121,7 +125,7 @@ void CloseCdDoor(char letter) {
     if (folder.empty())
         return;
     std::string device = CdDeviceForFolder(folder, "/proc/self/mountinfo", "/etc/fstab");
-    struct stat st{};
+    struct stat st {};
     if (device.empty() || stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
         return;
     // O_NONBLOCK opens a drive even when it holds no disc or its door is open.
@@ -163,7 +167,9 @@ int GetFloppyFormFactor(char letter) {
     return FloppyFormFactorFromReport("/proc/driver/nvram", letter - 'A');
 }
 
-bool VerifyFloppy(char) { return false; }
+bool VerifyFloppy(char) {
+    return false;
+}
 
 uint8_t ReadCmosByteFrom(const std::string &nvramPath, uint8_t reg) {
     // The nvram device starts at CMOS register 14; the clock registers before
@@ -180,8 +186,14 @@ uint8_t ReadCmosByteFrom(const std::string &nvramPath, uint8_t reg) {
     return value;
 }
 
-uint8_t ReadCmosByte(uint8_t reg) { return ReadCmosByteFrom("/dev/nvram", reg); }
+uint8_t ReadCmosByte(uint8_t reg) {
+    return ReadCmosByteFrom("/dev/nvram", reg);
+}
 
-bool RealModeInterrupt(uint8_t, RealModeRegisters &) { return false; }
+bool RealModeInterrupt(uint8_t, RealModeRegisters &) {
+    return false;
+}
 
-bool SetLabelDos(const std::string &, const std::string &) { return false; }
+bool SetLabelDos(const std::string &, const std::string &) {
+    return false;
+}

@@ -25,7 +25,9 @@ struct IntlCache {
 IntlCache g_intl;
 
 // Separators are one character; a longer [intl] value keeps its first one.
-std::string FirstChar(const std::string &s) { return s.empty() ? s : s.substr(0, CharLenAt(s, 0)); }
+std::string FirstChar(const std::string &s) {
+    return s.empty() ? s : s.substr(0, CharLenAt(s, 0));
+}
 
 const std::string &ThousandSep() {
     if (!g_intl.thousand)
@@ -81,7 +83,9 @@ int DaysInMonth(int year, int month) {
     return (month >= 1 && month <= 12) ? kDays[month - 1] : 31;
 }
 
-int SecondsOfDay(uint16_t time) { return (time >> 11) * 3600 + ((time >> 5) & 63) * 60 + (time & 31) * 2; }
+int SecondsOfDay(uint16_t time) {
+    return (time >> 11) * 3600 + ((time >> 5) & 63) * 60 + (time & 31) * 2;
+}
 
 int64_t SecondsInYear(uint16_t date, uint16_t time) {
     TDosTimeParts p = UnpackDosDateTime(date, time);
@@ -96,7 +100,9 @@ constexpr int64_t kTicksPerSecond = 10000000LL;
 
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int32_t ClampInt64ToLong(int64_t value) {
     if (value > 2147483647LL)
@@ -136,7 +142,9 @@ double TextToReal(std::string_view text) {
     return v;
 }
 
-int64_t JoinInt64(uint32_t low, uint32_t high) { return int64_t((uint64_t(high) << 32) | low); }
+int64_t JoinInt64(uint32_t low, uint32_t high) {
+    return int64_t((uint64_t(high) << 32) | low);
+}
 
 std::string FormatInt64Grouped(int64_t value) {
     bool negative = value < 0;
@@ -155,7 +163,9 @@ std::string FormatInt64Grouped(int64_t value) {
     return negative ? "-" + out : out;
 }
 
-std::string FormatLongGrouped(int32_t value) { return FormatInt64Grouped(value); }
+std::string FormatLongGrouped(int32_t value) {
+    return FormatInt64Grouped(value);
+}
 
 TDosTimeParts UnpackDosDateTime(uint16_t date, uint16_t time) {
     TDosTimeParts p;
@@ -218,7 +228,8 @@ int32_t ParseTimeText(std::string_view text) {
     if (text.empty() || text[0] < '0' || text[0] > '9')
         return -1;
     size_t pos = 0;
-    unsigned hour = ReadField(text, pos), minute = ReadField(text, pos), second = ReadField(text, pos);
+    unsigned hour = ReadField(text, pos), minute = ReadField(text, pos),
+             second = ReadField(text, pos);
     if (pm && hour <= 11)
         hour += 12;
     else if (am && hour == 12)
@@ -263,7 +274,9 @@ std::string FormatDosTime(uint32_t stamp, bool withSeconds) {
     return out;
 }
 
-void ResetIntlCache() { g_intl = IntlCache{}; }
+void ResetIntlCache() {
+    g_intl = IntlCache{};
+}
 
 int CompareDosTimes(uint16_t dateA, uint16_t timeA, uint16_t dateB, uint16_t timeB) {
     if (dateA == dateB && std::abs(SecondsOfDay(timeA) - SecondsOfDay(timeB)) <= 2)
@@ -337,7 +350,9 @@ std::string FormatRemainingTime(int64_t estimate, int64_t previous) {
     return std::to_string(h) + ":" + TwoDigits(unsigned(m)) + " h";
 }
 
-bool UsesInches() { return IntlInt("iMeasure") == 1; }
+bool UsesInches() {
+    return IntlInt("iMeasure") == 1;
+}
 
 uint32_t TimespecToDosStamp(const timespec &ts) {
     time_t sec = ts.tv_sec;

@@ -47,8 +47,12 @@ std::string FormatLongGrouped(int32_t value);
 
 TDosTimeParts UnpackDosDateTime(uint16_t date, uint16_t time);
 uint32_t PackDosDateTime(const TDosTimeParts &parts);
-inline uint16_t DosDateOf(uint32_t stamp) { return uint16_t(stamp >> 16); }
-inline uint16_t DosTimeOf(uint32_t stamp) { return uint16_t(stamp & 0xFFFF); }
+inline uint16_t DosDateOf(uint32_t stamp) {
+    return uint16_t(stamp >> 16);
+}
+inline uint16_t DosTimeOf(uint32_t stamp) {
+    return uint16_t(stamp & 0xFFFF);
+}
 
 // A typed date in the [intl] idate order (0 month-day-year, 1 day-month-year,
 // 2 year-month-day), fields ended by any one non-digit; a two-digit year below

@@ -59,7 +59,9 @@ bool ParseWholeInt(const std::string &value, int &out) {
     return ec == std::errc() && p == e && b != e;
 }
 
-bool IsSwitchLetter(char c) { return c == 'N' || c == 'n' || c == 'O' || c == 'o'; }
+bool IsSwitchLetter(char c) {
+    return c == 'N' || c == 'n' || c == 'O' || c == 'o';
+}
 
 } // namespace
 
@@ -142,7 +144,8 @@ std::string ResolveSettingsPath(const std::string &path, const std::string &prog
     return dir + path.substr(2);
 }
 
-std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath, const std::string &currentDir) {
+std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath,
+                              const std::string &currentDir) {
     if (driveTypeC != DRIVE_UNKNOWN && driveTypeC != DRIVE_NO_ROOT_DIR)
         return "c:\\";
     std::string root = programPath.substr(0, 3);

@@ -48,7 +48,8 @@ std::string ResolveSettingsPath(const std::string &path, const std::string &prog
 void SetDefaultDrive();
 // The rule behind SetDefaultDrive, for a given type of drive C:, program path
 // and current directory (all in program form).
-std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath, const std::string &currentDir);
+std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath,
+                              const std::string &currentDir);
 void SetFloppyCaptions();
 // The program file in program form ("c:\usr\bin\qorvan16").
 std::string ProgramFilePath();

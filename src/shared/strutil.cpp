@@ -18,7 +18,9 @@ extern char **environ;
 // Texts are UTF-8 from the first instruction on; InitStrUtil only confirms it.
 bool DbcsEnabled = true;
 
-void InitStrUtil() { DbcsEnabled = true; }
+void InitStrUtil() {
+    DbcsEnabled = true;
+}
 
 size_t CharLenAt(std::string_view text, size_t pos) {
     if (!DbcsEnabled || pos >= text.size())
@@ -75,7 +77,9 @@ bool ReplaceChar(std::string &text, char from, char to) {
     return changed;
 }
 
-void BackslashToSlash(std::string &text) { ReplaceChar(text, '\\', '/'); }
+void BackslashToSlash(std::string &text) {
+    ReplaceChar(text, '\\', '/');
+}
 
 bool ReplaceCharByText(std::string &text, char ch, std::string_view insert) {
     std::string out;
@@ -196,7 +200,9 @@ std::string QuoteText(std::string_view text, size_t max) {
     return out;
 }
 
-void QuotePath(std::string &text) { text = QuoteText(text); }
+void QuotePath(std::string &text) {
+    text = QuoteText(text);
+}
 
 void UnquoteText(std::string &text) {
     if (text.empty() || text[0] != '"')
@@ -218,7 +224,9 @@ void BracketText(std::string &text, size_t max) {
 
 // ---- Paths ----
 
-bool IsUncPath(std::string_view p) { return p.size() >= 2 && p[0] == '\\' && p[1] == '\\'; }
+bool IsUncPath(std::string_view p) {
+    return p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
+}
 
 bool IsUncServer(std::string_view p) {
     if (!IsUncPath(p))
@@ -267,10 +275,13 @@ void CutToRoot(std::string &p) {
 bool HasDriveOrUnc(std::string_view p) {
     if (IsUncPath(p))
         return true;
-    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+    return p.size() >= 2 && p[1] == ':' &&
+           ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
 
-bool IsRemoteDrivePath(std::string_view p) { return p.size() >= 2 && p[0] >= '0' && p[0] <= '9' && p[1] == ':'; }
+bool IsRemoteDrivePath(std::string_view p) {
+    return p.size() >= 2 && p[0] >= '0' && p[0] <= '9' && p[1] == ':';
+}
 
 bool IsDosDeviceName(std::string_view name) {
     std::string low(name);
@@ -278,20 +289,25 @@ bool IsDosDeviceName(std::string_view name) {
         c = LowerAsciiChar(c);
     if (low == "nul" || low == "prn")
         return true;
-    return low.size() == 4 && (low.compare(0, 3, "lpt") == 0 || low.compare(0, 3, "com") == 0) && low[3] >= '0' &&
-           low[3] <= '9';
+    return low.size() == 4 && (low.compare(0, 3, "lpt") == 0 || low.compare(0, 3, "com") == 0) &&
+           low[3] >= '0' && low[3] <= '9';
 }
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotEntry(std::string_view name) {
+    return name == "." || name == "..";
+}
 
-bool IsSubdirEntry(std::string_view name, unsigned attr) { return (attr & 0x10) != 0 && !IsDotEntry(name); }
+bool IsSubdirEntry(std::string_view name, unsigned attr) {
+    return (attr & 0x10) != 0 && !IsDotEntry(name);
+}
 
 bool HasExtension(std::string_view name, std::string_view ext) {
     std::string_view base = name.substr(FindAfterLast(name, '\\'));
     size_t dot = ScanCharBack(base, '.');
     if (dot == std::string::npos)
         return false;
-    std::string_view have = (!ext.empty() && ext[0] == '.') ? base.substr(dot) : base.substr(dot + 1);
+    std::string_view have =
+        (!ext.empty() && ext[0] == '.') ? base.substr(dot) : base.substr(dot + 1);
     return SameTextFolded(have, ext);
 }
 
@@ -339,7 +355,9 @@ std::string GetProgramDir() {
 namespace {
 constexpr size_t kShortPathLength = 60;
 
-bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Cuts at most `n` bytes without splitting a character.
 std::string_view CutChars(std::string_view s, size_t n) {
@@ -368,7 +386,8 @@ std::string ShortenPath(std::string_view path) {
         if (headEnd + tailLen > kShortPathLength)
             headEnd = seps[0];
         if (headEnd + tailLen <= kShortPathLength)
-            return std::string(path.substr(0, headEnd)) + "\\..." + std::string(path.substr(tailStart));
+            return std::string(path.substr(0, headEnd)) + "\\..." +
+                   std::string(path.substr(tailStart));
     }
     return std::string(CutChars(path, kShortPathLength)) + "..";
 }
@@ -399,7 +418,8 @@ std::string ExpandEnvVars(std::string_view text, size_t max) {
         size_t close = out.find('%', open + 1);
         if (close == std::string::npos || close == open + 1)
             break;
-        std::optional<std::string> value = GetEnvValue(std::string_view(out).substr(open + 1, close - open - 1));
+        std::optional<std::string> value =
+            GetEnvValue(std::string_view(out).substr(open + 1, close - open - 1));
         if (!value || value->empty())
             break;
         out.replace(open, close - open + 1, *value);
@@ -415,7 +435,9 @@ std::string ExpandEnvVars(std::string_view text, size_t max) {
 // ---- Comparisons ----
 
 namespace {
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 std::string_view FirstChars(std::string_view s, size_t n) {
     size_t i = 0;
@@ -425,7 +447,9 @@ std::string_view FirstChars(std::string_view s, size_t n) {
 }
 } // namespace
 
-int CompareNoCase(std::string_view a, std::string_view b) { return Sign(FoldCase(a).compare(FoldCase(b))); }
+int CompareNoCase(std::string_view a, std::string_view b) {
+    return Sign(FoldCase(a).compare(FoldCase(b)));
+}
 
 int CompareNoCaseN(std::string_view a, std::string_view b, size_t n) {
     return CompareNoCase(FirstChars(a, n), FirstChars(b, n));
@@ -470,7 +494,9 @@ int CompareSubPaths(std::string_view a, std::string_view b) {
     }
 }
 
-bool CompareBuffers(const void *a, const void *b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+bool CompareBuffers(const void *a, const void *b, size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 // ---- Hexadecimal text ----
 
@@ -485,9 +511,15 @@ std::string ToHex(uint64_t value, int digits) {
 }
 } // namespace
 
-std::string ByteToHex(uint8_t value) { return ToHex(value, 2); }
-std::string WordToHex(uint16_t value) { return ToHex(value, 4); }
-std::string LongToHex(uint32_t value) { return ToHex(value, 8); }
+std::string ByteToHex(uint8_t value) {
+    return ToHex(value, 2);
+}
+std::string WordToHex(uint16_t value) {
+    return ToHex(value, 4);
+}
+std::string LongToHex(uint32_t value) {
+    return ToHex(value, 8);
+}
 
 uint8_t HexPairToByte(std::string_view text) {
     if (text.size() < 2 || HexValue(text[0]) < 0 || HexValue(text[1]) < 0)
@@ -495,7 +527,9 @@ uint8_t HexPairToByte(std::string_view text) {
     return uint8_t(HexValue(text[0]) * 16 + HexValue(text[1]));
 }
 
-bool IsHexDigit(char ch) { return HexValue(ch) >= 0; }
+bool IsHexDigit(char ch) {
+    return HexValue(ch) >= 0;
+}
 
 int CountHexDigits64(uint64_t value) {
     uint32_t high = uint32_t(value >> 32);
@@ -604,4 +638,6 @@ bool TestFlagBits32(uint32_t set, uint16_t maskHigh, uint16_t maskLow) {
     return (set & ((uint32_t(maskHigh) << 16) | maskLow)) != 0;
 }
 
-bool IsLongAbove(uint32_t value, uint16_t high, uint16_t low) { return value > ((uint32_t(high) << 16) | low); }
+bool IsLongAbove(uint32_t value, uint16_t high, uint16_t low) {
+    return value > ((uint32_t(high) << 16) | low);
+}

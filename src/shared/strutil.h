@@ -139,10 +139,18 @@ bool ParseHexString(std::string_view text, std::string &out);
 
 // ---- Other helpers ----
 
-inline int BoolToInt(bool flag) { return flag ? 1 : 0; }
-inline int16_t MinOf(int16_t a, int16_t b) { return a < b ? a : b; }
-inline int16_t MaxOf(int16_t a, int16_t b) { return a > b ? a : b; }
-inline char LowerAsciiChar(char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; }
+inline int BoolToInt(bool flag) {
+    return flag ? 1 : 0;
+}
+inline int16_t MinOf(int16_t a, int16_t b) {
+    return a < b ? a : b;
+}
+inline int16_t MaxOf(int16_t a, int16_t b) {
+    return a > b ? a : b;
+}
+inline char LowerAsciiChar(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+}
 
 // FormatText (the checked formatter of user texts) comes from the platform
 // layer; FormatTextArgs takes the arguments that follow the format.
@@ -171,4 +179,6 @@ void SetFlagBits32(uint32_t &set, uint16_t maskHigh, uint16_t maskLow, bool on);
 bool TestFlagBits32(uint32_t set, uint16_t maskHigh, uint16_t maskLow);
 // Unsigned: value > (high << 16 | low).
 bool IsLongAbove(uint32_t value, uint16_t high, uint16_t low);
-inline bool IsOdd64(int64_t value) { return (value & 1) != 0; }
+inline bool IsOdd64(int64_t value) {
+    return (value & 1) != 0;
+}

@@ -14,8 +14,8 @@ namespace {
 using NumDate = SandboxTest;
 
 uint32_t Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return PackDosDateTime(TDosTimeParts{uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi),
-                                         uint16_t(s)});
+    return PackDosDateTime(TDosTimeParts{uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h),
+                                         uint16_t(mi), uint16_t(s)});
 }
 
 TEST_F(NumDate, GroupsEveryMagnitudeAndSign) {
@@ -52,7 +52,9 @@ TEST_F(NumDate, ThousandsSeparatorComesFromIntl) {
         {"sThousand=\n", "1234567"},
         {"sThousand=.\n", "1.234.567"},
         {"sThousand=\" \"\n", "1 234 567"},
-        {"sThousand=\xE2\x80\x99xyz\n", "1\xE2\x80\x99" "234\xE2\x80\x99" "567"}, // first character only
+        {"sThousand=\xE2\x80\x99xyz\n", "1\xE2\x80\x99"
+                                        "234\xE2\x80\x99"
+                                        "567"}, // first character only
     };
     for (const Case &c : cases) {
         WriteIntl(c.ini);
@@ -84,7 +86,8 @@ TEST_F(NumDate, ClampsAndConverts) {
     struct Case {
         const char *text;
         double v;
-    } cases[] = {{"1.5", 1.5}, {" 2,25 ", 2.25}, {"-7", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"1.5x", 0}, {"1e3", 1000}};
+    } cases[] = {{"1.5", 1.5}, {" 2,25 ", 2.25}, {"-7", -7},  {"+3", 3},
+                 {"abc", 0},   {"", 0},          {"1.5x", 0}, {"1e3", 1000}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(TextToReal(c.text), c.v) << c.text;
 }
@@ -96,7 +99,8 @@ TEST_F(NumDate, PacksAndUnpacksDosStamps) {
     } cases[] = {
         {{1980, 1, 1, 0, 0, 0}, 0x00210000u},
         {{2107, 12, 31, 23, 59, 58}, 0xFF9FBF7Du},
-        {{1998, 3, 5, 13, 45, 30}, (uint32_t((18 << 9) | (3 << 5) | 5) << 16) | ((13 << 11) | (45 << 5) | 15)},
+        {{1998, 3, 5, 13, 45, 30},
+         (uint32_t((18 << 9) | (3 << 5) | 5) << 16) | ((13 << 11) | (45 << 5) | 15)},
         {{2024, 2, 29, 12, 0, 2}, (uint32_t((44 << 9) | (2 << 5) | 29) << 16) | ((12 << 11) | 1)},
     };
     for (const Case &c : cases) {
@@ -104,7 +108,9 @@ TEST_F(NumDate, PacksAndUnpacksDosStamps) {
         EXPECT_EQ(UnpackDosDateTime(DosDateOf(c.stamp), DosTimeOf(c.stamp)), c.parts);
     }
     // Odd seconds are stored as the even second below.
-    EXPECT_EQ(UnpackDosDateTime(DosDateOf(Stamp(2000, 1, 1, 0, 0, 59)), DosTimeOf(Stamp(2000, 1, 1, 0, 0, 59))).second,
+    EXPECT_EQ(UnpackDosDateTime(DosDateOf(Stamp(2000, 1, 1, 0, 0, 59)),
+                                DosTimeOf(Stamp(2000, 1, 1, 0, 0, 59)))
+                  .second,
               58);
     // Every stamp of one day round-trips.
     for (uint16_t t = 0; t < (24 << 11); ++t) {
@@ -151,9 +157,18 @@ TEST_F(NumDate, ParsesTimes) {
         const char *text;
         int32_t time;
     } cases[] = {
-        {"12:30am", T(0, 30, 0)}, {"1:05pm", T(13, 5, 0)}, {"12:00p", T(12, 0, 0)}, {"11:59a", T(11, 59, 0)},
-        {"23:59:59", T(23, 59, 58)}, {"7", T(7, 0, 0)}, {"1:05PM", T(1, 5, 0)}, // upper case does not count
-        {"x1:00", -1}, {"", -1}, {"24:00", -1}, {"10:60", -1}, {"13:00pm", T(13, 0, 0)},
+        {"12:30am", T(0, 30, 0)},
+        {"1:05pm", T(13, 5, 0)},
+        {"12:00p", T(12, 0, 0)},
+        {"11:59a", T(11, 59, 0)},
+        {"23:59:59", T(23, 59, 58)},
+        {"7", T(7, 0, 0)},
+        {"1:05PM", T(1, 5, 0)}, // upper case does not count
+        {"x1:00", -1},
+        {"", -1},
+        {"24:00", -1},
+        {"10:60", -1},
+        {"13:00pm", T(13, 0, 0)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseTimeText(c.text), c.time) << c.text;
@@ -213,27 +228,27 @@ TEST_F(NumDate, ComparesTimesWithTolerances) {
         bool oneHour;
         int result; // of CompareDosTimes(base, other)
     } cases[] = {
-        {Stamp(2020, 6, 15, 10, 0, 2), false, 0},
-        {Stamp(2020, 6, 15, 9, 59, 58), false, 0},
-        {Stamp(2020, 6, 15, 10, 0, 4), false, -1},
-        {Stamp(2020, 6, 15, 9, 59, 56), false, 1},
-        {Stamp(2020, 6, 15, 11, 0, 0), false, -1},
-        {Stamp(2020, 6, 15, 11, 0, 0), true, 0},
-        {Stamp(2020, 6, 15, 9, 0, 2), true, 0},
-        {Stamp(2020, 6, 15, 11, 0, 4), true, -1},
-        {Stamp(2020, 6, 16, 10, 0, 0), true, -1},
-        {Stamp(2019, 6, 15, 10, 0, 0), true, 1},
+        {Stamp(2020, 6, 15, 10, 0, 2), false, 0},  {Stamp(2020, 6, 15, 9, 59, 58), false, 0},
+        {Stamp(2020, 6, 15, 10, 0, 4), false, -1}, {Stamp(2020, 6, 15, 9, 59, 56), false, 1},
+        {Stamp(2020, 6, 15, 11, 0, 0), false, -1}, {Stamp(2020, 6, 15, 11, 0, 0), true, 0},
+        {Stamp(2020, 6, 15, 9, 0, 2), true, 0},    {Stamp(2020, 6, 15, 11, 0, 4), true, -1},
+        {Stamp(2020, 6, 16, 10, 0, 0), true, -1},  {Stamp(2019, 6, 15, 10, 0, 0), true, 1},
     };
     for (const Case &c : cases) {
         OneHourDiff = c.oneHour;
-        EXPECT_EQ(CompareDosTimes(DosDateOf(base), DosTimeOf(base), DosDateOf(c.other), DosTimeOf(c.other)), c.result)
+        EXPECT_EQ(CompareDosTimes(DosDateOf(base), DosTimeOf(base), DosDateOf(c.other),
+                                  DosTimeOf(c.other)),
+                  c.result)
             << std::hex << c.other << " onehour " << c.oneHour;
-        EXPECT_EQ(CompareDosTimes(DosDateOf(c.other), DosTimeOf(c.other), DosDateOf(base), DosTimeOf(base)), -c.result);
+        EXPECT_EQ(CompareDosTimes(DosDateOf(c.other), DosTimeOf(c.other), DosDateOf(base),
+                                  DosTimeOf(base)),
+                  -c.result);
     }
     // One hour apart across midnight: the same year, so seconds of the year decide.
     OneHourDiff = true;
     uint32_t late = Stamp(2020, 2, 28, 23, 30, 0), early = Stamp(2020, 2, 29, 0, 30, 0);
-    EXPECT_EQ(CompareDosTimes(DosDateOf(late), DosTimeOf(late), DosDateOf(early), DosTimeOf(early)), 0);
+    EXPECT_EQ(CompareDosTimes(DosDateOf(late), DosTimeOf(late), DosDateOf(early), DosTimeOf(early)),
+              0);
     // Across the new year they are not compared that way.
     uint32_t dec = Stamp(2019, 12, 31, 23, 30, 0), jan = Stamp(2020, 1, 1, 0, 30, 0);
     EXPECT_EQ(CompareDosTimes(DosDateOf(dec), DosTimeOf(dec), DosDateOf(jan), DosTimeOf(jan)), -1);
@@ -267,8 +282,8 @@ TEST_F(NumDate, RateAndRemainingTimeTexts) {
     struct Rate {
         int64_t rate;
         const char *text;
-    } rates[] = {{0, "0 bytes/s"}, {999, "999 bytes/s"}, {-5, "-5 bytes/s"}, {1000, "1.0 kbytes/s"},
-                 {1536, "1.5 kbytes/s"}, {10485760, "10240.0 kbytes/s"}};
+    } rates[] = {{0, "0 bytes/s"},       {999, "999 bytes/s"},   {-5, "-5 bytes/s"},
+                 {1000, "1.0 kbytes/s"}, {1536, "1.5 kbytes/s"}, {10485760, "10240.0 kbytes/s"}};
     for (const Rate &r : rates)
         EXPECT_EQ(FormatTransferRate(r.rate), r.text) << r.rate;
 
@@ -293,7 +308,8 @@ TEST_F(NumDate, RateAndRemainingTimeTexts) {
         {1500, 1000, "18 m"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatRemainingTime(c.estimate, c.previous), c.text) << c.estimate << " after " << c.previous;
+        EXPECT_EQ(FormatRemainingTime(c.estimate, c.previous), c.text)
+            << c.estimate << " after " << c.previous;
 }
 
 TEST_F(NumDate, MeasurementSystem) {
@@ -319,8 +335,8 @@ TEST_F(NumDate, FullResolutionTimesAgreeWithTheSystemClock) {
     for (const char *zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata"}) {
         setenv("TZ", zone, 1);
         tzset();
-        for (time_t t : {time_t(315619200), time_t(951782400), time_t(1719835263), time_t(1700000001),
-                         time_t(4102444800)}) {
+        for (time_t t : {time_t(315619200), time_t(951782400), time_t(1719835263),
+                         time_t(1700000001), time_t(4102444800)}) {
             timespec ts{t, 999999999};
             uint32_t stamp = TimespecToDosStamp(ts);
             EXPECT_EQ(stamp, StampFromDateTool(t)) << zone << " " << t;
@@ -339,11 +355,11 @@ TEST_F(NumDate, DosStampsClampToTheirRange) {
         time_t t;
         uint32_t stamp;
     } cases[] = {
-        {0, Stamp(1980, 1, 1)},                                    // 1970
-        {315532799, Stamp(1980, 1, 1)},                            // 1979-12-31 23:59:59
-        {315532800, Stamp(1980, 1, 1)},                            // 1980-01-01
-        {4354819199, Stamp(2107, 12, 31, 23, 59, 58)},             // 2107-12-31 23:59:59
-        {4354819200, Stamp(2107, 12, 31, 23, 59, 58)},             // 2108-01-01
+        {0, Stamp(1980, 1, 1)},                        // 1970
+        {315532799, Stamp(1980, 1, 1)},                // 1979-12-31 23:59:59
+        {315532800, Stamp(1980, 1, 1)},                // 1980-01-01
+        {4354819199, Stamp(2107, 12, 31, 23, 59, 58)}, // 2107-12-31 23:59:59
+        {4354819200, Stamp(2107, 12, 31, 23, 59, 58)}, // 2108-01-01
         {-1000000000, Stamp(1980, 1, 1)},
     };
     for (const Case &c : cases)
@@ -355,10 +371,8 @@ TEST_F(NumDate, FileTimesCount100NanosecondsSince1601) {
         timespec ts;
         int64_t ft;
     } cases[] = {
-        {{0, 0}, 116444736000000000LL},
-        {{0, 100}, 116444736000000001LL},
-        {{1, 999999900}, 116444736019999999LL},
-        {{-11644473600LL, 0}, 0},
+        {{0, 0}, 116444736000000000LL},          {{0, 100}, 116444736000000001LL},
+        {{1, 999999900}, 116444736019999999LL},  {{-11644473600LL, 0}, 0},
         {{-1, 500000000}, 116444735995000000LL},
     };
     for (const Case &c : cases) {

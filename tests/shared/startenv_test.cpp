@@ -33,7 +33,12 @@ TEST_F(StartEnv, ReadsStartDirectoriesDelayAndSettingsFiles) {
         {{"d=12"}, "", "", 12, "QORVAN.INI", "qvx_ftp.ini"},
         {{"D=5x"}, "", "", 0, "QORVAN.INI", "qvx_ftp.ini"},
         {{"D="}, "", "", 0, "QORVAN.INI", "qvx_ftp.ini"},
-        {{"I=d:\\cfg\\main.ini", "F=\"d:\\my cfg\\ftp.ini\""}, "", "", 0, "d:\\cfg\\main.ini", "d:\\my cfg\\ftp.ini"},
+        {{"I=d:\\cfg\\main.ini", "F=\"d:\\my cfg\\ftp.ini\""},
+         "",
+         "",
+         0,
+         "d:\\cfg\\main.ini",
+         "d:\\my cfg\\ftp.ini"},
         {{"I=", "F="}, "", "", 0, "QORVAN.INI", "qvx_ftp.ini"},
         {{"i=other.ini"}, "", "", 0, "other.ini", "qvx_ftp.ini"},
         // Unknown keys, switches and stray characters are stepped over.
@@ -61,8 +66,8 @@ TEST_F(StartEnv, SwitchesAreAcceptedWithoutEffect) {
     struct Case {
         std::vector<std::string> args;
         int value;
-    } cases[] = {{{"/N"}, -1}, {{"/o"}, 1}, {{"-n"}, -1}, {{"-Nx"}, 0}, {{"-X"}, 0}, {{"/N", "/O"}, 1},
-                         {{"-n -O"}, 1}};
+    } cases[] = {{{"/N"}, -1}, {{"/o"}, 1},       {{"-n"}, -1},  {{"-Nx"}, 0},
+                 {{"-X"}, 0},  {{"/N", "/O"}, 1}, {{"-n -O"}, 1}};
     for (const Case &c : cases) {
         InitStartEnvironment(c.args);
         EXPECT_EQ(CommandLineSwitch, c.value) << c.args[0];
@@ -141,7 +146,8 @@ TEST_F(StartEnv, IdentityRootAndCaptions) {
         {0, "\\\\srv\\share\\qv", "e:\\cur", "e:\\"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ChooseDefaultRoot(c.typeC, c.program, c.current), c.root) << c.typeC << " " << c.program;
+        EXPECT_EQ(ChooseDefaultRoot(c.typeC, c.program, c.current), c.root)
+            << c.typeC << " " << c.program;
 
     std::string program = ProgramFilePath();
     EXPECT_EQ(program.substr(0, FindAfterLast(program, '\\')), GetProgramDir());

@@ -14,7 +14,7 @@
 #include <string>
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char templ[] = "/tmp/qv-shared1-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);

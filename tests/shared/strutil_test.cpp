@@ -42,7 +42,10 @@ TEST_F(StrUtilScan, StepsOverWholeUtf8Characters) {
     EXPECT_TRUE(ReplaceChar(r, '\xA9', '!'));
     EXPECT_EQ(r, "\xC3\xA9!");
     // Invalid sequences step byte by byte.
-    EXPECT_EQ(ScanChar("\xC3" "a\\", '\\'), 2u);
+    EXPECT_EQ(ScanChar("\xC3"
+                       "a\\",
+                       '\\'),
+              2u);
 }
 
 TEST_F(StrUtilScan, ReplacesCharactersAndTexts) {
@@ -82,7 +85,8 @@ TEST_F(StrUtilScan, EscapesAndTrimming) {
     struct Case {
         const char *in, *out;
     } escapes[] = {
-        {"a\\nb", "a\r\nb"}, {"a\\tb", "a\tb"}, {"a\\\\n", "a\\n"}, {"a\\qb", "a\\qb"}, {"end\\", "end\\"},
+        {"a\\nb", "a\r\nb"}, {"a\\tb", "a\tb"},  {"a\\\\n", "a\\n"},
+        {"a\\qb", "a\\qb"},  {"end\\", "end\\"},
     };
     for (const Case &c : escapes)
         EXPECT_EQ(ExpandEscapes(c.in), c.out) << c.in;
@@ -90,7 +94,8 @@ TEST_F(StrUtilScan, EscapesAndTrimming) {
     struct Case2 {
         const char *in, *out;
     } percents[] = {
-        {"a%20b", "a b"}, {"100%%", "100%"}, {"%zz", "%zz"}, {"%4", "%4"}, {"%41%42", "AB"}, {"%", "%"},
+        {"a%20b", "a b"}, {"100%%", "100%"}, {"%zz", "%zz"},
+        {"%4", "%4"},     {"%41%42", "AB"},  {"%", "%"},
     };
     for (const Case2 &c : percents) {
         std::string s = c.in;
@@ -170,8 +175,13 @@ TEST_F(StrUtilPath, CutsToRoot) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"c:\\a\\b", "c:\\"}, {"c:\\", "c:\\"}, {"c:", "c:"}, {"\\\\srv\\share\\a\\b", "\\\\srv\\share\\"},
-        {"\\\\srv\\share", "\\\\srv\\share"}, {"\\\\srv", "\\\\srv"}, {"rel\\x", "rel\\x"},
+        {"c:\\a\\b", "c:\\"},
+        {"c:\\", "c:\\"},
+        {"c:", "c:"},
+        {"\\\\srv\\share\\a\\b", "\\\\srv\\share\\"},
+        {"\\\\srv\\share", "\\\\srv\\share"},
+        {"\\\\srv", "\\\\srv"},
+        {"rel\\x", "rel\\x"},
     };
     for (const Case &c : cases) {
         std::string s = c.in;
@@ -196,9 +206,14 @@ TEST_F(StrUtilPath, NamesAndExtensions) {
         const char *name, *ext;
         bool has;
     } cases[] = {
-        {"archive.tar.gz", "gz", true},   {"archive.tar.gz", ".GZ", true},  {"archive.tar.gz", "tar", false},
-        {"README", "", false},            {"c:\\dir.x\\README", "x", false}, {"c:\\dir\\a.ZIP", "zip", true},
-        {"name.", "", true},              {"\xC3\x89t\xC3\xA9.\xC3\x89X", "\xC3\xA9x", true},
+        {"archive.tar.gz", "gz", true},
+        {"archive.tar.gz", ".GZ", true},
+        {"archive.tar.gz", "tar", false},
+        {"README", "", false},
+        {"c:\\dir.x\\README", "x", false},
+        {"c:\\dir\\a.ZIP", "zip", true},
+        {"name.", "", true},
+        {"\xC3\x89t\xC3\xA9.\xC3\x89X", "\xC3\xA9x", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(HasExtension(c.name, c.ext), c.has) << c.name << " / " << c.ext;
@@ -287,7 +302,8 @@ TEST_F(StrUtilPath, ShortensLongPaths) {
     std::string shortWide = ShortenPath(wide);
     EXPECT_EQ(shortWide, std::string(wide, 0, 60) + "..");
 
-    EXPECT_EQ(FormatWithShortPath("Cannot read %s!", longPath), "Cannot read c:\\dir1\\...\\dirN\\file.txt!");
+    EXPECT_EQ(FormatWithShortPath("Cannot read %s!", longPath),
+              "Cannot read c:\\dir1\\...\\dirN\\file.txt!");
 }
 
 TEST_F(StrUtilEnv, ReadsAndExpandsVariables) {
@@ -322,8 +338,12 @@ TEST_F(StrUtilCompare, ComparesWithoutCase) {
         const char *a, *b;
         int noCase, fast;
     } cases[] = {
-        {"abc", "ABC", 0, 0},  {"abc", "abd", -1, -1}, {"b", "A", 1, 1}, {"ab", "abc", -1, -1},
-        {"_a", "aa", -1, 1}, // folding lowers, the fast compare uppers: "_" lies between the two cases
+        {"abc", "ABC", 0, 0},
+        {"abc", "abd", -1, -1},
+        {"b", "A", 1, 1},
+        {"ab", "abc", -1, -1},
+        {"_a", "aa", -1,
+         1}, // folding lowers, the fast compare uppers: "_" lies between the two cases
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0, 0},
         {"", "", 0, 0},
     };
@@ -334,7 +354,12 @@ TEST_F(StrUtilCompare, ComparesWithoutCase) {
     }
     EXPECT_EQ(CompareNoCaseN("abcX", "ABCy", 3), 0);
     EXPECT_NE(CompareNoCaseN("abcX", "ABCy", 4), 0);
-    EXPECT_EQ(CompareNoCaseN("\xC3\xA9" "a", "\xC3\x89" "b", 1), 0);
+    EXPECT_EQ(CompareNoCaseN("\xC3\xA9"
+                             "a",
+                             "\xC3\x89"
+                             "b",
+                             1),
+              0);
     EXPECT_TRUE(FindNoCase("Hello World", "WORLD"));
     EXPECT_FALSE(FindNoCase("Hello", "xyz"));
     EXPECT_TRUE(FindNoCase("abc", ""));
@@ -375,7 +400,11 @@ TEST_F(StrUtilHex, FormatsAndReadsHexadecimal) {
     struct Case {
         uint64_t v;
         int digits;
-    } counts[] = {{0, 8}, {0xFFFFFFFFull, 8}, {0x100000000ull, 9}, {0xFFFFFFFFFFFFFFFFull, 16}, {0x1234567800000000ull, 16}};
+    } counts[] = {{0, 8},
+                  {0xFFFFFFFFull, 8},
+                  {0x100000000ull, 9},
+                  {0xFFFFFFFFFFFFFFFFull, 16},
+                  {0x1234567800000000ull, 16}};
     for (const Case &c : counts)
         EXPECT_EQ(CountHexDigits64(c.v), c.digits) << std::hex << c.v;
 }
@@ -456,7 +485,10 @@ TEST_F(StrUtilOther, FindsTheListItemUnderAPoint) {
 TEST_F(StrUtilOther, ConvertsOemNames) {
     // Code page 437 by default: 0x82 is "é", 0x9A "Ü".
     EXPECT_EQ(OemNameToAnsi(0, "caf\x82"), "caf\xC3\xA9");
-    EXPECT_EQ(OemNameToAnsi(0, "\x9A" "ber.txt"), "\xC3\x9C" "ber.txt");
+    EXPECT_EQ(OemNameToAnsi(0, "\x9A"
+                               "ber.txt"),
+              "\xC3\x9C"
+              "ber.txt");
     EXPECT_EQ(OemNameToAnsi(11, "caf\x82"), "caf\x82");
     EXPECT_EQ(OemNameToAnsi(0, "plain.txt"), "plain.txt");
 }
