@@ -1,0 +1,146 @@
+// A real start of the program block inside the test process: unit order,
+// exit order, the window, the work-folder clean-up, shell mode, the delay.
+#include "mainwin/programstart.h"
+
+#include "archive/tempdirs.h"
+#include "mainwin/mainwin.h"
+#include "platform/core/profile.h"
+#include "platform/core/units.h"
+#include "testutil.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramRun : public PrivateTree {
+  protected:
+    // Runs ProgramStart and closes the main window as soon as it is shown.
+    int RunOnce() {
+        TestApp();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (QORVANMAIN != nullptr && QORVANMAIN->isVisible()) {
+                title_ = QORVANMAIN->windowTitle();
+                displayName_ = QGuiApplication::applicationDisplayName();
+                windowShown_ = true;
+                QORVANMAIN->close();
+            }
+        });
+        closer.start(20);
+        static char name[] = "mainwin_test";
+        static char *argv[] = {name, nullptr};
+        return ProgramStart(1, argv);
+    }
+    QString title_, displayName_;
+    bool windowShown_ = false;
+};
+
+// Index of `name` in `names`, or -1.
+int IndexOf(const std::vector<std::string> &names, const std::string &name) {
+    auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
+    ResetUnitsForTests();
+    // Probes at several stages: the program's own units must fall in between.
+    std::vector<std::string> starts, exits;
+    bool exitedAfterWindow = true;
+    const std::pair<const char *, UnitStage> probes[] = {
+        {"probe-runtime", UnitStage::Runtime},   {"probe-strings", UnitStage::Strings},
+        {"probe-startenv", UnitStage::StartEnv}, {"probe-uibase", UnitStage::UiBase},
+        {"probe-language", UnitStage::Language}, {"probe-mainwindow", UnitStage::MainWindow},
+        {"probe-mainutil", UnitStage::MainUtil},
+    };
+    for (const auto &[name, stage] : probes) {
+        const std::string n = name;
+        RegisterUnit({n, stage, [&starts, n] { starts.push_back(n); },
+                      [&, n] {
+                          exits.push_back(n);
+                          exitedAfterWindow = exitedAfterWindow && windowShown_;
+                      }});
+    }
+    // A work folder of an earlier run, to be removed by the last unit.
+    fs::create_directories(temp_ + "/$qv3/inner");
+    WriteConfig("QORVAN.INI", "[Configuration]\r\nWipeDir=" + GetTempBaseDir() + "$qv3\r\n");
+
+    EXPECT_EQ(RunOnce(), 0);
+
+    const std::vector<std::string> names = StartedUnitNames();
+    const std::vector<std::string> expectedOrder = {
+        "probe-runtime", "probe-strings", "strutil",          "probe-startenv", "startenv", "probe-uibase",
+        "dialogs",       "probe-language", "probe-mainwindow", "mainwin",        "probe-mainutil", "mainutil"};
+    int last = -1;
+    for (const std::string &n : expectedOrder) {
+        const int at = IndexOf(names, n);
+        EXPECT_GT(at, last) << n << " out of order";
+        last = std::max(last, at);
+    }
+    EXPECT_EQ(starts.size(), std::size(probes));
+    std::vector<std::string> reversed(starts.rbegin(), starts.rend());
+    EXPECT_EQ(exits, reversed);
+    EXPECT_TRUE(exitedAfterWindow);
+
+    EXPECT_TRUE(windowShown_);
+    EXPECT_EQ(title_, "Quorvane");
+    EXPECT_EQ(displayName_, "Quorvane");
+    EXPECT_EQ(QORVANMAIN, nullptr);
+    EXPECT_FALSE(fs::exists(temp_ + "/$qv3"));
+    EXPECT_EQ(GetPrivateProfileString("Configuration", "WipeDir", "<none>", "QORVAN.INI"), "<none>");
+    EXPECT_FALSE(ShellStartFlag);
+    EXPECT_FALSE(ShellStartupRan());
+}
+
+TEST_F(ProgramRun, ShellModeRunsTheShellStartup) {
+    ResetUnitsForTests();
+    WriteConfig("system.ini", "[boot]\r\nshell=c:\\tools\\MAINWIN_TEST\r\n");
+    EXPECT_EQ(RunOnce(), 0);
+    EXPECT_TRUE(windowShown_);
+    EXPECT_TRUE(ShellStartFlag);
+    EXPECT_TRUE(ShellStartupRan());
+}
+
+TEST_F(PrivateTree, ShellModeComparesOnlyTheNameWithoutCase) {
+    const struct {
+        const char *ini;
+        bool shell;
+    } cases[] = {
+        {"[boot]\r\nshell=c:\\tools\\MAINWIN_TEST\r\n", true},
+        {"[boot]\r\nshell=mainwin_test\r\n", true},
+        {"[boot]\r\nshell=/usr/local/bin/mainwin_test\r\n", true},
+        {"[boot]\r\nshell=progman.exe\r\n", false},
+        {"[boot]\r\nshell=c:\\mainwin_test\\other\r\n", false},
+        {"[boot]\r\nshell=\r\n", false},
+        {"[other]\r\nshell=mainwin_test\r\n", false},
+    };
+    for (const auto &c : cases) {
+        WriteConfig("system.ini", c.ini);
+        EXPECT_EQ(IsWindowsShell(), c.shell) << c.ini;
+    }
+    fs::remove(root_ / "config" / "system.ini");
+    EXPECT_FALSE(IsWindowsShell());
+}
+
+TEST(StartupDelay, WaitsWhileServingMessages) {
+    TestApp();
+    bool served = false;
+    QTimer::singleShot(50, [&served] { served = true; });
+    QElapsedTimer clock;
+    clock.start();
+    WaitStartupDelay(1);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_TRUE(served);
+
+    for (int none : {0, -5}) {
+        clock.restart();
+        WaitStartupDelay(none);
+        EXPECT_LT(clock.elapsed(), 1000) << none;
+    }
+}
+
+} // namespace
