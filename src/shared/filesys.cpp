@@ -291,8 +291,6 @@ std::string FsAbsolutePath(const std::string &path) {
     } else {
         abs = WithBackslash(CurrentDir()) + path;
     }
-    if (HasDrive(abs))
-        abs[0] = UpperLetter(abs[0]);
     return Normalise(abs);
 }
 
