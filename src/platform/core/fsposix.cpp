@@ -692,7 +692,8 @@ std::string FsResolvePath(const std::string &path) {
             return {};
         if (p == "/" || p.empty() || p == ".")
             return {};
-        rest = "/" + LeafOf(p) + rest;
+        rest.insert(0, LeafOf(p));
+        rest.insert(0, 1, '/');
         p = ParentOf(p);
     }
 }
