@@ -295,6 +295,10 @@ std::string FsAbsolutePath(const std::string &path) {
 }
 
 bool FsToLinux(const std::string &programPath, std::string &linuxPath) {
+    if (programPath.empty()) { // never "the current folder" by accident
+        FsError = FS_PATH_NOT_FOUND;
+        return false;
+    }
     std::string abs = FsAbsolutePath(programPath);
     if (!ProgramToLinux(abs, linuxPath)) {
         FsError = FS_PATH_NOT_FOUND;

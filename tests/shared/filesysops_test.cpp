@@ -205,6 +205,10 @@ TEST_F(FilesysOpsTest, RenameNeverReplaces) {
     EXPECT_FALSE(Exists("a"));
     RenamePath(Prog("A"), Prog("missing\\A"));
     EXPECT_EQ(FsError, 3);
+    RenamePath("", Prog("z")); // an empty name is no name, never the current folder
+    EXPECT_EQ(FsError, 3);
+    EraseFile("", false);
+    EXPECT_EQ(FsError, 3);
     std::string odd = "\xe9t\xe9\xff"; // Latin-1 bytes, not UTF-8
     Write(odd, "bytes");
     RenamePath(Prog(odd), Prog(odd + "2"));

@@ -532,13 +532,12 @@ int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
     r.target = target;
     struct stat ls;
     int err = 0;
-    if (::lstat(target.c_str(), &ls) != 0) {
-        if (errno != ENOENT)
-            return ErrFromErrno(target);
-        r.fd = FsCreateRegular(target, true, err);
-        return err;
-    }
-    if (S_ISLNK(ls.st_mode) || (S_ISREG(ls.st_mode) && ls.st_nlink > 1)) {
+    bool exists = ::lstat(target.c_str(), &ls) == 0;
+    if (!exists && errno != ENOENT)
+        return ErrFromErrno(target);
+    if (!exists) {
+        append = false; // a new file is written beside its name all the same
+    } else if (S_ISLNK(ls.st_mode) || (S_ISREG(ls.st_mode) && ls.st_nlink > 1)) {
         // Write through the link, in place.
         r.fd = FsOpenRegular(target, O_RDWR, err);
         if (r.fd < 0)
@@ -549,9 +548,9 @@ int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
             r.fd = -1;
         }
         return err;
-    }
-    if (!S_ISREG(ls.st_mode))
+    } else if (!S_ISREG(ls.st_mode)) {
         return FS_ACCESS_DENIED;
+    }
     int old = -1;
     if (append) {
         old = FsOpenRegular(target, O_RDONLY, err);

@@ -297,6 +297,23 @@ TEST_F(FsPosixTest, ReplaceCommitsOnlyWhenComplete) {
     EXPECT_EQ(Read(P("t")), "new+more");
 }
 
+TEST_F(FsPosixTest, ReplaceOfANewNameAppearsOnlyAtCommit) {
+    FsReplace r;
+    ASSERT_EQ(FsReplaceBegin(P("n"), false, r), 0);
+    ASSERT_EQ(::write(r.fd, "part", 4), 4);
+    EXPECT_NE(::access(P("n").c_str(), F_OK), 0);
+    FsReplaceAbort(r);
+    EXPECT_EQ(Shell("ls -A '" + dir + "'"), "");
+    mode_t mask = ::umask(022);
+    ASSERT_EQ(FsReplaceBegin(P("n"), true, r), 0);
+    ASSERT_EQ(::write(r.fd, "whole", 5), 5);
+    ASSERT_EQ(FsReplaceCommit(r), 0);
+    ::umask(mask);
+    EXPECT_EQ(Read(P("n")), "whole");
+    EXPECT_EQ(Shell("stat -c %a '" + P("n") + "'"), "644");
+    EXPECT_EQ(FsReplaceBegin(P("no/dir/n"), false, r), 3);
+}
+
 TEST_F(FsPosixTest, ReplaceWritesThroughLinksInPlace) {
     Write(P("real"), "old");
     ::symlink("real", P("sym").c_str());
