@@ -393,8 +393,13 @@ TEST_F(FilesysOpsTest, CompareRefusesWhatItCannotReadAsContent) {
     EXPECT_EQ(CompareFilesBinary(Prog("1"), Prog("fifo"), 0, true, false), -2);
     EXPECT_EQ(CompareFilesBinary(Prog("d"), Prog("d"), 0, true, false), -1);
     ::alarm(0);
-    // Two unreadable devices were once "equal": nothing read is nothing equal.
+    // Devices are no content.
     EXPECT_EQ(CompareFilesBinary("C:\\dev\\null", "C:\\dev\\null", 0, false, false), -1);
+    // A regular file whose reads fail (this process's memory at offset 0):
+    // two failed reads of equal length must not count as equal files.
+    EXPECT_EQ(CompareFilesBinary("C:\\proc\\self\\mem", "C:\\proc\\self\\mem", 0, false, false),
+              -1);
+    EXPECT_EQ(CompareFilesBinary(Prog("1"), "C:\\proc\\self\\mem", 0, false, false), -2);
 }
 
 TEST_F(FilesysOpsTest, CompareStopsOnEscape) {
