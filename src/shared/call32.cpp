@@ -160,5 +160,9 @@ uintptr_t MapToFlatPointer(const void *pointer, uint32_t) {
     return reinterpret_cast<uintptr_t>(pointer);
 }
 
-size_t Call32Count() { return gTable.size(); }
-size_t Call32Capacity() { return gCapacity; }
+size_t Call32Count() {
+    return gTable.size();
+}
+size_t Call32Capacity() {
+    return gCapacity;
+}

@@ -9,13 +9,13 @@
 
 #include <array>
 #include <cctype>
-#include <vector>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 int FsError = 0;
 bool LongNamesOn = true;
@@ -26,9 +26,15 @@ namespace {
 std::array<std::string, 26> gDriveDirs; // remembered directory per letter
 std::string gCurDir;                    // the layer's current directory
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool HasDrive(const std::string &p) { return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':'; }
+char UpperLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool HasDrive(const std::string &p) {
+    return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':';
+}
 
 std::string JoinLinux(const std::string &dir, const std::string &name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
@@ -124,7 +130,8 @@ uint32_t DosStampFromNs(int64_t ns) {
         return (uint32_t(1) << 5 | 1) << 16; // 1980-01-01 00:00:00
     if (year > 2107)
         return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
-    uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
+    uint32_t date =
+        uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
     uint32_t tim = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
     return date << 16 | tim;
 }
@@ -179,7 +186,9 @@ bool MatchPattern(const std::string &foldedPattern, const std::string &name) {
     return false;
 }
 
-bool Passes(uint8_t attr, uint16_t mask) { return (attr & 0x3F & ~mask) == 0; }
+bool Passes(uint8_t attr, uint16_t mask) {
+    return (attr & 0x3F & ~mask) == 0;
+}
 
 void FillEntry(TFindEntry &e, const std::string &name, const FsStat &st, uint16_t attrs) {
     e.Name = name;
@@ -269,8 +278,12 @@ void ExitFileSystem() {
     FileSystemReady = false;
 }
 
-bool IsWin32Available() { return true; }
-void SetLongNames(bool) { LongNamesOn = true; }
+bool IsWin32Available() {
+    return true;
+}
+void SetLongNames(bool) {
+    LongNamesOn = true;
+}
 
 std::string FsAbsolutePath(const std::string &path) {
     if (path.empty())
@@ -400,8 +413,12 @@ int GetPathKind(const std::string &path) {
     return st.isDir ? 2 : 1;
 }
 
-bool DirExists(const std::string &path) { return GetPathKind(path) == 2; }
-bool PathExists(const std::string &path) { return GetPathKind(path) != 0; }
+bool DirExists(const std::string &path) {
+    return GetPathKind(path) == 2;
+}
+bool PathExists(const std::string &path) {
+    return GetPathKind(path) != 0;
+}
 
 bool HasSubdirectories(const std::string &dir) {
     std::string linux;
@@ -573,8 +590,12 @@ int ChangeDriveDir(std::string &path) {
 
 // ---- Drives and space ----
 
-int QueryDriveType(int drive) { return DriveType(drive); }
-int GetPathDriveType(const std::string &path) { return DriveTypeOfPath(FsAbsolutePath(path)); }
+int QueryDriveType(int drive) {
+    return DriveType(drive);
+}
+int GetPathDriveType(const std::string &path) {
+    return DriveTypeOfPath(FsAbsolutePath(path));
+}
 
 namespace {
 bool SpaceOf(const std::string &path, FsSpace &space) {

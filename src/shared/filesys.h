@@ -50,15 +50,15 @@ std::string FsAbsolutePath(const std::string &programPath);
 // One directory search and its current entry.
 struct FsFindState;
 struct TFindEntry {
-    uint8_t Attr = 0;        // DOS attribute bits (FA_*)
-    uint32_t Time = 0;       // DOS time stamp, local: time low word, date high word
-    uint64_t Size = 0;       // 64-bit size (0 for directories)
-    std::string Name;        // exact bytes
-    uint16_t AttrWord = 0;   // full attribute word (FA_* | FA_NORMAL | FA_REPARSE_POINT)
-    std::string ShortName;   // always empty: there are no short names
-    uint64_t FileTime = 0;   // last write, 100 ns since 1601-01-01 UTC
-    int64_t MTimeNs = 0;     // last write, ns since 1970-01-01 UTC
-    bool IsLink = false;     // the name is a symbolic link (typed by its target)
+    uint8_t Attr = 0;      // DOS attribute bits (FA_*)
+    uint32_t Time = 0;     // DOS time stamp, local: time low word, date high word
+    uint64_t Size = 0;     // 64-bit size (0 for directories)
+    std::string Name;      // exact bytes
+    uint16_t AttrWord = 0; // full attribute word (FA_* | FA_NORMAL | FA_REPARSE_POINT)
+    std::string ShortName; // always empty: there are no short names
+    uint64_t FileTime = 0; // last write, 100 ns since 1601-01-01 UTC
+    int64_t MTimeNs = 0;   // last write, ns since 1970-01-01 UTC
+    bool IsLink = false;   // the name is a symbolic link (typed by its target)
     std::shared_ptr<FsFindState> Search;
 
     uint32_t SizeLow() const { return uint32_t(Size); }

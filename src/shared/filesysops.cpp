@@ -26,7 +26,9 @@ EscapeTest gEscapeTest;
 
 constexpr int64_t kCompareBlock = 32768;
 
-bool ToLinux(const std::string &path, std::string &linux) { return FsToLinux(path, linux); }
+bool ToLinux(const std::string &path, std::string &linux) {
+    return FsToLinux(path, linux);
+}
 
 // DOS time stamp (local time) -> ns since 1970 UTC.
 int64_t NsFromDosStamp(uint32_t stamp) {
@@ -54,7 +56,8 @@ uint32_t DosStampOfFd(int fd) {
         return (uint32_t(1) << 5 | 1) << 16;
     if (year > 2107)
         return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
-    uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
+    uint32_t date =
+        uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
     uint32_t t = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
     return date << 16 | t;
 }
@@ -131,8 +134,8 @@ FileHandle CreateWith(const std::string &name, uint16_t attributes, bool exclusi
     int fd = FsCreateRegular(linux, exclusive, err);
     FsError = err;
     if (fd >= 0 && (attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM)))
-        FsError = FsSetDosAttributes(linux, attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM |
-                                                          FA_ARCHIVE));
+        FsError = FsSetDosAttributes(linux, attributes &
+                                                (FA_READONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE));
     return fd;
 }
 } // namespace
@@ -140,11 +143,15 @@ FileHandle CreateWith(const std::string &name, uint16_t attributes, bool exclusi
 FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes) {
     return CreateWith(name, attributes, false);
 }
-FileHandle CreateFileHandle(const std::string &name) { return CreateWith(name, 0, false); }
+FileHandle CreateFileHandle(const std::string &name) {
+    return CreateWith(name, 0, false);
+}
 FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes) {
     return CreateWith(name, attributes, true);
 }
-FileHandle CreateNewFileHandle(const std::string &name) { return CreateWith(name, 0, true); }
+FileHandle CreateNewFileHandle(const std::string &name) {
+    return CreateWith(name, 0, true);
+}
 
 void CloseFileHandle(FileHandle handle) {
     auto it = gReplacing.find(handle);
@@ -220,7 +227,9 @@ int64_t SeekFile(FileHandle handle, int32_t distance, int origin) {
     return SeekFile64(handle, distance, origin);
 }
 
-int64_t GetFilePos(FileHandle handle) { return SeekFile64(handle, 0, 1); }
+int64_t GetFilePos(FileHandle handle) {
+    return SeekFile64(handle, 0, 1);
+}
 
 int64_t GetFileLength64(FileHandle handle) {
     struct stat s;
@@ -232,7 +241,9 @@ int64_t GetFileLength64(FileHandle handle) {
     return int64_t(s.st_size);
 }
 
-int64_t GetFileLength(FileHandle handle) { return GetFileLength64(handle); }
+int64_t GetFileLength(FileHandle handle) {
+    return GetFileLength64(handle);
+}
 
 void TruncateFileHere(FileHandle handle) {
     off_t pos = ::lseek(handle, 0, SEEK_CUR);
@@ -267,7 +278,9 @@ int64_t GetFileTimeNs(FileHandle handle) {
     return int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
 }
 
-void SetFileTimeNs(FileHandle handle, int64_t mtimeNs) { FsError = FsSetFdMTime(handle, mtimeNs); }
+void SetFileTimeNs(FileHandle handle, int64_t mtimeNs) {
+    FsError = FsSetFdMTime(handle, mtimeNs);
+}
 
 void SetPathTimeNs(const std::string &path, int64_t mtimeNs) {
     std::string linux;
@@ -320,8 +333,8 @@ uint16_t GetFileAttr(const std::string &path) {
 void SetFileAttr(const std::string &path, uint16_t attributes) {
     std::string linux;
     if (ToLinux(path, linux))
-        FsError = FsSetDosAttributes(linux, attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM |
-                                                          FA_ARCHIVE));
+        FsError = FsSetDosAttributes(linux, attributes &
+                                                (FA_READONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE));
 }
 
 void RenamePath(const std::string &oldPath, const std::string &newPath) {
@@ -334,8 +347,8 @@ void MakeLocalDir(const std::string &path) {
     std::string linux;
     if (!ToLinux(path, linux))
         return;
-    FsError = ::mkdir(linux.c_str(), 0777) == 0 ? 0
-                                               : FsErrorFromErrno(errno, linux, FsCall::Create);
+    FsError =
+        ::mkdir(linux.c_str(), 0777) == 0 ? 0 : FsErrorFromErrno(errno, linux, FsCall::Create);
 }
 
 void RemoveLocalDir(const std::string &path) {
@@ -450,7 +463,9 @@ bool GetDriveLabel(char letter, std::string &label) {
 
 // ---- Creating a file with its folders ----
 
-void SetDirCreatedNotifier(DirCreatedNotifier notifier) { gDirCreated = std::move(notifier); }
+void SetDirCreatedNotifier(DirCreatedNotifier notifier) {
+    gDirCreated = std::move(notifier);
+}
 
 FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
     std::string abs = FsAbsolutePath(path);
@@ -488,7 +503,9 @@ FileHandle ForceFileDirs(const std::string &path, bool dirsOnly) {
 
 // ---- Comparing two files ----
 
-void SetEscapeTest(EscapeTest test) { gEscapeTest = std::move(test); }
+void SetEscapeTest(EscapeTest test) {
+    gEscapeTest = std::move(test);
+}
 
 int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND owner, bool pump,
                        bool firstBlockOnly) {

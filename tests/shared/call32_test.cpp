@@ -68,11 +68,11 @@ TEST_F(Call32Test, FailuresGiveMinusOneMinusLetterCount) {
         const char *name, *library, *types;
         int32_t expected;
     } cases[] = {
-        {"Plain", kLib, "x", -2},                            // bad letter
+        {"Plain", kLib, "x", -2},                                  // bad letter
         {"Plain", kLib, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", -34}, // 33 letters
-        {"Missing", kLib, "ii", -3},                         // no such export
-        {"Plain", "qvnosuchlibrary", "ii", -3},              // no such library
-        {"GetLastError", "kernel32", "", -1},                // a system library of another world
+        {"Missing", kLib, "ii", -3},                               // no such export
+        {"Plain", "qvnosuchlibrary", "ii", -3},                    // no such library
+        {"GetLastError", "kernel32", "", -1}, // a system library of another world
     };
     for (const auto &c : cases) {
         Call32Failed = false;

@@ -151,7 +151,8 @@ TEST_F(FilesysTest, EntriesCarrySizesTimesAndLinkFlagsLikeStat) {
             size = 0;
         EXPECT_EQ(e.Size, size) << name;
         size_t dot = mtime.find('.');
-        int64_t ns = std::stoll(mtime.substr(0, dot)) * 1000000000 + std::stoll(mtime.substr(dot + 1));
+        int64_t ns =
+            std::stoll(mtime.substr(0, dot)) * 1000000000 + std::stoll(mtime.substr(dot + 1));
         EXPECT_EQ(e.MTimeNs, ns) << name;
         EXPECT_EQ(e.FileTime, uint64_t(ns / 100 + 11644473600LL * 10000000)) << name;
         EXPECT_EQ(e.SizeLow() + (uint64_t(e.SizeHigh()) << 32), e.Size);
@@ -222,9 +223,10 @@ TEST_F(FilesysTest, PathKindsAndProbesLeaveTheWorkingDirectoryAlone) {
         std::string path;
         int kind;
     } cases[] = {
-        {Prog("a.txt"), 1}, {Prog("sub"), 2},    {Prog("sub") + "\\", 2}, {Prog("ld"), 2},
-        {Prog("lf"), 1},    {Prog("broken"), 1}, {Prog("none"), 0},       {"C:\\", 2},
-        {"", 0},            {"Q:\\", 0},
+        {Prog("a.txt"), 1}, {Prog("sub"), 2}, {Prog("sub") + "\\", 2},
+        {Prog("ld"), 2},    {Prog("lf"), 1},  {Prog("broken"), 1},
+        {Prog("none"), 0},  {"C:\\", 2},      {"", 0},
+        {"Q:\\", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GetPathKind(c.path), c.kind) << c.path;
@@ -381,8 +383,8 @@ TEST_F(FilesysTest, SamePathByIdentityAndContainmentByComponents) {
         const char *outer, *inner;
         bool inside;
     } cases[] = {
-        {"a\\b\\c", "a", true}, {"ab", "a", false},         {"a", "a", true},
-        {"a", "a\\b", false},   {"la\\new", "a", true},     {"a\\b\\back\\b", "a", true},
+        {"a\\b\\c", "a", true}, {"ab", "a", false},     {"a", "a", true},
+        {"a", "a\\b", false},   {"la\\new", "a", true}, {"a\\b\\back\\b", "a", true},
         {"ab\\x", "la", false}, {"a\\b", "la", true},
     };
     for (const auto &c : cases)

@@ -166,7 +166,9 @@ Stored ReadStored(const std::string &path, FsAttrStore store, uint32_t &bits) {
     }
 }
 
-int ErrFromErrno(const std::string &path) { return FsErrorFromErrno(errno, path); }
+int ErrFromErrno(const std::string &path) {
+    return FsErrorFromErrno(errno, path);
+}
 
 std::string RandomSuffix() {
     static std::mt19937_64 gen(std::random_device{}() ^ uint64_t(::getpid()));

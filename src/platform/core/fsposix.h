@@ -127,7 +127,7 @@ void FsReplaceAbort(FsReplace &r);
 
 // Space of the file system that holds a path (its deepest existing folder).
 struct FsSpace {
-    uint64_t freeBytes = 0;  // available to this user
+    uint64_t freeBytes = 0; // available to this user
     uint64_t totalBytes = 0;
     uint64_t clusterSize = 0;
 };

@@ -166,8 +166,8 @@ int FsMoveToTrash(const std::string &linuxPath) {
         pathKey = top == "/" ? original.substr(1) : original.substr(top.size() + 1);
     }
 
-    std::string text = "[Trash Info]\nPath=" + FsTrashEscape(pathKey) +
-                       "\nDeletionDate=" + DeletionDate() + "\n";
+    std::string text =
+        "[Trash Info]\nPath=" + FsTrashEscape(pathKey) + "\nDeletionDate=" + DeletionDate() + "\n";
     for (int n = 1; n < 10000; ++n) {
         std::string name = n == 1 ? leaf : leaf + "." + std::to_string(n);
         std::string info = trash + "/info/" + name + ".trashinfo";

@@ -75,12 +75,12 @@ TEST(FsErrorTable, MapsErrnoToProgramNumbers) {
         FsCall call;
         int expected;
     } cases[] = {
-        {EACCES, FsCall::General, 5},  {EPERM, FsCall::General, 5},
-        {EROFS, FsCall::General, 19},  {EBUSY, FsCall::General, 32},
+        {EACCES, FsCall::General, 5},   {EPERM, FsCall::General, 5},
+        {EROFS, FsCall::General, 19},   {EBUSY, FsCall::General, 32},
         {ETXTBSY, FsCall::General, 32}, {EXDEV, FsCall::Rename, 17},
-        {EEXIST, FsCall::Create, 80},  {EEXIST, FsCall::Rename, 183},
+        {EEXIST, FsCall::Create, 80},   {EEXIST, FsCall::Rename, 183},
         {ENOSPC, FsCall::General, 112}, {EDQUOT, FsCall::General, 112},
-        {ENOTDIR, FsCall::General, 3}, {ENOTEMPTY, FsCall::General, 145},
+        {ENOTDIR, FsCall::General, 3},  {ENOTEMPTY, FsCall::General, 145},
         {0, FsCall::General, 0},
     };
     for (const auto &c : cases)
@@ -257,7 +257,8 @@ TEST_F(FsPosixTest, DosAttribTextAndBinaryFormsAreRead) {
     // The binary record belongs to another tool and is never replaced.
     EXPECT_EQ(FsSetDosAttributes(P("b"), 0), 50);
     unsigned char back[64];
-    EXPECT_EQ(::getxattr(P("b").c_str(), "user.DOSATTRIB", back, sizeof back), ssize_t(sizeof blob));
+    EXPECT_EQ(::getxattr(P("b").c_str(), "user.DOSATTRIB", back, sizeof back),
+              ssize_t(sizeof blob));
 }
 
 TEST_F(FsPosixTest, HiddenCannotBeSetWhereNothingIsStored) {
@@ -356,9 +357,11 @@ TEST_F(FsPosixTest, LabelFromTheByLabelFolder) {
     struct stat root;
     ASSERT_EQ(::stat(dir.c_str(), &root), 0);
     // Find the block device node of the file system holding the folder.
-    std::string dev = Shell("for d in /dev/*; do [ -b \"$d\" ] && [ \"$(stat -c '%t:%T' \"$d\")\" = "
-                          "\"$(printf '%x:%x' " + std::to_string(major(root.st_dev)) + " " +
-                          std::to_string(minor(root.st_dev)) + ")\" ] && echo $d && break; done");
+    std::string dev =
+        Shell("for d in /dev/*; do [ -b \"$d\" ] && [ \"$(stat -c '%t:%T' \"$d\")\" = "
+              "\"$(printf '%x:%x' " +
+              std::to_string(major(root.st_dev)) + " " + std::to_string(minor(root.st_dev)) +
+              ")\" ] && echo $d && break; done");
     if (dev.empty())
         GTEST_SKIP() << "no device node for this file system";
     ::mkdir(P("bylabel").c_str(), 0755);

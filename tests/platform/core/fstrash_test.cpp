@@ -1,7 +1,7 @@
 // Deleting into the freedesktop Trash, checked with trash-cli (trash-list and
 // trash-restore read what we wrote and put the files back).
-#include "platform/core/fstrash.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/fstrash.h"
 
 #include <gtest/gtest.h>
 

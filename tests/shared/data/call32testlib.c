@@ -5,10 +5,14 @@
 #include <stdint.h>
 #include <string.h>
 
-int Plain(int a, int b) { return a * 10 + b; }
+int Plain(int a, int b) {
+    return a * 10 + b;
+}
 
 /* Found for the declaration "Decorated" with two arguments ("_Decorated@8"). */
-int _Decorated(int a, int b) { return a - b; }
+int _Decorated(int a, int b) {
+    return a - b;
+}
 
 /* Found for "ShellThing" with "wppppi" after the plain and decorated names. */
 int ShellThingA(uint32_t wnd, const char *a, const char *b, const char *c, const char *d, int n) {
@@ -20,11 +24,13 @@ int CreateShortcut(const char *target, const char *link, const char *description
     return target && link && description && strcmp(target, link) != 0;
 }
 
-int InitOle2(void) { return 42; }
+int InitOle2(void) {
+    return 42;
+}
 
 /* Twelve arguments: the later ones travel on the stack. */
 long Weighted12(long a1, long a2, long a3, long a4, long a5, long a6, long a7, long a8, long a9,
                 long a10, long a11, long a12) {
-    return a1 + 2 * a2 + 3 * a3 + 4 * a4 + 5 * a5 + 6 * a6 + 7 * a7 + 8 * a8 + 9 * a9 +
-           10 * a10 + 11 * a11 + 12 * a12;
+    return a1 + 2 * a2 + 3 * a3 + 4 * a4 + 5 * a5 + 6 * a6 + 7 * a7 + 8 * a8 + 9 * a9 + 10 * a10 +
+           11 * a11 + 12 * a12;
 }
