@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -130,8 +132,84 @@ inline uint8_t U8(char c) { return static_cast<uint8_t>(c); }
 
 // ---- Forward search (Boyer-Moore-Horspool) ----
 
-// lower == nullptr: exact bytes. Otherwise a block byte equals a pattern byte
+// Without a table: exact bytes. With one, a block byte equals a pattern byte
 // when it is that byte or lowers to it.
+template <bool kFold>
+int64_t HorspoolLoop(const uint8_t *b, int64_t n, const uint8_t *p, int64_t m, int64_t start,
+                     const uint8_t *lower) {
+    int32_t exact[256];
+    for (int32_t &s : exact)
+        s = int32_t(std::min<int64_t>(m, INT32_MAX));
+    for (int64_t i = 0; i + 1 < m; ++i)
+        exact[p[i]] = int32_t(std::min<int64_t>(m - 1 - i, INT32_MAX));
+    int32_t skip[256];
+    for (int c = 0; c < 256; ++c)
+        skip[c] = kFold ? std::min(exact[c], exact[lower[c]]) : exact[c];
+    const uint8_t last = p[m - 1];
+    for (int64_t e = start + m; e <= n;) {
+        const uint8_t x = b[e - 1];
+        if (x == last || (kFold && lower[x] == last)) {
+            const uint8_t *w = b + (e - m);
+            int64_t j = m - 2;
+            if (kFold) {
+                while (j >= 0 && (w[j] == p[j] || lower[w[j]] == p[j]))
+                    --j;
+            } else {
+                while (j >= 0 && w[j] == p[j])
+                    --j;
+            }
+            if (j < 0)
+                return e - m;
+        }
+        e += skip[x];
+    }
+    return -1;
+}
+
+// Exact search with the shift taken from the window's last two bytes (a
+// hashed pair table): on text whose bytes mostly occur in the pattern a pair
+// is far rarer than a byte, so the window moves much further per step.
+inline unsigned PairHash(uint8_t x, uint8_t y) { return ((unsigned(x) << 4) ^ y) & 4095u; }
+
+int64_t HorspoolPairs(const uint8_t *b, int64_t n, const uint8_t *p, int64_t m, int64_t start) {
+    int32_t shift[4096];
+    const int32_t far = int32_t(std::min<int64_t>(m - 1, INT32_MAX));
+    for (int32_t &v : shift)
+        v = far;
+    // Pairs ending at 1 .. m-2; a later position (a smaller shift) wins, also
+    // over a pair that shares its hash.
+    for (int64_t i = 1; i + 1 < m; ++i)
+        shift[PairHash(p[i - 1], p[i])] = int32_t(std::min<int64_t>(m - 1 - i, INT32_MAX));
+    const uint8_t last = p[m - 1], before = p[m - 2];
+    // When the pattern's last byte is rare in the text (sampled from the
+    // block's start), the window jumps straight to its next occurrence with
+    // memchr, which scans many bytes per step.
+    const int64_t sample = std::min<int64_t>(n - start, 4096);
+    int64_t seen = 0;
+    for (const uint8_t *q = b + start, *qe = q + sample; q < qe; ++q)
+        seen += *q == last;
+    if (sample >= 1024 && seen * 64 < sample) {
+        const int32_t after = shift[PairHash(before, last)];
+        for (int64_t e = start + m; e <= n;) {
+            const void *q = std::memchr(b + e - 1, last, size_t(n - (e - 1)));
+            if (q == nullptr)
+                return -1;
+            e = static_cast<const uint8_t *>(q) - b + 1;
+            if (b[e - 2] == before && std::memcmp(b + (e - m), p, size_t(m - 2)) == 0)
+                return e - m;
+            e += std::max<int32_t>(1, std::min(after, shift[PairHash(b[e - 2], last)]));
+        }
+        return -1;
+    }
+    for (int64_t e = start + m; e <= n;) {
+        const uint8_t y = b[e - 1], x = b[e - 2];
+        if (y == last && x == before && std::memcmp(b + (e - m), p, size_t(m - 2)) == 0)
+            return e - m;
+        e += shift[PairHash(x, y)];
+    }
+    return -1;
+}
+
 int64_t Horspool(std::string_view buf, std::string_view pat, int64_t start,
                  const uint8_t *lower) {
     const int64_t n = int64_t(buf.size()), m = int64_t(pat.size());
@@ -141,34 +219,13 @@ int64_t Horspool(std::string_view buf, std::string_view pat, int64_t start,
         start = 0;
     if (start > n - m)
         return -1;
-    int64_t exact[256];
-    for (int64_t &s : exact)
-        s = m;
-    for (int64_t i = 0; i + 1 < m; ++i)
-        exact[U8(pat[size_t(i)])] = m - 1 - i;
-    int64_t skip[256];
-    for (int c = 0; c < 256; ++c)
-        skip[c] = lower ? std::min(exact[c], exact[lower[c]]) : exact[c];
     const uint8_t *b = reinterpret_cast<const uint8_t *>(buf.data());
     const uint8_t *p = reinterpret_cast<const uint8_t *>(pat.data());
-    const uint8_t last = p[m - 1];
-    for (int64_t e = start + m; e <= n; e += skip[b[e - 1]]) {
-        uint8_t x = b[e - 1];
-        if (x != last && (!lower || lower[x] != last))
-            continue;
-        int64_t j = m - 2;
-        const uint8_t *w = b + (e - m);
-        if (lower) {
-            while (j >= 0 && (w[j] == p[j] || lower[w[j]] == p[j]))
-                --j;
-        } else {
-            while (j >= 0 && w[j] == p[j])
-                --j;
-        }
-        if (j < 0)
-            return e - m;
-    }
-    return -1;
+    if (lower)
+        return HorspoolLoop<true>(b, n, p, m, start, lower);
+    if (m >= 3)
+        return HorspoolPairs(b, n, p, m, start);
+    return HorspoolLoop<false>(b, n, p, m, start, nullptr);
 }
 
 bool Matches(const uint8_t *w, std::string_view pat, const uint8_t *lower) {
@@ -412,7 +469,7 @@ int64_t SearchTextFolded(std::string_view buf, std::string_view pat, int64_t sta
 
 namespace {
 
-constexpr size_t kBlock = 16384;
+constexpr size_t kBlock = FindTextBlockSize;
 
 // Reads until `want` bytes or the end of the file; -1 on a read error.
 ssize_t ReadFull(int fd, char *to, size_t want) {

@@ -59,6 +59,10 @@ struct FindTextOptions {
     bool notContaining = false;
 };
 
+// Bytes read per block by FindTextInFile. Pending messages are processed
+// between blocks; a match across two blocks is found all the same.
+constexpr size_t FindTextBlockSize = 256 * 1024;
+
 // Searches a file (program path form) block by block, letting pending
 // messages be processed between blocks. Returns the file offset of the first
 // match, or -1 when there is none; with notContaining: -1 when found, 0 when

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr size_t kB = FindTextBlockSize;
+
 class TextSearchFiles : public ::testing::Test {
   protected:
     static std::string dir_;
@@ -144,15 +146,15 @@ TEST_F(TextSearchFiles, CaseTablesOfBothCharacterSets) {
 }
 
 TEST_F(TextSearchFiles, OffsetsMatchGrep) {
-    std::string data = Filler(100000, 1);
+    std::string data = Filler(3 * kB, 1);
     struct Place {
         size_t at;
         std::string text;
     };
-    // A first occurrence that crosses the 16 KB block boundary, one later.
-    data.replace(16380, 10, "needle-xyz");
-    data.replace(50000, 10, "needle-xyz");
-    data.replace(70000, 6, "NeEdLe");
+    // A first occurrence that crosses the first block boundary, one later.
+    data.replace(kB - 4, 10, "needle-xyz");
+    data.replace(kB + 50000, 10, "needle-xyz");
+    data.replace(2 * kB + 7, 6, "NeEdLe");
     std::string path = Write("plain.txt", data);
     struct Case {
         std::string pattern;
@@ -180,15 +182,15 @@ TEST_F(TextSearchFiles, WholeWordsAcrossBlocks) {
         const char *what;
         std::string data;
     };
-    std::string base = Filler(16384 - 7, 2) + " "; // "needle" then ends at 16384
-    ASSERT_EQ((base + "needle").size(), 16384u);
+    std::string base = Filler(kB - 7, 2) + " "; // "needle" then ends at kB
+    ASSERT_EQ((base + "needle").size(), kB);
     Case cases[] = {
         {"continued as a longer word", base + "needles needle tail"},
         {"followed by a blank", base + "needle tail"},
         {"word at the very end of a block-sized file", base + "needle"},
         {"block-sized file, then one more byte", base + "needle!"},
-        {"not a word, then one more block", base + "needlex" + Filler(20000, 5) + " needle"},
-        {"inside a word across the boundary", Filler(16380, 3) + "xneedle needle"},
+        {"not a word, then one more block", base + "needlex" + Filler(kB + 100, 5) + " needle"},
+        {"inside a word across the boundary", Filler(kB - 4, 3) + "xneedle needle"},
         {"underscore after", base + "needle_x"},
     };
     int n = 0;
@@ -206,13 +208,13 @@ TEST_F(TextSearchFiles, WholeWordsAcrossBlocks) {
 }
 
 TEST_F(TextSearchFiles, Utf8FoldsPerCharacter) {
-    std::string data = Filler(20000, 4);
-    data.replace(16383, 6, "\xc3\x84RGER"); // "ÄRGER" across the block boundary
+    std::string data = Filler(kB + 2000, 4);
+    data.replace(kB - 1, 6, "\xc3\x84RGER"); // "ÄRGER" across the block boundary
     std::string path = Write("utf8.txt", data);
     FindTextOptions opt;
     opt.text = "\xc3\xa4rger"; // "ärger"
     EXPECT_EQ(Find(path, opt), Grep("-i", opt.text, path));
-    EXPECT_EQ(Find(path, opt), 16383);
+    EXPECT_EQ(Find(path, opt), int64_t(kB - 1));
     opt.caseSensitive = true;
     EXPECT_EQ(Find(path, opt), -1);
     size_t len = 0;
@@ -246,7 +248,7 @@ TEST_F(TextSearchFiles, HexNotContainingAndUnreadable) {
     EXPECT_EQ(Find(fifo, nc), -1);
 
     // An abort between blocks gives no match.
-    std::string big = Write("big.txt", Filler(100000, 6));
+    std::string big = Write("big.txt", Filler(3 * kB, 6));
     bool abort = true;
     EXPECT_EQ(FindTextInFile(LinuxToProgram(big), abort, nc), -1);
 }

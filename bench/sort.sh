@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# 100,000 file names sorted by name like a panel, against sort -f.
+set -euo pipefail
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+python3 - "$tmp/names" <<'PY'
+import random, sys
+random.seed(1)
+letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
+exts = ["txt", "c", "h", "cpp", "doc", "TXT", "jpg", "tar.gz", ""]
+with open(sys.argv[1], "w") as f:
+    for i in range(100000):
+        base = "".join(random.choice(letters) for _ in range(random.randint(3, 14)))
+        ext = random.choice(exts)
+        f.write(base + ("." + ext if ext else "") + "\n")
+PY
+ours=$(qv_time "$QV_BENCH_BIN/sort_bench" "$tmp/names")
+peer=$(LC_ALL=C.UTF-8 qv_time sort -f "$tmp/names")
+qv_report sort "$ours" "sort -f" "$peer"

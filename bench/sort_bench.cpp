@@ -1,0 +1,31 @@
+// Sorts the names of a file (one a line) the way a panel does: every name is
+// inserted into a file list sorted by name, then the list is written out.
+#include "shared/fileitem.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: sort_bench NAMES\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    tfilecollection list(50, 100, SortByName, false, false, 0);
+    list.Duplicates = true;
+    std::string line;
+    int32_t n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        list.Insert(new tfileitem(line, "", 0, 0, 0, n, 0x20, 0, 0));
+    }
+    std::string out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out += list.At(i)->GetNameText();
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
