@@ -398,6 +398,13 @@ int GetPathKind(const std::string &path) {
     if (path.empty())
         return 0;
     std::string abs = FsAbsolutePath(path);
+    size_t slash = abs.rfind('\\');
+    if (abs.find_first_of("*?", slash == std::string::npos ? 0 : slash) != std::string::npos) {
+        // A pattern: what its first match is.
+        TFindEntry e;
+        FindFirstEntry(abs, 0x3F, e);
+        return FsError != 0 ? 0 : (e.Attr & FA_DIRECTORY) ? 2 : 1;
+    }
     std::string linux;
     if (!FsToLinux(abs, linux))
         return 0;

@@ -223,10 +223,20 @@ TEST_F(FilesysTest, PathKindsAndProbesLeaveTheWorkingDirectoryAlone) {
         std::string path;
         int kind;
     } cases[] = {
-        {Prog("a.txt"), 1}, {Prog("sub"), 2}, {Prog("sub") + "\\", 2},
-        {Prog("ld"), 2},    {Prog("lf"), 1},  {Prog("broken"), 1},
-        {Prog("none"), 0},  {"C:\\", 2},      {"", 0},
+        {Prog("a.txt"), 1},
+        {Prog("sub"), 2},
+        {Prog("sub") + "\\", 2},
+        {Prog("ld"), 2},
+        {Prog("lf"), 1},
+        {Prog("broken"), 1},
+        {Prog("none"), 0},
+        {"C:\\", 2},
+        {"", 0},
         {"Q:\\", 0},
+        // A pattern is what its first match is.
+        {Prog("*.dat"), 1},
+        {Prog("su?"), 2},
+        {Prog("*.none"), 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GetPathKind(c.path), c.kind) << c.path;
