@@ -1,0 +1,191 @@
+// Directory history and the last local directory of each panel.
+#include "mainwin/engine/dirhist.h"
+
+#include "mainwin/engine/panel.h"
+#include "mainwin/engine/panelhost.h"
+#include "mainwin/engine/panelread.h"
+#include "mainwin/engine/panelsettings.h"
+#include "remote/connections.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+DirHistory &H(int side) { return Panels[side].history; }
+
+bool StartsNoCase(const std::string &text, const char *prefix) {
+    std::string p(prefix);
+    return text.size() >= p.size() && CompareNoCaseN(text, p, p.size()) == 0;
+}
+
+} // namespace
+
+std::string DirHistoryText(const std::string &path, int archivePrefixLen) {
+    std::string text;
+    if (path.size() >= 2 && path[0] >= '0' && path[0] <= '9' && path[1] == ':') {
+        int slot = path[0] - '0';
+        int fw = GetConnectionFirewallNr(slot);
+        if (fw >= 1)
+            text = " " + std::to_string(fw) + " ";
+        text += GetConnectionUrlPrefix(slot);
+        std::string user = GetConnectionUser(slot);
+        if (!user.empty())
+            text += user + "@";
+        text += GetConnectionHost(slot);
+        std::string remote = path.substr(2);
+        if (remote.empty() || remote[0] != '/')
+            text += '/';
+        text += remote;
+        if (text.back() != '/')
+            text += '/';
+        return text;
+    }
+    text = path;
+    if (archivePrefixLen > 0 && size_t(archivePrefixLen) < text.size() &&
+        (text[size_t(archivePrefixLen)] == '\\' || text[size_t(archivePrefixLen)] == '/'))
+        text[size_t(archivePrefixLen)] = '/';
+    else if (archivePrefixLen > 0 && size_t(archivePrefixLen) == text.size())
+        text += '/';
+    if (text.back() != '\\' && text.back() != '/')
+        text += '\\';
+    return text;
+}
+
+void AddDirHistory(int side, const std::string &path, int archivePrefixLen) {
+    DirHistory &h = H(side);
+    std::string text = DirHistoryText(path, archivePrefixLen);
+    if (h.position > 0 && h.slots[size_t(h.position - 1)] == text)
+        return;
+    if (h.position == DirHistorySize) {
+        for (int i = 0; i + 1 < DirHistorySize; ++i)
+            h.slots[size_t(i)] = std::move(h.slots[size_t(i + 1)]);
+        h.slots[DirHistorySize - 1].clear();
+        h.position = DirHistorySize - 1;
+        if (h.count > h.position)
+            h.count = h.position;
+    }
+    if (h.slots[size_t(h.position)] == text) {
+        ++h.position;
+        return;
+    }
+    h.slots[size_t(h.position)] = text;
+    ++h.position;
+    h.count = h.position;
+    for (int i = h.position; i < DirHistorySize; ++i)
+        h.slots[size_t(i)].clear();
+}
+
+void ClearDirHistory(int side, int from) {
+    DirHistory &h = H(side);
+    for (int i = std::max(from, 0); i < DirHistorySize; ++i)
+        h.slots[size_t(i)].clear();
+    if (h.count > from)
+        h.count = std::max(from, 0);
+    if (h.position > h.count)
+        h.position = h.count;
+}
+
+std::string GetDirHistoryEntry(int side, int index) {
+    const DirHistory &h = H(side);
+    if (index < 0 || index >= h.count)
+        return {};
+    return h.slots[size_t(index)];
+}
+
+int GetDirHistoryPos(int side) { return H(side).position - 1; }
+
+bool DirHistoryBack(int side, std::string &text) {
+    DirHistory &h = H(side);
+    if (h.position <= 1)
+        return false;
+    h.position -= 2;
+    text = h.slots[size_t(h.position)];
+    return true;
+}
+
+bool DirHistoryForward(int side, std::string &text) {
+    DirHistory &h = H(side);
+    if (h.position >= h.count)
+        return false;
+    text = h.slots[size_t(h.position)];
+    ++h.position;
+    return true;
+}
+
+void GoDirHistory(int side, const std::string &entry) {
+    std::string text = entry;
+    if (!text.empty() && text[0] == ' ') {
+        size_t blank = text.find(' ', 1);
+        if (blank == std::string::npos)
+            return;
+        text = text.substr(blank + 1);
+    }
+    if (!StartsNoCase(text, "ftp://") && !StartsNoCase(text, "port://")) {
+        size_t slash = text.rfind('/');
+        int archiveLen = 0;
+        if (slash != std::string::npos) {
+            archiveLen = int(slash);
+            text[slash] = '\\';
+        }
+        PanelState &p = Panels[side];
+        if (p.resultListMark != 0 && p.savedViewMode == ViewBrief) {
+            p.viewMode = ViewBrief;
+            p.resultListMark = 0;
+        }
+        ShowPanelPath(side, text, archiveLen, false);
+        return;
+    }
+    if (!ReuseConnectionForUrl(0, text, side))
+        OpenConnectionUrl(0, entry, side);
+}
+
+void GoDirHistoryIndex(int side, int index) {
+    std::string entry = GetDirHistoryEntry(side, index);
+    if (entry.empty())
+        return;
+    if (!HistoryAppend)
+        H(side).position = index + 1;
+    GoDirHistory(side, entry);
+}
+
+static int HistorySideForCommand() {
+    int side = SourceSide;
+    int other = 1 - side;
+    if (Panels[side].viewMode == ViewTree && Panels[other].viewMode != ViewTree)
+        side = other;
+    return side;
+}
+
+void DirHistoryBackCommand() {
+    int side = HistorySideForCommand();
+    std::string text;
+    if (DirHistoryBack(side, text))
+        GoDirHistory(side, text);
+}
+
+void DirHistoryForwardCommand() {
+    int side = HistorySideForCommand();
+    std::string text;
+    if (DirHistoryForward(side, text))
+        GoDirHistory(side, text);
+}
+
+void RememberLocalDir(int side) {
+    std::string path = GetPanelPath(side);
+    if (!path.empty() && std::isalpha(static_cast<unsigned char>(path[0])) &&
+        static_cast<unsigned char>(path[0]) < 0x80)
+        Panels[side].lastLocalDir = path;
+}
+
+std::string GetLastLocalDir(int side) {
+    const std::string &d = Panels[side].lastLocalDir;
+    return d.empty() ? DefaultRoot : d;
+}
+
+void ReturnToLocalDir(int side) {
+    ChangePanelPath(side, GetLastLocalDir(side));
+    Host().PostToMain(UM_REFRESH, uintptr_t(RefreshBitOfSide[side]), 0);
+}

@@ -1,0 +1,603 @@
+// The directory tree cache files and the tree list.
+#include "mainwin/engine/treecache.h"
+
+#include "archive/archive.h"
+#include "mainwin/engine/panelhost.h"
+#include "mainwin/engine/panelsettings.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "shared/casefold.h"
+#include "shared/filesys.h"
+#include "shared/strutil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+bool TreeCacheTouched = true;
+
+namespace {
+
+std::unique_ptr<std::vector<std::string>> gCreated;
+std::unique_ptr<std::vector<std::string>> gRemoved;
+
+const char *const CacheName = "treeinfo.qv";
+const char *const TempName = "treeinfo.tmp";
+
+char Lower(char c) { return LowerAsciiChar(c); }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// No cache for A:, B:, connection drives and anything whose first character
+// sorts at or below "B".
+bool HasNoCache(const std::string &path) {
+    return path.empty() || std::toupper(static_cast<unsigned char>(path[0])) <= 'B';
+}
+
+std::string Escape(const std::string &linuxPath) {
+    std::string out;
+    for (char c : linuxPath) {
+        if (c == '%')
+            out += "%25";
+        else if (c == '/')
+            out += "%2F";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string CacheFolderOf(const std::string &path, bool create) {
+    std::string root = TreeRootOf(path);
+    if (root.empty() || HasNoCache(root))
+        return {};
+    std::string linux;
+    if (IsLetter(root[0])) {
+        linux = DriveFolder(std::toupper(static_cast<unsigned char>(root[0])) - 'A');
+    } else {
+        std::string share = root;
+        share.pop_back();
+        if (!ProgramToLinux(share, linux))
+            return {};
+    }
+    if (linux.empty())
+        return {};
+    std::string base = CacheDir();
+    if (base.empty())
+        return {};
+    std::string tree = base + "/tree";
+    std::string folder = tree + "/" + Escape(linux);
+    if (create) {
+        ::mkdir(tree.c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return folder;
+}
+
+bool ReadLines(const std::string &file, std::vector<std::string> &lines) {
+    FILE *f = std::fopen(file.c_str(), "rbe");
+    if (!f)
+        return false;
+    std::string line;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += char(c);
+        }
+    }
+    bool ok = !std::ferror(f);
+    if (!line.empty())
+        lines.push_back(line);
+    std::fclose(f);
+    return ok;
+}
+
+// The relative path of a normalised line.
+std::string Unbracket(const std::string &normal) {
+    return normal.size() >= 2 ? normal.substr(1, normal.size() - 2) : std::string();
+}
+
+int DepthOf(const std::string &rel) { return int(std::count(rel.begin(), rel.end(), '\\')); }
+
+tfileitem *NewDirEntry(const std::string &rel, int depth) {
+    return new tfileitem(rel, "", 0, 0, uint32_t(depth), 0, 0x10, 0, 0);
+}
+
+// Fills a tree list (holding its root entry) with relative paths: sorted once
+// by the list's own order, duplicates dropped, then appended in order.
+void FillTree(tfilecollection &tree, std::vector<std::string> rels) {
+    std::vector<tfileitem *> items;
+    items.reserve(rels.size());
+    for (const std::string &r : rels)
+        items.push_back(NewDirEntry(r, DepthOf(r)));
+    std::stable_sort(items.begin(), items.end(), [&](tfileitem *a, tfileitem *b) {
+        return tree.CompareKeys(a, b) < 0;
+    });
+    for (tfileitem *e : items)
+        if (!tree.Insert(e))
+            delete e;
+}
+
+bool SameRoot(const std::string &a, const std::string &b) {
+    return !a.empty() && SameTextFolded(a, b);
+}
+
+std::string RelativeOf(const std::string &path) {
+    std::string s = path;
+    NormalizeTreeLine(s);
+    return Unbracket(s);
+}
+
+bool NameLess(const std::string &a, const std::string &b) { return CompareNames(a, b) < 0; }
+
+bool IsPseudoFs(const std::string &linuxPath) {
+    struct statfs sf;
+    if (::statfs(linuxPath.c_str(), &sf) != 0)
+        return true;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case SECURITYFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case 0x19800202: // mqueue
+    case HUGETLBFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x0187:     // autofs
+    case BINFMTFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case NSFS_MAGIC:
+        return true;
+    case TMPFS_MAGIC:
+        return linuxPath == "/dev"; // devtmpfs reports the tmpfs magic
+    default:
+        return false;
+    }
+}
+
+struct ScanState {
+    std::vector<std::pair<std::string, int>> found; // relative path, depth
+    char driveLetter = 0;
+    bool stopped = false;
+    std::string progressText;
+    bool statusShown = false;
+};
+
+void ScanLevel(ScanState &s, const std::string &linuxDir, dev_t dev, const std::string &rel,
+               int depth) {
+    DIR *d = ::opendir(linuxDir.c_str());
+    if (!d)
+        return;
+    while (!s.stopped) {
+        struct dirent *de = ::readdir(d);
+        if (!de)
+            break;
+        if (Host().EscapeDown()) {
+            Host().Beep(0);
+            s.stopped = true;
+            break;
+        }
+        std::string name = de->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (de->d_type != DT_DIR && de->d_type != DT_UNKNOWN)
+            continue; // links to directories are never walked
+        // Names the line format or the program's paths cannot carry.
+        if (name.find_first_of("\\\r\n") != std::string::npos)
+            continue;
+        std::string full = linuxDir == "/" ? "/" + name : linuxDir + "/" + name;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (st.st_dev != dev) {
+            if (IsPseudoFs(full))
+                continue;
+            std::string prog = LinuxToProgram(full);
+            if (prog.size() == 3 && prog[1] == ':' && Lower(prog[0]) != Lower(s.driveLetter))
+                continue; // a mount with a drive letter of its own
+        }
+        std::string childRel = rel.empty() ? name : rel + "\\" + name;
+        s.found.emplace_back(childRel, depth);
+        size_t n = s.found.size();
+        if (n % 10 == 0) {
+            Host().StatusText(FormatTextArgs(s.progressText, int(n)));
+            s.statusShown = true;
+        }
+        ScanLevel(s, full, st.st_dev, childRel, depth + 1);
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+// ---- Queues ----
+
+void InitTreeCache() {
+    SetDirNoteHooks(NoteDirCreated, NoteDirRemoved);
+    SetDirCreatedNotifier([](const std::string &path) { NoteDirCreated(path); });
+}
+
+void FreeTreeCacheQueues() {
+    gCreated.reset();
+    gRemoved.reset();
+}
+
+void NoteDirCreated(const std::string &path) {
+    if (!gCreated)
+        gCreated = std::make_unique<std::vector<std::string>>();
+    gCreated->push_back(path);
+}
+
+void NoteDirRemoved(const std::string &path) {
+    if (!gRemoved)
+        gRemoved = std::make_unique<std::vector<std::string>>();
+    gRemoved->push_back(path);
+}
+
+void FlushTreeCacheChanges() {
+    if (!gCreated && !gRemoved)
+        return;
+    TreeCacheTouched = true;
+    if (!gCreated)
+        gCreated = std::make_unique<std::vector<std::string>>();
+    if (!gRemoved)
+        gRemoved = std::make_unique<std::vector<std::string>>();
+    while (!gCreated->empty() || !gRemoved->empty()) {
+        std::string first = !gCreated->empty() ? gCreated->front() : gRemoved->front();
+        std::string root = TreeRootOf(FsAbsolutePath(first));
+        std::vector<std::string> names;
+        bool have = !root.empty() && ReadTreeCacheNames(root, names);
+        bool changed = false;
+        auto take = [&](std::vector<std::string> &queue, bool add) {
+            std::vector<std::string> rest;
+            for (const std::string &q : queue) {
+                std::string abs = FsAbsolutePath(q);
+                std::string r = TreeRootOf(abs);
+                bool mine = root.empty() ? r.empty() : SameRoot(r, root);
+                if (!mine) {
+                    rest.push_back(q);
+                    continue;
+                }
+                if (!have)
+                    continue;
+                std::string rel = RelativeOf(abs);
+                if (rel.empty())
+                    continue;
+                auto it = std::lower_bound(names.begin(), names.end(), rel, NameLess);
+                bool present = it != names.end() && *it == rel;
+                if (add && !present) {
+                    names.insert(it, rel);
+                    changed = true;
+                } else if (!add && present) {
+                    names.erase(it);
+                    changed = true;
+                }
+            }
+            queue.swap(rest);
+        };
+        take(*gCreated, true);
+        take(*gRemoved, false);
+        if (have && changed)
+            WriteTreeCache(root, names);
+    }
+    FreeTreeCacheQueues();
+}
+
+// ---- Files ----
+
+std::string TreeRootOf(const std::string &path) {
+    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':')
+        return std::string(1, Lower(path[0])) + ":\\";
+    if (IsUncPath(path) && !IsUncServer(path)) {
+        std::string root = path;
+        CutToRoot(root);
+        AppendBackslash(root);
+        return root;
+    }
+    return {};
+}
+
+std::string TreeCacheFile(const std::string &path) {
+    std::string folder = CacheFolderOf(path, false);
+    return folder.empty() ? std::string() : folder + "/" + CacheName;
+}
+
+int NormalizeTreeLine(std::string &text) {
+    std::string s = text;
+    if (!s.empty() && s.front() == '[')
+        s.erase(0, 1);
+    if (!s.empty() && s.back() == ']')
+        s.pop_back();
+    if (s.size() >= 2 && s[1] == ':') {
+        s.erase(0, std::min<size_t>(s.size(), 2));
+    } else if (IsUncPath(s)) {
+        size_t server = s.find('\\', 2);
+        size_t share = server == std::string::npos ? std::string::npos : s.find('\\', server + 1);
+        s = share == std::string::npos ? std::string() : s.substr(share);
+    }
+    // Components: empty ones and "." are dropped.
+    std::string out;
+    int depth = 0;
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t end = s.find('\\', pos);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string comp = s.substr(pos, end - pos);
+        if (!comp.empty() && comp != ".") {
+            if (!out.empty()) {
+                out += '\\';
+                ++depth;
+            }
+            out += comp;
+        }
+        pos = end + 1;
+    }
+    text = "[" + out + "]";
+    return depth;
+}
+
+std::unique_ptr<tfilecollection> NewTreeList() {
+    auto tree = std::make_unique<tfilecollection>(20, 20, SortByName, false, SortDirsByName, 0);
+    tree->Duplicates = false;
+    tree->Insert(new tfileitem(".\\.", "", 0, 0, uint32_t(-1), 0, 0x10, 0, 0));
+    return tree;
+}
+
+void ComputeTreeLineBits(tfilecollection &tree) {
+    uint32_t r = 0;
+    for (int i = tree.Count() - 1; i >= 0; --i) {
+        tfileitem *e = tree.At(i);
+        int depth = int32_t(e->DateTime);
+        if (depth < 0) {
+            r = 0;
+            e->SizeLow = 0;
+            continue;
+        }
+        e->SizeLow = (e->SizeLow & 0x80000000u) | r;
+        if (depth <= 30) {
+            uint32_t below = depth >= 30 ? 0x7FFFFFFFu : ((1u << (depth + 1)) - 1);
+            r = (r | (1u << depth)) & below;
+        }
+    }
+}
+
+bool ReadTreeCacheNames(const std::string &path, std::vector<std::string> &names) {
+    names.clear();
+    std::string file = TreeCacheFile(path);
+    if (file.empty())
+        return false;
+    std::vector<std::string> lines;
+    if (!ReadLines(file, lines))
+        return false;
+    for (std::string &line : lines) {
+        if (line.empty() || line[0] != '[')
+            continue;
+        NormalizeTreeLine(line);
+        std::string rel = Unbracket(line);
+        if (!rel.empty())
+            names.push_back(rel);
+    }
+    std::sort(names.begin(), names.end(), NameLess);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return true;
+}
+
+bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tree) {
+    tree = NewTreeList();
+    std::string file = TreeCacheFile(path);
+    if (file.empty())
+        return false;
+    std::vector<std::string> lines;
+    bool ok = ReadLines(file, lines);
+    std::vector<std::string> rels;
+    std::set<std::string> have;
+    for (std::string &line : lines) {
+        if (line.empty() || line[0] != '[')
+            continue;
+        NormalizeTreeLine(line);
+        std::string rel = Unbracket(line);
+        if (!rel.empty() && have.insert(rel).second)
+            rels.push_back(rel);
+    }
+    if (!ok) {
+        FillTree(*tree, rels);
+        return false;
+    }
+    // Parents that have no line of their own are added.
+    bool added = false;
+    size_t n = rels.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::string p = rels[i];
+        for (size_t k = p.rfind('\\'); k != std::string::npos; k = p.rfind('\\')) {
+            p.resize(k);
+            if (!have.insert(p).second)
+                break;
+            rels.push_back(p);
+            added = true;
+        }
+    }
+    FillTree(*tree, rels);
+    if (added)
+        WriteTreeCache(TreeRootOf(path), *tree);
+    ComputeTreeLineBits(*tree);
+    return true;
+}
+
+static void WriteNames(const std::string &root, const std::vector<const std::string *> &names) {
+    if (HasNoCache(root))
+        return;
+    std::string folder = CacheFolderOf(root, !names.empty());
+    if (folder.empty())
+        return;
+    std::string file = folder + "/" + CacheName;
+    if (names.empty()) {
+        ::unlink(file.c_str());
+        return;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::unlink(file.c_str());
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+    }
+    std::string buf;
+    bool ok = true;
+    for (const std::string *n : names) {
+        buf += '[';
+        buf += *n;
+        buf += "]\r\n";
+        if (buf.size() >= 65536) {
+            ok = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
+            buf.clear();
+            if (!ok)
+                break;
+        }
+    }
+    if (ok && !buf.empty())
+        ok = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(file.c_str());
+}
+
+void WriteTreeCache(const std::string &root, tfilecollection &tree) {
+    std::vector<const std::string *> names;
+    for (int i = 1; i < tree.Count(); ++i)
+        names.push_back(&tree.At(i)->GetNameText());
+    WriteNames(root, names);
+}
+
+void WriteTreeCache(const std::string &root, const std::vector<std::string> &list) {
+    std::vector<const std::string *> names;
+    for (const std::string &n : list)
+        names.push_back(&n);
+    WriteNames(root, names);
+}
+
+void RenameInTreeCache(const std::string &oldPath, const std::string &newPath) {
+    std::string o = FsAbsolutePath(oldPath), n = FsAbsolutePath(newPath);
+    if (o.size() < 2 || n.size() < 2 || o[1] != ':' || n[1] != ':')
+        return;
+    if (Lower(o[0]) != Lower(n[0]) || HasNoCache(o))
+        return;
+    std::string folder = CacheFolderOf(o, false);
+    if (folder.empty())
+        return;
+    std::string file = folder + "/" + CacheName;
+    std::string temp = folder + "/" + TempName;
+    if (::rename(file.c_str(), temp.c_str()) != 0) {
+        if (errno == ENOENT)
+            return;
+        ::unlink(temp.c_str());
+        if (::rename(file.c_str(), temp.c_str()) != 0)
+            return;
+    }
+    TreeCacheTouched = true;
+    std::vector<std::string> lines;
+    bool ok = ReadLines(temp, lines);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    std::string oldPrefix = o, newPrefix = n;
+    NormalizeTreeLine(oldPrefix);
+    NormalizeTreeLine(newPrefix);
+    oldPrefix.pop_back();
+    newPrefix.pop_back();
+    std::string buf;
+    for (std::string &line : lines) {
+        if (line.empty() || line[0] != '[')
+            continue;
+        NormalizeTreeLine(line);
+        if (line.compare(0, oldPrefix.size(), oldPrefix) == 0 && line.size() > oldPrefix.size() &&
+            (line[oldPrefix.size()] == '\\' || line[oldPrefix.size()] == ']'))
+            line = newPrefix + line.substr(oldPrefix.size());
+        buf += line;
+        buf += "\r\n";
+    }
+    bool written = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
+    ::close(fd);
+    if (ok && written)
+        ::unlink(temp.c_str());
+}
+
+void DeleteTreeCache(const std::string &path) {
+    if (TreeRootOf(path).empty() || HasNoCache(path))
+        return;
+    std::string file = TreeCacheFile(path);
+    if (!file.empty() && ::unlink(file.c_str()) == 0)
+        TreeCacheTouched = true;
+}
+
+// ---- Scans ----
+
+bool ScanDirectoryTree(HWND window, const std::string &path,
+                       std::unique_ptr<tfilecollection> &tree, const std::string &progressText) {
+    std::string root = TreeRootOf(path.empty() ? GetDriveCurDir(0) : FsAbsolutePath(path));
+    tree = NewTreeList();
+    std::string linux;
+    if (root.empty() || !FsToLinux(root, linux))
+        return true;
+    ScanState s;
+    s.driveLetter = IsLetter(root[0]) ? root[0] : 0;
+    s.progressText = progressText;
+    struct stat st;
+    if (::stat(linux.c_str(), &st) == 0)
+        ScanLevel(s, linux, st.st_dev, "", 0);
+    if (s.statusShown)
+        Host().StatusText("");
+    std::vector<std::string> rels;
+    rels.reserve(s.found.size());
+    for (auto &f : s.found)
+        rels.push_back(std::move(f.first));
+    FillTree(*tree, std::move(rels));
+    ComputeTreeLineBits(*tree);
+    WriteTreeCache(root, *tree);
+    return !s.stopped;
+}
+
+bool ReadTreeOneLevel(HWND window, const std::string &path,
+                      std::unique_ptr<tfilecollection> &tree) {
+    std::string root = TreeRootOf(path.empty() ? GetDriveCurDir(0) : FsAbsolutePath(path));
+    tree = NewTreeList();
+    if (root.empty())
+        return true;
+    TFindEntry e;
+    FindFirstEntry(root + "*.*", 0x37, e);
+    std::vector<std::string> rels;
+    while (FsError == 0) {
+        if ((e.Attr & 0x10) && !IsDotEntry(e.Name))
+            rels.push_back(e.Name);
+        FindNextEntry(e);
+    }
+    FindCloseEntry(e);
+    FillTree(*tree, rels);
+    for (int i = 1; i < tree->Count(); ++i) {
+        tfileitem *d = tree->At(i);
+        d->SizeLow = 1;
+        if (HasSubdirectories(root + d->GetNameText()))
+            d->SizeLow |= 0x80000000u;
+    }
+    if (tree->Count() > 1)
+        tree->At(tree->Count() - 1)->SizeLow &= ~1u;
+    return true;
+}
