@@ -2,6 +2,7 @@
 #include "shared/widgets/stdtreed.h"
 
 #include "platform/core/drives.h"
+#include "shared/filesys.h"
 #include "shared/widgets/dlgservices.h"
 
 #include "shared/widgets/translat.h"
@@ -14,14 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool DirExists(const std::string &programPath)
-{
-    std::string native;
-    if (programPath.empty() || !ProgramToLinux(programPath, native))
-        return false;
-    return QFileInfo(QStr(native)).isDir();
-}
 
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
 {

@@ -45,8 +45,6 @@ int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::str
 int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
                       int maxLength);
 
-// Whether a path in program form names an existing directory.
-bool DirExists(const std::string &programPath);
 // Runs the directory chooser from `text` for an input field: a text that is
 // not an existing directory is split at its last backslash and the name part
 // (a mask, a file name) is put back behind the chosen directory. False when
