@@ -1,0 +1,147 @@
+// Options and panel sections written and read back; the file is checked with
+// crudini, an independent ini reader.
+#include "testutil.h"
+
+#include "platform/core/profile.h"
+#include "shared/fileitem.h"
+#include "shared/masks.h"
+
+namespace {
+
+class SettingsTest : public EngineTest {
+  protected:
+    std::string Ini() const { return root + "/config/QORVAN.INI"; }
+    std::string Crudini(const std::string &section, const std::string &key) {
+        return RunCommand("crudini --get '" + Ini() + "' '" + section + "' '" + key + "'");
+    }
+    void WriteIni(const std::string &text) { Write(Ini(), text); }
+};
+
+TEST_F(SettingsTest, PanelSectionsWriteAndReadBack) {
+    Mkdir(W("left"));
+    Mkdir(root + "/d/right");
+    PanelState &l = Panels[LeftSide];
+    PanelState &r = Panels[RightSide];
+    SetPanelPath(LeftSide, P("left"), true);
+    l.filter = FilterUser;
+    l.viewMode = ViewBrief;
+    l.sortColumn = 3;
+    l.reverse = true;
+    SetPanelPath(RightSide, "d:\\right", true);
+    r.filter = FilterPrograms;
+    r.resultListMark = 1;
+    r.viewMode = ViewFull;
+    r.savedViewMode = ViewTree;
+    PanelsVertical = true;
+    SavePanelSettings(false);
+
+    EXPECT_EQ(Crudini("left", "path"), P("left"));
+    EXPECT_EQ(Crudini("left", "show"), "3");
+    EXPECT_EQ(Crudini("left", "ShowAllDetails"), "0");
+    EXPECT_EQ(Crudini("left", "sortorder"), "3");
+    EXPECT_EQ(Crudini("left", "negative Sortorder"), "1");
+    EXPECT_EQ(Crudini("right", "path"), "d:\\right");
+    EXPECT_EQ(Crudini("right", "show"), "2");
+    EXPECT_EQ(Crudini("right", "ShowAllDetails"), "2");
+    EXPECT_EQ(Crudini("Configuration", "PanelsVertical"), "1");
+    PanelsVertical = false;
+
+    ResetPanels();
+    ASSERT_EQ(RunCommand("crudini --set '" + Ini() + "' left userspec '*.log'"), "");
+    LoadPanelSettings(LeftSide);
+    LoadPanelSettings(RightSide);
+    EXPECT_EQ(Panels[LeftSide].path, P("left"));
+    EXPECT_EQ(Panels[LeftSide].mask, "*.log");
+    EXPECT_EQ(Panels[LeftSide].filter, FilterUser);
+    EXPECT_EQ(Panels[LeftSide].viewMode, ViewBrief);
+    EXPECT_EQ(Panels[LeftSide].sortColumn, 3);
+    EXPECT_TRUE(Panels[LeftSide].reverse);
+    EXPECT_EQ(Panels[RightSide].mask, ProgramsMask);
+    EXPECT_EQ(Panels[RightSide].viewMode, ViewTree);
+    EXPECT_EQ(Panels[RightSide].path, "d:\\");
+    EXPECT_EQ(GetDirHistoryEntry(LeftSide, 0), P("left") + "\\");
+}
+
+TEST_F(SettingsTest, SavepathAndSavepanelsSwitches) {
+    SetPanelPath(LeftSide, "d:\\", true);
+    WriteIni("[Configuration]\nSavepath=0\nSavepanels=0\n");
+    SavePanelSettings(false);
+    EXPECT_EQ(Crudini("left", "path"), "");
+    EXPECT_EQ(Crudini("left", "show"), "");
+    SavePanelSettings(true);
+    EXPECT_EQ(Crudini("left", "path"), "d:\\");
+    EXPECT_EQ(Crudini("left", "show"), "1");
+}
+
+struct StartPathCase {
+    const char *ini;
+    const char *expected; // "" = the work folder
+};
+
+TEST_F(SettingsTest, StartPathFallsBackToTheDefaultRoot) {
+    const StartPathCase cases[] = {
+        {"[Configuration]\nnoreread=a\n[left]\npath=a:\\data\n", "c:\\"},
+        {"[left]\npath=3:/pub\n", "c:\\"},
+        {"[left]\npath=q:\\not-a-drive\n", "c:\\"},
+        {"[left]\npath=ftp://host/dir\n", "ftp://host/dir"},
+        {"[left]\npath=d:\\x\\y\nShowAllDetails=2\n", "d:\\"},
+        {"", "c:\\"},
+    };
+    for (const StartPathCase &c : cases) {
+        WriteIni(c.ini);
+        ResetPanels();
+        LoadOptions();
+        EXPECT_EQ(Panels[LeftSide].path, c.expected) << c.ini;
+    }
+    ResetOptions();
+}
+
+TEST_F(SettingsTest, CommandLineStartDirectoryWinsAndLeavesTheTree) {
+    WriteIni("[right]\npath=c:\\\nShowAllDetails=2\n");
+    StartDirRight = "d:\\";
+    LoadPanelSettings(RightSide);
+    EXPECT_EQ(Panels[RightSide].path, "d:\\");
+    EXPECT_EQ(Panels[RightSide].viewMode, ViewFull);
+}
+
+TEST_F(SettingsTest, UserMaskShowsAllFilesWhenEmpty) {
+    WriteIni("[left]\nshow=3\nuserspec=\n");
+    LoadPanelSettings(LeftSide);
+    EXPECT_EQ(Panels[LeftSide].mask, "*.*");
+    EXPECT_EQ(Panels[LeftSide].filter, FilterUser);
+}
+
+TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
+    WriteIni("[Configuration]\nShowHiddenSystem=2\nSortDirsByName=0\nAlwaysToRoot=1\n"
+             "noreread=ab\ndriveisCD=e\nNetwarebugfix=1\nUseRightButton=2\nHistoryAppend=0\n"
+             "SortUpper=1\nSmall83Names=0\n[Packer]\nZIPlikeDirectory=2\n");
+    Write(root + "/config/qvx_ftp.ini", "[General]\ntransfermode=auto\n");
+    LoadOptions();
+    EXPECT_FALSE(ShowHiddenSystem); // only exactly 1 switches it on
+    EXPECT_EQ(SearchAttrMask(), 0x21);
+    EXPECT_FALSE(SortDirsByName);
+    EXPECT_TRUE(AlwaysToRoot);
+    EXPECT_EQ(NoReread, "AB");
+    EXPECT_TRUE(IsDriveMarkedCD('E'));
+    EXPECT_FALSE(NetwareBugFix);
+    EXPECT_FALSE(UseRightButton);
+    EXPECT_FALSE(HistoryAppend);
+    EXPECT_FALSE(ZipLikeDirectory);
+    EXPECT_TRUE(SortUpper);
+    EXPECT_FALSE(Small83Names);
+    EXPECT_EQ(TransferMode, 'A');
+    EXPECT_TRUE(ZipMagic);
+    EXPECT_TRUE(NetwareBugFix == false);
+    EXPECT_EQ(ShowIcons, 2);
+
+    WriteIni("[Configuration]\nShowHiddenSystem=1\n");
+    LoadOptions();
+    EXPECT_EQ(SearchAttrMask(), 0x27);
+    EXPECT_TRUE(SortDirsByName);
+    EXPECT_TRUE(NetwareBugFix);
+    EXPECT_TRUE(Small83Names);
+    SortUpper = false;
+    ResetOptions();
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// Tree cache files byte for byte: scans, queued creations and removals,
+// renames, repairs, and the tree list built from them. Drive D: is a folder
+// of the test, so its cache file is the test's own.
+#include "testutil.h"
+
+#include "mainwin/engine/panelread.h"
+#include "mainwin/engine/treecache.h"
+
+namespace {
+
+class TreeCacheTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        FreeTreeCacheQueues();
+    }
+    void TearDown() override {
+        FreeTreeCacheQueues();
+        EngineTest::TearDown();
+    }
+    std::string D(const std::string &rel) const { return root + "/d/" + rel; }
+    std::string CacheFile() const { return TreeCacheFile("d:\\"); }
+    void SetCache(const std::string &text) {
+        std::vector<std::string> none;
+        WriteTreeCache("d:\\", std::vector<std::string>{"x"});
+        Write(CacheFile(), text);
+    }
+    static std::vector<std::string> TreeNames(tfilecollection &t) {
+        std::vector<std::string> out;
+        for (int i = 0; i < t.Count(); ++i)
+            out.push_back(t.At(i)->GetNameText());
+        return out;
+    }
+};
+
+TEST_F(TreeCacheTest, CacheFileLivesInTheCacheFolder) {
+    EXPECT_EQ(CacheFile().rfind(root + "/cache/quorvane/tree/", 0), 0u);
+    EXPECT_NE(CacheFile().find("%2Fd/treeinfo.qv"), std::string::npos);
+    EXPECT_EQ(TreeCacheFile("a:\\x"), "");
+    EXPECT_EQ(TreeCacheFile("b:\\"), "");
+    EXPECT_EQ(TreeCacheFile("3:/pub"), "");
+    EXPECT_EQ(TreeCacheFile("q:\\"), ""); // no such drive
+}
+
+TEST_F(TreeCacheTest, ScanWritesEveryDirectoryKeepingCaseVariants) {
+    for (const char *d : {"Docs", "docs", "docs/sub", "a", "a/b", "a/b/c", ".hid"})
+        Mkdir(D(d));
+    Write(D("a/file"), "not a directory");
+    ASSERT_EQ(::symlink("a", D("link").c_str()), 0);
+    std::unique_ptr<tfilecollection> tree;
+    EXPECT_TRUE(ScanDirectoryTree(0, "d:\\a", tree, "%3i"));
+    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", ".hid", "a", "a\\b",
+                                                          "a\\b\\c", "Docs", "docs",
+                                                          "docs\\sub"}));
+    EXPECT_EQ(ReadWholeFile(CacheFile()),
+              "[.hid]\r\n[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[Docs]\r\n[docs]\r\n[docs\\sub]\r\n");
+    // Depths and line bits.
+    EXPECT_EQ(int32_t(tree->At(0)->DateTime), -1);
+    EXPECT_EQ(tree->At(4)->DateTime, 2u);
+    // Bit k: the line of level k goes on below the row.
+    EXPECT_EQ(tree->At(2)->SizeLow, 3u); // a: its child on level 1, siblings on level 0
+    EXPECT_EQ(tree->At(3)->SizeLow, 5u); // a\b: its child on 2, siblings of a on 0
+    EXPECT_EQ(tree->At(4)->SizeLow, 1u); // a\b\c
+    EXPECT_EQ(tree->At(5)->SizeLow, 1u); // Docs
+    EXPECT_EQ(tree->At(6)->SizeLow, 2u); // docs: its child, no later sibling
+    EXPECT_EQ(tree->At(7)->SizeLow, 0u); // docs\sub: the last row
+
+    std::unique_ptr<tfilecollection> again;
+    EXPECT_TRUE(ReadTreeCache("d:\\", again));
+    EXPECT_EQ(TreeNames(*again), TreeNames(*tree));
+}
+
+TEST_F(TreeCacheTest, EscapeKeepsWhatWasFound) {
+    Mkdir(D("one"));
+    host.escDown = true;
+    std::unique_ptr<tfilecollection> tree;
+    EXPECT_FALSE(ScanDirectoryTree(0, "d:\\", tree, "%3i"));
+    EXPECT_EQ(tree->Count(), 1);
+    EXPECT_EQ(ReadWholeFile(CacheFile()), ""); // only the root: no file
+    EXPECT_FALSE(host.beeps.empty());
+}
+
+TEST_F(TreeCacheTest, ProgressEveryTenDirectories) {
+    for (int i = 0; i < 25; ++i)
+        Mkdir(D("d" + std::to_string(i)));
+    std::unique_ptr<tfilecollection> tree;
+    ScanDirectoryTree(0, "d:\\", tree, "Reading directories: %3i  (Esc to abort)");
+    EXPECT_EQ(host.status, (std::vector<std::string>{"Reading directories:  10  (Esc to abort)",
+                                                     "Reading directories:  20  (Esc to abort)",
+                                                     ""}));
+}
+
+TEST_F(TreeCacheTest, ReadingAddsMissingParentsAndRewrites) {
+    SetCache("[a\\b\\c]\r\n[a\\x]\r\nnot a line\r\n[C:\\DIR\\\\SUB\\]\r\n");
+    std::unique_ptr<tfilecollection> tree;
+    ASSERT_TRUE(ReadTreeCache("d:\\", tree));
+    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", "a", "a\\b", "a\\b\\c",
+                                                          "a\\x", "DIR", "DIR\\SUB"}));
+    EXPECT_EQ(ReadWholeFile(CacheFile()),
+              "[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[a\\x]\r\n[DIR]\r\n[DIR\\SUB]\r\n");
+}
+
+TEST_F(TreeCacheTest, NormalisesLines) {
+    struct {
+        const char *in, *out;
+        int depth;
+    } cases[] = {
+        {"[C:\\DIR\\\\SUB\\]", "[DIR\\SUB]", 1},
+        {"d:\\a\\.\\b", "[a\\b]", 1},
+        {"\\\\srv\\share\\x\\y", "[x\\y]", 1},
+        {"[plain]", "[plain]", 0},
+        {"[name.]", "[name.]", 0}, // a trailing dot is part of a Linux name
+        {"[]", "[]", 0},
+    };
+    for (auto &c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(NormalizeTreeLine(s), c.depth) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST_F(TreeCacheTest, FlushAppliesCreationsAndRemovals) {
+    SetCache("[a]\r\n[a\\b]\r\n[z]\r\n");
+    NoteDirCreated("d:\\m");
+    NoteDirCreated("d:\\A");
+    NoteDirCreated("d:\\a\\b"); // already there
+    NoteDirRemoved("d:\\a");     // its subdirectory stays
+    NoteDirCreated("q:\\elsewhere");
+    NoteDirCreated("a:\\floppy");
+    TreeCacheTouched = false;
+    FlushTreeCacheChanges();
+    EXPECT_TRUE(TreeCacheTouched);
+    EXPECT_EQ(ReadWholeFile(CacheFile()), "[A]\r\n[a\\b]\r\n[m]\r\n[z]\r\n");
+
+    // Nothing queued: nothing happens.
+    TreeCacheTouched = false;
+    FlushTreeCacheChanges();
+    EXPECT_FALSE(TreeCacheTouched);
+}
+
+TEST_F(TreeCacheTest, FlushWithoutACacheDropsThePaths) {
+    NoteDirCreated("d:\\new");
+    FlushTreeCacheChanges();
+    EXPECT_FALSE(std::ifstream(CacheFile()).good());
+}
+
+TEST_F(TreeCacheTest, RenameRewritesThePathAndItsSubdirectoriesOnly) {
+    SetCache("[old]\r\n[old\\sub]\r\n[older]\r\n[Old]\r\n[x\\old]\r\n");
+    RenameInTreeCache("d:\\old", "d:\\new");
+    EXPECT_EQ(ReadWholeFile(CacheFile()),
+              "[new]\r\n[new\\sub]\r\n[older]\r\n[Old]\r\n[x\\old]\r\n");
+    EXPECT_FALSE(std::ifstream(CacheFile().substr(0, CacheFile().size() - 2) + "tmp").good());
+
+    // Across drives nothing happens.
+    RenameInTreeCache("d:\\new", "c:\\new");
+    EXPECT_EQ(ReadWholeFile(CacheFile()).substr(0, 7), "[new]\r\n");
+}
+
+TEST_F(TreeCacheTest, WritingOnlyTheRootDeletesTheFile) {
+    SetCache("[a]\r\n");
+    auto tree = NewTreeList();
+    WriteTreeCache("d:\\", *tree);
+    EXPECT_FALSE(std::ifstream(CacheFile()).good());
+    SetCache("[a]\r\n");
+    DeleteTreeCache("d:\\a\\b");
+    EXPECT_FALSE(std::ifstream(CacheFile()).good());
+}
+
+TEST_F(TreeCacheTest, OneLevelTreeAndTheTreeView) {
+    for (const char *d : {"x", "x/inner", "y"})
+        Mkdir(D(d));
+    std::unique_ptr<tfilecollection> tree;
+    ReadTreeOneLevel(0, "d:\\", tree);
+    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", "x", "y"}));
+    EXPECT_EQ(tree->At(1)->SizeLow, 0x80000001u);
+    EXPECT_EQ(tree->At(2)->SizeLow, 0u);
+    EXPECT_FALSE(std::ifstream(CacheFile()).good());
+
+    Panels[LeftSide].viewMode = ViewTree;
+    ReadPanelDirectory("d:\\y", "*.*", LeftSide, false);
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{".\\.", "x", "y"}));
+    EXPECT_EQ(Panels[LeftSide].path, "d:\\");
+    // The same root again only moves the caret.
+    tfilecollection *before = Panels[LeftSide].collection.get();
+    ReadPanelDirectory("d:\\y", "*.*", LeftSide, false);
+    EXPECT_EQ(Panels[LeftSide].collection.get(), before);
+    EXPECT_EQ(GetPanelCaret(LeftSide), 2);
+    std::string target = "d:\\";
+    AppendTreeCursorDir(LeftSide, target);
+    EXPECT_EQ(target, "d:\\y\\");
+}
+
+} // namespace
