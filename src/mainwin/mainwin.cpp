@@ -1,6 +1,8 @@
 // The main window's frame and its answer to a second copy of the program.
 #include "mainwin/mainwin.h"
 
+#include "shared/widgets/morvform.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -14,6 +16,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     setCentralWidget(new QWidget(this));
     resize(800, 600);
     QORVANMAIN = this;
+    // The dialogs run over the main form when no other owner is given.
+    SetMainForm(this);
 }
 
 TQORVANMAIN::~TQORVANMAIN() {

@@ -5,20 +5,26 @@
 #include "mainwin/programstart.h"
 
 #include "mainwin/mainutil.h"
+#include "mainwin/engine/treecache.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"
 #include "platform/core/units.h"
 #include "platform/core/winmsg.h"
-#include "platform/ui/qtdialogs.h"
+#include "shared/call32.h"
+#include "shared/crcutil.h"
+#include "shared/filesys.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/texts.h"
+#include "shared/widgets/dialogprovider.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -34,6 +40,8 @@ constexpr const char *AppClass = "TApplication";
 
 bool shellStartupRan = false;
 
+// The delay is a 16-bit number of seconds.
+constexpr int MaxStartupDelay = 32767;
 
 std::string NamePart(const std::string &path) {
     const size_t cut = path.find_last_of("\\/");
@@ -59,8 +67,14 @@ std::string ExecutableName() {
 // procedures run in reverse at the end.
 void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit({"strutil", UnitStage::Strings, InitStrUtil, {}});
+    RegisterUnit({"call32", UnitStage::Call32, InitCall32, ExitCall32});
+    RegisterUnit({"filesys", UnitStage::FileSystem, DeclareWin32Functions, ExitFileSystem});
     RegisterUnit({"startenv", UnitStage::StartEnv, [params] { InitStartEnvironment(params); }, FreeStartupBuffers});
-    RegisterUnit({"dialogs", UnitStage::UiBase, [] { InstallQtDialogs(); }, {}});
+    // Every question of the program goes to its own dialogs from here on.
+    RegisterUnit({"dialogs", UnitStage::UiBase, InstallWidgetsDialogs, {}});
+    RegisterUnit({"treecache", UnitStage::TreeCache, InitTreeCache, FreeTreeCacheQueues});
+    RegisterUnit(LanguageUnit());
+    RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
 }
@@ -81,7 +95,7 @@ void WaitStartupDelay(int seconds) {
     if (seconds <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::min(seconds, MaxStartupDelay) * 1000, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

@@ -37,6 +37,7 @@ bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds limit 
 class ProgramOnX : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_TRUE(fs::exists(QV_PROGRAM)) << QV_PROGRAM << " is not built";
         char tmpl[] = "/tmp/qv-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;

@@ -20,24 +20,31 @@ namespace {
 class ProgramRun : public PrivateTree {
   protected:
     // Runs ProgramStart and closes the main window as soon as it is shown.
-    int RunOnce() {
+    int RunOnce(std::vector<std::string> args = {}) {
         TestApp();
+        clock_.start();
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
             if (QORVANMAIN != nullptr && QORVANMAIN->isVisible()) {
                 title_ = QORVANMAIN->windowTitle();
                 displayName_ = QGuiApplication::applicationDisplayName();
                 windowShown_ = true;
+                shownAfterMs_ = clock_.elapsed();
                 QORVANMAIN->close();
             }
         });
         closer.start(20);
-        static char name[] = "mainwin_test";
-        static char *argv[] = {name, nullptr};
-        return ProgramStart(1, argv);
+        args.insert(args.begin(), "mainwin_test");
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return ProgramStart(static_cast<int>(args.size()), argv.data());
     }
     QString title_, displayName_;
     bool windowShown_ = false;
+    QElapsedTimer clock_;
+    qint64 shownAfterMs_ = -1;
 };
 
 // Index of `name` in `names`, or -1.
@@ -73,8 +80,9 @@ TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
 
     const std::vector<std::string> names = StartedUnitNames();
     const std::vector<std::string> expectedOrder = {
-        "probe-runtime", "probe-strings", "strutil",          "probe-startenv", "startenv", "probe-uibase",
-        "dialogs",       "probe-language", "probe-mainwindow", "mainwin",        "probe-mainutil", "mainutil"};
+        "probe-runtime", "probe-strings", "strutil",        "call32",           "filesys", "probe-startenv",
+        "startenv",      "probe-uibase",  "dialogs",        "treecache",        "probe-language",   "Language", "crcutil",
+        "probe-mainwindow", "mainwin",    "probe-mainutil", "mainutil"};
     int last = -1;
     for (const std::string &n : expectedOrder) {
         const int at = IndexOf(names, n);
@@ -103,6 +111,13 @@ TEST_F(ProgramRun, ShellModeRunsTheShellStartup) {
     EXPECT_TRUE(windowShown_);
     EXPECT_TRUE(ShellStartFlag);
     EXPECT_TRUE(ShellStartupRan());
+}
+
+TEST_F(ProgramRun, StartupDelayFromTheCommandLineComesBeforeTheWindow) {
+    ResetUnitsForTests();
+    EXPECT_EQ(RunOnce({"D=1"}), 0);
+    EXPECT_TRUE(windowShown_);
+    EXPECT_GE(shownAfterMs_, 1000);
 }
 
 TEST_F(PrivateTree, ShellModeComparesOnlyTheNameWithoutCase) {
