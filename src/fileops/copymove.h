@@ -1,0 +1,59 @@
+// The copy and move engine: carries out one CopyRequest of the copy/move
+// dialog over the selected entries of the source panel. It resolves the
+// target text into a directory and a name mask, measures the selection and
+// checks the target's free space, opens the progress window, handles the
+// entries in list order (files through CopyOneFile, directories as trees,
+// moves within one file system by rename), and at the end tells the main
+// window which panels to reread (UM_REFRESH) or only to update their
+// free-space line (UM_INFOBAR).
+//
+// Walks never descend through a link to a directory: such a link is copied
+// as a link. A directory is never copied or moved into itself.
+#pragma once
+
+#include "fileops/copyfile.h"
+#include "platform/core/winmsg.h"
+
+#include <cstdint>
+#include <string>
+
+class tfilecollection;
+
+// What the copy/move dialog hands the engine.
+struct CopyRequest {
+    int ItemCount = 0;
+    int Operation = OpCopy;  // CopyOperation
+    std::string Target;      // a directory, a full name, or a directory and a name mask
+    std::string TypeMask;    // mask list files must match; empty = all files
+    HWND Owner = 0;          // main window: owner of the boxes, receiver of the refreshes
+    tfilecollection *SourceList = nullptr; // the source panel's list
+    int SourceViewMode = 0, TargetViewMode = 0;
+    int VisibleRows = 0;
+    bool RenameEach = false;
+    bool CopyNtfsPermissions = false; // handed over; the engine keeps permission bits anyway
+};
+
+// Runs the request on the source panel (SourceSide) of the panel engine.
+void RunCopyMove(CopyRequest &request);
+
+// Results of MoveOneFile.
+enum MoveResult : int {
+    MR_MOVED = 0,
+    MR_NOT_MOVED = 1,   // copy and delete instead
+    MR_SKIPPED = 2,     // counts as done
+    MR_NOT_RENAMABLE = 3,
+    MR_CANCELLED = -1,
+};
+// Moves one file or directory by renaming it within one file system, asking
+// before an existing target is replaced. The move counts only when the target
+// holds the source afterwards.
+int MoveOneFile(HWND &progress, const std::string &source, std::string &target, uint32_t &flags);
+
+// True when both paths (program form; the target need not exist yet) lie on
+// one file system, so that a rename can move between them.
+bool OnSameFileSystem(const std::string &a, const std::string &b);
+
+// Totals of the files below a directory that match `mask` (empty = all);
+// links to directories are not followed. False when the folder cannot be read.
+bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
+                 int64_t &dirs);

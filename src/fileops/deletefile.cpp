@@ -1,0 +1,73 @@
+// Deleting one file (see deletefile.h).
+//
+// A file's own permission bits do not decide whether it can be deleted here,
+// so the protected-file question works on the attributes as read and the file
+// is never changed before it goes: a cancelled question leaves it untouched.
+#include "fileops/deletefile.h"
+
+#include "fileops/confirm.h"
+#include "fileops/opshelpers.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
+#include "shared/filesys.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags) {
+    ProgressText(progress, "\r" + TextById(666) + ShortenPath(fileName));
+    ProcessPendingMessages();
+    if (ProgressCancelled(progress)) {
+        OpBeep(48);
+        MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    uint16_t attr = GetFileAttr(fileName);
+    if (FsError != 0) {
+        TFindEntry e;
+        FindFirstEntry(fileName, 0x37, e);
+        bool found = FsError == 0;
+        FindCloseEntry(e);
+        if (!found) {
+            MessageBox(progress, FormatTextV(TextById(54), ShortenPath(fileName)), kProductCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
+            return -1;
+        }
+        attr = 0;
+    }
+    uint16_t effective = attr & (FA_READONLY | FA_HIDDEN | FA_SYSTEM);
+    if (flags & CF_READONLY_CONFIGURED)
+        effective &= ~FA_READONLY;
+    if (flags & CF_HIDSYS_CONFIGURED)
+        effective &= ~(FA_HIDDEN | FA_SYSTEM);
+    if (effective != 0) {
+        bool hidSys = effective & (FA_HIDDEN | FA_SYSTEM);
+        OpBeep(48);
+        int answer = AskButtonBox(
+            progress, FormatTextV(TextById(hidSys ? 81 : 80), ShortenPath(fileName)), TextById(4));
+        if (answer == 104 || answer == 2)
+            return -1;
+        if (answer == 103)
+            return 1;
+        if (answer == 102)
+            flags |= hidSys ? CF_HIDSYS_CONFIGURED : CF_READONLY_CONFIGURED;
+    }
+    for (;;) {
+        EraseFile(fileName, recycle);
+        if (FsError == 0)
+            return 0;
+        if (flags & CF_SKIP_ALL)
+            return 0;
+        int textId = FsError == FS_SHARING_VIOLATION ? 0 : 55;
+        OpBeep(48);
+        int answer = AskButtonBox(progress, FormatTextV(TextById(textId), ShortenPath(fileName)),
+                                  BuildRetryButtonList());
+        if (answer == 101)
+            return 0;
+        if (answer == 103) {
+            flags |= CF_SKIP_ALL;
+            return 0;
+        }
+        if (answer != 102)
+            return -1;
+    }
+}

@@ -1,0 +1,15 @@
+// Deleting one file inside a file operation, with the questions for
+// protected files and files that cannot be deleted. The copy engine removes
+// the source of a file moved across file systems with it.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <cstdint>
+#include <string>
+
+// Deletes `fileName` (to the Trash with `recycle`). `flags` is the run's set:
+// bit 1 read-only and bit 2 hidden/system files without asking, bit 8 skip
+// every file that cannot be deleted. Returns 0 deleted (or skipped after the
+// error question), 1 skipped, -1 or -2 abort.
+int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags);

@@ -1,0 +1,175 @@
+// Shared services of the file operations (see opshelpers.h).
+#include "fileops/opshelpers.h"
+
+#include "mainwin/engine/panel.h"
+#include "mainwin/engine/panelhost.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "shared/fileitem.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+HWND OperationWindow = 0;
+int TemporaryCaretSelection = -1;
+bool LowSpace = false;
+
+FileOpsHooks &FileOpsHooksRef() {
+    static FileOpsHooks hooks;
+    return hooks;
+}
+
+void OpBeep(unsigned sound) {
+    if (FileOpsHooksRef().beep)
+        FileOpsHooksRef().beep(sound);
+}
+
+void OpNoteDirCreated(const std::string &dir) {
+    if (FileOpsHooksRef().dirCreated)
+        FileOpsHooksRef().dirCreated(dir);
+}
+
+void OpNoteDirRemoved(const std::string &dir) {
+    if (FileOpsHooksRef().dirRemoved)
+        FileOpsHooksRef().dirRemoved(dir);
+}
+
+HWND OpenOperationProgress(HWND owner, ProgressLayout layout, const std::string &caption) {
+    HWND wnd = 0;
+    if (FileOpsHooksRef().openProgress)
+        wnd = FileOpsHooksRef().openProgress(owner, layout);
+    if (wnd != 0)
+        ProgressAction(wnd, caption);
+    return wnd;
+}
+
+void CloseOperationProgress(HWND &wnd) {
+    if (wnd != 0) {
+        if (FileOpsHooksRef().closeProgress)
+            FileOpsHooksRef().closeProgress(wnd);
+        else
+            SendMessage(wnd, WM_COMMAND, progcmd::Close, 0);
+    }
+    wnd = 0;
+}
+
+void ProgressAction(HWND wnd, const std::string &text) {
+    SendMessage(wnd, WM_COMMAND, progcmd::Action, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+bool ProgressText(HWND wnd, const std::string &text) {
+    return SendMessage(wnd, WM_COMMAND, progcmd::Text, reinterpret_cast<LPARAM>(text.c_str())) == 1;
+}
+
+bool ProgressPercent(HWND wnd, int percent) {
+    int32_t v = percent;
+    SendMessage(wnd, WM_COMMAND, progcmd::ItemPercent, reinterpret_cast<LPARAM>(&v));
+    return (v & 0xFFFF) == 0xFFFF;
+}
+
+void ProgressPostPercent(HWND wnd, int percent) {
+    if (!PostMessage(wnd, progcmd::PostedPercent, 0, percent))
+        ProgressPercent(wnd, percent); // no event loop: deliver it now
+}
+
+bool ProgressCancelled(HWND wnd) {
+    // A value above 100 only asks the window for its cancel state.
+    return ProgressPercent(wnd, 1000);
+}
+
+void ProgressTotal(HWND wnd, int64_t total) {
+    SendMessage(wnd, WM_COMMAND, progcmd::Total, reinterpret_cast<LPARAM>(&total));
+}
+
+void ProgressBytes(HWND wnd, int64_t done, int64_t size) {
+    int64_t v[2] = {done, size};
+    SendMessage(wnd, WM_COMMAND, progcmd::Bytes, reinterpret_cast<LPARAM>(v));
+}
+
+void ProcessPendingMessages() {
+    for (int i = 0; i < 3; ++i)
+        ProcessMessages();
+}
+
+bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to) {
+    return ProgressText(wnd, TextById(662) + ShortenPath(from) + "\r" + TextById(663) +
+                                 ShortenPath(to));
+}
+
+void StripDriveAndRoot(std::string &name) {
+    if (name.size() >= 2 && name[1] == ':')
+        name.erase(0, std::min<size_t>(3, name.size()));
+    if (!name.empty() && name[0] == '\\')
+        name.erase(0, 1);
+}
+
+bool IsDriveRemote(char letter) {
+    int drive = (letter >= 'a' && letter <= 'z' ? letter - 'a' : letter - 'A');
+    if (drive < 0 || drive >= 26)
+        return true;
+    int type = DriveType(drive);
+    return type == 0 || type == 1 || type == 4;
+}
+
+namespace {
+
+// Keeps the selection by name so that a reread can restore it: each name
+// followed by a zero byte, then one more zero byte.
+void SavePanelSelection(int side) {
+    PanelState &panel = Panels[side];
+    if (!panel.collection || GetPanelSelCount(side) == 0)
+        return;
+    std::string saved;
+    for (int i = 0; i < panel.collection->Count(); ++i)
+        if (IsPanelItemSelected(side, i)) {
+            saved += panel.collection->At(i)->GetNameText();
+            saved += '\0';
+        }
+    saved += '\0';
+    panel.savedSelection = saved;
+}
+
+int SelectOrCaret(HWND owner, int side, tfilecollection *collection, bool quiet) {
+    SavePanelSelection(side);
+    TemporaryCaretSelection = -1;
+    if (collection == nullptr || collection->Count() == 0)
+        return -1;
+    bool parentFirst = collection->At(0) && collection->At(0)->GetNameText() == "..";
+    if (parentFirst && IsPanelItemSelected(side, 0))
+        SelectPanelItem(side, false, 0);
+    int selected = GetPanelSelCount(side);
+    if (selected > 0)
+        return selected;
+    int caret = GetPanelCaret(side);
+    if (GetPanelItemCount(side) == 0 || caret < 0 || caret >= collection->Count() ||
+        (caret == 0 && parentFirst)) {
+        if (!quiet) {
+            OpBeep(64);
+            MessageBox(owner, TextById(51), kProductCaption, MB_OK | MB_ICONASTERISK);
+        }
+        return -1;
+    }
+    SelectPanelItem(side, true, caret);
+    if (!quiet)
+        Host().SelectionChanged(side);
+    TemporaryCaretSelection = caret;
+    return 1;
+}
+
+} // namespace
+
+int SelectOrCaretItem(HWND owner, int side, tfilecollection *collection) {
+    return SelectOrCaret(owner, side, collection, false);
+}
+
+int SelectOrCaretItemQuiet(HWND owner, int side, tfilecollection *collection) {
+    return SelectOrCaret(owner, side, collection, true);
+}
+
+void UndoCaretSelection(HWND, int side) {
+    if (TemporaryCaretSelection == -1)
+        return;
+    if (TemporaryCaretSelection < GetPanelItemCount(side))
+        SelectPanelItem(side, false, TemporaryCaretSelection);
+    Host().SelectionChanged(side);
+    TemporaryCaretSelection = -1;
+}

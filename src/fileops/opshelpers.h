@@ -1,0 +1,91 @@
+// Services every file operation on a panel's selection shares: something to
+// work on (the selection, or the caret entry selected for the time of the
+// operation), the progress window driven through its window messages, the
+// "From:"/"To:" lines, the pending-message passes, and the hooks through which
+// the user interface lends the engine what it cannot own itself (opening the
+// progress window, beeps, the tree cache). The engine links no widgets: the
+// user-interface half fills the hooks, tests put doubles in.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class tfilecollection;
+
+// Progress-window commands (WM_COMMAND wParam) and what lParam points to.
+namespace progcmd {
+constexpr unsigned ItemPercent = 120;   // int32_t*: 0..100 moves the bar, more polls; 0xFFFF back = cancelled
+constexpr unsigned SecondPercent = 121; // the overall percent itself
+constexpr unsigned Text = 122;          // const char*: text line; result 1 when cancelled
+constexpr unsigned Action = 123;        // const char*: action line, shows the window
+constexpr unsigned Total = 124;         // const int64_t*: bytes of the whole job
+constexpr unsigned Bytes = 125;         // const int64_t[2]*: bytes done before the item, item size
+constexpr unsigned Close = 0xF060;      // SC_CLOSE
+constexpr unsigned PostedPercent = WM_USER + 258; // posted, lParam = percent
+} // namespace progcmd
+
+// Layouts of the progress window an operation asks for.
+enum class ProgressLayout { OneBar = 1, TwoBars = 2 };
+
+// What the user interface lends the engine. Every member may stay empty:
+// then no window opens (messages to handle 0 are dropped), beeps are silent
+// and directory changes are not recorded.
+struct FileOpsHooks {
+    std::function<HWND(HWND owner, ProgressLayout layout)> openProgress;
+    std::function<void(HWND wnd)> closeProgress; // default: SC_CLOSE to the window
+    std::function<void(unsigned sound)> beep;    // 0, 16, 32, 48, 64 as the system knows them
+    std::function<void(HWND wnd, bool enable)> enableWindow;
+    std::function<void(const std::string &dir)> dirCreated; // program-form paths
+    std::function<void(const std::string &dir)> dirRemoved;
+    std::function<void(const std::string &from, const std::string &to)> dirRenamed;
+    std::function<void()> flushTreeCache;
+    std::function<void(bool busy)> hourglass;
+};
+FileOpsHooks &FileOpsHooksRef();
+
+// Global state of the running file operation (the caret name for the next
+// reread, PendingCaretName, belongs to the panel engine).
+extern HWND OperationWindow;          // its progress window, 0 when none
+extern int TemporaryCaretSelection;   // entry selected for the operation, -1 none
+extern bool LowSpace;                 // the target may not hold the whole run
+
+// Product caption of every question.
+inline constexpr const char *kProductCaption = "Quorvane";
+
+void OpBeep(unsigned sound);
+void OpNoteDirCreated(const std::string &dir);
+void OpNoteDirRemoved(const std::string &dir);
+
+// Progress window through its messages. All answer "cancelled" where the
+// protocol reports it; a handle of 0 is never cancelled.
+HWND OpenOperationProgress(HWND owner, ProgressLayout layout, const std::string &caption);
+void CloseOperationProgress(HWND &wnd);
+void ProgressAction(HWND wnd, const std::string &text);
+bool ProgressText(HWND wnd, const std::string &text);
+bool ProgressPercent(HWND wnd, int percent);
+// Posted percent (no answer): used inside directory trees.
+void ProgressPostPercent(HWND wnd, int percent);
+bool ProgressCancelled(HWND wnd);
+void ProgressTotal(HWND wnd, int64_t total);
+void ProgressBytes(HWND wnd, int64_t done, int64_t size);
+
+// Lets the user interface repaint: pending messages three times.
+void ProcessPendingMessages();
+// "From:  <from>\rTo   : <to>" in the progress window's text line; both
+// names shortened for display. True when the user cancelled.
+bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to);
+// "x:\dir\name" -> "dir\name"; one leading "\" goes too.
+void StripDriveAndRoot(std::string &name);
+// True for a drive of a network file system (and for a letter not in use).
+bool IsDriveRemote(char letter);
+
+// The number of entries of the panel on `side` to work on, or -1 when there
+// is none ("No files selected!" over the owner). With nothing selected the
+// caret entry is selected until UndoCaretSelection; ".." is never worked on.
+int SelectOrCaretItem(HWND owner, int side, tfilecollection *collection);
+// The same without the box and without updating the size line.
+int SelectOrCaretItemQuiet(HWND owner, int side, tfilecollection *collection);
+void UndoCaretSelection(HWND owner, int side);

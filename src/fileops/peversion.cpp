@@ -1,0 +1,173 @@
+// Version resources of PE images.
+//
+// Layout walked here (all numbers little-endian):
+//   DOS header     "MZ"; offset 0x3C: u32 file offset of the PE signature
+//   PE signature   "PE\0\0"
+//   COFF header    20 bytes: +2 u16 number of sections, +16 u16 size of the optional header
+//   optional hdr   +0 u16 magic (0x10B PE32, 0x20B PE32+); +92 / +108 u32 number of data
+//                  directories; directories of 8 bytes (u32 RVA, u32 size) from +96 / +112;
+//                  directory 2 is the resource table
+//   section table  40 bytes each: +8 u32 virtual size, +12 u32 RVA, +16 u32 raw size,
+//                  +20 u32 file offset of the raw data
+//   resource dir   16 bytes: +12 u16 named entries, +14 u16 id entries; then 8-byte
+//                  entries: u32 name or id, u32 offset (bit 31 set: a subdirectory);
+//                  offsets count from the start of the resource table; three levels:
+//                  type (16 = version), name, language
+//   data entry     u32 RVA of the data, u32 size
+//   version block  u16 length, u16 value length, u16 type, "VS_VERSION_INFO" in UTF-16
+//                  with its NUL, padding to 4 bytes, then the fixed info:
+//                  u32 signature 0xFEEF04BD, u32 structure version,
+//                  u32 file version MS, u32 file version LS, ...
+#include "fileops/peversion.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kResourceTypeVersion = 16;
+constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
+constexpr size_t kMaxImage = 256u << 20; // larger files are not read for a version
+
+struct Reader {
+    const std::string &b;
+    bool ok(size_t off, size_t len) const { return off <= b.size() && len <= b.size() - off; }
+    uint16_t u16(size_t off) const {
+        return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8);
+    }
+    uint32_t u32(size_t off) const { return uint32_t(u16(off)) | uint32_t(u16(off + 2)) << 16; }
+};
+
+struct Section {
+    uint32_t va, vsize, raw, rawSize;
+};
+
+// File offset of an RVA through the section table; npos when none holds it.
+size_t RvaToOffset(const Reader &r, size_t sectTable, int sections, uint32_t rva) {
+    for (int i = 0; i < sections; ++i) {
+        size_t s = sectTable + size_t(i) * 40;
+        if (!r.ok(s, 40))
+            return std::string::npos;
+        uint32_t vsize = r.u32(s + 8), va = r.u32(s + 12), rawSize = r.u32(s + 16),
+                 raw = r.u32(s + 20);
+        uint32_t span = vsize ? vsize : rawSize;
+        if (rva >= va && rva - va < span) {
+            uint32_t delta = rva - va;
+            if (delta >= rawSize)
+                return std::string::npos;
+            return size_t(raw) + delta;
+        }
+    }
+    return std::string::npos;
+}
+
+// The first entry of a resource directory, preferring `id` when given.
+// Returns the entry's offset field, or 0 when none.
+bool FirstEntry(const Reader &r, size_t rsrc, size_t dirOff, int64_t id, uint32_t &target) {
+    size_t d = rsrc + dirOff;
+    if (!r.ok(d, 16))
+        return false;
+    int named = r.u16(d + 12), ids = r.u16(d + 14);
+    for (int i = 0; i < named + ids; ++i) {
+        size_t e = d + 16 + size_t(i) * 8;
+        if (!r.ok(e, 8))
+            return false;
+        uint32_t name = r.u32(e);
+        if (id >= 0 && (i < named || name != uint32_t(id)))
+            continue;
+        target = r.u32(e + 4);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
+    out = PeFixedVersion{};
+    Reader r{image};
+    if (!r.ok(0, 0x40) || image[0] != 'M' || image[1] != 'Z')
+        return false;
+    size_t pe = r.u32(0x3C);
+    if (!r.ok(pe, 24) || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+        return false;
+    size_t coff = pe + 4;
+    int sections = r.u16(coff + 2);
+    size_t optSize = r.u16(coff + 16);
+    size_t opt = coff + 20;
+    if (!r.ok(opt, optSize) || optSize < 2)
+        return false;
+    uint16_t magic = r.u16(opt);
+    size_t countOff, dirs;
+    if (magic == 0x10B) {
+        countOff = 92;
+        dirs = 96;
+    } else if (magic == 0x20B) {
+        countOff = 108;
+        dirs = 112;
+    } else {
+        return false;
+    }
+    if (optSize < dirs + 3 * 8 || r.u32(opt + countOff) < 3)
+        return false;
+    uint32_t rsrcRva = r.u32(opt + dirs + 2 * 8);
+    if (rsrcRva == 0)
+        return false;
+    size_t sectTable = opt + optSize;
+    size_t rsrc = RvaToOffset(r, sectTable, sections, rsrcRva);
+    if (rsrc == std::string::npos)
+        return false;
+    // type -> name -> language -> data entry
+    uint32_t entry = 0;
+    if (!FirstEntry(r, rsrc, 0, kResourceTypeVersion, entry) || !(entry & 0x80000000u))
+        return false;
+    if (!FirstEntry(r, rsrc, entry & 0x7FFFFFFFu, -1, entry) || !(entry & 0x80000000u))
+        return false;
+    if (!FirstEntry(r, rsrc, entry & 0x7FFFFFFFu, -1, entry) || (entry & 0x80000000u))
+        return false;
+    if (!r.ok(rsrc + entry, 8))
+        return false;
+    uint32_t dataRva = r.u32(rsrc + entry), dataSize = r.u32(rsrc + entry + 4);
+    size_t data = RvaToOffset(r, sectTable, sections, dataRva);
+    if (data == std::string::npos || !r.ok(data, dataSize) || dataSize < 40 + 16)
+        return false;
+    // The key "VS_VERSION_INFO" and its NUL take 32 bytes from offset 6;
+    // the fixed info follows at the next 4-byte boundary.
+    static const char key[] = "VS_VERSION_INFO";
+    for (size_t i = 0; i < sizeof key; ++i)
+        if (r.u16(data + 6 + 2 * i) != uint16_t(key[i]))
+            return false;
+    size_t fixed = data + 40;
+    if (r.u16(data + 2) < 16 || r.u32(fixed) != kFixedInfoSignature)
+        return false;
+    out.fileVersionMS = r.u32(fixed + 8);
+    out.fileVersionLS = r.u32(fixed + 12);
+    return true;
+}
+
+bool ReadPeFixedVersion(const std::string &linuxPath, PeFixedVersion &out) {
+    out = PeFixedVersion{};
+    int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxImage) {
+        ::close(fd);
+        return false;
+    }
+    std::string image(size_t(st.st_size), '\0');
+    size_t done = 0;
+    while (done < image.size()) {
+        ssize_t n = ::read(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    image.resize(done);
+    return ParsePeFixedVersion(image, out);
+}

@@ -1,0 +1,299 @@
+// Copying one file: contents, modes and times against cmp and stat; the same
+// file reached through a link or another spelling; existing, protected and
+// unwritable targets; cancel mid-file; a full target file system.
+#include "fileops/copyfile.h"
+#include "fileops/confirm.h"
+
+#include "fileops_testutil.h"
+
+#include <sys/stat.h>
+
+using namespace fotest;
+
+namespace {
+
+class CopyFileTest : public FileOpsTest {
+  protected:
+    HWND wnd() { return progress.handle; }
+    int Copy(const std::string &from, const std::string &to, int op = OpCopy,
+             uint32_t flags = 0) {
+        HWND w = wnd();
+        std::string target = P(to);
+        lastFlags = flags;
+        return CopyOneFile(w, P(from), target, op, false, lastFlags, false);
+    }
+    std::string StatLine(const std::string &name) {
+        return Shell("stat -c '%a %s %y' " + Quote(L(name)));
+    }
+    std::string Md5(const std::string &name) {
+        return Shell("md5sum < " + Quote(L(name)));
+    }
+    std::string Leftovers() { return Shell("ls -A " + Quote(dir) + " | grep -c '^\\.qv' || true"); }
+    uint32_t lastFlags = 0;
+};
+
+TEST_F(CopyFileTest, CopiesContentModeAndNanosecondTime) {
+    struct Case {
+        const char *name;
+        const char *make; // shell command writing the file
+        mode_t mode;
+    } cases[] = {
+        {"empty", ": > F", 0644},
+        {"one-block", "head -c 32768 /dev/urandom > F", 0600},
+        {"block-and-one", "head -c 32769 /dev/urandom > F", 0755},
+        {"several-steps", "head -c 20000000 /dev/urandom > F", 0640},
+        {"read-only", "echo data > F", 0444},
+        {"setuid-dropped", "echo x > F", 04755},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = std::string("src-") + c.name, dst = std::string("dst-") + c.name;
+        std::string cmd = c.make;
+        cmd.replace(cmd.find('F'), 1, Quote(L(src)));
+        Shell(cmd);
+        ::chmod(L(src).c_str(), c.mode);
+        Shell("touch -d '2021-03-04 05:06:07.123456789' " + Quote(L(src)));
+        ASSERT_EQ(Copy(src, dst), CR_DONE);
+        int status = 0;
+        Shell("cmp " + Quote(L(src)) + " " + Quote(L(dst)), &status);
+        EXPECT_EQ(status, 0);
+        mode_t expected = c.mode & ~mode_t(S_ISUID | S_ISGID);
+        char octal[16];
+        std::snprintf(octal, sizeof octal, "%o", unsigned(expected));
+        EXPECT_EQ(Shell("stat -c %a " + Quote(L(dst))), octal);
+        EXPECT_EQ(Shell("stat -c %y " + Quote(L(dst))), Shell("stat -c %y " + Quote(L(src))));
+        EXPECT_TRUE(Exists(src));
+    }
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(Leftovers(), "0");
+}
+
+TEST_F(CopyFileTest, SameFileByAnyNameIsRefusedAndNeverTruncated) {
+    Write("f.txt", "precious");
+    Mkdir("sub");
+    ::link(L("f.txt").c_str(), L("hard.txt").c_str());
+    ::symlink("f.txt", L("soft.txt").c_str());
+    std::string before = Md5("f.txt");
+    struct {
+        const char *target;
+    } cases[] = {{"f.txt"}, {"hard.txt"}, {"soft.txt"}, {"sub/../f.txt"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        dialogs.asked.clear();
+        EXPECT_EQ(Copy("f.txt", c.target), CR_SAME_OR_PROTECTED);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, "You cannot copy a file to itself!");
+        EXPECT_EQ(Md5("f.txt"), before);
+    }
+    EXPECT_EQ(Read("f.txt"), "precious");
+}
+
+TEST_F(CopyFileTest, ExistingTargetAnswers) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, std::string>> answers;
+        int result;
+        const char *target;      // content of "t" afterwards
+        const char *renamed;     // content of "t2" afterwards (nullptr: absent)
+        uint32_t flagsAfter;
+    } cases[] = {
+        {"overwrite", {{101, ""}}, CR_DONE, "NEW", nullptr, 0},
+        {"overwrite all", {{102, ""}}, CR_DONE, "NEW", nullptr, CF_OVERWRITE_ALL},
+        {"skip", {{103, ""}}, CR_SKIPPED, "old", nullptr, 0},
+        {"cancel", {{104, ""}}, CR_CANCELLED, "old", nullptr, 0},
+        {"closed", {{2, ""}}, CR_CANCELLED, "old", nullptr, 0},
+        {"skip all", {{106, ""}}, CR_SKIPPED, "old", nullptr, CF_SKIP_ALL},
+        {"append", {{108, ""}, {IDYES, ""}}, CR_DONE, "oldNEW", nullptr, 0},
+        {"append refused, then skip", {{108, ""}, {IDNO, ""}, {103, ""}}, CR_SKIPPED, "old",
+         nullptr, 0},
+        {"rename", {{107, ""}, {IDOK, "t2"}}, CR_DONE, "old", "NEW", 0},
+        {"rename cancelled", {{107, ""}, {2, ""}}, CR_CANCELLED, "old", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("s", "NEW");
+        Write("t", "old");
+        ::unlink(L("t2").c_str());
+        dialogs.asked.clear();
+        dialogs.script.clear();
+        for (auto &a : c.answers)
+            dialogs.Answer(a.first, a.second);
+        EXPECT_EQ(Copy("s", "t"), c.result);
+        EXPECT_EQ(Read("t"), c.target);
+        if (c.renamed)
+            EXPECT_EQ(Read("t2"), c.renamed);
+        else
+            EXPECT_FALSE(Exists("t2"));
+        EXPECT_EQ(lastFlags & (CF_OVERWRITE_ALL | CF_SKIP_ALL), c.flagsAfter);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked[0].text.rfind("Overwrite: ", 0), 0u);
+        EXPECT_EQ(dialogs.asked[0].buttons.size(), 8u);
+        EXPECT_TRUE(dialogs.script.empty());
+    }
+    EXPECT_EQ(Leftovers(), "0");
+}
+
+TEST_F(CopyFileTest, OverwriteKeepsHardLinkedTargetInPlaceAndLinksToo) {
+    Write("s", "NEW");
+    Write("t", "old");
+    ::link(L("t").c_str(), L("t-other").c_str());
+    EXPECT_EQ(Copy("s", "t", OpCopy, CF_OVERWRITE_ALL), CR_DONE);
+    EXPECT_EQ(Read("t-other"), "NEW"); // the same file, written in place
+    Write("u", "old");
+    ::symlink("u", L("link-to-u").c_str());
+    EXPECT_EQ(Copy("s", "link-to-u", OpCopy, CF_OVERWRITE_ALL), CR_DONE);
+    EXPECT_EQ(Shell("readlink " + Quote(L("link-to-u"))), "u");
+    EXPECT_EQ(Read("u"), "NEW");
+}
+
+TEST_F(CopyFileTest, ProtectedTargetAsksFirst) {
+    Write("s", "NEW");
+    struct Case {
+        int answer;
+        int result;
+        const char *content;
+    } cases[] = {{101, CR_DONE, "NEW"}, {102, CR_DONE, "NEW"}, {103, CR_SKIPPED, "old"},
+                 {104, CR_SAME_OR_PROTECTED, "old"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        Write("ro", "old");
+        ::chmod(L("ro").c_str(), 0444);
+        dialogs.asked.clear();
+        dialogs.Answer(c.answer);
+        EXPECT_EQ(Copy("s", "ro", OpCopy, CF_OVERWRITE_ALL), c.result);
+        EXPECT_EQ(Read("ro"), c.content);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_NE(dialogs.asked[0].text.find("is READ ONLY!"), std::string::npos);
+        if (c.answer == 102) {
+            EXPECT_TRUE(lastFlags & CF_READONLY_RUN);
+        }
+        ::chmod(L("ro").c_str(), 0644);
+        ::unlink(L("ro").c_str());
+    }
+    // With the run's read-only switch set nothing is asked.
+    Write("ro", "old");
+    ::chmod(L("ro").c_str(), 0444);
+    dialogs.asked.clear();
+    EXPECT_EQ(Copy("s", "ro", OpCopy, CF_OVERWRITE_ALL | CF_READONLY_RUN), CR_DONE);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(CopyFileTest, CancelMidFileLeavesSourceAndOldTargetAlone) {
+    Shell("head -c 64000000 /dev/urandom > " + Quote(L("big")));
+    Write("old-target", "the old content");
+    Write("copy-of-old", "the old content");
+    std::string srcMd5 = Md5("big"), oldMd5 = Md5("old-target");
+    for (const char *target : {"old-target", "fresh-target"}) {
+        SCOPED_TRACE(target);
+        progress.polls = 0;
+        progress.cancelAtPoll = 4; // a few steps into the file
+        dialogs.asked.clear();
+        EXPECT_EQ(Copy("big", target, OpMove, CF_OVERWRITE_ALL), CR_ABORTED);
+        EXPECT_EQ(Md5("big"), srcMd5);
+        EXPECT_TRUE(dialogs.AskedContaining("User abort!"));
+    }
+    EXPECT_EQ(Md5("old-target"), oldMd5);
+    EXPECT_FALSE(Exists("fresh-target"));
+    EXPECT_EQ(Leftovers(), "0");
+}
+
+TEST_F(CopyFileTest, FullTargetAsksAndLeavesNoPartialFile) {
+    if (::geteuid() != 0 || !MountTmpfs("small", "1m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    Shell("head -c 3000000 /dev/urandom > " + Quote(L("big")));
+    Write("small/keep", "old content");
+    LowSpace = true;
+    // Skip in the free-space question: nothing is written.
+    dialogs.Answer(103);
+    EXPECT_EQ(Copy("big", "small/big"), CR_SKIPPED);
+    EXPECT_TRUE(dialogs.AskedContaining("Not enough free space on target drive, Continue?"));
+    EXPECT_FALSE(Exists("small/big"));
+    // No: the run is cancelled.
+    dialogs.Answer(102);
+    EXPECT_EQ(Copy("big", "small/big"), CR_CANCELLED);
+    // Yes: the copy runs into the full disk and is removed again.
+    dialogs.asked.clear();
+    dialogs.Answer(101);
+    EXPECT_EQ(Copy("big", "small/big"), CR_ABORTED);
+    EXPECT_TRUE(dialogs.AskedContaining("Disk is full!"));
+    EXPECT_FALSE(Exists("small/big"));
+    // An agreed overwrite that does not fit keeps the old file.
+    dialogs.asked.clear();
+    dialogs.Answer(101);
+    EXPECT_EQ(Copy("big", "small/keep", OpMove, CF_OVERWRITE_ALL), CR_ABORTED);
+    EXPECT_EQ(Read("small/keep"), "old content");
+    EXPECT_TRUE(Exists("big"));
+    EXPECT_EQ(Shell("ls -A " + Quote(L("small"))), "keep");
+}
+
+TEST_F(CopyFileTest, UnwritableTargetOffersRetryAndCancel) {
+    if (::geteuid() != 0 || !MountTmpfs("ro", "1m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    Shell("mount -o remount,ro " + Quote(L("ro")));
+    Write("s", "data");
+    dialogs.Answer(IDRETRY);
+    dialogs.Answer(IDCANCEL);
+    EXPECT_EQ(Copy("s", "ro/s"), CR_WRITE_CANCELLED);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_NE(dialogs.asked[0].text.find("Error: Cannot write"), std::string::npos);
+}
+
+TEST_F(CopyFileTest, UnreadableSourceQuestion) {
+    ::mkfifo(L("fifo").c_str(), 0644);
+    struct Case {
+        int answer;
+        int result;
+        bool skipAllAfter;
+    } cases[] = {{101, CR_SKIPPED, false}, {103, CR_SKIPPED, true}, {104, CR_CANCELLED, false},
+                 {2, CR_CANCELLED, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs.asked.clear();
+        dialogs.Answer(c.answer);
+        EXPECT_EQ(Copy("fifo", "out"), c.result);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].buttons,
+                  (std::vector<std::string>{"&Skip", "&Retry", "\tS&kip all", "&Abort"}));
+        EXPECT_EQ(bool(lastFlags & CF_SKIP_UNREADABLE), c.skipAllAfter);
+        EXPECT_FALSE(Exists("out"));
+    }
+    // Skip all answers every later unreadable file without a question.
+    dialogs.asked.clear();
+    EXPECT_EQ(Copy("fifo", "out", OpCopy, CF_SKIP_UNREADABLE), CR_SKIPPED);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(CopyFileTest, LinkIsCopiedAsLink) {
+    Mkdir("d");
+    Write("d/x", "x");
+    ::symlink("d", L("to-dir").c_str());
+    ::symlink("nowhere", L("dangling").c_str());
+    EXPECT_EQ(Copy("to-dir", "copy-dir"), CR_DONE);
+    EXPECT_EQ(Copy("dangling", "copy-dangling"), CR_DONE);
+    EXPECT_EQ(Shell("readlink " + Quote(L("copy-dir"))), "d");
+    EXPECT_EQ(Shell("readlink " + Quote(L("copy-dangling"))), "nowhere");
+    EXPECT_EQ(Shell("stat -c %y " + Quote(L("copy-dir"))), Shell("stat -c %y " + Quote(L("to-dir"))));
+    // A move of a link moves the link, never what it points to.
+    EXPECT_EQ(Copy("dangling", "moved-dangling", OpMove), CR_DONE);
+    EXPECT_FALSE(Exists("dangling"));
+    EXPECT_EQ(Shell("readlink " + Quote(L("moved-dangling"))), "nowhere");
+}
+
+TEST_F(CopyFileTest, MoveAcrossFileSystemsDeletesSourceOnlyAfterCopy) {
+    if (::geteuid() != 0 || !MountTmpfs("other", "8m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    Shell("head -c 100000 /dev/urandom > " + Quote(L("m")));
+    std::string sum = Md5("m");
+    EXPECT_EQ(Copy("m", "other/m", OpMove), CR_DONE);
+    EXPECT_FALSE(Exists("m"));
+    EXPECT_EQ(Md5("other/m"), sum);
+}
+
+TEST_F(CopyFileTest, ShortcutIsNotImplementedYet) {
+    Write("s", "x");
+    EXPECT_EQ(Copy("s", "s.lnk", OpShortcut), CR_CANCELLED);
+    EXPECT_TRUE(dialogs.AskedContaining("Function not implemented!"));
+    EXPECT_FALSE(Exists("s.lnk"));
+}
+
+} // namespace

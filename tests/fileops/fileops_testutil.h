@@ -1,0 +1,231 @@
+// Shared scaffolding of the file-operation tests: a temporary folder with its
+// own settings, a progress window double that records what it is told and
+// can cancel, a dialog provider that records every question and answers from
+// a script, and helpers to fill the source panel.
+#pragma once
+
+#include "fileops/opshelpers.h"
+#include "mainwin/engine/panel.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "shared/fileitem.h"
+#include "shared/filesys.h"
+#include "shared/startenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fotest {
+
+inline std::string Shell(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *f = ::popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    int rc = ::pclose(f);
+    if (status)
+        *status = rc;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+// Progress window double: counts the polls of the item percent and writes the
+// cancel value back from the chosen poll on.
+class FakeProgress : public MessageTarget {
+  public:
+    HWND handle = 0;
+    int polls = 0;
+    int cancelAtPoll = -1; // -1: never
+    std::vector<std::string> texts;
+    std::vector<int> percents;
+    std::string action;
+    bool closed = false;
+    int64_t total = -1;
+
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_COMMAND)
+            return 0;
+        switch (wParam) {
+        case progcmd::ItemPercent: {
+            auto *v = reinterpret_cast<int32_t *>(lParam);
+            int p = *v & 0xFFFF;
+            if (p <= 100)
+                percents.push_back(p);
+            ++polls;
+            bool cancel = cancelAtPoll >= 0 && polls >= cancelAtPoll;
+            *v = cancel ? 0xFFFF : 0;
+            return 0;
+        }
+        case progcmd::Text:
+            texts.push_back(reinterpret_cast<const char *>(lParam));
+            return cancelAtPoll >= 0 && polls >= cancelAtPoll;
+        case progcmd::Action:
+            action = reinterpret_cast<const char *>(lParam);
+            return 0;
+        case progcmd::Total:
+            total = *reinterpret_cast<const int64_t *>(lParam);
+            return 0;
+        case progcmd::Close:
+            closed = true;
+            return 0;
+        default:
+            return 0;
+        }
+    }
+};
+
+struct Question {
+    DialogKind kind;
+    std::string text;
+    std::vector<std::string> buttons;
+    unsigned flags;
+};
+
+// Records every question; answers from the script, 2 (cancel) when it runs dry.
+class ScriptedDialogs : public DialogProvider {
+  public:
+    std::vector<Question> asked;
+    std::deque<std::pair<int, std::string>> script;
+
+    int Ask(DialogRequest &req) override {
+        asked.push_back({req.kind, req.text, req.buttons, req.flags});
+        if (script.empty())
+            return req.kind == DialogKind::MessageBox && (req.flags & 0x0F) == 0 ? IDOK : 2;
+        auto [answer, text] = script.front();
+        script.pop_front();
+        if (req.kind == DialogKind::Input && answer == IDOK)
+            req.input = text;
+        return answer;
+    }
+    void Answer(int a, const std::string &text = {}) { script.emplace_back(a, text); }
+    bool AskedContaining(const std::string &part) const {
+        for (const Question &q : asked)
+            if (q.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+class FileOpsTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    FakeProgress progress;
+    ScriptedDialogs dialogs;
+    std::vector<std::string> mounts;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv-fileops-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ::mkdir((dir + "/config").c_str(), 0700);
+        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+        ::mkdir((dir + "/tmp").c_str(), 0700);
+        ResetLocationsForTests();
+        RescanDrives();
+        DeclareWin32Functions();
+        MainIniPath = "QORVAN.INI";
+        ClearDialogAnswers();
+        SetDialogProvider(&dialogs);
+        progress.handle = RegisterWindow(&progress);
+        FileOpsHooksRef() = FileOpsHooks{};
+        FileOpsHooksRef().openProgress = [this](HWND, ProgressLayout) { return progress.handle; };
+        LowSpace = false;
+        OperationWindow = 0;
+        TemporaryCaretSelection = -1;
+        ResetPanels();
+    }
+    void TearDown() override {
+        SetDialogProvider(nullptr);
+        UnregisterWindow(progress.handle);
+        for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
+            Shell("umount -l " + Quote(*it) + " 2>/dev/null");
+        Shell("chattr -R -i " + Quote(dir) + " 2>/dev/null; rm -rf " + Quote(dir));
+        FileOpsHooksRef() = FileOpsHooks{};
+    }
+
+    std::string L(const std::string &name) const { return dir + "/" + name; }
+    std::string P(const std::string &name) const { return LinuxToProgram(L(name)); }
+    void Write(const std::string &name, const std::string &text) {
+        std::ofstream(L(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string &name) {
+        std::ifstream f(L(name), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    bool Exists(const std::string &name) {
+        struct stat st;
+        return ::lstat(L(name).c_str(), &st) == 0;
+    }
+    void Mkdir(const std::string &name, mode_t mode = 0755) { ::mkdir(L(name).c_str(), mode); }
+    // A tmpfs of `size` (e.g. "1m") at dir/name; false when it cannot be mounted.
+    bool MountTmpfs(const std::string &name, const std::string &size) {
+        Mkdir(name);
+        int status = 0;
+        Shell("mount -t tmpfs -o size=" + size + " tmpfs " + Quote(L(name)) + " 2>&1", &status);
+        if (status != 0)
+            return false;
+        mounts.push_back(L(name));
+        RescanDrives();
+        return true;
+    }
+    void Settings(const std::string &section, const std::string &key, const std::string &value) {
+        std::ofstream(dir + "/config/QORVAN.INI", std::ios::app)
+            << "[" << section << "]\n" << key << "=" << value << "\n";
+    }
+
+    // Fills the source (left) panel from the folder `name` with the given
+    // entries (directories end with "/"); `selected` names the selected ones.
+    void SourcePanel(const std::string &name, const std::vector<std::string> &entries,
+                     const std::vector<std::string> &selected, int caret = 0) {
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        list->Duplicates = true;
+        int n = 0;
+        for (std::string e : entries) {
+            bool isDir = !e.empty() && e.back() == '/';
+            if (isDir)
+                e.pop_back();
+            struct stat st {};
+            ::lstat(L(name + "/" + e).c_str(), &st);
+            auto *item = new tfileitem(e, "", isDir ? 0 : uint32_t(st.st_size),
+                                       isDir ? 0 : uint32_t(uint64_t(st.st_size) >> 32), 0, ++n,
+                                       isDir ? 0x10 : 0x20, 0, 0);
+            item->IsLink = S_ISLNK(st.st_mode);
+            list->Insert(item);
+        }
+        SourceSide = LeftSide;
+        Panels[LeftSide].path = P(name);
+        Panels[LeftSide].viewMode = ViewBrief;
+        Panels[LeftSide].InstallCollection(std::move(list));
+        for (int i = 0; i < Panels[LeftSide].collection->Count(); ++i)
+            for (const std::string &s : selected)
+                if (Panels[LeftSide].collection->At(i)->GetNameText() == s)
+                    SelectPanelItem(LeftSide, true, i);
+        SetPanelCaret(LeftSide, caret);
+    }
+    void TargetPanel(const std::string &name) {
+        Panels[RightSide].path = P(name);
+        Panels[RightSide].viewMode = ViewBrief;
+    }
+};
+
+} // namespace fotest
