@@ -4,12 +4,15 @@
 
 #include "archive/archive.h"
 #include "archive/tempdirs.h"
+#include "mainwin/engine/dirhist.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/matchtpl.h"
 #include "shared/startenv.h"
 
 #include <cctype>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,18 @@ void WipeTempDir(const std::string &iniFile) {
 void MainUtilStart() { WipeTempDir(MainSettingsFile()); }
 
 void MainUtilExit() {
-    // The panels' histories, the search templates and the shortcut table are
-    // freed here once the units that own them are part of the program.
+    // Each step on its own: a failure must not keep the others (and the
+    // remaining exit procedures) from running. The shortcut table joins here
+    // once it exists.
+    const std::function<void()> steps[] = {
+        [] { ClearDirHistory(0, 0); },
+        [] { ClearDirHistory(1, 0); },
+        [] { FreeColorFilters(); },
+    };
+    for (const auto &step : steps) {
+        try {
+            step();
+        } catch (...) {
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "mainwin/programstart.h"
 
 #include "archive/tempdirs.h"
+#include "mainwin/engine/dirhist.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/profile.h"
 #include "platform/core/units.h"
@@ -76,8 +77,15 @@ TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
     fs::create_directories(temp_ + "/$qv3/inner");
     WriteConfig("QORVAN.INI", "[Configuration]\r\nWipeDir=" + GetTempBaseDir() + "$qv3\r\n");
 
+    // The helpers' exit forgets the panels' histories.
+    AddDirHistory(0, "c:\\tmp", 0);
+    AddDirHistory(1, "c:\\usr", 0);
+    ASSERT_NE(GetDirHistoryEntry(1, 0), "");
+
     EXPECT_EQ(RunOnce(), 0);
 
+    EXPECT_EQ(GetDirHistoryEntry(0, 0), "");
+    EXPECT_EQ(GetDirHistoryEntry(1, 0), "");
     const std::vector<std::string> names = StartedUnitNames();
     const std::vector<std::string> expectedOrder = {
         "probe-runtime", "probe-strings", "strutil",        "call32",           "filesys", "probe-startenv",
