@@ -212,6 +212,9 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
     if (treeState != 0)
         return;
     ProcessPendingMessages();
+    // The source folder's mode and time as they are before the walk (a move
+    // changes its time as the files leave).
+    LinuxStat sl = LStatProgram(sourceDir);
     bool created = false;
     for (;;) {
         MakeLocalDir(target);
@@ -296,7 +299,6 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
     }
     // The directory's own mode and time, now that it is filled: a read-only
     // directory could not have taken its files otherwise.
-    LinuxStat sl = LStatProgram(sourceDir);
     std::string tgtLinux;
     if (created && sl.ok && FsToLinux(target, tgtLinux)) {
         ::chmod(tgtLinux.c_str(), sl.st.st_mode & 01777 & ~mode_t(S_ISUID | S_ISGID));

@@ -1,0 +1,316 @@
+// Copy and move runs over the source panel's selection: real trees compared
+// with diff -r and stat (modes, times to the nanosecond), moves by rename
+// within one file system (same inode) and by copy and delete across (a tmpfs),
+// refusals before anything is written, and the refresh messages at the end.
+#include "fileops/copymove.h"
+#include "fileops/confirm.h"
+
+#include "fileops_testutil.h"
+
+using namespace fotest;
+
+namespace {
+
+class FakeMain : public MessageTarget {
+  public:
+    std::vector<std::pair<unsigned, WPARAM>> got;
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM) override {
+        got.emplace_back(msg, wParam);
+        return 0;
+    }
+};
+
+class CopyMoveTest : public FileOpsTest {
+  protected:
+    FakeMain main;
+    HWND mainWnd = 0;
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        mainWnd = RegisterWindow(&main);
+    }
+    void TearDown() override {
+        UnregisterWindow(mainWnd);
+        FileOpsTest::TearDown();
+    }
+    void Run(int op, const std::string &target, const std::string &typeMask = {}) {
+        CopyRequest r;
+        r.ItemCount = GetPanelSelCount(SourceSide);
+        r.Operation = op;
+        r.Target = target;
+        r.TypeMask = typeMask;
+        r.Owner = mainWnd;
+        r.SourceList = Panels[SourceSide].collection.get();
+        r.SourceViewMode = Panels[SourceSide].viewMode;
+        r.TargetViewMode = Panels[TargetSide()].viewMode;
+        r.VisibleRows = 20;
+        RunCopyMove(r);
+    }
+    // Names, types, modes and modification times of a tree, one line each.
+    std::string Listing(const std::string &name) {
+        return Shell("cd " + Quote(L(name)) + " && find . -mindepth 1 -printf '%P %y %m %T@\\n' | sort");
+    }
+    std::string Inode(const std::string &name) { return Shell("stat -c %i " + Quote(L(name))); }
+    void MakeTree(const std::string &root) {
+        Mkdir(root);
+        Mkdir(root + "/tree");
+        Mkdir(root + "/tree/deep");
+        Mkdir(root + "/tree/deep/er");
+        Mkdir(root + "/tree/locked", 0755);
+        Write(root + "/tree/a.txt", "alpha");
+        Write(root + "/tree/.hidden", "h");
+        Shell("head -c 70000 /dev/urandom > " + Quote(L(root + "/tree/deep/b.bin")));
+        Write(root + "/tree/deep/er/c", "");
+        Write(root + "/tree/locked/in-ro", "inside a read-only folder");
+        Write(root + "/tree/run.sh", "#!/bin/sh\n");
+        ::chmod(L(root + "/tree/run.sh").c_str(), 0750);
+        ::symlink("deep", L(root + "/tree/link-to-dir").c_str());
+        ::symlink("a.txt", L(root + "/tree/link-to-file").c_str());
+        Mkdir("outside");
+        Write("outside/never", "must not be copied through a link");
+        ::symlink("../../outside", L(root + "/tree/deep/out").c_str());
+        Write(root + "/single.txt", "one file");
+        Shell("find " + Quote(L(root)) + " -exec touch -h -d '2020-01-02 03:04:05.987654321' {} +");
+        ::chmod(L(root + "/tree/locked").c_str(), 0555);
+    }
+};
+
+TEST_F(CopyMoveTest, CopiesTreeWithModesTimesAndLinks) {
+    MakeTree("src");
+    Mkdir("dst");
+    SourcePanel("src", {"..", "tree/", "single.txt"}, {"tree", "single.txt"});
+    TargetPanel("dst");
+    Run(OpCopy, P("dst") + "\\*.*");
+    EXPECT_TRUE(dialogs.asked.empty()) << dialogs.asked[0].text;
+    int status = 0;
+    Shell("diff -r --no-dereference " + Quote(L("src")) + " " + Quote(L("dst")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Listing("dst"), Listing("src"));
+    EXPECT_FALSE(Exists("dst/tree/deep/out/never")) << "walked through a link";
+    EXPECT_EQ(Shell("readlink " + Quote(L("dst/tree/link-to-dir"))), "deep");
+    // Both entries deselected; the progress window closed; the target panel reread.
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+    EXPECT_TRUE(progress.closed);
+    EXPECT_EQ(progress.action, "Copy:");
+    bool rightRefreshed = false;
+    for (auto &m : main.got)
+        if (m.first == UM_REFRESH && m.second == 2)
+            rightRefreshed = true;
+    EXPECT_TRUE(rightRefreshed);
+}
+
+TEST_F(CopyMoveTest, MoveWithinFileSystemRenamesAndKeepsInodes) {
+    MakeTree("src");
+    Mkdir("dst");
+    std::string treeInode = Inode("src/tree"), fileInode = Inode("src/single.txt");
+    std::string before = Listing("src/tree");
+    SourcePanel("src", {"..", "tree/", "single.txt"}, {"tree", "single.txt"});
+    TargetPanel("dst");
+    Run(OpMove, P("dst"));
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_FALSE(Exists("src/tree"));
+    EXPECT_FALSE(Exists("src/single.txt"));
+    EXPECT_EQ(Inode("dst/tree"), treeInode);
+    EXPECT_EQ(Inode("dst/single.txt"), fileInode);
+    EXPECT_EQ(Listing("dst/tree"), before);
+    EXPECT_EQ(progress.action, "Rename/Move:");
+}
+
+TEST_F(CopyMoveTest, MoveAcrossFileSystemsCopiesThenRemovesSource) {
+    if (::geteuid() != 0 || !MountTmpfs("other", "16m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    MakeTree("src");
+    Shell("cp -a " + Quote(L("src")) + " " + Quote(L("reference")));
+    SourcePanel("src", {"..", "tree/", "single.txt"}, {"tree", "single.txt"});
+    TargetPanel("other");
+    // A dot file counts as hidden: deleting the moved source asks once, and
+    // "All" answers for the rest of the run.
+    dialogs.Answer(102);
+    Run(OpMove, P("other"));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_NE(dialogs.asked[0].text.find("has either the attribute HIDDEN or SYSTEM!"),
+              std::string::npos);
+    int status = 0;
+    Shell("diff -r --no-dereference " + Quote(L("reference")) + " " + Quote(L("other")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Listing("other"), Listing("reference"));
+    EXPECT_EQ(Shell("ls -A " + Quote(L("src"))), "");
+}
+
+TEST_F(CopyMoveTest, MoveOntoExistingTargetAsksFirst) {
+    Mkdir("src");
+    Mkdir("dst");
+    Write("src/f", "new");
+    Write("dst/f", "old");
+    SourcePanel("src", {"f"}, {"f"});
+    TargetPanel("dst");
+    dialogs.Answer(103); // Skip
+    Run(OpMove, P("dst"));
+    EXPECT_EQ(Read("src/f"), "new");
+    EXPECT_EQ(Read("dst/f"), "old");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text.rfind("Overwrite: ", 0), 0u);
+    // Rename and no Append for a move.
+    EXPECT_EQ(dialogs.asked[0].buttons.back(), "\t&Rename");
+
+    std::string inode = Inode("src/f");
+    SourcePanel("src", {"f"}, {"f"});
+    dialogs.Answer(101); // Overwrite
+    Run(OpMove, P("dst"));
+    EXPECT_FALSE(Exists("src/f"));
+    EXPECT_EQ(Read("dst/f"), "new");
+    EXPECT_EQ(Inode("dst/f"), inode);
+}
+
+TEST_F(CopyMoveTest, DirectoryIntoItsOwnSubdirectoryIsRefused) {
+    Mkdir("src");
+    Mkdir("src/d");
+    Mkdir("src/d/sub");
+    Write("src/d/x", "x");
+    for (int op : {OpCopy, OpMove}) {
+        SCOPED_TRACE(op);
+        dialogs.asked.clear();
+        SourcePanel("src", {"d/"}, {"d"});
+        Run(op, P("src/d/sub"));
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_NE(dialogs.asked[0].text.find("to its own subdirectory"), std::string::npos);
+        EXPECT_EQ(Shell("find " + Quote(L("src")) + " | wc -l"), "4");
+    }
+    // Onto itself: the same refusal.
+    dialogs.asked.clear();
+    SourcePanel("src", {"d/"}, {"d"});
+    Run(OpCopy, P("src"));
+    EXPECT_TRUE(dialogs.AskedContaining("to its own subdirectory"));
+}
+
+TEST_F(CopyMoveTest, TargetTexts) {
+    Mkdir("src");
+    Mkdir("dst");
+    Write("src/a.txt", "a");
+    Write("src/b.txt", "b");
+    struct Case {
+        const char *name;
+        std::vector<std::string> selected;
+        std::string target; // "@" stands for the program path of the temp folder
+        const char *expectExists;
+        const char *expectAsked; // part of the one question, or nullptr
+    } cases[] = {
+        {"relative name copies beside", {"a.txt"}, "copy.txt", "src/copy.txt", nullptr},
+        {"trailing dot dropped", {"a.txt"}, "@\\dst\\dot.", "dst/dot", nullptr},
+        {"rename mask", {"a.txt", "b.txt"}, "@\\dst\\*.bak", "dst/b.bak", nullptr},
+        {"several files to one name", {"a.txt", "b.txt"}, "@\\dst\\one", nullptr,
+         "You cannot move or copy more than one file"},
+        {"missing folder", {"a.txt"}, "@\\nowhere\\x\\", nullptr, "is invalid!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.asked.clear();
+        SourcePanel("src", {"a.txt", "b.txt"}, c.selected);
+        std::string t = c.target;
+        if (t[0] == '@')
+            t = LinuxToProgram(dir) + t.substr(1);
+        Run(OpCopy, t);
+        if (c.expectExists) {
+            EXPECT_TRUE(Exists(c.expectExists));
+        }
+        if (c.expectAsked) {
+            ASSERT_EQ(dialogs.asked.size(), 1u);
+            EXPECT_NE(dialogs.asked[0].text.find(c.expectAsked), std::string::npos);
+        } else {
+            EXPECT_TRUE(dialogs.asked.empty());
+        }
+    }
+    EXPECT_FALSE(Exists("dst/one"));
+}
+
+TEST_F(CopyMoveTest, TypeMaskFiltersFilesButNotDirectories) {
+    Mkdir("src");
+    Mkdir("src/d");
+    Write("src/d/keep.txt", "k");
+    Write("src/d/skip.bin", "s");
+    Write("src/top.bin", "t");
+    Mkdir("dst");
+    SourcePanel("src", {"d/", "top.bin"}, {"d", "top.bin"});
+    Run(OpMove, P("dst"), "*.txt");
+    EXPECT_TRUE(Exists("dst/d/keep.txt"));
+    EXPECT_FALSE(Exists("dst/d/skip.bin"));
+    EXPECT_FALSE(Exists("dst/top.bin"));
+    // The source folder still holds the unmoved file, so it stays, silently.
+    EXPECT_TRUE(Exists("src/d/skip.bin"));
+    EXPECT_FALSE(Exists("src/d/keep.txt"));
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(CopyMoveTest, CaretEntryWhenNothingSelected) {
+    Mkdir("src");
+    Write("src/a", "a");
+    Write("src/b", "b");
+    SourcePanel("src", {"..", "a", "b"}, {}, 0);
+    EXPECT_EQ(SelectOrCaretItem(mainWnd, LeftSide, Panels[LeftSide].collection.get()), -1);
+    EXPECT_TRUE(dialogs.AskedContaining("No files selected!"));
+
+    SourcePanel("src", {"..", "a", "b"}, {"..", "b"}, 1);
+    EXPECT_EQ(SelectOrCaretItem(mainWnd, LeftSide, Panels[LeftSide].collection.get()), 1);
+    EXPECT_FALSE(IsPanelItemSelected(LeftSide, 0));
+    EXPECT_EQ(TemporaryCaretSelection, -1);
+
+    SourcePanel("src", {"..", "a", "b"}, {}, 2);
+    EXPECT_EQ(SelectOrCaretItem(mainWnd, LeftSide, Panels[LeftSide].collection.get()), 1);
+    EXPECT_TRUE(IsPanelItemSelected(LeftSide, 2));
+    EXPECT_EQ(TemporaryCaretSelection, 2);
+    Mkdir("dst");
+    Run(OpCopy, P("dst"));
+    EXPECT_TRUE(Exists("dst/b"));
+    EXPECT_FALSE(Exists("dst/a"));
+    EXPECT_FALSE(IsPanelItemSelected(LeftSide, 2));
+    EXPECT_EQ(TemporaryCaretSelection, -1);
+}
+
+TEST_F(CopyMoveTest, CancelInAQuestionEndsRunAndRereadsBothPanels) {
+    Mkdir("src");
+    Mkdir("dst");
+    for (const char *n : {"1", "2", "3"}) {
+        Write(std::string("src/") + n, "new");
+        Write(std::string("dst/") + n, "old");
+    }
+    SourcePanel("src", {"1", "2", "3"}, {"1", "2", "3"});
+    TargetPanel("dst");
+    dialogs.Answer(101); // overwrite 1
+    dialogs.Answer(104); // cancel at 2
+    Run(OpCopy, P("dst"));
+    EXPECT_EQ(Read("dst/1"), "new");
+    EXPECT_EQ(Read("dst/2"), "old");
+    EXPECT_EQ(Read("dst/3"), "old");
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_FALSE(IsPanelItemSelected(LeftSide, 0)); // done entries stay deselected
+    EXPECT_TRUE(IsPanelItemSelected(LeftSide, 2));
+    ASSERT_FALSE(main.got.empty());
+    EXPECT_EQ(main.got.back(), std::make_pair(UM_REFRESH, WPARAM(3)));
+}
+
+TEST_F(CopyMoveTest, FullTargetInARun) {
+    if (::geteuid() != 0 || !MountTmpfs("small", "1m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    Mkdir("src");
+    Shell("head -c 3000000 /dev/urandom > " + Quote(L("src/big")));
+    SourcePanel("src", {"big"}, {"big"});
+    dialogs.Answer(101); // continue despite the free-space warning
+    Run(OpCopy, P("small"));
+    EXPECT_TRUE(dialogs.AskedContaining("Not enough free space on target drive, Continue?"));
+    EXPECT_TRUE(dialogs.AskedContaining("Disk is full!"));
+    EXPECT_EQ(Shell("ls -A " + Quote(L("small"))), "");
+}
+
+TEST_F(CopyMoveTest, CountMarkedOffMeansOneBarAndNoWarning) {
+    if (::geteuid() != 0 || !MountTmpfs("small", "1m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    Settings("Configuration", "CountMarked", "0");
+    Mkdir("src");
+    Shell("head -c 3000000 /dev/urandom > " + Quote(L("src/big")));
+    SourcePanel("src", {"big"}, {"big"});
+    Run(OpCopy, P("small"));
+    EXPECT_FALSE(dialogs.AskedContaining("Not enough free space"));
+    EXPECT_TRUE(dialogs.AskedContaining("Disk is full!"));
+    EXPECT_EQ(progress.total, -1);
+}
+
+} // namespace
