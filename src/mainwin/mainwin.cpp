@@ -4,6 +4,7 @@
 #include "shared/widgets/morvform.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QWidget>
 
 const char *const ProgramTitle = "Quorvane";
@@ -27,6 +28,9 @@ TQORVANMAIN::~TQORVANMAIN() {
 
 LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (msg == UM_SECONDINSTANCE && lParam == SecondInstanceMagic) {
+        // The window system's news (such as "you were minimised") may still
+        // be waiting behind this message; take them in before deciding.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (isMinimized()) {
             // Keeps a maximised window maximised.
             setWindowState(windowState() & ~Qt::WindowMinimized);

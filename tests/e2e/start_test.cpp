@@ -53,7 +53,8 @@ class ProgramOnX : public ::testing::Test {
         xserver_.setProcessEnvironment(env);
         xserver_.start();
         ASSERT_TRUE(xserver_.waitForStarted());
-        ASSERT_TRUE(WaitFor([this] { return xserver_.canReadLine() || (xserver_.waitForReadyRead(100) && xserver_.canReadLine()); }, 30s));
+        ASSERT_TRUE(WaitFor([this] { return xserver_.canReadLine() || (xserver_.waitForReadyRead(100) && xserver_.canReadLine()); }, 90s))
+            << "no X server: " << xserver_.readAllStandardError().toStdString();
         display_ = QString::fromUtf8(xserver_.readLine()).trimmed();
         ASSERT_TRUE(display_.startsWith(':')) << display_.toStdString();
         xdisplay_ = XOpenDisplay(display_.toUtf8().constData());
