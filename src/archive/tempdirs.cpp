@@ -109,14 +109,18 @@ std::string GetTempBaseDir() {
     return base;
 }
 
-std::string MakeTempDir() { return MadeDir("$qv"); }
+std::string MakeTempDir() {
+    return MadeDir("$qv");
+}
 
 std::string GetTempDirName() {
     const std::string base = GetTempBaseDir();
     return base.empty() ? base : base + "$qv";
 }
 
-std::string MakeSecondTempDir() { return MadeDir("$qv$"); }
+std::string MakeSecondTempDir() {
+    return MadeDir("$qv$");
+}
 
 bool MakeNumberedTempDir(std::string &dir) {
     const std::string linuxBase = PrivateTempDir();

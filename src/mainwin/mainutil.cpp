@@ -19,7 +19,8 @@
 namespace {
 
 bool BeginsWithQv(const std::string &text) {
-    return text.size() >= 3 && text[0] == '$' && std::tolower(static_cast<unsigned char>(text[1])) == 'q' &&
+    return text.size() >= 3 && text[0] == '$' &&
+           std::tolower(static_cast<unsigned char>(text[1])) == 'q' &&
            std::tolower(static_cast<unsigned char>(text[2])) == 'v';
 }
 
@@ -60,7 +61,9 @@ std::string DeletableWorkFolder(const std::string &dir) {
 
 } // namespace
 
-std::string MainSettingsFile() { return MainIniPath; }
+std::string MainSettingsFile() {
+    return MainIniPath;
+}
 
 void WipeTempDir(const std::string &iniFile) {
     const std::string value = GetPrivateProfileString("Configuration", "WipeDir", "", iniFile);
@@ -78,7 +81,9 @@ void WipeTempDir(const std::string &iniFile) {
     WritePrivateProfileString("Configuration", "WipeDir", nullptr, iniFile);
 }
 
-void MainUtilStart() { WipeTempDir(MainSettingsFile()); }
+void MainUtilStart() {
+    WipeTempDir(MainSettingsFile());
+}
 
 void MainUtilExit() {
     // Each step on its own: a failure must not keep the others (and the

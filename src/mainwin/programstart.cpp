@@ -4,8 +4,8 @@
 // units' exit procedures in reverse order.
 #include "mainwin/programstart.h"
 
-#include "mainwin/mainutil.h"
 #include "mainwin/engine/treecache.h"
+#include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
@@ -52,7 +52,8 @@ bool SameTextNoCase(const std::string &a, const std::string &b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -69,7 +70,8 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit({"strutil", UnitStage::Strings, InitStrUtil, {}});
     RegisterUnit({"call32", UnitStage::Call32, InitCall32, ExitCall32});
     RegisterUnit({"filesys", UnitStage::FileSystem, DeclareWin32Functions, ExitFileSystem});
-    RegisterUnit({"startenv", UnitStage::StartEnv, [params] { InitStartEnvironment(params); }, FreeStartupBuffers});
+    RegisterUnit({"startenv", UnitStage::StartEnv, [params] { InitStartEnvironment(params); },
+                  FreeStartupBuffers});
     // Every question of the program goes to its own dialogs from here on.
     RegisterUnit({"dialogs", UnitStage::UiBase, InstallWidgetsDialogs, {}});
     RegisterUnit({"treecache", UnitStage::TreeCache, InitTreeCache, FreeTreeCacheQueues});
@@ -87,9 +89,13 @@ bool IsWindowsShell() {
     return !shell.empty() && !own.empty() && SameTextNoCase(NamePart(shell), own);
 }
 
-void RunShellStartup() { shellStartupRan = true; }
+void RunShellStartup() {
+    shellStartupRan = true;
+}
 
-bool ShellStartupRan() { return shellStartupRan; }
+bool ShellStartupRan() {
+    return shellStartupRan;
+}
 
 void WaitStartupDelay(int seconds) {
     if (seconds <= 0)

@@ -47,7 +47,9 @@ class WorkDirs : public ::testing::Test {
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_, ec);
     }
-    static void Touch(const fs::path &p, const std::string &data = "x") { std::ofstream(p) << data; }
+    static void Touch(const fs::path &p, const std::string &data = "x") {
+        std::ofstream(p) << data;
+    }
 
     fs::path root_;
     std::string base_; // Linux path of the private temporary folder
@@ -140,7 +142,8 @@ TEST_F(WorkDirs, EmptyDirectoryDeletesEverythingBelowButFollowsNoLink) {
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     EXPECT_TRUE(fs::exists(outside / "inner" / "keep2.txt"));
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{dir + "\\locked", dir + "\\sub", dir + "\\sub\\deeper"}));
+    EXPECT_EQ(removed,
+              (std::vector<std::string>{dir + "\\locked", dir + "\\sub", dir + "\\sub\\deeper"}));
 }
 
 TEST_F(WorkDirs, EmptyDirectoryRefusesALinkAsTheFolderItself) {

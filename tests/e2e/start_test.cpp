@@ -53,7 +53,12 @@ class ProgramOnX : public ::testing::Test {
         xserver_.setProcessEnvironment(env);
         xserver_.start();
         ASSERT_TRUE(xserver_.waitForStarted());
-        ASSERT_TRUE(WaitFor([this] { return xserver_.canReadLine() || (xserver_.waitForReadyRead(100) && xserver_.canReadLine()); }, 90s))
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                return xserver_.canReadLine() ||
+                       (xserver_.waitForReadyRead(100) && xserver_.canReadLine());
+            },
+            90s))
             << "no X server: " << xserver_.readAllStandardError().toStdString();
         display_ = QString::fromUtf8(xserver_.readLine()).trimmed();
         ASSERT_TRUE(display_.startsWith(':')) << display_.toStdString();
@@ -78,7 +83,8 @@ class ProgramOnX : public ::testing::Test {
     }
 
     void WriteSettings(int onlyOnce) {
-        std::ofstream(root_ / "config" / "QORVAN.INI") << "[Configuration]\r\nonlyonce=" << onlyOnce << "\r\n";
+        std::ofstream(root_ / "config" / "QORVAN.INI")
+            << "[Configuration]\r\nonlyonce=" << onlyOnce << "\r\n";
     }
 
     QProcess *Start() {
@@ -153,7 +159,9 @@ class ProgramOnX : public ::testing::Test {
     }
 
     // QProcess learns of a child's end only while it waits for something.
-    static bool Ended(QProcess *p) { return p->state() == QProcess::NotRunning || p->waitForFinished(1); }
+    static bool Ended(QProcess *p) {
+        return p->state() == QProcess::NotRunning || p->waitForFinished(1);
+    }
     static bool Finished(QProcess *p, int ms = 20000) {
         return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
     }
@@ -203,8 +211,7 @@ TEST_F(ProgramOnX, TwoCopiesStartedTogetherWithOnlyOnceLeaveOneWindow) {
         QProcess *a = Start();
         QProcess *b = Start();
         // One of them hands over and ends; the other keeps running.
-        ASSERT_TRUE(WaitFor([&] { return Ended(a) || Ended(b); }))
-            << "round " << round;
+        ASSERT_TRUE(WaitFor([&] { return Ended(a) || Ended(b); })) << "round " << round;
         QProcess *ended = Ended(a) ? a : b;
         QProcess *running = ended == a ? b : a;
         ExpectExitZero(ended);

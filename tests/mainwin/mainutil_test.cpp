@@ -13,7 +13,9 @@ namespace {
 class WipeDir : public PrivateTree {
   protected:
     std::string Ini() const { return (root_ / "config" / "QORVAN.INI").string(); }
-    std::string KeyValue() const { return GetPrivateProfileString("Configuration", "WipeDir", "<none>", Ini()); }
+    std::string KeyValue() const {
+        return GetPrivateProfileString("Configuration", "WipeDir", "<none>", Ini());
+    }
     void MakeFolder(const fs::path &p) {
         fs::create_directories(p / "sub");
         std::ofstream(p / "sub" / "file.txt") << "x";
@@ -26,8 +28,8 @@ TEST_F(WipeDir, OnlyADirectWorkFolderChildOfThePrivateFolderIsDeleted) {
     const std::string outsideProgram = LinuxToProgram(root_.string());
     struct Case {
         const char *what;
-        std::string value;      // the WipeDir value
-        fs::path folder;        // what must go or stay
+        std::string value; // the WipeDir value
+        fs::path folder;   // what must go or stay
         bool deleted;
         bool keyGone;
     };

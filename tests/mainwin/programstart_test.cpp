@@ -88,9 +88,10 @@ TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
     EXPECT_EQ(GetDirHistoryEntry(1, 0), "");
     const std::vector<std::string> names = StartedUnitNames();
     const std::vector<std::string> expectedOrder = {
-        "probe-runtime", "probe-strings", "strutil",        "call32",           "filesys", "probe-startenv",
-        "startenv",      "probe-uibase",  "dialogs",        "treecache",        "probe-language",   "Language", "crcutil",
-        "probe-mainwindow", "mainwin",    "probe-mainutil", "mainutil"};
+        "probe-runtime",  "probe-strings", "strutil",      "call32",           "filesys",
+        "probe-startenv", "startenv",      "probe-uibase", "dialogs",          "treecache",
+        "probe-language", "Language",      "crcutil",      "probe-mainwindow", "mainwin",
+        "probe-mainutil", "mainutil"};
     int last = -1;
     for (const std::string &n : expectedOrder) {
         const int at = IndexOf(names, n);
@@ -107,7 +108,8 @@ TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
     EXPECT_EQ(displayName_, "Quorvane");
     EXPECT_EQ(QORVANMAIN, nullptr);
     EXPECT_FALSE(fs::exists(temp_ + "/$qv3"));
-    EXPECT_EQ(GetPrivateProfileString("Configuration", "WipeDir", "<none>", "QORVAN.INI"), "<none>");
+    EXPECT_EQ(GetPrivateProfileString("Configuration", "WipeDir", "<none>", "QORVAN.INI"),
+              "<none>");
     EXPECT_FALSE(ShellStartFlag);
     EXPECT_FALSE(ShellStartupRan());
 }

@@ -28,7 +28,9 @@ FormHandle::~FormHandle() {
     }
 }
 
-LRESULT FormHandle::HandleMessage(unsigned, WPARAM, LPARAM) { return 0; }
+LRESULT FormHandle::HandleMessage(unsigned, WPARAM, LPARAM) {
+    return 0;
+}
 
 QWidget *WidgetOfHandle(HWND wnd) {
     auto it = Forms().find(wnd);

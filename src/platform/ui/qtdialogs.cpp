@@ -32,22 +32,43 @@ int AskMessageBox(const DialogRequest &req) {
     box.setTextFormat(Qt::PlainText);
     box.setText(DialogText(req.text));
     switch (req.flags & 0xF0) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
 
     // Button sets in their usual order; the answer of each button.
     std::vector<std::pair<const char *, int>> set;
     switch (req.flags & 0x0F) {
-    case MB_OKCANCEL: set = {{"OK", IDOK}, {"Cancel", IDCANCEL}}; break;
-    case MB_ABORTRETRYIGNORE: set = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}}; break;
-    case MB_YESNOCANCEL: set = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}}; break;
-    case MB_YESNO: set = {{"&Yes", IDYES}, {"&No", IDNO}}; break;
-    case MB_RETRYCANCEL: set = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}}; break;
-    default: set = {{"OK", IDOK}}; break;
+    case MB_OKCANCEL:
+        set = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_ABORTRETRYIGNORE:
+        set = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        set = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_YESNO:
+        set = {{"&Yes", IDYES}, {"&No", IDNO}};
+        break;
+    case MB_RETRYCANCEL:
+        set = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+        break;
+    default:
+        set = {{"OK", IDOK}};
+        break;
     }
 
     std::vector<QPushButton *> buttons;
@@ -68,7 +89,8 @@ int AskMessageBox(const DialogRequest &req) {
     if (auto *clicked = qobject_cast<QPushButton *>(box.clickedButton()))
         return clicked->property("answer").toInt();
     // Closed without an answer (the application is ending).
-    return box.escapeButton() != nullptr ? box.escapeButton()->property("answer").toInt() : IDCANCEL;
+    return box.escapeButton() != nullptr ? box.escapeButton()->property("answer").toInt()
+                                         : IDCANCEL;
 }
 
 int AskButtonBox(const DialogRequest &req) {
@@ -128,7 +150,8 @@ int AskInput(DialogRequest &req) {
     auto *edit = new QLineEdit(QString::fromUtf8(req.input), &dlg);
     edit->setObjectName(QStringLiteral("InputLine"));
     // The password question must not show what is typed.
-    if (QString::fromStdString(req.formName).contains(QLatin1String("password"), Qt::CaseInsensitive))
+    if (QString::fromStdString(req.formName)
+            .contains(QLatin1String("password"), Qt::CaseInsensitive))
         edit->setEchoMode(QLineEdit::Password);
     edit->selectAll();
     layout->addWidget(edit);
@@ -155,9 +178,12 @@ QString DialogText(const std::string &text) {
 
 int QtDialogProvider::Ask(DialogRequest &req) {
     switch (req.kind) {
-    case DialogKind::ButtonBox: return AskButtonBox(req);
-    case DialogKind::Input: return AskInput(req);
-    case DialogKind::MessageBox: break;
+    case DialogKind::ButtonBox:
+        return AskButtonBox(req);
+    case DialogKind::Input:
+        return AskInput(req);
+    case DialogKind::MessageBox:
+        break;
     }
     return AskMessageBox(req);
 }

@@ -29,7 +29,8 @@ class RecordingForm : public QWidget, public FormHandle {
     RecordingForm() : FormHandle(this) {}
     LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(msg);
-        return msg == WM_USER + 1 ? static_cast<LRESULT>(wParam + lParam) : FormHandle::HandleMessage(msg, wParam, lParam);
+        return msg == WM_USER + 1 ? static_cast<LRESULT>(wParam + lParam)
+                                  : FormHandle::HandleMessage(msg, wParam, lParam);
     }
     std::vector<unsigned> seen;
 };

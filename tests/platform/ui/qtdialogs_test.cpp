@@ -66,7 +66,9 @@ std::function<void(QWidget *)> Click(const char *caption) {
 }
 
 std::function<void(QWidget *)> Key(Qt::Key key) {
-    return [key](QWidget *dlg) { QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, key); };
+    return [key](QWidget *dlg) {
+        QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, key);
+    };
 }
 
 DialogRequest Box(unsigned flags, const std::string &text = "Text") {
@@ -131,8 +133,10 @@ TEST(QtMessageBox, DefaultButtonAnswersEnter) {
     const struct {
         unsigned flags;
         int answer;
-    } cases[] = {{MB_YESNOCANCEL, IDYES}, {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
-                 {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}, {MB_OK | MB_DEFBUTTON3, IDOK}};
+    } cases[] = {{MB_YESNOCANCEL, IDYES},
+                 {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+                 {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+                 {MB_OK | MB_DEFBUTTON3, IDOK}};
     for (const auto &c : cases) {
         DialogRequest req = Box(c.flags);
         EXPECT_EQ(AskAndAct(req, Key(Qt::Key_Return)), c.answer) << c.flags;
@@ -162,8 +166,8 @@ DialogRequest Buttons(std::vector<std::string> captions) {
 }
 
 TEST(QtButtonBox, AnswerIsOneHundredPlusTheButtonNumber) {
-    const std::vector<std::string> twoRows = {"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel",
-                                              "Overwrite all ol&der", "S&kip all"};
+    const std::vector<std::string> twoRows = {"&Overwrite", "Overwrite &all",       "&Skip",
+                                              "\t&Cancel",  "Overwrite all ol&der", "S&kip all"};
     const struct {
         std::vector<std::string> captions;
         const char *button;
@@ -206,7 +210,8 @@ TEST(QtButtonBox, EscapeAndEnter) {
 }
 
 TEST(QtButtonBox, TabStartsTheNextRow) {
-    DialogRequest req = Buttons({"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel", "S&kip all"});
+    DialogRequest req =
+        Buttons({"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel", "S&kip all"});
     AskAndAct(req, [](QWidget *dlg) {
         dlg->adjustSize();
         QApplication::processEvents();
@@ -257,12 +262,14 @@ TEST(QtInputDialog, OkGivesTheTextAndCancelKeepsTheOld) {
     }
     {
         DialogRequest req = Input("start");
-        EXPECT_EQ(AskAndAct(req,
-                            [](QWidget *dlg) {
-                                EXPECT_EQ(dlg->findChild<QLineEdit *>("InputLine")->text(), "start");
-                                dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-                            }),
-                  IDOK);
+        EXPECT_EQ(
+            AskAndAct(
+                req,
+                [](QWidget *dlg) {
+                    EXPECT_EQ(dlg->findChild<QLineEdit *>("InputLine")->text(), "start");
+                    dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                }),
+            IDOK);
         EXPECT_EQ(req.input, "start");
     }
 }
