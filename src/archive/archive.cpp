@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 
 #include "platform/core/dialogs.h"
+#include "shared/matchtpl.h"
 
 namespace {
 
@@ -125,3 +126,5 @@ void NoteWorkDirRemoved(const std::string &path) {
     if (removedHook != nullptr)
         removedHook(path);
 }
+
+void InitArchiveBinding() { SetTemplateUnpacker(ArchiveUnpackFile); }

@@ -73,6 +73,10 @@ constexpr int LISTING_END = 1;        // no (more) entries
 constexpr int LISTING_NO_READER = -2; // OpenArchiveListing: no reader for this type
 constexpr int LISTING_NEXT_NO_READER = -1;
 
+// Unit start of the archive binding: lets the search templates unpack
+// entries for their text conditions.
+void InitArchiveBinding();
+
 // Type of an archive recognised from the file's contents; 0 for no archive
 // (a bare drive never is one).
 int GetArchiveType(const std::string &fileName);

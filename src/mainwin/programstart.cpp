@@ -4,6 +4,7 @@
 // units' exit procedures in reverse order.
 #include "mainwin/programstart.h"
 
+#include "archive/archive.h"
 #include "mainwin/engine/treecache.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -77,6 +78,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit({"treecache", UnitStage::TreeCache, InitTreeCache, FreeTreeCacheQueues});
     RegisterUnit(LanguageUnit());
     RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});
+    RegisterUnit({"archive", UnitStage::IconsCrcArchive, InitArchiveBinding, {}});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
 }
