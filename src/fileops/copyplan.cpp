@@ -1,0 +1,115 @@
+// The copy/move dialog's proposal and its hand-over (see copyplan.h).
+#include "fileops/copyplan.h"
+
+#include "fileops/opshelpers.h"
+#include "mainwin/engine/panel.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
+#include "platform/core/profile.h"
+#include "shared/fileitem.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr size_t kPromptNameLength = 25;
+
+bool AllUpper(const std::string &s) {
+    for (char c : s)
+        if (std::toupper((unsigned char)c) != (unsigned char)c)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, HWND owner,
+                                  int side, bool byMouse, bool sameDirectory) {
+    CopyDialogPlan plan;
+    plan.operation = operation;
+    tfilecollection *list = Panels[side].collection.get();
+    plan.itemCount = SelectOrCaretItem(owner, side, list);
+    if (plan.itemCount < 0)
+        return plan;
+    plan.target = sameDirectory && !byMouse ? std::string() : targetPath;
+
+    std::string name = "*.*";
+    bool isDir = false;
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (IsPanelItemSelected(side, i)) {
+            name = list->At(i)->GetNameText();
+            isDir = list->At(i)->IsDirectory() && !list->At(i)->IsLink;
+            break;
+        }
+    if (plan.itemCount > 1 || (isDir && !plan.target.empty())) {
+        plan.target += "*.*";
+    } else {
+        size_t slash = name.find_last_of('\\');
+        std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
+        plan.target += shown;
+        if (shown.size() > kPromptNameLength)
+            shown = shown.substr(0, kPromptNameLength) + "...";
+        int id = operation == OpCopy ? 106 : operation == OpShortcut ? 193 : 107;
+        plan.prompt = FormatTextV(TextById(id), shown);
+    }
+    if (plan.target.find("*.*") != std::string::npos) {
+        int id = operation == OpCopy ? 96 : operation == OpShortcut ? 194 : 97;
+        plan.prompt = FormatTextV(TextById(id), plan.itemCount);
+    }
+    if (operation == OpShortcut) {
+        size_t slash = plan.target.find_last_of('\\');
+        size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        std::string namePart = plan.target.substr(nameStart);
+        size_t firstDot = namePart.find('.');
+        bool upper = AllUpper(namePart.substr(0, firstDot));
+        size_t lastDot = namePart.find_last_of('.');
+        if (lastDot != std::string::npos)
+            namePart.erase(lastDot);
+        plan.target = plan.target.substr(0, nameStart) + namePart + (upper ? ".LNK" : ".lnk");
+    }
+    if (byMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, MainIniPath) == 0)
+        plan.form = CopyDialogForm::None;
+    else if (!sameDirectory)
+        plan.form = CopyDialogForm::TargetAndMask;
+    else if (plan.itemCount > 1 || isDir)
+        plan.form = CopyDialogForm::RenameEachAndPermissions;
+    else
+        plan.form = CopyDialogForm::PermissionsOnly;
+    return plan;
+}
+
+void FinishCopyMoveDialog(const CopyDialogPlan &plan, bool accepted, const std::string &target,
+                          const std::string &typeMask, bool renameEach, bool copyPermissions,
+                          HWND owner, int side, int sourceViewMode, int targetViewMode,
+                          int visibleRows) {
+    ProcessPendingMessages();
+    if (!accepted) {
+        UndoCaretSelection(owner, side);
+        return;
+    }
+    if (GetPanelSelCount(side) == 0) {
+        OpBeep(48);
+        MessageBox(owner, TextById(122), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        UndoCaretSelection(owner, side);
+        return;
+    }
+    CopyRequest req;
+    req.ItemCount = plan.itemCount;
+    req.Operation = plan.operation;
+    req.Target = IsDosDeviceName(target) ? "c:\\" + target : target;
+    req.TypeMask = typeMask;
+    req.Owner = owner;
+    req.SourceList = Panels[side].collection.get();
+    req.SourceViewMode = sourceViewMode;
+    req.TargetViewMode = targetViewMode;
+    req.VisibleRows = visibleRows;
+    req.RenameEach = renameEach;
+    req.CopyNtfsPermissions = copyPermissions;
+    int saved = SourceSide;
+    SourceSide = side;
+    RunCopyMove(req);
+    SourceSide = saved;
+}

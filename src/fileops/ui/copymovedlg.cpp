@@ -1,0 +1,74 @@
+// The copy/move dialog (see copymovedlg.h).
+#include "fileops/ui/copymovedlg.h"
+
+#include "fileops/copyplan.h"
+#include "fileops/opshelpers.h"
+#include "platform/ui/formhandle.h"
+#include "shared/texts.h"
+#include "shared/widgets/chedtbox.h"
+#include "shared/widgets/filedlgs.h"
+#include "shared/widgets/inpcombo.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+constexpr int kMaxTarget = 259;
+}
+
+void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, int side,
+                    int sourceViewMode, int targetViewMode, int visibleRows, bool byMouse,
+                    bool sameDirectory) {
+    CopyDialogPlan plan =
+        PlanCopyMoveDialog(operation, targetPath, owner, side, byMouse, sameDirectory);
+    if (plan.itemCount < 0)
+        return;
+    std::string target = plan.target, typeMask;
+    bool renameEach = false, permissions = false;
+    int answer = 1;
+    switch (plan.form) {
+    case CopyDialogForm::None:
+        break;
+    case CopyDialogForm::TargetAndMask: {
+        uint16_t options = 1;
+        answer = ShowInputCombo(owner, kProductCaption, TextById(1342), plan.prompt, target,
+                                typeMask, kMaxTarget, options, true);
+        break;
+    }
+    case CopyDialogForm::RenameEach:
+        answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1375),
+                                     renameEach, target, kMaxTarget, true);
+        break;
+    case CopyDialogForm::RenameEachAndPermissions:
+        answer = ShowInputWithTwoOptions(owner, plan.prompt, kProductCaption, TextById(1375),
+                                         TextById(1410), renameEach, permissions, target,
+                                         kMaxTarget, true);
+        break;
+    case CopyDialogForm::PermissionsOnly:
+        answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1410),
+                                     permissions, target, kMaxTarget, true);
+        break;
+    }
+    FinishCopyMoveDialog(plan, answer == 1, target, typeMask, renameEach, permissions, owner,
+                         side, sourceViewMode, targetViewMode, visibleRows);
+}
+
+void InstallFileOpsUiHooks() {
+    FileOpsHooks &h = FileOpsHooksRef();
+    h.openProgress = [](HWND owner, ProgressLayout layout) {
+        return OpenProgressWindow(owner, layout == ProgressLayout::TwoBars ? pwTwoBars : pwOneBar,
+                                  true);
+    };
+    h.closeProgress = [](HWND wnd) { CloseProgressWindow(wnd); };
+    h.beep = [](unsigned) { QApplication::beep(); };
+    h.enableWindow = [](HWND wnd, bool enable) {
+        if (QWidget *w = WidgetOfHandle(wnd))
+            w->setEnabled(enable);
+    };
+    h.hourglass = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    };
+}

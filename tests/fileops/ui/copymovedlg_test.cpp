@@ -1,0 +1,159 @@
+// The copy/move dialog on screen (offscreen platform): the proposed target,
+// OK and Cancel, and the engine's run behind it with the real progress window.
+#include "fileops/ui/copymovedlg.h"
+
+#include "fileops/opshelpers.h"
+#include "mainwin/engine/panel.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "shared/fileitem.h"
+#include "shared/filesys.h"
+#include "shared/startenv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The application, with its runtime and cache folders in a temporary folder
+// of its own that goes when the tests end.
+std::string gAppDir;
+void RemoveAppDir() { std::system(("rm -rf '" + gAppDir + "'").c_str()); }
+
+QApplication *App() {
+    if (gAppDir.empty()) {
+        char tmpl[] = "/tmp/qv-copydlg-app-XXXXXX";
+        if (::mkdtemp(tmpl) != nullptr) {
+            gAppDir = tmpl;
+            ::setenv("XDG_RUNTIME_DIR", gAppDir.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", gAppDir.c_str(), 1);
+            ::setenv("TMPDIR", gAppDir.c_str(), 1);
+            std::atexit(RemoveAppDir);
+        }
+    }
+    static int argc = 1;
+    static char name[] = "fileops_ui_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return app;
+}
+
+class CopyMoveDialogTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        App();
+        char tmpl[] = "/tmp/qv-copydlg-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ::mkdir((dir + "/config").c_str(), 0700);
+        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        ResetLocationsForTests();
+        RescanDrives();
+        DeclareWin32Functions();
+        MainIniPath = "QORVAN.INI";
+        ::mkdir((dir + "/src").c_str(), 0755);
+        ::mkdir((dir + "/dst").c_str(), 0755);
+        std::ofstream(dir + "/src/file.txt") << "content";
+        ResetPanels();
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        list->Insert(new tfileitem("file.txt", "", 7, 0, 0, 1, 0x20, 0, 0));
+        Panels[LeftSide].path = LinuxToProgram(dir + "/src");
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[RightSide].path = LinuxToProgram(dir + "/dst");
+        SourceSide = LeftSide;
+        InstallFileOpsUiHooks();
+    }
+    void TearDown() override {
+        FileOpsHooksRef() = FileOpsHooks{};
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // The dialog on screen: the modal one, else the visible top-level form.
+    static QWidget *ShownDialog() {
+        if (QWidget *w = QApplication::activeModalWidget())
+            return w;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->findChildren<QLineEdit *>().isEmpty())
+                return w;
+        return nullptr;
+    }
+    // Answers the next dialog: the target text, then OK or Cancel.
+    void AnswerDialog(const QString &target, bool ok, QString *proposed, int tries = 0) {
+        QTimer::singleShot(50, [=, this] {
+            QWidget *w = ShownDialog();
+            if (w == nullptr) {
+                if (tries < 100)
+                    AnswerDialog(target, ok, proposed, tries + 1);
+                return;
+            }
+            QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
+            QLineEdit *edit = edits.first();
+            for (QLineEdit *e : edits)
+                if (e->text().contains(QStringLiteral("file.txt")))
+                    edit = e;
+            *proposed = edit->text();
+            if (!target.isEmpty())
+                edit->setText(target);
+            if (auto *d = qobject_cast<QDialog *>(w)) {
+                if (ok)
+                    d->accept();
+                else
+                    d->reject();
+                return;
+            }
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text().remove(QLatin1Char('&')).compare(ok ? QStringLiteral("OK")
+                                                                   : QStringLiteral("Cancel"),
+                                                               Qt::CaseInsensitive) == 0) {
+                    b->click();
+                    return;
+                }
+        });
+    }
+    bool Exists(const std::string &name) {
+        struct stat st;
+        return ::stat((dir + "/" + name).c_str(), &st) == 0;
+    }
+};
+
+TEST_F(CopyMoveDialogTest, ProposesOtherPanelAndCopiesOnOk) {
+    QString proposed;
+    std::string targetPath = LinuxToProgram(dir + "/dst") + "\\";
+    AnswerDialog(QString(), true, &proposed);
+    CopyMoveDialog(1, targetPath, 0, LeftSide, 0, 0, 20, false, false);
+    EXPECT_EQ(proposed.toStdString(), targetPath + "file.txt");
+    EXPECT_TRUE(Exists("dst/file.txt"));
+    EXPECT_TRUE(Exists("src/file.txt"));
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+}
+
+TEST_F(CopyMoveDialogTest, CancelLeavesEverything) {
+    QString proposed;
+    AnswerDialog(QString(), false, &proposed);
+    CopyMoveDialog(3, LinuxToProgram(dir + "/dst") + "\\", 0, LeftSide, 0, 0, 20, false, false);
+    EXPECT_FALSE(Exists("dst/file.txt"));
+    EXPECT_TRUE(Exists("src/file.txt"));
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+    EXPECT_EQ(TemporaryCaretSelection, -1);
+}
+
+TEST_F(CopyMoveDialogTest, RenameInPlaceWithTypedName) {
+    QString proposed;
+    AnswerDialog(QStringLiteral("new-name.txt"), true, &proposed);
+    CopyMoveDialog(3, LinuxToProgram(dir + "/dst") + "\\", 0, LeftSide, 0, 0, 20, false, true);
+    EXPECT_EQ(proposed.toStdString(), "file.txt");
+    EXPECT_TRUE(Exists("src/new-name.txt"));
+    EXPECT_FALSE(Exists("src/file.txt"));
+}
+
+} // namespace
