@@ -29,6 +29,34 @@ mode_t CopiedMode(mode_t mode) { return mode & 01777 & ~mode_t(S_ISUID | S_ISGID
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
 
+// Whether the source lies on a CD-ROM, asked once per folder: the answer
+// walks the drive table and resolves the path, and a run copies many files
+// of one folder.
+bool SourceOnCdRom(const std::string &source) {
+    static std::string lastDir;
+    static bool lastAnswer = false;
+    size_t slash = source.find_last_of('\\');
+    std::string dir = slash == std::string::npos ? source : source.substr(0, slash);
+    if (dir != lastDir) {
+        lastDir = dir;
+        lastAnswer = DriveTypeOfPath(source) == kDriveCdRom;
+    }
+    return lastAnswer;
+}
+
+// Whether the file system can hold stored DOS bits at all, asked once per device.
+bool HasAttrStore(const std::string &linuxPath, dev_t dev) {
+    static dev_t lastDev = 0;
+    static bool lastAnswer = true, known = false;
+    if (!known || dev != lastDev) {
+        FsAttrStore store = FsAttrStoreOf(linuxPath);
+        lastAnswer = store != FsAttrStore::None;
+        lastDev = dev;
+        known = true;
+    }
+    return lastAnswer;
+}
+
 // "Error: Cannot write <name>!" with the system's reason.
 std::string WriteErrorText(const std::string &target, int sysErr) {
     std::string text = FormatTextV(TextById(65), ShortenPath(target));
@@ -286,7 +314,13 @@ int CopyLink(HWND &progress, const std::string &source, const std::string &srcLi
 int CopyOneFile(HWND &progress, const std::string &source, std::string &target, int operation,
                 bool preallocate, uint32_t &flags, bool postPercent) {
     ShowProgressFromTo(progress, source, target);
-    if (IsSameFile(source, target)) {
+    std::string srcLinux, tgtLinux;
+    bool srcMapped = FsToLinux(source, srcLinux);
+    bool tgtMapped = FsToLinux(target, tgtLinux);
+    struct stat ss, ts, lst;
+    // The same file by device and inode, whatever names lead to it.
+    if (srcMapped && tgtMapped && ::stat(srcLinux.c_str(), &ss) == 0 &&
+        ::stat(tgtLinux.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) {
         OpBeep(64);
         MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
         return CR_SAME_OR_PROTECTED;
@@ -296,9 +330,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         MessageBox(progress, "Function not implemented!", kProductCaption, MB_OK);
         return CR_CANCELLED;
     }
-    std::string srcLinux;
-    struct stat lst;
-    if (FsToLinux(source, srcLinux) && ::lstat(srcLinux.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    if (srcMapped && ::lstat(srcLinux.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
         return CopyLink(progress, source, srcLinux, target, operation, flags);
 
     // The source, with retry, skip and skip all.
@@ -327,9 +359,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     int64_t mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     mode_t mode = CopiedMode(st.st_mode);
     // Files from a CD-ROM would all arrive read-only.
-    if (DriveTypeOfPath(source) == kDriveCdRom)
+    if (SourceOnCdRom(source))
         mode |= S_IWUSR;
-    int storedBits = srcLinux.empty() ? -1 : FsStoredDosBits(srcLinux);
+    int storedBits = srcMapped && HasAttrStore(srcLinux, st.st_dev) ? FsStoredDosBits(srcLinux) : -1;
 
     HWND &win = progress;
     if (postPercent)
@@ -460,9 +492,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     CloseFileHandle(in);
     // The replacing primitive gives the new file the old one's mode: the
     // copy takes the source's instead.
-    std::string tgtLinux;
-    if (out.replacing && FsToLinux(target, tgtLinux))
-        ::chmod(tgtLinux.c_str(), mode);
+    std::string finalLinux; // Rename may have changed the target
+    if (out.replacing && FsToLinux(target, finalLinux))
+        ::chmod(finalLinux.c_str(), mode);
     if (storedBits > 0 && (storedBits & (FA_HIDDEN | FA_SYSTEM)))
         SetFileAttr(target, uint16_t(storedBits & (FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE)));
     if (operation == OpMove)
