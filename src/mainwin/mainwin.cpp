@@ -1,48 +1,856 @@
-// The main window's frame and its answer to a second copy of the program.
+// The main window: creation, layout, placement, the panel host and the keys
+// of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "mainwin/engine/keymap.h"
+#include "mainwin/engine/panelread.h"
+#include "mainwin/engine/panelsettings.h"
+#include "mainwin/engine/selection.h"
+#include "mainwin/fonts.h"
+#include "mainwin/mainutil.h"
+#include "mainwin/paneldraw.h"
+#include "platform/core/drives.h"
+#include "platform/core/profile.h"
+#include "platform/ui/vkeys.h"
+#include "shared/filesys.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+#include "shared/widgets/cbox.h"
+#include "shared/widgets/headclk.h"
+#include "shared/widgets/lbox.h"
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/mypanel.h"
+#include "shared/widgets/myspeed.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
-#include <QWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 const char *const ProgramTitle = "Quorvane";
-
+bool MainWindowShown = false;
 TQORVANMAIN *QORVANMAIN = nullptr;
+
+namespace {
+
+constexpr int SplitWidth = 3;
+
+bool LayoutSwitch(const char *key, bool def) {
+    return GetPrivateProfileInt("Layout", key, def ? 1 : 0, MainSettingsFile()) != 0;
+}
+
+// The menu of the window: captions with their command numbers; 0 a
+// separator; a negative number opens a submenu of that many items.
+struct MenuEntry {
+    const char *caption;
+    int command;
+};
+struct MenuDef {
+    const char *title;
+    std::vector<MenuEntry> items;
+};
+
+const std::vector<MenuDef> &BuiltinMenu() {
+    static const std::vector<MenuDef> menu = {
+        {"&Files",
+         {{"&Change Attributes...", 502},
+          {"&Pack...\tAlt+F5", 508},
+          {"&Unpack Specific Files...\tAlt+F9", 509},
+          {"Test Archi&ve(s)\tShift+Alt+F9", 518},
+          {"Compare b&y content...", 2022},
+          {"&Associate With...", 507},
+          {"Properties...\tAlt+Enter", 510},
+          {"Calculate &Occupied Space...\tCtrl+L", 503},
+          {"Multi-&Rename Tool...\tCtrl+T", 2400},
+          {"Prin&t", -3},
+          {"File &list...", 2027},
+          {"File list with &subdirs...", 2028},
+          {"File con&tents\tCtrl+F9", 504},
+          {nullptr, 0},
+          {"&Split File...", 560},
+          {"Co&mbine Files...", 561},
+          {"&Encode File  (MIME,UUE,XXE)...", 562},
+          {"&Decode File  (MIME,UUE,XXE,BinHex)...", 563},
+          {nullptr, 0},
+          {"&Quit\tAlt+F4", 24340}}},
+        {"&Mark",
+         {{"Select &Group...\tGray +", 521},
+          {"&Unselect Group...\tGray -", 522},
+          {"&Select All\tCtrl Gray +", 523},
+          {"U&nselect All\tCtrl Gray -", 524},
+          {"&Invert Selection\tGray *", 525},
+          {"&Restore selection\tGray /", 529},
+          {nullptr, 0},
+          {"&Compare Directories\tShift+F2", 533},
+          {"&Mark Newer, Hide Same Files", 534}}},
+        {"&Commands",
+         {{"CD &Tree...\tAlt+F10", 500},
+          {"&Search...\tAlt+F7", 501},
+          {"&Volume Label...", 505},
+          {"System &Information...", 506},
+          {"S&ynchronize dirs...", 2020},
+          {"Directory &Hotlist\tCtrl+D", 526},
+          {"Go &Back\tAlt+Left arrow", 570},
+          {nullptr, 0},
+          {"Run &DOS", 511},
+          {nullptr, 0},
+          {"&Network Connections...", 512},
+          {"Disc&onnect Network Drives...", 513},
+          {"Share &Current Directory...", 514},
+          {"&Unshare Directory...", 515},
+          {nullptr, 0},
+          {"&FTP Connect...\tCtrl+F", 550},
+          {"FT&P New Connection...\tCtrl+N", 551},
+          {"FTP Disc&onnect\tShift+Ctrl+F", 552},
+          {"FTP Sho&w Hidden Files", 553},
+          {"PORT connection to other PC...", 2300},
+          {nullptr, 0},
+          {"Source&<->Target\tCtrl+U", 531},
+          {"Target&=Source", 532}}},
+        {"Sho&w",
+         {{"&Brief\tCtrl+F1", 301},
+          {"&Full\tCtrl+F2", 302},
+          {"&Tree\tCtrl+F8", 303},
+          {"&Quick View Panel\tCtrl+Q", 304},
+          {"&Vertical arrangement", 305},
+          {nullptr, 0},
+          {"&All Files\tCtrl+F10", 312},
+          {"&Programs\tCtrl+F11", 311},
+          {"*.*", 313},
+          {"&Custom...\tCtrl+F12", 314},
+          {nullptr, 0},
+          {"&Name\tCtrl+F3", 321},
+          {"E&xtension\tCtrl+F4", 322},
+          {"Ti&me\tCtrl+F5", 324},
+          {"&Size\tCtrl+F6", 323},
+          {"&Unsorted\tCtrl+F7", 325},
+          {nullptr, 0},
+          {"&Reversed Order", 330},
+          {"R&eread Source\tCtrl+R", 540}}},
+        {"C&onfiguration",
+         {{"&Options...", 490}, {"&Button bar...", 498}, {"&Save Position", 493}, {"Sa&ve settings", 580}}},
+        {"&Start", {}},
+        {"&Help",
+         {{"&Index\tF1", 610},
+          {"&Keyboard", 620},
+          {"&Visit Qorvan's Web Site", 640},
+          {nullptr, 0},
+          {"&About Quorvane...", 690}}},
+    };
+    return menu;
+}
+
+} // namespace
+
+void LoadLayout(LayoutSwitches &l) {
+    l.buttonBar = LayoutSwitch("ButtonBar", true);
+    l.driveBar1 = LayoutSwitch("DriveBar1", false);
+    l.driveBar2 = LayoutSwitch("DriveBar2", false);
+    l.driveBarFlat = LayoutSwitch("DriveBarFlat", true);
+    l.interfaceFlat = LayoutSwitch("InterfaceFlat", true);
+    l.driveCombo = LayoutSwitch("DriveCombo", true);
+    l.curDir = LayoutSwitch("CurDir", true);
+    l.tabHeader = LayoutSwitch("TabHeader", true);
+    l.statusBar = LayoutSwitch("StatusBar", true);
+    l.cmdLine = LayoutSwitch("CmdLine", true);
+    l.keyButtons = LayoutSwitch("KeyButtons", true);
+    if (GetPrivateProfileInt("Configuration", "RestrictInterface", 0, MainSettingsFile()) & 2)
+        l.cmdLine = false;
+    PanelsVertical = GetPrivateProfileInt("Configuration", "PanelsVertical", 0, MainSettingsFile()) != 0;
+}
 
 TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this) {
     setObjectName(QStringLiteral("QORVANMAIN"));
     setWindowTitle(QString::fromUtf8(ProgramTitle));
-    setCentralWidget(new QWidget(this));
-    resize(800, 600);
     QORVANMAIN = this;
     // The dialogs run over the main form when no other owner is given.
     SetMainForm(this);
+    FormCreate();
 }
 
 TQORVANMAIN::~TQORVANMAIN() {
+    for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
+        KillTimer(Handle(), id);
+    if (mountFd_ >= 0)
+        ::close(mountFd_);
+    SetPanelHost(nullptr);
     if (QORVANMAIN == this)
         QORVANMAIN = nullptr;
 }
 
-LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == UM_SECONDINSTANCE && lParam == SecondInstanceMagic) {
-        // The window system's news (such as "you were minimised") may still
-        // be waiting behind this message; take them in before deciding.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (isMinimized()) {
-            // Keeps a maximised window maximised.
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            show();
-        }
-        // A modal dialog open over the window is what the user must see.
-        QWidget *front = QApplication::activeModalWidget();
-        if (front == nullptr)
-            front = this;
-        front->raise();
-        front->activateWindow();
-        return 1;
+void TQORVANMAIN::FormCreate() {
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    for (int side : {LeftSide, RightSide}) {
+        if (!Panels[side].collection)
+            Panels[side].InstallCollection(std::make_unique<tfilecollection>(50, 100, 0, false, true, 0));
+        BuildPanel(side);
     }
-    return FormHandle::HandleMessage(msg, wParam, lParam);
+    SplitPanel = new QWidget(client_);
+    SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
+    BuildBottomPanel();
+    BuildMenu();
+
+    LoadMainFonts(800);
+
+    // Placement from the section named after the screen.
+    const ScreenMetrics sm = CurrentScreenMetrics();
+    const std::string sec = FormatScreenKey(sm);
+    const std::string ini = MainSettingsFile();
+    int defDx = 640, defDy = 480;
+    if (sm.width >= 1024)
+        defDx = 800, defDy = 600;
+    else if (sm.width >= 800)
+        defDx = 750, defDy = 550;
+    const int dx = GetPrivateProfileInt(sec, "dx", defDx, ini);
+    const int dy = GetPrivateProfileInt(sec, "dy", defDy, ini);
+    int x = GetPrivateProfileInt(sec, "x", -100, ini);
+    int y = GetPrivateProfileInt(sec, "y", -100, ini);
+    if (x == -100 || y == -100) {
+        x = (sm.width - dx) / 2;
+        y = (sm.height - dy) / 2;
+    }
+    dividerRatio_ = std::clamp(GetPrivateProfileInt(sec, "Divider", 500, ini), 0, 1000);
+    MaximizedFlag = GetPrivateProfileInt(sec, "maximized", 0, ini) != 0;
+    setGeometry(x, y, dx, dy);
+    LoadTabStops(dx);
+
+    for (PanelState &p : Panels)
+        p.mask = "*.*";
+    LoadColors(false);
+    LoadLayout(Layout);
+    ApplyFonts();
+    SetPanelHost(this);
+    WatchMountTable();
+}
+
+void TQORVANMAIN::BuildPanel(int side) {
+    PanelWidgets &w = P[side];
+    const bool left = side == LeftSide;
+    w.frame = new TMyPanel(client_);
+    w.frame->setObjectName(left ? "LeftPanel" : "RightPanel");
+    w.drives = new TMyComboBox(w.frame);
+    w.drives->setObjectName(left ? "LeftDrives" : "RightDrives");
+    w.drives->setMaxVisibleItems(9);
+    SetTag(w.drives, left ? 171 : 271);
+    w.info = new TMyPanel(w.frame);
+    w.info->setObjectName(left ? "LeftInfo" : "RightInfo");
+    w.info->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    SetTag(w.info, left ? 140 : 240);
+    w.root = new TMySpeedButton(w.frame);
+    w.root->setText(QStringLiteral("\\"));
+    w.root->setObjectName(left ? "LeftRoot" : "RightRoot");
+    SetTag(w.root, 160);
+    w.parent = new TMySpeedButton(w.frame);
+    w.parent->setText(QStringLiteral(".."));
+    w.parent->setObjectName(left ? "LeftParent" : "RightParent");
+    SetTag(w.parent, 161);
+    w.path = new TMyPanel(w.frame);
+    w.path->setObjectName(left ? "LeftPath" : "RightPath");
+    w.path->setAutoFillBackground(true);
+    SetTag(w.path, left ? 150 : 250);
+    w.header = new THeaderClick(w.frame);
+    w.header->setObjectName(left ? "LeftHeader" : "RightHeader");
+    std::vector<THeaderClick::Section> sections;
+    const int widths[5] = {41, 27, 33, 36, 29};
+    for (int i = 0; i < 5; ++i)
+        sections.push_back({QString(), widths[i]});
+    w.header->SetSections(sections);
+    w.size = new TMyPanel(w.frame);
+    w.size->setObjectName(left ? "LeftSize" : "RightSize");
+    SetTag(w.size, left ? 180 : 280);
+    // The lists belong to the form, laid over the panels' list area.
+    w.list = new TMyListBox(client_);
+    w.list->setObjectName(left ? "LeftList" : "RightList");
+    SetTag(w.list, left ? 170 : 270);
+    w.list->setFrameStyle(QFrame::NoFrame);
+    w.list->installEventFilter(this);
+
+    w.list->OnDrawItem = [this, side](QPainter *p, int index, const QRect &rect, bool, bool caret) {
+        DrawRowOptions o;
+        o.caret = caret && index == Panels[side].caret;
+        o.hasFocus = P[side].list->hasFocus();
+        o.showIcons = false;
+        p->setFont(MainFonts.panelFont);
+        DrawFileItem(*p, side, index, rect, o);
+    };
+    w.list->OnChange = [this, side](TMyListBox *list) {
+        if (syncing_)
+            return;
+        const int i = list->ItemIndex();
+        if (i >= 0 && i != Panels[side].caret) {
+            syncing_ = true;
+            Panels[side].caret = i;
+            if (side == SourceSide)
+                RememberedSourceCaret = i;
+            syncing_ = false;
+            if (SizeLineShowsCaret[side])
+                P[side].size->update();
+        }
+    };
+    connect(w.list, &QAbstractItemView::doubleClicked, this, [this, side] {
+        ActivatePanel(side);
+        ExecuteCommand(1001, 0);
+    });
+    w.size->OnPaint = [this, side](TMyPanel *panel, bool &selfDrawn) {
+        if (!SizeLineShowsCaret[side])
+            return;
+        selfDrawn = true;
+        QPainter p(panel);
+        const QRect r = panel->rect().adjusted(1, 1, -1, -1);
+        p.fillRect(r, panel->palette().color(QPalette::Button));
+        p.setFont(MainFonts.panelFont);
+        DrawRowOptions o;
+        o.forStatus = true;
+        DrawFileItem(p, side, Panels[side].caret, r, o);
+    };
+    connect(w.root, &QToolButton::clicked, this, [this, side] {
+        ActivatePanel(side);
+        ExecuteCommand(2001, 0);
+    });
+    connect(w.parent, &QToolButton::clicked, this, [this, side] {
+        ActivatePanel(side);
+        ExecuteCommand(2002, 0);
+    });
+    connect(w.drives, &QComboBox::activated, this, [this, side](int index) {
+        const QString text = P[side].drives->itemText(index);
+        if (text.size() >= 3) {
+            ActivatePanel(side);
+            ExecuteCommand(1000, text.at(2).toLower().unicode());
+        }
+    });
+    w.header->OnSectionClick = [this, side](THeaderClick *, int section) {
+        if (section >= 0 && section <= 3) {
+            ActivatePanel(side);
+            ExecuteCommand((side == LeftSide ? 121 : 221) + section, 0);
+        }
+    };
+}
+
+void TQORVANMAIN::BuildBottomPanel() {
+    BottomPanel = new TMyPanel(client_);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    CurDir = new TMyPanel(BottomPanel);
+    CurDir->setObjectName(QStringLiteral("CurDir"));
+    CurDir->Alignment = Qt::AlignRight;
+    SetTag(CurDir, 300);
+    CmdLine = new QComboBox(BottomPanel);
+    CmdLine->setObjectName(QStringLiteral("CmdLine"));
+    CmdLine->setEditable(true);
+    CmdLine->setMaxVisibleItems(5);
+    CmdLine->lineEdit()->setMaxLength(258);
+    CmdLine->setInsertPolicy(QComboBox::NoInsert);
+    SetTag(CmdLine, 1001);
+    CmdLine->installEventFilter(this);
+    const char *names[7] = {"idbList", "idbEdit", "idbCopy", "idbRenmov", "idbMkdir", "idbDelete", "idbExit"};
+    const int tags[7] = {903, 904, 905, 906, 907, 908, 1};
+    for (int i = 0; i < 7; ++i) {
+        auto *b = new QPushButton(BottomPanel);
+        b->setObjectName(names[i]);
+        b->setFocusPolicy(Qt::NoFocus);
+        SetTag(b, tags[i]);
+        KeyButtons[i] = b;
+        const int tag = tags[i];
+        connect(b, &QPushButton::clicked, this, [this, tag] {
+            if (tag == 1)
+                PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                ExecuteCommand(tag, 0);
+            P[SourceSide].list->setFocus();
+        });
+    }
+    for (int i = 0; i < 7; ++i)
+        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+}
+
+void TQORVANMAIN::BuildMenu() {
+    QMenuBar *bar = menuBar();
+    for (const MenuDef &m : BuiltinMenu()) {
+        QMenu *menu = bar->addMenu(QString::fromUtf8(m.title));
+        if (std::string(m.title) == "Sho&w")
+            showMenu_ = menu;
+        QMenu *target = menu;
+        int subLeft = 0;
+        for (const MenuEntry &e : m.items) {
+            if (e.command < 0) {
+                target = menu->addMenu(QString::fromUtf8(e.caption));
+                subLeft = -e.command;
+                continue;
+            }
+            if (e.caption == nullptr) {
+                target->addSeparator();
+            } else {
+                QAction *a = target->addAction(QString::fromUtf8(e.caption));
+                a->setProperty("tag", e.command);
+                const int cmd = e.command;
+                // Every item ends in the dispatcher with its number.
+                connect(a, &QAction::triggered, this, [this, cmd] { ExecuteCommand(cmd, 0); });
+                actions_[cmd] = a;
+            }
+            if (subLeft > 0 && --subLeft == 0)
+                target = menu;
+        }
+        if (std::string(m.title) == "&Help")
+            menu->menuAction()->setProperty("barBreak", true);
+    }
+    for (int cmd : {301, 302, 303, 305, 311, 312, 313, 321, 322, 323, 324, 325, 330, 553})
+        if (QAction *a = MenuItem(cmd))
+            a->setCheckable(true);
+    connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
+}
+
+QAction *TQORVANMAIN::MenuItem(int command) const {
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TQORVANMAIN::UpdateMenuMarks() {
+    const PanelState &p = Panels[SourceSide];
+    if (QAction *a = MenuItem(313))
+        a->setText(QString::fromStdString(p.userMask));
+    for (int k = 0; k < 3; ++k) {
+        if (QAction *a = MenuItem(301 + k))
+            a->setChecked(p.viewMode == k);
+        if (QAction *a = MenuItem(311 + k))
+            a->setChecked(p.filter == k);
+    }
+    for (int k = 0; k < 5; ++k)
+        if (QAction *a = MenuItem(321 + k))
+            a->setChecked(p.sortColumn == k);
+    if (QAction *a = MenuItem(330))
+        a->setChecked(p.reverse);
+    if (QAction *a = MenuItem(305))
+        a->setChecked(PanelsVertical);
+}
+
+void TQORVANMAIN::ApplyFonts() {
+    const int item = PanelItemHeight();
+    for (PanelWidgets &w : P) {
+        w.list->setFont(MainFonts.panelFont);
+        w.list->SetItemHeight(item);
+        w.header->setFont(MainFonts.panelFont);
+        w.size->setFont(MainFonts.panelFont);
+        w.path->setFont(MainFonts.windowFont);
+        w.drives->setFont(MainFonts.windowFont);
+        w.info->setFont(MainFonts.windowFont);
+    }
+    CurDir->setFont(MainFonts.windowFont);
+    CmdLine->setFont(MainFonts.windowFont);
+    for (int side : {LeftSide, RightSide}) {
+        QPalette pal = P[side].list->palette();
+        pal.setColor(QPalette::Base, PanelColors.back);
+        pal.setColor(QPalette::Text, PanelColors.fore);
+        P[side].list->setPalette(pal);
+    }
+}
+
+void TQORVANMAIN::FillDriveCombo(int side) {
+    QComboBox *c = P[side].drives;
+    const uint32_t used = UsedDrives();
+    const char current = Panels[side].driveLetter;
+    c->blockSignals(true);
+    c->clear();
+    int select = -1;
+    for (int d = 0; d < 26; ++d) {
+        if (!(used & (1u << d)))
+            continue;
+        const char letter = char('a' + d);
+        if (current == letter)
+            select = c->count();
+        c->addItem(QStringLiteral("[-%1-]").arg(QChar(letter)));
+    }
+    if (select >= 0)
+        c->setCurrentIndex(select);
+    c->blockSignals(false);
+}
+
+void TQORVANMAIN::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TQORVANMAIN::FormShow() {
+    LoadOptions();
+    SourceSide = ActiveRight ? RightSide : LeftSide;
+    for (int i = 0; i < 7; ++i)
+        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+    ArrangeMainWindow();
+    FormResize();
+    if (MaximizedFlag && !isMinimized())
+        setWindowState(windowState() | Qt::WindowMaximized);
+    MainWindowShown = true;
+    ActivatePanel(SourceSide);
+    // Panels whose stored path is a connection list a local folder until
+    // the connection is open.
+    for (int side : {LeftSide, RightSide}) {
+        FillDriveCombo(side);
+        UpdateHeader(side);
+    }
+    PostMessage(Handle(), UM_REFRESH, 1, 0);
+    PostMessage(Handle(), UM_REFRESH, 2, 0);
+}
+
+void TQORVANMAIN::ArrangeMainWindow() {
+    const int comboH = P[LeftSide].drives->sizeHint().height();
+    if (comboH <= 0)
+        return;
+    for (PanelWidgets &w : P) {
+        w.drives->setVisible(Layout.driveCombo);
+        w.info->setVisible(Layout.driveCombo);
+        w.root->setVisible(Layout.driveCombo);
+        w.parent->setVisible(Layout.driveCombo);
+        w.root->SetFlatButton(Layout.interfaceFlat);
+        w.parent->SetFlatButton(Layout.interfaceFlat);
+        w.header->SetFlatButtons(Layout.interfaceFlat);
+        w.size->setFrameStyle(Layout.interfaceFlat ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+        w.path->setVisible(Layout.curDir);
+        w.size->setVisible(Layout.statusBar);
+    }
+    const bool cmdVisible =
+        (Layout.cmdLine || !CmdLine->currentText().isEmpty() || CmdLine->hasFocus()) &&
+        !(RestrictInterface & 2);
+    CmdLine->setVisible(cmdVisible);
+    CurDir->setVisible(cmdVisible);
+    for (QPushButton *b : KeyButtons)
+        b->setVisible(Layout.keyButtons);
+    const int rowH = CmdLine->sizeHint().height();
+    const int buttonsTop = cmdVisible ? rowH + 2 + (Layout.interfaceFlat ? 3 : 2) : 2;
+    const int buttonH = QPushButton().sizeHint().height();
+    int h = (Layout.keyButtons ? buttonH + 2 : 0) + buttonsTop - 2 - (Layout.interfaceFlat ? 1 : 0);
+    BottomPanel->setFixedHeight(std::max(h, 0));
+    BottomPanelResize();
+}
+
+void TQORVANMAIN::FormResize() {
+    if (client_ == nullptr || isMinimized())
+        return;
+    const int cw = client_->width(), ch = client_->height();
+    BottomPanel->setGeometry(0, ch - BottomPanel->height(), cw, BottomPanel->height());
+    BottomPanelResize();
+    const int top = 0;
+    const int avail = BottomPanel->y() - top;
+    if (PanelsVertical) {
+        const int upper = avail * dividerRatio_ / 1000 - 3;
+        const int lower = avail - upper - 4;
+        P[LeftSide].frame->setGeometry(0, top, cw, std::max(upper, 0));
+        SplitPanel->setGeometry(0, top + upper + 1, cw, 2);
+        SplitPanel->setCursor(Qt::SplitVCursor);
+        P[RightSide].frame->setGeometry(0, top + upper + 4, cw, std::max(lower, 0));
+    } else {
+        const int leftW = cw * dividerRatio_ / 1000 - 3;
+        const int rightW = cw - leftW - 4;
+        P[LeftSide].frame->setGeometry(0, top, std::max(leftW, 0), avail);
+        SplitPanel->setGeometry(leftW + 1, top, SplitWidth, avail);
+        SplitPanel->setCursor(Qt::SplitHCursor);
+        P[RightSide].frame->setGeometry(cw - rightW, top, std::max(rightW, 0), avail);
+    }
+    PanelResize(LeftSide);
+    PanelResize(RightSide);
+    if (MainWindowShown) {
+        AdjustTabStops(PanelsVertical ? 2 * cw : width());
+        for (int side : {LeftSide, RightSide}) {
+            UpdateHeader(side);
+            const int item = std::max(1, P[side].list->ItemHeight());
+            Panels[side].visibleRows = std::max(1, P[side].list->viewport()->height() / item);
+        }
+    }
+}
+
+void TQORVANMAIN::PanelResize(int side) {
+    PanelWidgets &w = P[side];
+    const int pw = w.frame->width(), ph = w.frame->height();
+    const int comboH = Layout.driveCombo ? w.drives->sizeHint().height() : 0;
+    int y = 0;
+    if (Layout.driveCombo) {
+        const QFontMetrics fm(w.drives->font());
+        const int comboW = fm.horizontalAdvance(QStringLiteral("[-w-]")) +
+                           w.drives->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6 + 16;
+        const int bw = comboH;
+        w.drives->setGeometry(1, 1, comboW, comboH);
+        w.parent->setGeometry(pw - bw - 1, 1, bw, comboH);
+        w.root->setGeometry(pw - 2 * bw - 1 - (Layout.interfaceFlat ? 2 : 0), 1, bw, comboH);
+        const int infoX = comboW + 2;
+        w.info->setGeometry(infoX, 1, std::max(0, w.root->x() - infoX - 3), comboH);
+        y = comboH + 3;
+    }
+    const int pathH = Layout.curDir ? MainFonts.windowFontHeight + 3 : 0;
+    w.path->setGeometry(0, y, pw - 1, pathH);
+    y += pathH + (pathH > 0 ? 1 : 0);
+    const int headerH = (Layout.tabHeader && Panels[side].viewMode != ViewTree)
+                            ? MainFonts.panelFontHeight + 5
+                            : 0;
+    w.header->setVisible(headerH > 0);
+    w.header->setGeometry(0, y, std::max(0, pw - 2), headerH);
+    y += headerH;
+    const int sizeH = Layout.statusBar ? MainFonts.panelFontHeight + 4 : 0;
+    w.size->setGeometry(0, ph - sizeH, pw - 1, sizeH);
+    // The list lies over the panel's list area, in form coordinates.
+    const QPoint origin = w.frame->pos();
+    w.list->setGeometry(origin.x(), origin.y() + y, std::max(0, pw - 1), std::max(0, ph - sizeH - y));
+    w.list->setVisible(pw >= 5);
+    UpdateHeader(side);
+}
+
+void TQORVANMAIN::BottomPanelResize() {
+    const int w = BottomPanel->width();
+    const int rowH = CmdLine->sizeHint().height();
+    const int cmdTop = Layout.interfaceFlat ? 3 : 2;
+    CurDir->setGeometry(0, cmdTop, std::max(0, w / 3 - 2), rowH);
+    CmdLine->setGeometry(w / 3 + 2, cmdTop, std::max(0, w - (w / 3 + 2) - 3), rowH);
+    const int buttonsTop = CmdLine->isVisible() ? rowH + 2 + (Layout.interfaceFlat ? 3 : 2) : 2;
+    const int each = (w - 2) / 7;
+    const int bh = std::max(0, BottomPanel->height() - buttonsTop - 1);
+    for (int i = 0; i < 6; ++i)
+        KeyButtons[i]->setGeometry(each * i + 1, buttonsTop, std::max(0, each - 2), bh);
+    KeyButtons[6]->setGeometry(each * 6 + 1, buttonsTop, std::max(0, w - each * 6 - 2), bh);
+}
+
+void TQORVANMAIN::resizeEvent(QResizeEvent *e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TQORVANMAIN::SetDividerRatio(int ratio) {
+    dividerRatio_ = std::clamp(ratio, 0, 1000);
+    FormResize();
+}
+
+void TQORVANMAIN::UpdateHeader(int side) {
+    PanelWidgets &w = P[side];
+    const PanelState &p = Panels[side];
+    const std::vector<std::string> captions = HeaderCaptionTexts();
+    const std::vector<int> widths = HeaderSectionWidths(side, w.header->width());
+    std::vector<THeaderClick::Section> sections;
+    for (size_t i = 0; i < 5; ++i)
+        sections.push_back({i < captions.size() ? QString::fromStdString(captions[i]) : QString(),
+                            widths[i]});
+    w.header->SetSections(sections);
+    w.header->SetSelectedHeader(p.sortColumn <= 3 ? p.sortColumn : -1);
+    w.header->SetArrow(p.reverse ? -1 : 1);
+    if (p.viewMode == ViewBrief) {
+        w.list->SetColumns(1);
+        w.list->SetTrueColumnWidth(
+            BriefColumnWidth(side, QFontMetrics(MainFonts.panelFont), MainFonts.wideNameWidth));
+    } else {
+        w.list->SetColumns(0);
+    }
+}
+
+void TQORVANMAIN::ActivatePanel(int side) {
+    SourceSide = side;
+    for (int s : {LeftSide, RightSide}) {
+        QPalette pal = P[s].path->palette();
+        const bool active = s == side;
+        pal.setColor(QPalette::Window, QApplication::palette().color(
+                                           active ? QPalette::Active : QPalette::Inactive,
+                                           active ? QPalette::Highlight : QPalette::Button));
+        pal.setColor(QPalette::WindowText, QApplication::palette().color(
+                                               active ? QPalette::Active : QPalette::Inactive,
+                                               active ? QPalette::HighlightedText : QPalette::ButtonText));
+        P[s].path->setPalette(pal);
+        P[s].list->viewport()->update();
+    }
+    if (!P[side].list->hasFocus())
+        P[side].list->setFocus();
+    CaptionsChanged(side);
+}
+
+void TQORVANMAIN::SaveMainPlacement() {
+    const std::string sec = FormatScreenKey();
+    const std::string ini = MainSettingsFile();
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const auto put = [&](const char *key, int v) {
+        WritePrivateProfileString(sec.c_str(), key, std::to_string(v).c_str(), ini);
+    };
+    put("maximized", isMaximized() ? 1 : 0);
+    put("x", r.x());
+    put("y", r.y());
+    put("dx", r.width());
+    put("dy", r.height());
+    put("Divider", dividerRatio_);
+    put("DividerQuickView", GetPrivateProfileInt(sec, "DividerQuickView", dividerRatio_, ini));
+}
+
+// ---- Panel host ----
+
+void TQORVANMAIN::SyncPanel(int side) {
+    PanelWidgets &w = P[side];
+    PanelState &p = Panels[side];
+    syncing_ = true;
+    if (w.list->Count() != p.collection->Count())
+        w.list->SetCount(p.collection->Count());
+    if (p.collection->Count() > 0 && w.list->ItemIndex() != p.caret)
+        w.list->SetItemIndex(p.caret);
+    syncing_ = false;
+    w.list->viewport()->update();
+}
+
+void TQORVANMAIN::ListRefilled(int side) {
+    PanelWidgets &w = P[side];
+    PanelState &p = Panels[side];
+    syncing_ = true;
+    w.list->SetCount(p.collection->Count());
+    if (p.collection->Count() > 0) {
+        w.list->scrollTo(w.list->model()->index(std::min(p.top, p.collection->Count() - 1), 0),
+                         QAbstractItemView::PositionAtTop);
+        w.list->SetItemIndex(p.caret);
+    }
+    syncing_ = false;
+    UpdateHeader(side);
+    PanelResize(side);
+    UpdateSizeLine(side);
+    FillDriveCombo(side);
+    w.list->viewport()->update();
+}
+
+void TQORVANMAIN::SelectionChanged(int side) {
+    if (syncing_)
+        return;
+    SyncPanel(side);
+    UpdateSizeLine(side);
+}
+
+void TQORVANMAIN::CaptionsChanged(int side) {
+    PanelWidgets &w = P[side];
+    const PanelState &p = Panels[side];
+    w.path->SetCaption(QString::fromStdString(p.pathCaption));
+    w.info->SetCaption(QString::fromStdString(p.infoCaption));
+    w.size->SetCaption(QString::fromStdString(p.sizeCaption));
+    w.size->update();
+    if (side == SourceSide) {
+        std::string dir = GetPanelPath(side);
+        if (dir.size() > 3 && dir.back() == '\\')
+            dir.pop_back();
+        CurDir->SetCaption(QString::fromStdString(dir + ">"));
+    }
+}
+
+void TQORVANMAIN::Beep(unsigned) { QApplication::beep(); }
+
+void TQORVANMAIN::PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+    PostMessage(Handle(), msg, wParam, lParam);
+}
+
+// ---- Keys and focus ----
+
+int TQORVANMAIN::SideOfList(const QObject *obj) const {
+    for (int side : {LeftSide, RightSide})
+        if (obj == P[side].list)
+            return side;
+    return -1;
+}
+
+bool TQORVANMAIN::eventFilter(QObject *obj, QEvent *e) {
+    const int side = SideOfList(obj);
+    if (side >= 0 && e->type() == QEvent::FocusIn) {
+        if (SourceSide != side)
+            ActivatePanel(side);
+        P[side].list->viewport()->update();
+    } else if (side >= 0 && e->type() == QEvent::FocusOut) {
+        P[side].list->viewport()->update();
+    } else if ((side >= 0 || obj == CmdLine) && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (side < 0 && k->key() != Qt::Key_Tab)
+            return QMainWindow::eventFilter(obj, e);
+        if (ListKeyDown(side < 0 ? SourceSide : side, k->key(), k->modifiers()))
+            return true;
+    }
+    return QMainWindow::eventFilter(obj, e);
+}
+
+bool TQORVANMAIN::ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods) {
+    if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) {
+        ActivatePanel(1 - side);
+        return true;
+    }
+    const uint16_t key = VirtualKeyFromQt(qtKey, mods);
+    const unsigned bits = ModifierBitsFromQt(mods);
+    if (key == 0)
+        return false;
+    KeyState st;
+    st.focusInCommandLine = CmdLine->hasFocus();
+    st.sourceTreeView = Panels[side].viewMode == ViewTree;
+    st.altSearch = AltSearch;
+    st.commandLineHidden = (RestrictInterface & 2) != 0;
+    const KeyAction a = KeyDownAction(key, bits, st);
+    if (a.command != 0) {
+        if (a.postCommand)
+            PostMessage(Handle(), UM_COMMAND, WPARAM(a.command), 0);
+        else
+            ExecuteCommand(a.command, 0);
+        return true;
+    }
+    PanelState &p = Panels[side];
+    switch (a.special) {
+    case KeySpecial::RunCommandLineOrOpen:
+        if (CmdLine->currentText().isEmpty()) {
+            ExecuteCommand(1001, 0);
+            return true;
+        }
+        return false;
+    case KeySpecial::InsertSelect: {
+        const int i = p.caret;
+        if (i >= 0 && i < p.collection->Count()) {
+            if (p.collection->At(i)->GetNameText() != "..")
+                SelectPanelItem(side, !IsPanelItemSelected(side, i), i);
+            SetPanelCaret(side, i + 1);
+        }
+        return true;
+    }
+    case KeySpecial::ShiftArrowSelect: {
+        const int i = p.caret;
+        if (i >= 0 && i < p.collection->Count() && p.collection->At(i)->GetNameText() != "..")
+            SelectPanelItem(side, !IsPanelItemSelected(side, i), i);
+        SetPanelCaret(side, i + (qtKey == Qt::Key_Up ? -1 : 1));
+        return true;
+    }
+    default:
+        return a.consume;
+    }
+}
+
+void TQORVANMAIN::changeEvent(QEvent *e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange)
+        SendMessage(Handle(), WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);
+}
+
+void TQORVANMAIN::closeEvent(QCloseEvent *e) {
+    Closing = true;
+    for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
+        KillTimer(Handle(), id);
+    SavePanelSettings(false);
+    QMainWindow::closeEvent(e);
+}
+
+// The mount table: the kernel marks /proc/self/mountinfo readable with an
+// exceptional condition whenever a file system is mounted or unmounted.
+void TQORVANMAIN::WatchMountTable() {
+    mountFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mountFd_ < 0)
+        return;
+    mountWatch_ = new QSocketNotifier(mountFd_, QSocketNotifier::Exception, this);
+    connect(mountWatch_, &QSocketNotifier::activated, this, [this] {
+        // Reading the file to its end takes the notice.
+        char buf[4096];
+        ::lseek(mountFd_, 0, SEEK_SET);
+        while (::read(mountFd_, buf, sizeof buf) > 0) {
+        }
+        SendMessage(Handle(), WM_DEVICECHANGE, 0, 0);
+    });
 }

@@ -1,29 +1,204 @@
-// The main window TQORVANMAIN: for now an empty frame with the program's
-// title. It owns a window handle so messages (also from a second copy of the
-// program) reach it.
+// The main window TQORVANMAIN: two file panels side by side (or one above
+// the other), each with its drive combo, info bar, root and parent buttons,
+// path label, column header, file list and size line; the command line and
+// the function-key buttons at the bottom; the main menu. It owns a window
+// handle, so the rest of the program (and a second copy of the program)
+// reaches it by messages, and it is the panel engine's host: the engine
+// keeps what each panel shows, the window mirrors it.
+//
+// The units of the window: mainwin.cpp (creation, layout, placement, the
+// panel host, keys), mainmsgs.cpp (messages and timers), dispatch.cpp
+// (commands by number), paneldraw.cpp (rows, size line, info bar) and
+// fonts.cpp (fonts, tab stops, item height).
 #pragma once
 
+// The engine before any Qt header (Qt's "slots" macro).
+#include "mainwin/engine/panel.h"
+#include "mainwin/engine/panelhost.h"
 #include "platform/ui/formhandle.h"
+#include "shared/widgets/filedlgs.h" // SC_MINIMIZE
 
 #include <QMainWindow>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QSocketNotifier;
+class QWidget;
+class THeaderClick;
+class TMyComboBox;
+class TMyListBox;
+class TMyPanel;
+class TMySpeedButton;
 
 // Posted by a second copy that finds this one running (wParam 0, lParam 12345678).
 constexpr unsigned UM_SECONDINSTANCE = 0x600;
 constexpr LPARAM SecondInstanceMagic = 12345678;
 
+// Messages of the main window (UM_REFRESH and UM_INFOBAR come with the panel engine).
+constexpr unsigned UM_JOBDONE = WM_USER + 10;
+constexpr unsigned UM_ACTIVATEWINDOW = WM_USER + 20;
+constexpr unsigned UM_FONTSCHANGED = WM_USER + 21;
+constexpr unsigned UM_COLORSCHANGED = WM_USER + 22;
+constexpr unsigned UM_LAYOUTCHANGED = WM_USER + 23;
+constexpr unsigned UM_MENUCHANGED = WM_USER + 24;
+constexpr unsigned UM_LANGUAGECHANGED = WM_USER + 25;
+constexpr unsigned UM_OPENPATHS = WM_USER + 26;
+constexpr unsigned UM_COMMAND = WM_USER + 51;
+constexpr unsigned UM_BUSY = WM_USER + 212;
+constexpr unsigned UM_REFRESHIFIDLE = WM_USER + 215;
+constexpr unsigned UM_FTPLOG = WM_USER + 256;
+constexpr unsigned WM_ACTIVATE = 0x0006;
+constexpr unsigned WM_QUERYENDSESSION = 0x0011;
+constexpr unsigned WM_SYSCOLORCHANGE = 0x0015;
+constexpr unsigned WM_WININICHANGE = 0x001A;
+constexpr unsigned WM_ACTIVATEAPP = 0x001C;
+constexpr unsigned WM_DEVICECHANGE = 0x0219;
+constexpr unsigned SC_MAXIMIZE = 0xF030, SC_RESTORE = 0xF120;
+// dwData of the open-paths WM_COPYDATA.
+constexpr uintptr_t CopyDataOpenPaths = 0x4443;
+// The connection log keeps this many lines.
+constexpr size_t FtpLogMaxLines = 1000;
+
 // The title the window carries and under which other copies find it.
 extern const char *const ProgramTitle;
+// Set once the window has been shown for the first time.
+extern bool MainWindowShown;
 
-class TQORVANMAIN : public QMainWindow, public FormHandle {
+// Layout switches of [Layout] (and [Configuration] PanelsVertical).
+struct LayoutSwitches {
+    bool buttonBar = true, driveBar1 = false, driveBar2 = false, driveBarFlat = true;
+    bool interfaceFlat = true, driveCombo = true, curDir = true, tabHeader = true;
+    bool statusBar = true, cmdLine = true, keyButtons = true;
+};
+void LoadLayout(LayoutSwitches &layout);
+
+// The controls of one panel.
+struct PanelWidgets {
+    TMyPanel *frame = nullptr;
+    TMyComboBox *drives = nullptr;
+    TMyPanel *info = nullptr;
+    TMySpeedButton *root = nullptr;
+    TMySpeedButton *parent = nullptr;
+    TMyPanel *path = nullptr;
+    THeaderClick *header = nullptr;
+    TMyListBox *list = nullptr;
+    TMyPanel *size = nullptr;
+};
+
+class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     Q_OBJECT
 
   public:
     explicit TQORVANMAIN(QWidget *parent = nullptr);
     ~TQORVANMAIN() override;
 
-    // UM_SECONDINSTANCE: restore when minimised, else bring the window (or
-    // its active dialog) to the front. Returns 1 when handled.
+    // Messages and timers (mainmsgs.cpp).
     LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    void RefreshPanels(unsigned flags, LPARAM lParam);
+
+    // Commands by number (dispatch.cpp); every command ends with the tree-cache flush.
+    void ExecuteCommand(int command, int32_t argument);
+    void SetBriefView(int side, bool redraw);
+    void SetFullView(int side, bool redraw);
+    void SetTreeView(int side);
+    void SetPanelFilter(int side, int filter);
+    void AskCustomMask(int side);
+    // The copy, rename/move and shortcut starters (kind 1, 3, 4).
+    void StartCopyMove(int kind, bool ask);
+
+    // Layout.
+    void ArrangeMainWindow();
+    void FormResize();
+    void PanelResize(int side);
+    void BottomPanelResize();
+    void SetDividerRatio(int ratio);
+    int DividerRatio() const { return dividerRatio_; }
+    void ActivatePanel(int side);
+    // Writes the window's position and divider to the screen-named section.
+    void SaveMainPlacement();
+    // Brings the lists, headers and captions in line with the engine.
+    void SyncPanel(int side);
+
+    // PanelHost.
+    void ListRefilled(int side) override;
+    void SelectionChanged(int side) override;
+    void CaptionsChanged(int side) override;
+    void Beep(unsigned kind) override;
+    void PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+
+    // Controls (by side: RightSide 0, LeftSide 1).
+    PanelWidgets P[2];
+    QWidget *SplitPanel = nullptr;
+    TMyPanel *BottomPanel = nullptr;
+    TMyPanel *CurDir = nullptr;
+    QComboBox *CmdLine = nullptr;
+    QPushButton *KeyButtons[7] = {};
+    LayoutSwitches Layout;
+
+    // Window state the handlers use.
+    bool Closing = false;
+    bool RefreshRunning = false;
+    bool Reactivated = false;
+    bool RefreshPending = false;
+    int BusyCounter = 0;
+    int RecheckPending = 0; // 0 none, 255 unknown drive, else a drive letter
+    bool NewDriveExpected = false;
+    bool MaximizedFlag = false;
+    std::string CopyDataLeft, CopyDataRight;
+    std::vector<HWND> ViewerWindows;
+    std::deque<std::string> FtpLog;
+
+    // Menu item of a command number (nullptr when none).
+    QAction *MenuItem(int command) const;
+    // Radio marks and checks of the view menu for the source panel.
+    void UpdateMenuMarks();
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *e) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void BuildPanel(int side);
+    void BuildBottomPanel();
+    void BuildMenu();
+    void ApplyFonts();
+    void FillDriveCombo(int side);
+    void UpdateHeader(int side);
+    void WatchMountTable();
+    bool ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods);
+    void OpenCaretEntry(int side, bool directoriesOnly);
+    void ChangeDrive(int side, int letter);
+    int SideOfList(const QObject *obj) const;
+
+    // Messages (mainmsgs.cpp).
+    void OnCopyData(const COPYDATASTRUCT *cds, LRESULT &result);
+    void OnOpenPaths();
+    void OnActivate(bool active);
+    void OnDeviceChange();
+    void DriveRecheck();
+    void AddFtpLogLine(const std::string &line);
+
+    int dividerRatio_ = 500;
+    bool shownOnce_ = false;
+    bool syncing_ = false;
+    bool refresh4Queued_ = false;
+    QWidget *client_ = nullptr;
+    std::map<int, QAction *> actions_;
+    QMenu *showMenu_ = nullptr;
+    QSocketNotifier *mountWatch_ = nullptr;
+    int mountFd_ = -1;
 };
 
 // The main window while it exists.

@@ -1,0 +1,65 @@
+// What the rest of the program may ask of the viewer (Lister), printing and
+// the settings dialogs. The viewer, the print dialogs, the configuration
+// notebook and the editors are not built yet: until they are, every call
+// that the user starts answers "Function not implemented!" (captioned
+// "Quorvane") and reports that nothing was shown or changed, and the calls
+// that only feed an existing viewer do nothing.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <string>
+
+class tfilecollection;
+
+// Pages of the configuration notebook.
+enum ConfigPage : int {
+    PageLayout = 0,
+    PageOperation = 1,
+    PageDisplay = 2,
+    PageLanguage = 3,
+    PageEditView = 4,
+    PageFont = 5,
+    PageColor = 6,
+    PageMisc = 7,
+    PagePacker = 8,
+    PageZipPacker = 9,
+    PageTabstops = 10,
+};
+
+// Kinds of lists for the print dialog.
+enum PrintMode : int { PrintBrief = 0, PrintFull = 1, PrintTree = 2, PrintSyncResults = 4 };
+
+// The viewer's initial find text and its hex flag (Find Files leaves its last text here).
+struct ViewerFindTextState {
+    std::string text;
+    bool hex = false;
+};
+extern ViewerFindTextState ViewerFindText;
+
+// Opens a viewer on the files `names` (one name or TAB-separated names) in
+// `directory`; a directory text that begins with a TAB marks the files as
+// temporary copies. Returns the viewer's handle, 0 when none was opened.
+HWND OpenLister(HWND owner, const std::string &directory, const std::string &names);
+// A hidden viewer for the quick-view panel; 0 when none could be created.
+HWND CreateQuickViewLister(HWND mainWindow, const std::string &directory, const std::string &name);
+void ListerLoadFile(const std::string &directory, const std::string &name, HWND viewer);
+void ListerUnloadFile(HWND viewer);
+// Name of the external image viewer the viewer uses ("" when none).
+void GetImageViewerName(std::string &name, HWND viewer);
+
+// True when the print dialog ran and the user chose OK.
+bool ShowPrintDialog(HWND owner, tfilecollection *list, const std::string &title, int mode);
+void PrintFileList(HWND owner, bool withSubdirs);
+void ShowConfigDialog(HWND owner, int page);
+void ShowSystemInfo(HWND owner);
+// True when an association changed.
+bool ShowAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile);
+// Editors: true when the user confirmed.
+bool EditStartMenu(HWND owner);
+bool EditDirMenu(HWND owner);
+bool EditButtonBar(HWND owner, const std::string &barFile, int a, int b);
+bool EditOneButton(HWND mainWindow, const std::string &barFile, int button);
+
+// The message every not-yet-built function answers with.
+void ShowNotImplemented(HWND owner);
