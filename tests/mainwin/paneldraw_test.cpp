@@ -1,0 +1,256 @@
+// Texts of the panel rows, the size line and the header: sizes in every
+// style with the [intl] separators, attributes, the 8.3 name case, shortened
+// names, the date column's unknown values, the selection summary.
+#include "mainwin/engine/panel.h"
+
+#include "mainwin/fonts.h"
+#include "mainwin/paneldraw.h"
+#include "mainwin/engine/panelsettings.h"
+#include "shared/filesys.h"
+#include "shared/masks.h"
+#include "shared/numdate.h"
+#include "testutil.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+class PanelTexts : public PrivateTree {
+  protected:
+    void SetUp() override {
+        PrivateTree::SetUp();
+        TestApp();
+        WriteConfig("win.ini", "[intl]\r\nsThousand=.\r\nsDecimal=,\r\n");
+        ResetIntlCache();
+        ResetDecimalSeparator();
+        ResetPanels();
+    }
+    void TearDown() override {
+        ResetDecimalSeparator();
+        ResetIntlCache();
+        SizeStyle = 0;
+        ResetPanels();
+        PrivateTree::TearDown();
+    }
+};
+
+TEST_F(PanelTexts, SizesInEveryStyleUseTheIntlSeparators) {
+    struct Case {
+        uint64_t size;
+        int style;
+        const char *text;
+    } cases[] = {
+        {1500000, 0, "1.500.000"},
+        {0, 0, "0"},
+        {5000000000ull, 0, "5.000.000.000"},
+        {1500000, 1, "1.464 k"},
+        {1023, 1, "0 k"},
+        {999, 2, "999 b"},
+        {1000, 2, "1 k"}, // below 1024 counts as one kilobyte
+        {999999, 2, "976 k"},
+        {1500000, 2, "1 M"},
+        {3000000000ull, 2, "2.861 M"},
+        {999, 3, "999 b"},
+        {1000, 3, "0,9 k"}, // not raised to the unit
+        {1500, 3, "1,4 k"},
+        {1500000, 3, "1,4 M"},
+        {2500000000ull, 7, "2.384,1 M"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatSizeStyle(c.size, c.style), c.text) << c.size << " style " << c.style;
+    SizeStyle = 3;
+    EXPECT_EQ(FormatSize(1500000, 0), "1,4 M");
+    EXPECT_EQ(FormatSize(0, 1), "4.096,0 M"); // the high half counts
+}
+
+TEST_F(PanelTexts, EmptyDecimalSeparatorGivesAPoint) {
+    WriteConfig("win.ini", "[intl]\r\nsDecimal=\r\n");
+    ResetDecimalSeparator();
+    EXPECT_EQ(ReadDecimalSeparator(), ".");
+    WriteConfig("win.ini", "[intl]\r\nsDecimal=abc\r\n");
+    // Read once: a changed file counts only after the cache is reset.
+    EXPECT_EQ(ReadDecimalSeparator(), ".");
+    ResetDecimalSeparator();
+    EXPECT_EQ(ReadDecimalSeparator(), "ab");
+}
+
+TEST_F(PanelTexts, AttributeColumn) {
+    struct Case {
+        uint8_t attr, flags;
+        uint16_t perm;
+        bool connection;
+        const char *text;
+    } cases[] = {
+        {0x00, 0, 0, false, "----"},
+        {0x01, 0, 0, false, "r---"},
+        {0x27, 0, 0, false, "rahs"},
+        {0x20, 0x08, 0, false, "-a--c"},
+        {0x20, 0, 0755, true, "-755"},
+        {0x20, 0x10, 0777, true, "L777"},
+        {0x21, 0, 0, true, "ra--"}, // no permissions: the DOS attributes
+    };
+    for (const Case &c : cases) {
+        tfileitem e("x", "", 0, 0, 0, 1, c.attr, c.flags, 0);
+        e.Permissions = c.perm;
+        EXPECT_EQ(FormatAttributes(e, c.connection), c.text) << c.text;
+    }
+}
+
+TEST_F(PanelTexts, AllCapitalShortNamesAreLowered) {
+    const bool longNames = LongNamesOn, small = Small83Names;
+    LongNamesOn = true;
+    Small83Names = true;
+    struct Case {
+        const char *name, *ext;
+        bool dir, last, second;
+        const char *outName, *outExt;
+    } cases[] = {
+        {"README", "TXT", false, false, false, "Readme", "txt"},
+        {"ReadMe", "TXT", false, false, false, "ReadMe", "TXT"},   // lower case present
+        {"LONGNAMEX", "TXT", false, false, false, "LONGNAMEX", "TXT"}, // longer than 8
+        {"MY FILE", "TXT", false, false, false, "MY FILE", "TXT"},  // blank
+        {"ABCDEFGHIJ", "", true, false, false, "Abcdefghij", ""},  // directories up to 12
+        {"DIR\\SUB", "C", false, true, false, "DIR\\Sub", "c"},     // last component only
+        {"README", "TXT", false, false, true, "README", "TXT"},    // has a second name
+    };
+    for (const Case &c : cases) {
+        std::string n = c.name, x = c.ext;
+        NiceCaseEntryName(n, x, c.dir, c.last, c.second);
+        EXPECT_EQ(n, c.outName) << c.name;
+        EXPECT_EQ(x, c.outExt) << c.name;
+    }
+    Small83Names = false;
+    std::string n = "README", x = "TXT";
+    NiceCaseEntryName(n, x, false, false, false);
+    EXPECT_EQ(n, "README");
+    LongNamesOn = longNames;
+    Small83Names = small;
+}
+
+TEST_F(PanelTexts, LongNamesAreCutWithTwoDots) {
+    const auto width = [](const std::string &s) { return int(s.size()) * 10; };
+    std::string fits = "short";
+    EXPECT_EQ(FitNameToWidth(fits, 52, width), -1);
+    EXPECT_EQ(fits, "short");
+
+    std::string name = "averylongname";
+    const int w = FitNameToWidth(name, 80, width);
+    EXPECT_EQ(name, "avery..");
+    EXPECT_EQ(w, 70);
+    EXPECT_LT(w, 80 - 2);
+
+    std::string dir = "[directoryname]";
+    FitNameToWidth(dir, 100, width);
+    EXPECT_EQ(dir, "[direc..]");
+
+    // Multi-byte letters are dropped whole.
+    std::string utf = "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc";
+    FitNameToWidth(utf, 60, width);
+    EXPECT_EQ(utf, "\xc3\xa4..");
+}
+
+TEST_F(PanelTexts, DateColumnMarksUnknownDates) {
+    EXPECT_EQ(FormatDateColumn(0xFFFFFFFFu), "   ?");
+    EXPECT_EQ(FormatDateColumn(0xFFFFFFFEu), " ");
+    const uint32_t stamp = PackDosDateTime({2024, 3, 5, 14, 7, 0});
+    EXPECT_EQ(FormatDateColumn(stamp), FormatDosDate(stamp, ShowCentury) + " " + FormatDosTime(stamp, false));
+}
+
+// A panel list of two files, one directory and "..".
+void FillPanel(int side, int view) {
+    auto list = std::make_unique<tfilecollection>(10, 10, 0, false, true, 0);
+    list->Insert(new tfileitem("..", "", 0, 0, 0, 0, 0x10, 0, 0));
+    list->Insert(new tfileitem("dir", "", 0, 0, 0, 1, 0x10, 0, 0));
+    list->Insert(new tfileitem("a.txt", "", 3000, 0, 0, 2, 0x20, 0, 0));
+    list->Insert(new tfileitem("b.bin", "", 2048, 0, 0, 3, 0x20, 0, 0));
+    Panels[side].InstallCollection(std::move(list));
+    Panels[side].viewMode = view;
+}
+
+TEST_F(PanelTexts, SizeLineSummarisesTheSelection) {
+    FillPanel(LeftSide, ViewFull);
+    bool caret = true;
+    // Nothing selected in the full view: zero of the totals.
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "0 of 4 k in 0 of 2 files selected");
+    EXPECT_FALSE(caret);
+    tfilecollection &c = *Panels[LeftSide].collection;
+    for (int i = 0; i < c.Count(); ++i)
+        SelectPanelItem(LeftSide, true, i);
+    // Directories are not counted.
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "4 of 4 k in 2 of 2 files selected");
+    // A file of unknown size counts as a file but adds nothing.
+    c.At(3)->SizeLow = 0xFFFFFFFFu;
+    EXPECT_EQ(SizeLineText(LeftSide, caret).substr(0, 5), "2 of ");
+    EXPECT_NE(SizeLineText(LeftSide, caret).find("in 2 of 2 files"), std::string::npos);
+
+    FillPanel(RightSide, ViewBrief);
+    EXPECT_EQ(SizeLineText(RightSide, caret), "");
+    EXPECT_TRUE(caret); // the brief view shows its caret row
+    SelectPanelItem(RightSide, true, 2);
+    EXPECT_EQ(SizeLineText(RightSide, caret), "2 of 4 k in 1 of 2 files selected");
+    EXPECT_FALSE(caret);
+    Panels[RightSide].viewMode = ViewTree;
+    SizeLineText(RightSide, caret);
+    EXPECT_TRUE(caret); // always in the tree view
+}
+
+TEST_F(PanelTexts, OneFileUsesTheSingularText) {
+    auto list = std::make_unique<tfilecollection>(10, 10, 0, false, true, 0);
+    list->Insert(new tfileitem("a.txt", "", 4096, 0, 0, 1, 0x20, 0, 0));
+    Panels[LeftSide].InstallCollection(std::move(list));
+    Panels[LeftSide].viewMode = ViewFull;
+    bool caret = false;
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "0 of 4 k in 0 of 1 file selected");
+}
+
+TEST_F(PanelTexts, HeaderSectionsFollowTheTabStops) {
+    FillPanel(LeftSide, ViewFull);
+    MainFonts.avgCharWidth = 8;
+    TabStops = {200, 210, 340, 90, 800};
+    const int i = CharUnitsToPixels(28);
+    EXPECT_EQ(i, 56);
+    std::vector<int> w = HeaderSectionWidths(LeftSide, 400);
+    EXPECT_EQ(w, (std::vector<int>{92, 200 - 90 - 56 - 2, 210 + 56 - 200, 340 - 210, 400 - 340}));
+    TabStops.e = -1;
+    w = HeaderSectionWidths(LeftSide, 400);
+    EXPECT_EQ(w[0], 100);
+    EXPECT_EQ(w[1], 100 - 56);
+    Panels[LeftSide].viewMode = ViewBrief;
+    w = HeaderSectionWidths(LeftSide, 397);
+    EXPECT_EQ(w, (std::vector<int>{100, 100, 100, 100, 0}));
+}
+
+// Paints one row into an image; true when any pixel has the colour.
+bool RowHasColor(int side, int index, QColor color, bool caret = false) {
+    QImage img(400, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(MainFonts.panelFont);
+    DrawRowOptions o;
+    o.caret = caret;
+    o.hasFocus = caret;
+    DrawFileItem(p, side, index, QRect(0, 0, 400, 20), o);
+    p.end();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)) == color)
+                return true;
+    return false;
+}
+
+TEST_F(PanelTexts, SelectedRowsAreDrawnInTheMarkColour) {
+    WriteConfig("QORVAN.INI", "[Colors]\r\nBackColor=16777215\r\nForeColor=0\r\nMarkColor=255\r\n");
+    LoadColors(false);
+    LoadMainFonts(800);
+    FillPanel(LeftSide, ViewFull);
+    const QColor red(255, 0, 0);
+    EXPECT_FALSE(RowHasColor(LeftSide, 2, red));
+    SelectPanelItem(LeftSide, true, 2);
+    EXPECT_TRUE(RowHasColor(LeftSide, 2, red));
+    // Outside the list nothing is drawn.
+    EXPECT_FALSE(RowHasColor(LeftSide, 99, QColor(0, 0, 0)));
+    EXPECT_TRUE(RowHasColor(LeftSide, 1, QColor(0, 0, 0)));
+}
+
+} // namespace
