@@ -324,9 +324,10 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
             cur.pop_back();
         if (IsRootPath(path))
             return;
-        CutLastComponent(path);
         const size_t k = cur.find_last_of('\\');
         PendingCaretName = k == std::string::npos ? cur : cur.substr(k + 1);
+        path = cur;
+        CutLastComponent(path);
     } else {
         const char l = LowerAsciiChar(char(letter));
         if (l < 'a' || l > 'z')
@@ -337,7 +338,8 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
         if (path.empty())
             path = std::string(1, l) + ":\\";
     }
-    ShowPanelPath(side, path, 0, false);
+    // Going up puts the caret on the folder that was left.
+    ShowPanelPath(side, path, 0, letter == '.');
     UpdateSizeLine(side);
     UpdateInfoBar(side);
 }

@@ -1,0 +1,96 @@
+// A main window over two real folders, shown offscreen, with every question
+// the window asks recorded instead of shown.
+#pragma once
+
+#include "mainwin/engine/panel.h"
+
+#include "mainwin/engine/panelsettings.h"
+#include "mainwin/mainwin.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/profile.h"
+#include "shared/widgets/cbox.h"
+#include "shared/widgets/headclk.h"
+#include "shared/widgets/lbox.h"
+#include "testutil.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+// Records the questions and answers each with its default.
+class RecordingDialogs : public DialogProvider {
+  public:
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req);
+        return req.kind == DialogKind::MessageBox ? IDOK : 2;
+    }
+    std::vector<DialogRequest> asked;
+};
+
+class MainWindowTest : public PrivateTree {
+  protected:
+    void SetUp() override {
+        PrivateTree::SetUp();
+        TestApp();
+        previousDialogs_ = GetDialogProvider();
+        SetDialogProvider(&dialogs_);
+        namespace fs = std::filesystem;
+        leftDir_ = root_ / "data" / "left";
+        rightDir_ = root_ / "data" / "right";
+        fs::create_directories(leftDir_ / "sub");
+        fs::create_directories(rightDir_);
+        std::ofstream(leftDir_ / "a.txt") << "hello";
+        std::ofstream(leftDir_ / "b.bin") << std::string(3000, 'x');
+        std::ofstream(rightDir_ / "c.doc") << "c";
+        leftProg_ = LinuxToProgram(leftDir_.string());
+        rightProg_ = LinuxToProgram(rightDir_.string());
+        WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
+                                      rightProg_ + "\r\n" + extraIni_);
+        ResetPanels();
+    }
+    void TearDown() override {
+        window_.reset();
+        ResetPanels();
+        SetDialogProvider(previousDialogs_);
+        PrivateTree::TearDown();
+    }
+
+    // Creates and shows the window and waits until both panels were read.
+    TQORVANMAIN &Show() {
+        window_ = std::make_unique<TQORVANMAIN>();
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return GetPanelItemCount(LeftSide) > 0 && GetPanelItemCount(RightSide) > 0; },
+            5000));
+        return *window_;
+    }
+
+    std::string Ini() const { return (root_ / "config" / "QORVAN.INI").string(); }
+
+    // A value read back with crudini.
+    std::string Crudini(const std::string &section, const std::string &key) {
+        QProcess p;
+        p.start("crudini", {"--get", QString::fromStdString(Ini()), QString::fromStdString(section),
+                            QString::fromStdString(key)});
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput().trimmed().toStdString();
+    }
+
+    // Names the panel shows, in order.
+    std::vector<std::string> Names(int side) {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetPanelItemCount(side); ++i)
+            out.push_back(Panels[side].collection->At(i)->GetNameText());
+        return out;
+    }
+
+    RecordingDialogs dialogs_;
+    DialogProvider *previousDialogs_ = nullptr;
+    std::unique_ptr<TQORVANMAIN> window_;
+    std::filesystem::path leftDir_, rightDir_;
+    std::string leftProg_, rightProg_;
+    std::string extraIni_;
+};
