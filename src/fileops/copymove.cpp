@@ -45,12 +45,7 @@ bool EqualNoCase(const std::string &a, const std::string &b) {
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
-    int id = operation == OpCopy ? 113 : operation == OpMove ? 114 : 195;
-    std::string text;
-    if (LookupLanguageString(id, text))
-        return text;
-    const char *builtin = BuiltinText(id);
-    return builtin ? builtin : "!!!";
+    return TextById(operation == OpCopy ? 113 : operation == OpMove ? 114 : 195);
 }
 
 struct LinuxStat {
