@@ -4,6 +4,7 @@
 #include "shared/textsearch.h"
 
 #include "platform/core/drives.h"
+#include "shared/filesys.h"
 #include "platform/core/winmsg.h"
 #include "shared/casefold.h"
 #include "shared/strutil.h"
@@ -19,10 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -471,23 +469,6 @@ namespace {
 
 constexpr size_t kBlock = FindTextBlockSize;
 
-// Reads until `want` bytes or the end of the file; -1 on a read error.
-ssize_t ReadFull(int fd, char *to, size_t want) {
-    size_t got = 0;
-    while (got < want) {
-        ssize_t r = ::read(fd, to + got, want - got);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        got += size_t(r);
-    }
-    return ssize_t(got);
-}
-
 bool IsAscii(std::string_view s) {
     for (char c : s)
         if (U8(c) >= 0x80)
@@ -495,29 +476,19 @@ bool IsAscii(std::string_view s) {
     return true;
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
+struct HandleCloser {
+    FileHandle handle;
+    ~HandleCloser() { CloseFileHandle(handle); }
 };
 
 } // namespace
 
 int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindTextOptions &opt) {
-    std::string path;
-    if (!ProgramToLinux(fileName, path))
+    // The layer opens regular files only, so a FIFO or device never blocks here.
+    FileHandle fd = OpenFileHandle(fileName, 0);
+    if (fd == INVALID_FILE_HANDLE)
         return -1;
-    // Content is read from regular files only; O_NONBLOCK keeps a FIFO from
-    // blocking the open before it is refused.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    FdCloser closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+    HandleCloser closer{fd};
 
     std::string pattern = opt.text;
     if (opt.hex) {
@@ -572,8 +543,8 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
     size_t kept = 0;
     int64_t base = 0;
     for (;;) {
-        ssize_t r = ReadFull(fd, buf.data() + kept, kBlock);
-        if (r < 0)
+        const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock));
+        if (FsError != 0)
             return -1; // unreadable: no match, also for "not containing"
         const size_t len = kept + size_t(r);
         const bool lastBlock = size_t(r) < kBlock;
