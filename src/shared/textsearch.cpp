@@ -12,7 +12,6 @@
 #include <QChar>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
