@@ -489,11 +489,12 @@ void TQORVANMAIN::FormShow() {
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
         KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+    // Shown from here on: the resize below fits the tab stops to the window.
+    MainWindowShown = true;
     ArrangeMainWindow();
     FormResize();
     if (MaximizedFlag && !isMinimized())
         setWindowState(windowState() | Qt::WindowMaximized);
-    MainWindowShown = true;
     ActivatePanel(SourceSide);
     // Panels whose stored path is a connection list a local folder until
     // the connection is open.

@@ -245,9 +245,9 @@ void DrawTreeLines(QPainter &p, const QRect &r, int depth, uint32_t bits, bool e
             p.drawLine(x, r.top(), x, r.bottom());
         }
     }
-    // A folder with unseen subdirectories gets a small plus box.
+    // A folder with unseen subdirectories gets a small plus box on its branch.
     if ((bits & 0x80000000u) && !expanded) {
-        const int x = r.left() + (depth + 1) * indent - 2;
+        const int x = r.left() + depth * indent + indent / 2;
         p.drawRect(x - 3, mid - 3, 6, 6);
         p.drawLine(x - 1, mid, x + 1, mid);
         p.drawLine(x, mid - 1, x, mid + 1);
@@ -278,6 +278,11 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     uint8_t attr = 0;
     e.GetDisplayParts(name, ext, sizeLow, stamp, attr);
     const bool isDir = (attr & 0x10) != 0;
+    // The tree's root entry stands for the drive's root.
+    if (name == ".\\." || (name == "." && ext.empty() && ps.viewMode == ViewTree)) {
+        name = list.TreeRoot.empty() ? GetPanelPath(side) : list.TreeRoot;
+        ext.clear();
+    }
     if (!connection && name != "..")
         NiceCaseEntryName(name, ext, isDir, archive || ps.viewMode == ViewTree,
                           !e.SecondName().empty());
@@ -335,9 +340,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
         if (depth > 0)
             DrawTreeLines(p, rect, depth - 1, e.SizeLow, expanded, TreeIndent(), lineColor);
         rect.setLeft(rect.left() + std::max(0, depth) * TreeIndent());
-        name = LastComponent(e.GetNameText());
-        if (name == ".\\." || name == ".")
-            name = ps.collection->TreeRoot.empty() ? GetPanelPath(side) : ps.collection->TreeRoot;
+        if (int32_t(e.DateTime) >= 0)
+            name = LastComponent(e.GetNameText());
         shownExt.clear();
     }
 
