@@ -57,31 +57,31 @@ std::string DirHistoryText(const std::string &path, int archivePrefixLen) {
 void AddDirHistory(int side, const std::string &path, int archivePrefixLen) {
     DirHistory &h = H(side);
     std::string text = DirHistoryText(path, archivePrefixLen);
-    if (h.position > 0 && h.slots[size_t(h.position - 1)] == text)
+    if (h.position > 0 && h.entries[size_t(h.position - 1)] == text)
         return;
     if (h.position == DirHistorySize) {
         for (int i = 0; i + 1 < DirHistorySize; ++i)
-            h.slots[size_t(i)] = std::move(h.slots[size_t(i + 1)]);
-        h.slots[DirHistorySize - 1].clear();
+            h.entries[size_t(i)] = std::move(h.entries[size_t(i + 1)]);
+        h.entries[DirHistorySize - 1].clear();
         h.position = DirHistorySize - 1;
         if (h.count > h.position)
             h.count = h.position;
     }
-    if (h.slots[size_t(h.position)] == text) {
+    if (h.entries[size_t(h.position)] == text) {
         ++h.position;
         return;
     }
-    h.slots[size_t(h.position)] = text;
+    h.entries[size_t(h.position)] = text;
     ++h.position;
     h.count = h.position;
     for (int i = h.position; i < DirHistorySize; ++i)
-        h.slots[size_t(i)].clear();
+        h.entries[size_t(i)].clear();
 }
 
 void ClearDirHistory(int side, int from) {
     DirHistory &h = H(side);
     for (int i = std::max(from, 0); i < DirHistorySize; ++i)
-        h.slots[size_t(i)].clear();
+        h.entries[size_t(i)].clear();
     if (h.count > from)
         h.count = std::max(from, 0);
     if (h.position > h.count)
@@ -92,7 +92,7 @@ std::string GetDirHistoryEntry(int side, int index) {
     const DirHistory &h = H(side);
     if (index < 0 || index >= h.count)
         return {};
-    return h.slots[size_t(index)];
+    return h.entries[size_t(index)];
 }
 
 int GetDirHistoryPos(int side) { return H(side).position - 1; }
@@ -102,7 +102,7 @@ bool DirHistoryBack(int side, std::string &text) {
     if (h.position <= 1)
         return false;
     h.position -= 2;
-    text = h.slots[size_t(h.position)];
+    text = h.entries[size_t(h.position)];
     return true;
 }
 
@@ -110,7 +110,7 @@ bool DirHistoryForward(int side, std::string &text) {
     DirHistory &h = H(side);
     if (h.position >= h.count)
         return false;
-    text = h.slots[size_t(h.position)];
+    text = h.entries[size_t(h.position)];
     ++h.position;
     return true;
 }

@@ -11,7 +11,7 @@
 constexpr int DirHistorySize = 50;
 
 struct DirHistory {
-    std::array<std::string, DirHistorySize> slots; // empty = unused
+    std::array<std::string, DirHistorySize> entries; // empty = unused
     int position = 0; // index of the next slot; the current entry is position - 1
     int count = 0;    // valid entries
 };
