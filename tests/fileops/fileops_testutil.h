@@ -12,6 +12,7 @@
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,7 @@
 
 namespace fotest {
 
-inline std::string Shell(const std::string &cmd, int *status = nullptr) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    int rc = ::pclose(f);
-    if (status)
-        *status = rc;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::Shell;
 
 inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
@@ -131,13 +117,11 @@ class FileOpsTest : public ::testing::Test {
     std::vector<std::string> mounts;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-fileops-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::mkdir((dir + "/config").c_str(), 0700);
-        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
-        ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-        ::mkdir((dir + "/tmp").c_str(), 0700);
+        dir = qvtest::MakeTempDir("qv-fileops");
+        ASSERT_FALSE(dir.empty());
+        // The work files lie in `dir` itself beside these two.
+        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
+        qvtest::UseFolder("TMPDIR", dir, "tmp");
         ResetLocationsForTests();
         RescanDrives();
         DeclareWin32Functions();
@@ -163,15 +147,8 @@ class FileOpsTest : public ::testing::Test {
 
     std::string L(const std::string &name) const { return dir + "/" + name; }
     std::string P(const std::string &name) const { return LinuxToProgram(L(name)); }
-    void Write(const std::string &name, const std::string &text) {
-        std::ofstream(L(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string &name) {
-        std::ifstream f(L(name), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    void Write(const std::string &name, const std::string &text) { qvtest::WriteFile(L(name), text); }
+    std::string Read(const std::string &name) { return qvtest::ReadFile(L(name)); }
     bool Exists(const std::string &name) {
         struct stat st;
         return ::lstat(L(name).c_str(), &st) == 0;

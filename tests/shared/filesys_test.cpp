@@ -4,6 +4,7 @@
 
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,15 @@
 
 namespace {
 
-std::string Shell(const std::string &cmd) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    ::pclose(f);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::Shell;
 
 class FilesysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-filesys-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::mkdir((dir + "/config").c_str(), 0700);
-        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        dir = qvtest::MakeTempDir("qv-filesys");
+        ASSERT_FALSE(dir.empty());
+        // Only the settings folder: the tests list the files of `dir` itself.
+        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
         ResetLocationsForTests();
         RescanDrives();
         DeclareWin32Functions();
@@ -52,7 +39,7 @@ class FilesysTest : public ::testing::Test {
     void TearDown() override {
         if (!mounted.empty())
             ::umount2(mounted.c_str(), MNT_DETACH);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
         ::setenv("TZ", "UTC", 1);
         ::tzset();
     }

@@ -4,6 +4,7 @@
 
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,39 +20,16 @@
 
 namespace {
 
-std::string Shell(const std::string &cmd) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    ::pclose(f);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::Shell;
 
 class FilesysOpsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-fsops-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::mkdir((dir + "/config").c_str(), 0700);
-        ::mkdir((dir + "/home").c_str(), 0700);
-        ::mkdir((dir + "/tmp").c_str(), 0700);
+        dir = qvtest::MakeTempDir("qv-fsops");
+        ASSERT_FALSE(dir.empty());
         ::mkdir((dir + "/w").c_str(), 0755);
-        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
-        ::setenv("HOME", (dir + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir + "/home/.local/share").c_str(), 1);
-        ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-        ::unsetenv("TEMP");
-        ::unsetenv("TMP");
-        ResetLocationsForTests();
-        RescanDrives();
+        qvtest::UsePrivateHome(dir);
+        qvtest::UsePrivateFolders(dir);
         DeclareWin32Functions();
     }
     void TearDown() override {
@@ -59,7 +37,7 @@ class FilesysOpsTest : public ::testing::Test {
             ::umount2(mounted.c_str(), MNT_DETACH);
         SetEscapeTest(nullptr);
         SetDirCreatedNotifier(nullptr);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
         ::setenv("TZ", "UTC", 1);
         ::tzset();
     }
@@ -68,15 +46,8 @@ class FilesysOpsTest : public ::testing::Test {
         std::string p = LinuxToProgram(dir + "/w");
         return name.empty() ? p : p + "\\" + name;
     }
-    void Write(const std::string &name, const std::string &text) {
-        std::ofstream(L(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string &name) {
-        std::ifstream in(L(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void Write(const std::string &name, const std::string &text) { qvtest::WriteFile(L(name), text); }
+    std::string Read(const std::string &name) { return qvtest::ReadFile(L(name)); }
     bool Exists(const std::string &name) {
         struct stat s;
         return ::lstat(L(name).c_str(), &s) == 0;

@@ -9,6 +9,7 @@
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/startenv.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -62,21 +63,13 @@ uint32_t Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 class MatchTemplateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/qv-tmpl1-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        for (const char *sub : {"config", "cache", "run", "tmp", "files"})
-            std::filesystem::create_directory(root_ + "/" + sub);
+        root_ = qvtest::MakeTempDir("qv-tmpl1");
+        ASSERT_FALSE(root_.empty());
+        std::filesystem::create_directory(files());
         // Traversable for the unprivileged child of the unreadable-file case.
         chmod(root_.c_str(), 0755);
         chmod(files().c_str(), 0755);
-        chmod((root_ + "/run").c_str(), 0700);
-        setenv("QUORVANE_CONFIG_DIR", (root_ + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
-        ResetLocationsForTests();
-        RescanDrives();
+        qvtest::UsePrivateFolders(root_);
         // Dates are typed year-month-day in these tests.
         std::ofstream(root_ + "/config/win.ini") << "[intl]\nidate=2\nsdate=-\n";
         ResetIntlCache();

@@ -5,6 +5,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "shared/numdate.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,9 @@
 class SandboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/qv-shared1-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        for (const char *sub : {"config", "cache", "run", "tmp"})
-            std::filesystem::create_directory(root_ + "/" + sub);
-        std::filesystem::permissions(root_ + "/run", std::filesystem::perms::owner_all);
-        setenv("QUORVANE_CONFIG_DIR", (root_ + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
-        unsetenv("TEMP");
-        unsetenv("TMP");
-        ResetLocationsForTests();
-        RescanDrives();
+        root_ = qvtest::MakeTempDir("qv-shared1");
+        ASSERT_FALSE(root_.empty());
+        qvtest::UsePrivateFolders(root_);
         ResetIntlCache();
     }
     void TearDown() override {

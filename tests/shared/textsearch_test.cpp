@@ -3,6 +3,7 @@
 #include "shared/textsearch.h"
 
 #include "platform/core/drives.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,10 @@ class TextSearchFiles : public ::testing::Test {
   protected:
     static std::string dir_;
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/qvtsXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        for (const char *sub : {"config", "cache", "tmp"})
-            mkdir((dir_ + "/" + sub).c_str(), 0700);
-        setenv("QUORVANE_CONFIG_DIR", (dir_ + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-        setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
+        dir_ = qvtest::MakeTempDir("qvts");
+        qvtest::UsePrivateFolders(dir_);
     }
-    static void TearDownTestSuite() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    static void TearDownTestSuite() { qvtest::RemoveTree(dir_); }
 
     static std::string Write(const std::string &name, const std::string &data) {
         std::string path = dir_ + "/" + name;

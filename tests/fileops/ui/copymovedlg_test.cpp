@@ -10,6 +10,7 @@
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "testutil/sandbox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,11 +54,10 @@ class CopyMoveDialogTest : public ::testing::Test {
     std::string dir;
     void SetUp() override {
         App();
-        char tmpl[] = "/tmp/qv-copydlg-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::mkdir((dir + "/config").c_str(), 0700);
-        ::setenv("QUORVANE_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        dir = qvtest::MakeTempDir("qv-copydlg");
+        ASSERT_FALSE(dir.empty());
+        // The application keeps its runtime and cache folders for the run.
+        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
         ResetLocationsForTests();
         RescanDrives();
         DeclareWin32Functions();
@@ -76,7 +76,7 @@ class CopyMoveDialogTest : public ::testing::Test {
     }
     void TearDown() override {
         FileOpsHooksRef() = FileOpsHooks{};
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
     }
     // The dialog on screen: the modal one, else the visible top-level form.
     static QWidget *ShownDialog() {

@@ -3,6 +3,7 @@
 #include "mainwin/engine/cmdnames.h"
 
 #include "platform/core/locations.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,14 @@ class CmdNamesTest : public ::testing::Test {
   protected:
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-cmdnames-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = qvtest::MakeTempDir("qv-cmdnames");
+        ASSERT_FALSE(dir.empty());
         ::setenv("QUORVANE_CONFIG_DIR", dir.c_str(), 1);
         ResetLocationsForTests();
         ClearShortcuts();
     }
     void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
         ClearShortcuts();
     }
     std::string File(const std::string &name, const std::string &text) {

@@ -12,7 +12,7 @@ class SettingsTest : public EngineTest {
   protected:
     std::string Ini() const { return root + "/config/QORVAN.INI"; }
     std::string Crudini(const std::string &section, const std::string &key) {
-        return RunCommand("crudini --get '" + Ini() + "' '" + section + "' '" + key + "'");
+        return qvtest::Shell("crudini --get '" + Ini() + "' '" + section + "' '" + key + "'");
     }
     void WriteIni(const std::string &text) { Write(Ini(), text); }
 };
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, PanelSectionsWriteAndReadBack) {
     PanelsVertical = false;
 
     ResetPanels();
-    ASSERT_EQ(RunCommand("crudini --set '" + Ini() + "' left userspec '*.log'"), "");
+    ASSERT_EQ(qvtest::Shell("crudini --set '" + Ini() + "' left userspec '*.log'"), "");
     LoadPanelSettings(LeftSide);
     LoadPanelSettings(RightSide);
     EXPECT_EQ(Panels[LeftSide].path, P("left"));

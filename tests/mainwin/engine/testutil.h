@@ -10,6 +10,7 @@
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -42,41 +43,15 @@ struct RecordingHost : PanelHost {
     void StatusText(const std::string &text) override { status.push_back(text); }
 };
 
-inline std::string RunCommand(const std::string &cmd) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    ::pclose(f);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-inline std::string ReadWholeFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-panel-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        for (const char *d : {"/config", "/cache", "/tmp", "/run", "/d", "/w"})
+        root = qvtest::MakeTempDir("qv-panel");
+        ASSERT_FALSE(root.empty());
+        for (const char *d : {"/config", "/d", "/w"})
             ::mkdir((root + d).c_str(), 0700);
-        ::setenv("QUORVANE_CONFIG_DIR", (root + "/config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        ::setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         std::ofstream(root + "/config/drives.ini") << "[Drives]\nD=" << root << "/d\n";
-        ResetLocationsForTests();
-        RescanDrives();
+        qvtest::UsePrivateFolders(root);
         DeclareWin32Functions();
         MainIniPath = "QORVAN.INI";
         FtpIniPath = "qvx_ftp.ini";
@@ -90,7 +65,7 @@ class EngineTest : public ::testing::Test {
     void TearDown() override {
         SetPanelHost(nullptr);
         ResetPanels();
-        std::system(("rm -rf '" + root + "'").c_str());
+        qvtest::RemoveTree(root);
     }
     static void ResetOptions() {
         ShowHiddenSystem = false;

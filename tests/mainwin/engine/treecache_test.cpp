@@ -52,7 +52,7 @@ TEST_F(TreeCacheTest, ScanWritesEveryDirectoryKeepingCaseVariants) {
     EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", ".hid", "a", "a\\b",
                                                           "a\\b\\c", "Docs", "docs",
                                                           "docs\\sub"}));
-    EXPECT_EQ(ReadWholeFile(CacheFile()),
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()),
               "[.hid]\r\n[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[Docs]\r\n[docs]\r\n[docs\\sub]\r\n");
     // Depths and line bits.
     EXPECT_EQ(int32_t(tree->At(0)->DateTime), -1);
@@ -76,7 +76,7 @@ TEST_F(TreeCacheTest, EscapeKeepsWhatWasFound) {
     std::unique_ptr<tfilecollection> tree;
     EXPECT_FALSE(ScanDirectoryTree(0, "d:\\", tree, "%3i"));
     EXPECT_EQ(tree->Count(), 1);
-    EXPECT_EQ(ReadWholeFile(CacheFile()), ""); // only the root: no file
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()), ""); // only the root: no file
     EXPECT_FALSE(host.beeps.empty());
 }
 
@@ -96,7 +96,7 @@ TEST_F(TreeCacheTest, ReadingAddsMissingParentsAndRewrites) {
     ASSERT_TRUE(ReadTreeCache("d:\\", tree));
     EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", "a", "a\\b", "a\\b\\c",
                                                           "a\\x", "DIR", "DIR\\SUB"}));
-    EXPECT_EQ(ReadWholeFile(CacheFile()),
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()),
               "[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[a\\x]\r\n[DIR]\r\n[DIR\\SUB]\r\n");
 }
 
@@ -130,7 +130,7 @@ TEST_F(TreeCacheTest, FlushAppliesCreationsAndRemovals) {
     TreeCacheTouched = false;
     FlushTreeCacheChanges();
     EXPECT_TRUE(TreeCacheTouched);
-    EXPECT_EQ(ReadWholeFile(CacheFile()), "[A]\r\n[a\\b]\r\n[m]\r\n[z]\r\n");
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()), "[A]\r\n[a\\b]\r\n[m]\r\n[z]\r\n");
 
     // Nothing queued: nothing happens.
     TreeCacheTouched = false;
@@ -147,13 +147,13 @@ TEST_F(TreeCacheTest, FlushWithoutACacheDropsThePaths) {
 TEST_F(TreeCacheTest, RenameRewritesThePathAndItsSubdirectoriesOnly) {
     SetCache("[old]\r\n[old\\sub]\r\n[older]\r\n[Old]\r\n[x\\old]\r\n");
     RenameInTreeCache("d:\\old", "d:\\new");
-    EXPECT_EQ(ReadWholeFile(CacheFile()),
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()),
               "[new]\r\n[new\\sub]\r\n[older]\r\n[Old]\r\n[x\\old]\r\n");
     EXPECT_FALSE(std::ifstream(CacheFile().substr(0, CacheFile().size() - 2) + "tmp").good());
 
     // Across drives nothing happens.
     RenameInTreeCache("d:\\new", "c:\\new");
-    EXPECT_EQ(ReadWholeFile(CacheFile()).substr(0, 7), "[new]\r\n");
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()).substr(0, 7), "[new]\r\n");
 }
 
 TEST_F(TreeCacheTest, WritingOnlyTheRootDeletesTheFile) {

@@ -1,5 +1,6 @@
 // Where dialog answers come from, and the question log.
 #include "platform/core/dialogs.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ScriptedProvider : public DialogProvider {
   public:
@@ -35,9 +28,8 @@ class DialogsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qvdlg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = qvtest::MakeTempDir("qvdlg");
+        ASSERT_FALSE(dir.empty());
         unsetenv("QUORVANE_DIALOG_ANSWERS");
         unsetenv("QUORVANE_DIALOG_LOG");
         ClearDialogAnswers();
@@ -49,7 +41,7 @@ class DialogsTest : public ::testing::Test {
         unsetenv("QUORVANE_DIALOG_LOG");
         ClearDialogAnswers();
         SetDialogProvider(nullptr);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
     }
     void WriteFile(const std::string &name, const std::string &text)
     {
@@ -190,7 +182,7 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
     AskDialog(box);
     MessageBox(0, "Done", "Info", MB_OK | MB_ICONASTERISK); // default answer, logged too
 
-    EXPECT_EQ(ReadAll(log),
+    EXPECT_EQ(qvtest::ReadFile(log),
               "earlier line\n"
               "Copy\tOverwrite c:\\\\temp\\\\new.txt?\\r\\nSize\\t12\tYes|No|Cancel\t6\n"
               "Rename\t\tOK|Cancel\t1\tnew\\tname\n"

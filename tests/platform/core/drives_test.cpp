@@ -1,6 +1,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,8 @@
 
 namespace {
 
-void WriteFile(const std::string &path, const std::string &data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string Shell(const std::string &cmd)
-{
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::Shell;
+using qvtest::WriteFile;
 
 // A mount table as the kernel writes it: the root, removable and fixed disks,
 // a CD, network shares, a RAM disk, a mount point with a blank (escaped as
@@ -52,9 +36,8 @@ class Drives : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv-drives-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = qvtest::MakeTempDir("qv-drives");
+        ASSERT_FALSE(dir_.empty());
         config_ = dir_ + "/config";
         ini_ = config_ + "/drives.ini";
         setenv("QUORVANE_CONFIG_DIR", config_.c_str(), 1);
@@ -72,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        Shell("rm -rf '" + dir_ + "'");
+        qvtest::RemoveTree(dir_);
         unsetenv("QUORVANE_CONFIG_DIR");
         unsetenv("QUORVANE_MOUNTINFO");
         unsetenv("QUORVANE_SYSFS");

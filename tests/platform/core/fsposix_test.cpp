@@ -1,5 +1,6 @@
 // The POSIX half of the file system layer against real files and real tools.
 #include "platform/core/fsposix.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,22 @@
 
 namespace {
 
+using qvtest::Shell;
+
 class FsPosixTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-fsposix-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = qvtest::MakeTempDir("qv-fsposix");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
             ::umount2(it->c_str(), MNT_DETACH);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
     }
     std::string P(const std::string &name) const { return dir + "/" + name; }
-    void Write(const std::string &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::string Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void Write(const std::string &path, const std::string &text) { qvtest::WriteFile(path, text); }
+    std::string Read(const std::string &path) { return qvtest::ReadFile(path); }
     // Mounts a file system at dir/name; false when this machine does not allow it.
     bool Mount(const std::string &name, const char *type, const char *opts,
                unsigned long flags = 0) {
@@ -53,21 +48,6 @@ class FsPosixTest : public ::testing::Test {
     std::string dir;
     std::vector<std::string> mounts;
 };
-
-std::string Shell(const std::string &cmd) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    ::pclose(f);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
 
 TEST(FsErrorTable, MapsErrnoToProgramNumbers) {
     struct Case {

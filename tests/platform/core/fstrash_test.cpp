@@ -2,6 +2,7 @@
 // trash-restore read what we wrote and put the files back).
 #include "platform/core/fsposix.h"
 #include "platform/core/fstrash.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,8 @@
 
 namespace {
 
-std::string Shell(const std::string &cmd) {
-    std::string out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    ::pclose(f);
-    return out;
-}
-
-std::string Read(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using qvtest::ReadFile;
+using qvtest::Shell;
 
 bool Exists(const std::string &path) {
     struct stat s;
@@ -43,24 +27,19 @@ bool Exists(const std::string &path) {
 class FsTrashTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-fstrash-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::mkdir((dir + "/home").c_str(), 0700);
+        dir = qvtest::MakeTempDir("qv-fstrash");
+        ASSERT_FALSE(dir.empty());
         ::mkdir((dir + "/work").c_str(), 0755);
-        ::setenv("HOME", (dir + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir + "/home/.local/share").c_str(), 1);
+        qvtest::UsePrivateHome(dir);
     }
     void TearDown() override {
         if (!mounted.empty())
             ::umount2(mounted.c_str(), MNT_DETACH);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        qvtest::RemoveTree(dir);
     }
     std::string W(const std::string &name) const { return dir + "/work/" + name; }
     std::string Trash() const { return dir + "/home/.local/share/Trash"; }
-    void Write(const std::string &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Write(const std::string &path, const std::string &text) { qvtest::WriteFile(path, text); }
     std::string dir, mounted;
 };
 
@@ -80,14 +59,14 @@ TEST_F(FsTrashTest, HomeTrashEntriesAreListedAndRestoredByTrashCli) {
     EXPECT_NE(list.find(W("with space & 100%.txt")), std::string::npos) << list;
     EXPECT_NE(list.find(W("folder")), std::string::npos) << list;
 
-    std::string info = Read(Trash() + "/info/with space & 100%.txt.trashinfo");
+    std::string info = ReadFile(Trash() + "/info/with space & 100%.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
     EXPECT_NE(info.find("with%20space%20%26%20100%25.txt\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nDeletionDate="), std::string::npos);
 
     // trash-restore asks which entry; there is one below this folder.
     Shell("cd '" + dir + "/work' && echo 0 | trash-restore '" + W("folder") + "' 2>&1");
-    EXPECT_EQ(Read(W("folder/inner")), "three");
+    EXPECT_EQ(ReadFile(W("folder/inner")), "three");
 }
 
 TEST_F(FsTrashTest, SameNameTwiceKeepsBothEntries) {
@@ -95,8 +74,8 @@ TEST_F(FsTrashTest, SameNameTwiceKeepsBothEntries) {
     ASSERT_EQ(FsMoveToTrash(W("a")), 0);
     Write(W("a"), "second");
     ASSERT_EQ(FsMoveToTrash(W("a")), 0);
-    EXPECT_EQ(Read(Trash() + "/files/a"), "first");
-    EXPECT_EQ(Read(Trash() + "/files/a.2"), "second");
+    EXPECT_EQ(ReadFile(Trash() + "/files/a"), "first");
+    EXPECT_EQ(ReadFile(Trash() + "/files/a.2"), "second");
     std::string list = Shell("trash-list 2>&1");
     size_t first = list.find(W("a"));
     ASSERT_NE(first, std::string::npos);
@@ -107,8 +86,8 @@ TEST_F(FsTrashTest, NameThatIsNotUtf8IsEscapedByteForByte) {
     std::string odd = W("bad\xff\xfe");
     Write(odd, "x");
     ASSERT_EQ(FsMoveToTrash(odd), 0);
-    EXPECT_EQ(Read(Trash() + "/files/bad\xff\xfe"), "x");
-    std::string info = Read(Trash() + "/info/bad\xff\xfe.trashinfo");
+    EXPECT_EQ(ReadFile(Trash() + "/files/bad\xff\xfe"), "x");
+    std::string info = ReadFile(Trash() + "/info/bad\xff\xfe.trashinfo");
     EXPECT_NE(info.find("/work/bad%FF%FE\n"), std::string::npos) << info;
 }
 
@@ -116,7 +95,7 @@ TEST_F(FsTrashTest, LinkIsTrashedNotItsTarget) {
     Write(W("target"), "keep");
     ::symlink("target", W("link").c_str());
     ASSERT_EQ(FsMoveToTrash(W("link")), 0);
-    EXPECT_EQ(Read(W("target")), "keep");
+    EXPECT_EQ(ReadFile(W("target")), "keep");
     struct stat s;
     ASSERT_EQ(::lstat((Trash() + "/files/link").c_str(), &s), 0);
     EXPECT_TRUE(S_ISLNK(s.st_mode));
@@ -138,8 +117,8 @@ TEST_F(FsTrashTest, OtherFileSystemUsesItsOwnTopDirTrash) {
     Write(mounted + "/sub/f", "vol");
     ASSERT_EQ(FsMoveToTrash(mounted + "/sub/f"), 0);
     std::string trash = mounted + "/.Trash-" + std::to_string(::getuid());
-    EXPECT_EQ(Read(trash + "/files/f"), "vol");
-    EXPECT_NE(Read(trash + "/info/f.trashinfo").find("\nPath=sub/f\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(trash + "/files/f"), "vol");
+    EXPECT_NE(ReadFile(trash + "/info/f.trashinfo").find("\nPath=sub/f\n"), std::string::npos);
     std::string list = Shell("trash-list 2>&1");
     EXPECT_NE(list.find(mounted + "/sub/f"), std::string::npos) << list;
     EXPECT_FALSE(Exists(Trash())); // the home trash was not involved
@@ -155,7 +134,7 @@ TEST_F(FsTrashTest, ReadOnlyFileSystemReportsAndDeletesNothing) {
     Write(mounted + "/f", "stays");
     ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
     EXPECT_NE(FsMoveToTrash(mounted + "/f"), 0);
-    EXPECT_EQ(Read(mounted + "/f"), "stays");
+    EXPECT_EQ(ReadFile(mounted + "/f"), "stays");
 }
 
 TEST(FsTrashEscape, KeepsUnreservedAndSlash) {

@@ -1,5 +1,6 @@
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,16 @@ protected:
                                             "LC_MESSAGES", "LANG",    "LOCPATH"};
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv-intl-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char *v : kVars) {
-            if (const char *old = getenv(v))
-                saved_[v] = old;
-            unsetenv(v);
-        }
+        dir_ = qvtest::MakeTempDir("qv-intl");
+        ASSERT_FALSE(dir_.empty());
+        saved_.Clear(kVars);
         setenv("QUORVANE_CONFIG_DIR", (dir_ + "/config").c_str(), 1);
         ResetLocationsForTests();
     }
     void TearDown() override
     {
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
-        for (const char *v : kVars) {
-            auto it = saved_.find(v);
-            if (it == saved_.end())
-                unsetenv(v);
-            else
-                setenv(v, it->second.c_str(), 1);
-        }
+        qvtest::RemoveTree(dir_);
+        saved_.Restore();
         unsetenv("QUORVANE_CONFIG_DIR");
         ResetLocationsForTests();
     }
@@ -65,7 +55,7 @@ protected:
     }
 
     std::string dir_;
-    std::map<std::string, std::string> saved_;
+    qvtest::SavedEnv saved_;
 };
 
 const std::map<std::string, std::string> kUnitedStates = {

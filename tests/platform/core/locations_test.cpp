@@ -1,4 +1,5 @@
 #include "platform/core/locations.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,9 @@ protected:
                                             "XDG_RUNTIME_DIR", "HOME", "TEMP", "TMP", "TMPDIR"};
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv-locations-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char *v : kVars) {
-            if (const char *old = getenv(v))
-                saved_[v] = old;
-            unsetenv(v);
-        }
+        dir_ = qvtest::MakeTempDir("qv-locations");
+        ASSERT_FALSE(dir_.empty());
+        saved_.Clear(kVars);
         setenv("HOME", (dir_ + "/home").c_str(), 1);
         setenv("TMPDIR", dir_.c_str(), 1);
         ResetLocationsForTests();
@@ -45,17 +41,11 @@ protected:
     void TearDown() override
     {
         Shell("rm -rf '" + dir_ + "'");
-        for (const char *v : kVars) {
-            auto it = saved_.find(v);
-            if (it == saved_.end())
-                unsetenv(v);
-            else
-                setenv(v, it->second.c_str(), 1);
-        }
+        saved_.Restore();
         ResetLocationsForTests();
     }
     std::string dir_;
-    std::map<std::string, std::string> saved_;
+    qvtest::SavedEnv saved_;
 };
 
 TEST_F(Locations, ConfigDirChoiceAndCreation)

@@ -1,6 +1,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,10 @@
 
 namespace {
 
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using qvtest::WriteFile;
 
-void WriteFile(const std::string &path, const std::string &data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-// Runs a command and returns its standard output without the final line end.
+// Runs a command and returns its standard output without the final line end
+// (carriage returns too).
 std::string Shell(const std::string &cmd)
 {
     std::string out;
@@ -56,9 +47,8 @@ class Profile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = qvtest::MakeTempDir("qv-profile");
+        ASSERT_FALSE(dir_.empty());
         config_ = dir_ + "/config";
         setenv("QUORVANE_CONFIG_DIR", config_.c_str(), 1);
         // An empty mount table: only C: exists.
@@ -69,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        Shell("rm -rf '" + dir_ + "'");
+        qvtest::RemoveTree(dir_);
         unsetenv("QUORVANE_CONFIG_DIR");
         unsetenv("QUORVANE_MOUNTINFO");
         ResetLocationsForTests();
@@ -185,15 +175,15 @@ TEST_F(Profile, WritesKeepEverythingElse)
 
     // Replacing a value touches only its line and keeps the stored spelling.
     ASSERT_TRUE(WritePrivateProfileString("layout", "WIDTH", "132", f));
-    EXPECT_EQ(ReadAll(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n\n"
+    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n\n"
                           "[Colors]\nBack=0\n");
     // A new key goes after the section's last key.
     ASSERT_TRUE(WritePrivateProfileString("Layout", "Depth", "3", f));
-    EXPECT_EQ(ReadAll(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
+    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
                           "Depth=3\n\n[Colors]\nBack=0\n");
     // A new section goes at the end after a blank line.
     ASSERT_TRUE(WritePrivateProfileString("New Section", "k", "v w", f));
-    EXPECT_EQ(ReadAll(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
+    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
                           "Depth=3\n\n[Colors]\nBack=0\n\n[New Section]\nk=v w\n");
 
     for (auto [s, k, v] : std::array<std::array<const char *, 3>, 5>{{{"Layout", "Width", "132"},
@@ -217,7 +207,7 @@ TEST_F(Profile, DeletesKeysAndSections)
     WriteFile(f, "[A]\nx=1\n; about y\ny=2\nX=3\n[B]\nz=4\n[a]\nw=5\n");
     ASSERT_TRUE(WritePrivateProfileString("a", "X", nullptr, f));
     // Every spelling of the key in the visible section goes; the rest stays.
-    EXPECT_EQ(ReadAll(f), "[A]\n; about y\ny=2\n[B]\nz=4\n[a]\nw=5\n");
+    EXPECT_EQ(qvtest::ReadFile(f), "[A]\n; about y\ny=2\n[B]\nz=4\n[a]\nw=5\n");
     EXPECT_EQ(GetPrivateProfileString("A", "x", "gone", f), "gone");
 
     // Deleting what is not there succeeds and writes nothing.
@@ -228,7 +218,7 @@ TEST_F(Profile, DeletesKeysAndSections)
 
     // A section goes with its comments; a second section of the name goes too.
     ASSERT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, f));
-    EXPECT_EQ(ReadAll(f), "[B]\nz=4\n");
+    EXPECT_EQ(qvtest::ReadFile(f), "[B]\nz=4\n");
     EXPECT_EQ(Crudini(f, "B", "z"), "4");
 
     // No section: nothing to do.
@@ -239,7 +229,7 @@ TEST_F(Profile, CreatesNewFilesWithLfAndKeepsCrlfFiles)
 {
     std::string fresh = Path("fresh.ini");
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", fresh));
-    EXPECT_EQ(ReadAll(fresh), "[S]\nk=v\n");
+    EXPECT_EQ(qvtest::ReadFile(fresh), "[S]\nk=v\n");
     EXPECT_EQ(Crudini(fresh, "S", "k"), "v");
     struct stat st;
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
@@ -252,14 +242,14 @@ TEST_F(Profile, CreatesNewFilesWithLfAndKeepsCrlfFiles)
     EXPECT_EQ(GetPrivateProfileString("s", "k", "", dos), "old");
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "new", dos));
     ASSERT_TRUE(WritePrivateProfileString("T", "n", "1", dos));
-    EXPECT_EQ(ReadAll(dos), "[S]\r\nk=new\r\nother=1\r\n\r\n[T]\r\nn=1\r\n");
+    EXPECT_EQ(qvtest::ReadFile(dos), "[S]\r\nk=new\r\nother=1\r\n\r\n[T]\r\nn=1\r\n");
 
     // A file without a final line end, and one that starts with a byte-order mark.
     std::string bom = Path("bom.ini");
     WriteFile(bom, "\xEF\xBB\xBF[S]\nk=v");
     EXPECT_EQ(GetPrivateProfileString("S", "k", "", bom), "v");
     ASSERT_TRUE(WritePrivateProfileString("S", "j", "w", bom));
-    EXPECT_EQ(ReadAll(bom), "\xEF\xBB\xBF[S]\nk=v\nj=w\n");
+    EXPECT_EQ(qvtest::ReadFile(bom), "\xEF\xBB\xBF[S]\nk=v\nj=w\n");
 }
 
 TEST_F(Profile, ReplacementKeepsModeLinksAndHardLinks)
@@ -315,7 +305,7 @@ TEST_F(Profile, RefusesEntriesThatWouldNotReadBack)
     };
     for (const Case &c : cases)
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, f)) << c.key;
-    EXPECT_EQ(ReadAll(f), "[S]\nk=1\n");
+    EXPECT_EQ(qvtest::ReadFile(f), "[S]\nk=1\n");
 }
 
 TEST_F(Profile, SeesChangesMadeByOthers)
@@ -408,7 +398,7 @@ TEST_F(Profile, WriteFailuresAreReported)
     WriteFile(locked, "[S]\nk=1\n");
     chmod(locked.c_str(), 0644);
     EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", locked); }), 1);
-    EXPECT_EQ(ReadAll(locked), "[S]\nk=1\n");
+    EXPECT_EQ(qvtest::ReadFile(locked), "[S]\nk=1\n");
     EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", Path("new.ini")); }), 1);
 
     // The file may be written but not the folder: the file is changed in place.

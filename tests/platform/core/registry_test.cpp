@@ -5,6 +5,7 @@
 // standard input.
 #include "platform/core/locations.h"
 #include "platform/core/registry.h"
+#include "testutil/sandbox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -70,14 +71,6 @@ void Report(const std::string &line)
     std::string l = line + "\n";
     ssize_t n = ::write(3, l.data(), l.size());
     (void)n;
-}
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // ---- the peer side -----------------------------------------------------------
@@ -379,9 +372,8 @@ class RegistryTest : public ::testing::Test {
     void SetUp() override
     {
         EnsureApp();
-        char tmpl[] = "/tmp/qvreg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        base = tmpl;
+        base = qvtest::MakeTempDir("qvreg");
+        ASSERT_FALSE(base.empty());
         UseRuntimeBase(base);
         setenv("TMPDIR", base.c_str(), 1);
         unsetenv("TEMP");
@@ -389,7 +381,7 @@ class RegistryTest : public ::testing::Test {
     }
     void TearDown() override
     {
-        std::system(("rm -rf '" + base + "'").c_str());
+        qvtest::RemoveTree(base);
         ResetLocationsForTests();
     }
     static void UseRuntimeBase(const std::string &dir)
@@ -654,7 +646,7 @@ TEST_F(RegistryTest, TwoCopiesStartedTogetherTakeTheLockOneAfterTheOther)
         EXPECT_EQ(p->ReadLine(), "released");
     }
     // got X, rel X, got Y, rel Y: never two holders at once.
-    std::istringstream lines(ReadAll(log));
+    std::istringstream lines(qvtest::ReadFile(log));
     std::vector<std::string> words;
     for (std::string w; lines >> w;)
         words.push_back(w);

@@ -1,5 +1,6 @@
 // Test environment of the widget tests (see testutil.h).
 #include "testutil.h"
+#include "testutil/sandbox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -31,14 +32,8 @@ class AppEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qvwidgets-XXXXXX";
-        Dir() = mkdtemp(tmpl);
-        for (const char *sub : {"/config", "/cache", "/run", "/tmp"})
-            mkdir((Dir() + sub).c_str(), 0700);
-        setenv("QUORVANE_CONFIG_DIR", (Dir() + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (Dir() + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (Dir() + "/run").c_str(), 1);
-        setenv("TMPDIR", (Dir() + "/tmp").c_str(), 1);
+        Dir() = qvtest::MakeTempDir("qvwidgets");
+        qvtest::UsePrivateFolders(Dir());
         if (!getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
@@ -49,8 +44,7 @@ class AppEnvironment : public ::testing::Environment {
     void TearDown() override
     {
         app_.reset();
-        std::string cmd = "rm -rf '" + Dir() + "'";
-        (void)std::system(cmd.c_str());
+        qvtest::RemoveTree(Dir());
     }
 
   private:

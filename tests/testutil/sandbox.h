@@ -1,0 +1,122 @@
+// Small helpers the tests share: a private temporary folder, the environment
+// that keeps the program's settings, cache, runtime and temporary files
+// inside it, and shell and file shortcuts for checking results with real
+// tools.
+#pragma once
+
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace qvtest {
+
+// Runs a shell command and returns its standard output without the final
+// line ends; `status` receives the command's wait status.
+inline std::string Shell(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *f = ::popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    int rc = ::pclose(f);
+    if (status)
+        *status = rc;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Makes a new private folder /tmp/<prefix>-XXXXXX; "" when that fails.
+inline std::string MakeTempDir(const std::string &prefix) {
+    std::string tmpl = "/tmp/";
+    tmpl += prefix;
+    tmpl += "-XXXXXX";
+    return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// Removes a folder made by MakeTempDir with everything in it.
+inline void RemoveTree(const std::string &dir) {
+    if (!dir.empty())
+        (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Makes root/name (private) and points the environment variable `var` at it.
+inline std::string UseFolder(const char *var, const std::string &root, const std::string &name) {
+    std::string path = root + "/" + name;
+    ::mkdir(path.c_str(), 0700);
+    ::setenv(var, path.c_str(), 1);
+    return path;
+}
+
+// The settings, cache, runtime and temporary folders become root/config,
+// root/cache, root/run and root/tmp (TEMP and TMP, which would win over
+// TMPDIR, are removed); then the locations are looked up afresh and the drives
+// rescanned.
+inline void UsePrivateFolders(const std::string &root) {
+    UseFolder("QUORVANE_CONFIG_DIR", root, "config");
+    UseFolder("XDG_CACHE_HOME", root, "cache");
+    UseFolder("XDG_RUNTIME_DIR", root, "run");
+    UseFolder("TMPDIR", root, "tmp");
+    ::unsetenv("TEMP");
+    ::unsetenv("TMP");
+    ResetLocationsForTests();
+    RescanDrives();
+}
+
+// The home folder becomes root/home, its data folder (the Trash lives
+// there) root/home/.local/share.
+inline void UsePrivateHome(const std::string &root) {
+    UseFolder("HOME", root, "home");
+    ::setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+}
+
+// Environment variables a test changes freely: Clear() remembers and removes
+// them, Restore() puts back what was there.
+class SavedEnv {
+  public:
+    template <class Names> void Clear(const Names &names) {
+        for (const char *name : names) {
+            const char *old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    void Restore() {
+        for (const auto &[name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        saved_.clear();
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace qvtest
