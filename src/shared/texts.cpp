@@ -6,6 +6,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/casefold.h"
 #include "shared/startenv.h"
 
 #include <algorithm>
@@ -53,46 +54,6 @@ constexpr const char *kAboutTexts[] = {
     "",
     "",
 };
-
-bool ValidUtf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // overlong forms, surrogates and values beyond Unicode are not UTF-8
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 void AppendUtf8(std::string &out, uint32_t cp) {
     if (cp < 0x80) {
@@ -211,7 +172,7 @@ const char *BuiltinText(int id) {
 }
 
 std::string LanguageBytesToUtf8(std::string_view bytes) {
-    if (ValidUtf8(bytes))
+    if (IsValidUtf8(bytes))
         return std::string(bytes);
     return Cp1252ToUtf8(bytes);
 }
