@@ -502,31 +502,34 @@ int FsCreateRegular(const std::string &path, bool exclusive, int &err) {
     return fd;
 }
 
-int FsSetFdMTime(int fd, int64_t mtimeNs) {
+namespace {
+
+// The times for futimens/utimensat that set only the modification time.
+struct MTimeOnly {
     struct timespec ts[2];
-    ts[0].tv_sec = 0;
-    ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = time_t(mtimeNs / 1000000000);
-    ts[1].tv_nsec = long(mtimeNs % 1000000000);
-    if (ts[1].tv_nsec < 0) {
-        ts[1].tv_nsec += 1000000000;
-        ts[1].tv_sec -= 1;
+    explicit MTimeOnly(int64_t mtimeNs) {
+        ts[0].tv_sec = 0;
+        ts[0].tv_nsec = UTIME_OMIT;
+        ts[1].tv_sec = time_t(mtimeNs / 1000000000);
+        ts[1].tv_nsec = long(mtimeNs % 1000000000);
+        if (ts[1].tv_nsec < 0) {
+            ts[1].tv_nsec += 1000000000;
+            ts[1].tv_sec -= 1;
+        }
     }
-    return ::futimens(fd, ts) == 0 ? 0 : FsErrorFromErrno(errno);
+};
+
+} // namespace
+
+int FsSetFdMTime(int fd, int64_t mtimeNs) {
+    MTimeOnly times(mtimeNs);
+    return ::futimens(fd, times.ts) == 0 ? 0 : FsErrorFromErrno(errno);
 }
 
 int FsSetPathMTime(const std::string &path, int64_t mtimeNs, bool followLinks) {
-    struct timespec ts[2];
-    ts[0].tv_sec = 0;
-    ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = time_t(mtimeNs / 1000000000);
-    ts[1].tv_nsec = long(mtimeNs % 1000000000);
-    if (ts[1].tv_nsec < 0) {
-        ts[1].tv_nsec += 1000000000;
-        ts[1].tv_sec -= 1;
-    }
+    MTimeOnly times(mtimeNs);
     int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    return ::utimensat(AT_FDCWD, path.c_str(), ts, flags) == 0 ? 0 : ErrFromErrno(path);
+    return ::utimensat(AT_FDCWD, path.c_str(), times.ts, flags) == 0 ? 0 : ErrFromErrno(path);
 }
 
 int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
