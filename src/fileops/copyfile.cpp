@@ -70,6 +70,17 @@ void Warn(HWND owner, const std::string &text) {
     MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The target could not be opened for writing: a denied or write-protected
+// target gets the retry question, anything else the system's reason. True
+// when the user cancels.
+bool CancelAfterOpenFailure(HWND progress, const std::string &target, int sysErr) {
+    if (FsError == FS_ACCESS_DENIED || FsError == FS_WRITE_PROTECT)
+        return AskWriteRetry(progress, target);
+    OpBeep(48);
+    return MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
+                      MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
+}
+
 // Where the target content goes while it is written.
 struct TargetFile {
     FileHandle fd = INVALID_FILE_HANDLE;
@@ -406,15 +417,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                 sysErr = errno;
                 if (out.fd != INVALID_FILE_HANDLE)
                     break;
-                bool cancel;
-                if (FsError == FS_ACCESS_DENIED || FsError == FS_WRITE_PROTECT) {
-                    cancel = AskWriteRetry(progress, target);
-                } else {
-                    OpBeep(48);
-                    cancel = MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
-                                        MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
-                }
-                if (cancel) {
+                if (CancelAfterOpenFailure(progress, target, sysErr)) {
                     CloseFileHandle(in);
                     return CR_WRITE_CANCELLED;
                 }
@@ -424,15 +427,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             break;
         }
         // The target cannot be made at all.
-        bool cancel;
-        if (FsError == FS_ACCESS_DENIED || FsError == FS_WRITE_PROTECT) {
-            cancel = AskWriteRetry(progress, target);
-        } else {
-            OpBeep(48);
-            cancel = MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
-                                MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
-        }
-        if (cancel) {
+        if (CancelAfterOpenFailure(progress, target, sysErr)) {
             CloseFileHandle(in);
             return CR_WRITE_CANCELLED;
         }
