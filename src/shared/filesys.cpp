@@ -320,6 +320,15 @@ bool FsToLinux(const std::string &programPath, std::string &linuxPath) {
     return true;
 }
 
+bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st) {
+    if (!FsToLinux(programPath, linuxPath))
+        return false;
+    int rc = FsStatPath(linuxPath, st);
+    if (rc != 0)
+        FsError = rc;
+    return rc == 0;
+}
+
 // ---- Searching ----
 
 void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry) {
@@ -406,14 +415,9 @@ int GetPathKind(const std::string &path) {
         return FsError != 0 ? 0 : (e.Attr & FA_DIRECTORY) ? 2 : 1;
     }
     std::string linux;
-    if (!FsToLinux(abs, linux))
-        return 0;
     FsStat st;
-    int rc = FsStatPath(linux, st);
-    if (rc != 0) {
-        FsError = rc;
+    if (!FsStatProgramPath(abs, linux, st))
         return 0;
-    }
     FsError = 0;
     if (IsRoot(abs))
         return (st.isDir && ::access(linux.c_str(), X_OK) == 0) ? 2 : 0;
@@ -517,14 +521,9 @@ void SetCurDir(const std::string &path) {
     bool bareDrive = path.size() == 2 && HasDrive(path);
     std::string abs = bareDrive ? GetDriveDir(path[0], false) : FsAbsolutePath(path);
     std::string linux;
-    if (!FsToLinux(abs, linux))
-        return;
     FsStat st;
-    int rc = FsStatPath(linux, st);
-    if (rc != 0) {
-        FsError = rc;
+    if (!FsStatProgramPath(abs, linux, st))
         return;
-    }
     if (!st.isDir) {
         FsError = FS_PATH_NOT_FOUND;
         return;

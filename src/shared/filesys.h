@@ -42,6 +42,9 @@ void SetLongNames(bool on);
 // directories, "." and ".." folded). False with FsError 3 when it has no
 // Linux form.
 bool FsToLinux(const std::string &programPath, std::string &linuxPath);
+// FsToLinux, then FsStatPath on the Linux path. False with FsError set when
+// either fails; FsError is left alone on success.
+bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st);
 // The absolute program form of a path (drive, folder, "." and ".." folded).
 std::string FsAbsolutePath(const std::string &programPath);
 

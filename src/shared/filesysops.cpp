@@ -315,14 +315,9 @@ void ReplaceFileCommit(FileHandle handle) {
 
 uint16_t GetFileAttr(const std::string &path) {
     std::string linux;
-    if (!ToLinux(path, linux))
-        return 0;
     FsStat st;
-    int rc = FsStatPath(linux, st);
-    if (rc != 0) {
-        FsError = rc;
+    if (!FsStatProgramPath(path, linux, st))
         return 0;
-    }
     FsError = 0;
     uint16_t a = FsDosAttributes(linux, st) & 0x3F;
     if (st.isLink)
