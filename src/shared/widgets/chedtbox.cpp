@@ -71,8 +71,7 @@ void TCheckEditBox::CallTree()
 
 bool TCheckEditBox::eventFilter(QObject *obj, QEvent *event)
 {
-    if (obj == Edit1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 && !BtnTree->isHidden()) {
+    if (obj == Edit1 && IsTreeKey(event, BtnTree)) {
         CallTree();
         return true;
     }

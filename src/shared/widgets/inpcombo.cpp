@@ -77,20 +77,7 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     PermissionsBox = new QCheckBox(this);
     PermissionsBox->setObjectName("PermissionsBox");
     PermissionsBox->hide();
-    OK = new QPushButton("OK", this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    SetTag(OK, 4001);
-    id_calltree = new QPushButton("&Tree", this);
-    id_calltree->setObjectName("id_calltree");
-    id_calltree->setAutoDefault(false);
-    SetTag(id_calltree, 2);
-    Cancel = new QPushButton("Cancel", this);
-    Cancel->setObjectName("Cancel");
-    Cancel->setAutoDefault(false);
-    SetTag(Cancel, 4002);
-    SetButtonResult(OK, mrOk);
-    SetButtonResult(Cancel, mrCancel);
+    QHBoxLayout *buttons = MakeOkTreeCancel(this, OK, id_calltree, Cancel);
     connect(id_calltree, &QPushButton::clicked, this, &TInpComboDlg::CallTree);
     for (QWidget *w : {static_cast<QWidget *>(InputLine), static_cast<QWidget *>(OK),
                        static_cast<QWidget *>(id_calltree), static_cast<QWidget *>(Cancel)})
@@ -102,11 +89,6 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     top->addWidget(TypeField);
     top->addWidget(ComboEdit);
     top->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(id_calltree);
-    buttons->addWidget(Cancel);
     top->addLayout(buttons);
     Translate1->Loaded();
 }
@@ -121,8 +103,7 @@ void TInpComboDlg::CallTree()
 
 bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
-        !id_calltree->isHidden()) {
+    if (IsTreeKey(event, id_calltree)) {
         CallTree();
         return true;
     }

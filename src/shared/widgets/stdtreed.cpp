@@ -41,6 +41,37 @@ bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
     return true;
 }
 
+QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&tree,
+                              QPushButton *&cancel)
+{
+    ok = new QPushButton("OK", form);
+    ok->setObjectName("OK");
+    ok->setDefault(true);
+    SetTag(ok, 4001);
+    tree = new QPushButton("&Tree", form);
+    tree->setObjectName("id_calltree");
+    tree->setAutoDefault(false);
+    SetTag(tree, 2);
+    cancel = new QPushButton("Cancel", form);
+    cancel->setObjectName("Cancel");
+    cancel->setAutoDefault(false);
+    SetTag(cancel, 4002);
+    form->SetButtonResult(ok, mrOk);
+    form->SetButtonResult(cancel, mrCancel);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(tree);
+    row->addWidget(cancel);
+    return row;
+}
+
+bool IsTreeKey(QEvent *event, QPushButton *tree)
+{
+    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
+           !tree->isHidden();
+}
+
 TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
 {
     setObjectName("STDTREEDLG");
@@ -54,20 +85,7 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     BrowseButton = new QPushButton(">>", this);
     BrowseButton->setObjectName("BrowseButton");
     BrowseButton->setAutoDefault(false);
-    OK = new QPushButton("OK", this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    SetTag(OK, 4001);
-    id_calltree = new QPushButton("&Tree", this);
-    id_calltree->setObjectName("id_calltree");
-    id_calltree->setAutoDefault(false);
-    SetTag(id_calltree, 2);
-    Cancel = new QPushButton("Cancel", this);
-    Cancel->setObjectName("Cancel");
-    Cancel->setAutoDefault(false);
-    SetTag(Cancel, 4002);
-    SetButtonResult(OK, mrOk);
-    SetButtonResult(Cancel, mrCancel);
+    QHBoxLayout *buttons = MakeOkTreeCancel(this, OK, id_calltree, Cancel);
     connect(id_calltree, &QPushButton::clicked, this, &TSTDTREEDLG::CallTree);
     connect(BrowseButton, &QPushButton::clicked, this, &TSTDTREEDLG::Browse);
     for (QWidget *w : {static_cast<QWidget *>(InputLine), static_cast<QWidget *>(OK),
@@ -81,11 +99,6 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     line->addWidget(BrowseButton);
     top->addLayout(line);
     top->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(id_calltree);
-    buttons->addWidget(Cancel);
     top->addLayout(buttons);
     BrowseButton->setFixedWidth(BrowseButton->sizeHint().height() + 8);
     Translate1->Loaded();
@@ -109,8 +122,7 @@ void TSTDTREEDLG::Browse()
 
 bool TSTDTREEDLG::eventFilter(QObject *obj, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
-        !id_calltree->isHidden()) {
+    if (IsTreeKey(event, id_calltree)) {
         CallTree();
         return true;
     }

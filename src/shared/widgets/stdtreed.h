@@ -8,6 +8,8 @@
 
 #include <string>
 
+class QEvent;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,3 +52,11 @@ int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::stri
 // (a mask, a file name) is put back behind the chosen directory. False when
 // the user cancelled (`text` unchanged).
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split);
+
+// The OK, Tree and Cancel buttons of the input dialogs, tagged for their
+// translation: OK is the default and ends the form with mrOk, Cancel with
+// mrCancel; the caller connects Tree. Returns the right-aligned row of the three.
+QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&tree,
+                              QPushButton *&cancel);
+// True for F10 pressed while the Tree button is offered.
+bool IsTreeKey(QEvent *event, QPushButton *tree);
