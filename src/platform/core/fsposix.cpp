@@ -462,6 +462,20 @@ bool FsSameFile(const std::string &a, const std::string &b) {
            sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+// A freshly opened descriptor that is not a regular file (a device, a FIFO,
+// a folder) is closed and refused with access denied.
+bool KeepIfRegular(int fd, struct stat &s, int &err) {
+    if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode))
+        return true;
+    ::close(fd);
+    err = FS_ACCESS_DENIED;
+    return false;
+}
+
+} // namespace
+
 int FsOpenRegular(const std::string &path, int flags, int &err) {
     err = 0;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -470,11 +484,8 @@ int FsOpenRegular(const std::string &path, int flags, int &err) {
         return -1;
     }
     struct stat s;
-    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
-        ::close(fd);
-        err = FS_ACCESS_DENIED;
+    if (!KeepIfRegular(fd, s, err))
         return -1;
-    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -488,11 +499,8 @@ int FsCreateRegular(const std::string &path, bool exclusive, int &err) {
         return -1;
     }
     struct stat s;
-    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
-        ::close(fd);
-        err = FS_ACCESS_DENIED;
+    if (!KeepIfRegular(fd, s, err))
         return -1;
-    }
     if (!exclusive && s.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         err = FsErrorFromErrno(errno, path);
         ::close(fd);
