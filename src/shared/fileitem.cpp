@@ -134,7 +134,7 @@ bool tfilecollection::Insert(TObject *item) {
     }
     if (!e->IsDirectory())
         ++FileCount;
-    TotalSize += int64_t(e->Size());
+    TotalSize += e->CountedSize();
     return true;
 }
 
@@ -143,7 +143,7 @@ void tfilecollection::FreeAt(int index) {
     if (e != nullptr) {
         if (!e->IsDirectory())
             --FileCount;
-        TotalSize -= int64_t(e->Size());
+        TotalSize -= e->CountedSize();
     }
     TSortedCollection::FreeAt(index);
 }

@@ -49,6 +49,10 @@ class tfileitem : public TObject {
     void SetAttr(uint8_t attr) { Attr = attr; }
     bool IsDirectory() const { return (Attr & 0x10) != 0; } // directory attribute
     uint64_t Size() const { return (uint64_t(SizeHigh) << 32) | SizeLow; }
+    // Listings mark a size they could not learn as low -1 (unknown) or -2
+    // (none), high 0; such an entry adds nothing to a total.
+    bool SizeKnown() const { return SizeHigh != 0 || SizeLow < 0xFFFFFFFEu; }
+    int64_t CountedSize() const { return SizeKnown() ? int64_t(Size()) : 0; }
     void SetSize(uint64_t size) {
         SizeLow = uint32_t(size);
         SizeHigh = uint32_t(size >> 32);

@@ -186,6 +186,23 @@ TEST(FileCollection, TotalsFollowInsertAndFree) {
     EXPECT_EQ(c.TotalSize, 0);
 }
 
+// A listing that could not learn a size marks it low -1 (unknown) or -2 (none);
+// counting those as 4 GiB would make the size line lie.
+TEST(FileCollection, UnknownSizesAddNothingToTheTotal) {
+    tfilecollection c(0, 4, 0, false, false, 0);
+    c.Duplicates = true;
+    c.Insert(new tfileitem("unknown", "", 0xFFFFFFFFu, 0, 0, 1, 0x20, 0, 0));
+    c.Insert(new tfileitem("none", "", 0xFFFFFFFEu, 0, 0, 2, 0x20, 0, 0));
+    c.Insert(new tfileitem("big", "", 0xFFFFFFFFu, 2, 0, 3, 0x20, 0, 0)); // a real 12 GiB file
+    c.Insert(new tfileitem("small", "", 7, 0, 0, 4, 0x20, 0, 0));
+    EXPECT_EQ(c.FileCount, 4);
+    EXPECT_EQ(c.TotalSize, 0x2FFFFFFFFll + 7);
+    c.FreeAt(c.FindNameExact(-1, "unknown"));
+    c.FreeAt(c.FindNameExact(-1, "none"));
+    EXPECT_EQ(c.FileCount, 2);
+    EXPECT_EQ(c.TotalSize, 0x2FFFFFFFFll + 7);
+}
+
 TEST(FileCollection, FindAndLocateNames) {
     tfilecollection c(0, 4, 0, false, false, 0);
     c.Duplicates = true;
