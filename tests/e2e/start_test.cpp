@@ -55,8 +55,10 @@ class ProgramOnX : public ::testing::Test {
         ASSERT_TRUE(xserver_.waitForStarted());
         ASSERT_TRUE(WaitFor(
             [this] {
+                // A harness that gave up ends the wait at once.
                 return xserver_.canReadLine() ||
-                       (xserver_.waitForReadyRead(100) && xserver_.canReadLine());
+                       (xserver_.waitForReadyRead(100) && xserver_.canReadLine()) ||
+                       xserver_.state() == QProcess::NotRunning;
             },
             90s))
             << "no X server: " << xserver_.readAllStandardError().toStdString();
