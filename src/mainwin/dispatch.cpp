@@ -4,6 +4,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/copystart.h"
 #include "mainwin/engine/dirhist.h"
 #include "mainwin/engine/panelread.h"
 #include "mainwin/engine/panelsettings.h"
@@ -95,8 +96,8 @@ int CommandSide(int command) {
 bool IsHandledCommand(int command) { return OwnAction(command); }
 
 bool IsPendingCommand(int command) {
-    return command == 903 || command == 904 || command == 905 || command == 906 ||
-           command == 907 || command == 908 || command == 1002 || command == 1004;
+    return command == 903 || command == 904 || command == 907 || command == 908 ||
+           command == 1004;
 }
 
 void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
@@ -161,9 +162,9 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
         case 904: // edit
             NotImplemented();
             break;
-        case 905: StartCopyMove(1, false); break;
-        case 906: StartCopyMove(3, false); break;
-        case 1002: StartCopyMove(3, true); break;
+        case 905: CopyButtonCommand(*this, CurrentModifierBits()); break;
+        case 906: RenameMoveButtonCommand(*this, CurrentModifierBits()); break;
+        case 1002: RenameCommand(*this); break;
         case 1004: StartCopyMove(4, false); break;
         case 907: // make directory
         case 908: // delete
@@ -209,13 +210,6 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
         }
     }
     FlushTreeCacheChanges();
-}
-
-void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
-    // The copy engine's dialog is wired here when it lands.
-    (void)kind;
-    (void)ask;
-    NotImplemented();
 }
 
 void TQORVANMAIN::SetBriefView(int side, bool redraw) {

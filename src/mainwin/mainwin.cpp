@@ -2,6 +2,7 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "mainwin/engine/cmdnames.h"
 #include "mainwin/engine/keymap.h"
 #include "mainwin/engine/panelread.h"
 #include "mainwin/engine/panelsettings.h"
@@ -486,6 +487,8 @@ void TQORVANMAIN::showEvent(QShowEvent *e) {
 
 void TQORVANMAIN::FormShow() {
     LoadOptions();
+    // The user's [Shortcuts], which the key handler asks before its own map.
+    LoadShortcuts(nullptr);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
         KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
@@ -775,12 +778,13 @@ bool TQORVANMAIN::eventFilter(QObject *obj, QEvent *e) {
 }
 
 bool TQORVANMAIN::ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods) {
-    if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) {
+    const uint16_t key = VirtualKeyFromQt(qtKey, mods);
+    const unsigned bits = ModifierBitsFromQt(mods);
+    // Tab moves between the panels unless the user gave it a command.
+    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && LookupShortcut(key, bits) == 0) {
         ActivatePanel(1 - side);
         return true;
     }
-    const uint16_t key = VirtualKeyFromQt(qtKey, mods);
-    const unsigned bits = ModifierBitsFromQt(mods);
     if (key == 0)
         return false;
     KeyState st;

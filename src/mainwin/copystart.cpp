@@ -1,0 +1,150 @@
+// The copy, rename/move and shortcut starters (see copystart.h).
+#include "mainwin/copystart.h"
+
+#include "mainwin/mainwin.h"
+
+#include "archive/archive.h"
+#include "fileops/opshelpers.h"
+#include "fileops/ui/copymovedlg.h"
+#include "mainwin/engine/panel.h"
+#include "mainwin/engine/treecache.h"
+#include "mainwin/mainutil.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/widgets/lbox.h"
+#include "viewer/viewerapi.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+constexpr int KindCopy = 1, KindMove = 3, KindShortcut = 4;
+
+void NotImplemented(TQORVANMAIN &w) { ShowNotImplemented(w.Handle()); }
+
+// The archive file of an archive panel is a ZIP file.
+bool SourceArchiveIsZip() {
+    std::string archive = GetPanelRawPath(SourceSide);
+    RemoveBackslash(archive);
+    return GetArchiveType(archive) == PACKER_ZIP;
+}
+
+// The file list of the source panel takes the focus after a button.
+void FocusSourceList(TQORVANMAIN &w) { w.P[SourceSide].list->setFocus(); }
+
+// An archive path with "/" between the archive file and the part inside it,
+// the form archive handling takes for a target inside an archive.
+std::string WithArchiveSeparator(int side, std::string full) {
+    const size_t raw = GetPanelRawPath(side).size();
+    if (full.size() > raw && raw > 0 && full[raw - 1] == '\\')
+        full[raw - 1] = '/';
+    return full;
+}
+
+} // namespace
+
+unsigned CurrentModifierBits() {
+    const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    unsigned bits = 0;
+    if (m & Qt::ControlModifier)
+        bits |= 1;
+    if (m & Qt::AltModifier)
+        bits |= 2;
+    if (m & Qt::ShiftModifier)
+        bits |= 4;
+    return bits;
+}
+
+void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
+    const bool ctrl = mods & 1, alt = mods & 2, shift = mods & 4;
+    const bool connection = IsConnectionPanel(SourceSide);
+    if (shift && connection) {
+        // Copying on the server belongs to the connection engine.
+        NotImplemented(w);
+    } else if (IsNewShell && ctrl) {
+        w.StartCopyMove(KindShortcut, false);
+    } else if (!alt || connection) {
+        w.StartCopyMove(KindCopy, shift);
+    } else if (IsArchivePanel(SourceSide)) {
+        CopyFromArchive(std::string(), w.Handle(), false);
+    } else {
+        PackFiles(shift, 0);
+    }
+    FocusSourceList(w);
+}
+
+void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
+    const bool shift = mods & 4;
+    const bool connection = IsConnectionPanel(SourceSide);
+    const bool renamable = !IsArchivePanel(SourceSide) || SourceArchiveIsZip();
+    if (GetPanelSelCount(SourceSide) <= 1 && renamable && (shift || connection)) {
+        // Renaming in place comes with the in-place edit of the panels.
+        NotImplemented(w);
+    } else if (connection) {
+        NotImplemented(w); // the connection engine renames remote entries
+    } else {
+        w.StartCopyMove(KindMove, shift);
+    }
+    FocusSourceList(w);
+}
+
+void RenameCommand(TQORVANMAIN &w) {
+    if (GetPanelSelCount(SourceSide) > 1)
+        w.StartCopyMove(KindMove, true);
+    else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
+        NotImplemented(w); // renaming in place comes with the in-place edit
+}
+
+void InstallCopyEngineHooks() {
+    InstallFileOpsUiHooks();
+    FileOpsHooks &h = FileOpsHooksRef();
+    h.dirCreated = [](const std::string &dir) { NoteDirCreated(dir); };
+    h.dirRemoved = [](const std::string &dir) { NoteDirRemoved(dir); };
+    h.dirRenamed = [](const std::string &from, const std::string &to) {
+        RenameInTreeCache(from, to);
+    };
+    h.flushTreeCache = [] { FlushTreeCacheChanges(); };
+}
+
+void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
+    const int src = SourceSide, tgt = TargetSide();
+    const HWND me = Handle();
+    if (kind == KindShortcut) {
+        // Shortcuts come with the shortcut library.
+        NotImplemented(*this);
+        return;
+    }
+    InstallCopyEngineHooks();
+    std::string target = GetPanelRawPath(tgt);
+    if (Panels[tgt].viewMode == ViewTree)
+        AppendTreeCursorDir(tgt, target);
+
+    if (IsArchivePanel(src)) {
+        // Out of an archive only copying acts: unpacked into the target
+        // folder, or repacked into the target panel's archive.
+        if (kind != KindCopy)
+            return;
+        std::string full = GetPanelFullPath(tgt);
+        if (Panels[tgt].viewMode == ViewTree)
+            AppendTreeCursorDir(tgt, full);
+        if (!IsArchivePanel(tgt))
+            ExtractSelectedFiles(full, me);
+        else
+            CopyFromArchive(WithArchiveSeparator(tgt, full), me, false);
+        return;
+    }
+    if (IsConnectionPanel(src) || IsConnectionPanel(tgt)) {
+        // Downloads, uploads and copies between connections belong to the
+        // connection engine.
+        NotImplemented(*this);
+        return;
+    }
+    if (!IsArchivePanel(tgt) || ask) {
+        CopyMoveDialog(kind, target, me, src, Panels[src].viewMode, Panels[tgt].viewMode,
+                       Panels[src].visibleRows, false, ask);
+        return;
+    }
+    // Into the archive the target panel shows.
+    CopyToArchive(kind, WithArchiveSeparator(tgt, GetPanelFullPath(tgt)), me,
+                  Panels[src].visibleRows);
+}

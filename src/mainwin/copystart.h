@@ -1,0 +1,30 @@
+// The copy, rename/move and shortcut starters of the main window: the F5 and
+// F6 buttons (commands 905 and 906), the rename command 1002 and
+// TQORVANMAIN::StartCopyMove, which takes the target from the other panel
+// and sends local panels to the copy/move dialog (fileops/ui), archive
+// panels to archive handling and connection panels to the connection engine.
+//
+// The copy engine runs inside the call: it disables the main window, shows
+// its progress window over it, and tells the window by UM_REFRESH and
+// UM_INFOBAR which panels to reread when it ends.
+#pragma once
+
+class TQORVANMAIN;
+
+// Modifier bits of the moment (Ctrl 1, Alt 2, Shift 4): the buttons read
+// Shift, Ctrl and Alt themselves, whether a key or a click started them.
+unsigned CurrentModifierBits();
+
+// 905: copy (Shift on a connection: copy on the server; Ctrl: shortcuts;
+// Alt: pack), asking for the target in the source folder with Shift.
+void CopyButtonCommand(TQORVANMAIN &window, unsigned modifiers);
+// 906: rename or move (Shift with at most one entry: rename in place).
+void RenameMoveButtonCommand(TQORVANMAIN &window, unsigned modifiers);
+// 1002: the rename/move dialog for several entries, else rename in place.
+void RenameCommand(TQORVANMAIN &window);
+
+// Lends the copy engine the real progress window, beeps and window
+// enabling, and connects its directory changes to the tree cache: created
+// and removed folders are queued, a renamed one rewrites the cache at once,
+// and the queue is applied when a run ends.
+void InstallCopyEngineHooks();

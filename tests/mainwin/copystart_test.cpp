@@ -1,0 +1,239 @@
+// F5 and F6 in the main window (offscreen): the key reaches the copy and
+// move buttons, the copy/move dialog proposes the other panel, the engine
+// runs with the real progress window and both panels are reread; the
+// overwrite question, Cancel, the commands that are not built yet, a user
+// shortcut that replaces F5, and the tree cache that a copied folder reaches.
+#include "windowfixture.h"
+
+#include "fileops/opshelpers.h"
+#include "mainwin/copystart.h"
+#include "mainwin/engine/cmdnames.h"
+#include "mainwin/engine/treecache.h"
+#include "shared/startenv.h"
+#include "shared/widgets/filedlgs.h"
+#include "testutil/sandbox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+class CopyKeys : public MainWindowTest {
+  protected:
+    void TearDown() override {
+        ClearDialogAnswers();
+        ClearShortcuts();
+        FileOpsHooksRef() = FileOpsHooks{};
+        MainWindowTest::TearDown();
+    }
+
+    // Answers the next copy/move dialog: remembers the proposed target,
+    // types `target` when given, then OK or Cancel.
+    void AnswerCopyDialog(bool ok, const QString &target = {}, int tries = 0) {
+        // The window is the timer's context: a dialog that never came cannot
+        // outlive the test.
+        QTimer::singleShot(50, window_.get(), [=, this] {
+            QDialog *d = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dlg = qobject_cast<QDialog *>(top);
+                    dlg && dlg->isVisible() && !dlg->findChildren<QLineEdit *>().isEmpty())
+                    d = dlg;
+            if (d == nullptr) {
+                if (tries < 200)
+                    AnswerCopyDialog(ok, target, tries + 1);
+                return;
+            }
+            ++dialogsShown_;
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->text().contains(QLatin1Char('\\'))) {
+                    proposed_ = e->text().toStdString();
+                    if (!target.isEmpty())
+                        e->setText(target);
+                }
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+    }
+
+    // Puts the caret of the left panel on `name` and makes it the source.
+    void CaretOn(TQORVANMAIN &w, const std::string &name) {
+        w.ActivatePanel(LeftSide);
+        const std::vector<std::string> names = Names(LeftSide);
+        const auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end()) << name;
+        SetPanelCaret(LeftSide, int(it - names.begin()));
+        w.SyncPanel(LeftSide);
+    }
+
+    bool Shows(int side, const std::string &name) {
+        const std::vector<std::string> names = Names(side);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    static ino_t Inode(const std::filesystem::path &p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    std::string proposed_;
+    int dialogsShown_ = 0;
+};
+
+TEST_F(CopyKeys, F5CopiesTheCaretEntryAndRereadsBothPanels) {
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    AnswerCopyDialog(true);
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F5);
+    EXPECT_EQ(dialogsShown_, 1);
+    EXPECT_EQ(proposed_, rightProg_ + "\\a.txt");
+    EXPECT_EQ(qvtest::Shell("cmp '" + (leftDir_ / "a.txt").string() + "' '" +
+                            (rightDir_ / "a.txt").string() + "' && echo same"),
+              "same");
+    // The engine's refresh reached the target panel; the temporary
+    // selection is gone and the window works again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "a.txt"); }, 5000));
+    EXPECT_TRUE(Shows(LeftSide, "a.txt"));
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+    EXPECT_EQ(TemporaryCaretSelection, -1);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(OperationWindow, HWND(0));
+    EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+TEST_F(CopyKeys, F6MovesWithinOneFileSystemKeepingTheInode) {
+    TQORVANMAIN &w = Show();
+    const ino_t before = Inode(leftDir_ / "b.bin");
+    CaretOn(w, "b.bin");
+    AnswerCopyDialog(true);
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F6);
+    EXPECT_EQ(proposed_, rightProg_ + "\\b.bin");
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "b.bin"));
+    EXPECT_EQ(Inode(rightDir_ / "b.bin"), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "b.bin"); }, 5000));
+    EXPECT_FALSE(Shows(LeftSide, "b.bin"));
+}
+
+TEST_F(CopyKeys, SelectedEntriesAndATypedTarget) {
+    TQORVANMAIN &w = Show();
+    w.ActivatePanel(LeftSide);
+    const std::vector<std::string> names = Names(LeftSide);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "a.txt" || names[i] == "sub")
+            SelectPanelItem(LeftSide, true, int(i));
+    std::filesystem::create_directories(root_ / "data" / "other");
+    std::ofstream(leftDir_ / "sub" / "inner.txt") << "inner";
+    // Several entries: the target ends with "*.*"; the user types another folder.
+    AnswerCopyDialog(true, QString::fromStdString(LinuxToProgram((root_ / "data" / "other").string())));
+    w.ExecuteCommand(905, 0);
+    EXPECT_EQ(proposed_, rightProg_ + "\\*.*");
+    EXPECT_EQ(qvtest::Shell("diff -r '" + (leftDir_ / "sub").string() + "' '" +
+                            (root_ / "data" / "other" / "sub").string() + "' && echo same"),
+              "same");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "other" / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+}
+
+TEST_F(CopyKeys, ExistingTargetAsksAndSkipKeepsIt) {
+    std::ofstream(leftDir_ / "c.doc") << "new content";
+    TQORVANMAIN &w = Show();
+    struct Case {
+        int answer;
+        const char *expected;
+    } cases[] = {{103, "c"}, {101, "new content"}}; // skip, overwrite
+    for (const Case &c : cases) {
+        CaretOn(w, "c.doc");
+        dialogs_.asked.clear();
+        ClearDialogAnswers();
+        QueueDialogAnswer(c.answer);
+        AnswerCopyDialog(true);
+        w.ExecuteCommand(905, 0);
+        ASSERT_EQ(dialogs_.asked.size(), 0u) << "the queued answer serves the question";
+        EXPECT_EQ(qvtest::ReadFile((rightDir_ / "c.doc").string()), c.expected) << c.answer;
+        EXPECT_EQ(qvtest::ReadFile((leftDir_ / "c.doc").string()), "new content");
+    }
+}
+
+TEST_F(CopyKeys, CancelInTheDialogChangesNothing) {
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    AnswerCopyDialog(false);
+    w.ExecuteCommand(906, 0);
+    EXPECT_EQ(dialogsShown_, 1);
+    EXPECT_TRUE(std::filesystem::exists(leftDir_ / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+    EXPECT_EQ(TemporaryCaretSelection, -1);
+}
+
+TEST_F(CopyKeys, NothingToWorkOnSaysSo) {
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "..");
+    w.ExecuteCommand(905, 0);
+    EXPECT_EQ(dialogsShown_, 0);
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");
+}
+
+TEST_F(CopyKeys, ButtonsThatReachPartsNotBuiltYet) {
+    // The system as the program presents it at start: the new shell.
+    const bool savedShell = IsNewShell;
+    IsNewShell = true;
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    struct Case {
+        bool copy;
+        unsigned modifiers;
+    } cases[] = {
+        {true, 1},      // Ctrl: shortcuts
+        {true, 1 | 4},  // Ctrl+Shift (Ctrl+Shift+F5): shortcuts too
+        {false, 4},     // Shift+F6 on one entry: rename in place
+    };
+    for (const Case &c : cases) {
+        dialogs_.asked.clear();
+        if (c.copy)
+            CopyButtonCommand(w, c.modifiers);
+        else
+            RenameMoveButtonCommand(w, c.modifiers);
+        ASSERT_EQ(dialogs_.asked.size(), 1u) << c.modifiers;
+        EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    }
+    EXPECT_EQ(dialogsShown_, 0);
+    EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));
+    IsNewShell = savedShell;
+}
+
+TEST_F(CopyKeys, UserShortcutReplacesF5) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Shortcuts]\r\nF5=4711\r\n");
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F5);
+    // Posted as UM_COMMAND: it runs once the event loop turns.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs_.asked.empty(); }, 5000));
+    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    EXPECT_EQ(dialogsShown_, 0);
+    EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));
+}
+
+TEST_F(CopyKeys, CopiedFolderReachesTheTreeCache) {
+    TQORVANMAIN &w = Show();
+    const std::string root = "c:\\";
+    WriteTreeCache(root, std::vector<std::string>{"tmp"});
+    CaretOn(w, "sub");
+    AnswerCopyDialog(true);
+    w.ExecuteCommand(905, 0);
+    ASSERT_TRUE(std::filesystem::is_directory(rightDir_ / "sub"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadTreeCacheNames(root, names));
+    std::string rel = rightProg_.substr(3) + "\\sub";
+    EXPECT_NE(std::find(names.begin(), names.end(), rel), names.end()) << rel;
+}
+
+} // namespace
