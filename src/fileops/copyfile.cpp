@@ -13,16 +13,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kDriveCdRom = 5;
 constexpr int64_t kOneBlock = 32768;      // files up to this size show no percentages
 constexpr uint32_t kProgressEveryMs = 200;
-constexpr size_t kFallbackBuffer = 1 << 20;
 
 // Permission bits a copy carries over: never setuid or setgid.
 mode_t CopiedMode(mode_t mode) { return mode & 01777 & ~mode_t(S_ISUID | S_ISGID); }
@@ -111,102 +108,42 @@ struct TargetFile {
     }
 };
 
-enum class StepFault { None, Read, Write };
-
-// Copies everything from `in` (from its position) to `out` (at its position).
-// Progress and cancel are checked between steps.
+// Copies everything from `in` (from its position) to `out` (at its position)
+// through the file system layer's copy steps. Progress and cancel are
+// checked between steps.
 struct DataCopier {
     HWND &progress;
     bool postPercent;
     int64_t size;
-    int64_t copied = 0;
+    FsCopyStream stream;
     int sysErr = 0;
     bool cancelled = false;
-    bool useCopyRange = true;
     uint32_t lastUpdate = 0;
-    std::string buffer;
+
+    int64_t Copied() const { return stream.copied; }
 
     void Report() {
         if (size <= kOneBlock || GetTickCount() - lastUpdate < kProgressEveryMs)
             return;
         lastUpdate = GetTickCount();
-        int percent = int((copied * 100 + size / 2) / size);
+        int percent = int((Copied() * 100 + size / 2) / size);
         if (postPercent)
             ProgressPostPercent(progress, percent);
         else if (ProgressPercent(progress, percent))
             cancelled = true;
     }
 
-    // One step through read and write; distinguishes read from write faults.
-    StepFault BufferedStep(int in, int out, bool &atEnd) {
-        if (buffer.empty())
-            buffer.resize(kFallbackBuffer);
-        ssize_t n;
-        do
-            n = ::read(in, buffer.data(), buffer.size());
-        while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            sysErr = errno;
-            return StepFault::Read;
-        }
-        if (n == 0) {
-            atEnd = true;
-            return StepFault::None;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                sysErr = w < 0 ? errno : ENOSPC;
-                return StepFault::Write;
-            }
-            done += w;
-        }
-        copied += n;
-        return StepFault::None;
-    }
-
-    StepFault Step(int in, int out, bool &atEnd) {
-        while (useCopyRange) {
-            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kCopyStep), 0);
-            if (n > 0) {
-                copied += n;
-                return StepFault::None;
-            }
-            if (n == 0) {
-                // The end, or a file system that reports 0 for files it
-                // cannot copy this way (proc and the like): make sure.
-                if (copied == 0) {
-                    useCopyRange = false;
-                    break;
-                }
-                atEnd = true;
-                return StepFault::None;
-            }
-            if (errno == EINTR)
-                continue;
-            if (IsDiskFull(errno) || errno == EFBIG) {
-                sysErr = errno;
-                return StepFault::Write;
-            }
-            // Not supported here, or a fault that read and write can tell apart.
-            useCopyRange = false;
-        }
-        return BufferedStep(in, out, atEnd);
-    }
-
-    StepFault Run(int in, int out) {
+    FsCopyFault Run(int in, int out) {
         lastUpdate = GetTickCount();
         for (;;) {
             ProcessPendingMessages();
             if (cancelled || ProgressCancelled(progress)) {
                 cancelled = true;
-                return StepFault::None;
+                return FsCopyFault::None;
             }
             bool atEnd = false;
-            StepFault fault = Step(in, out, atEnd);
-            if (fault != StepFault::None || atEnd)
+            FsCopyFault fault = FsCopyStep(stream, in, out, kCopyStep, atEnd, sysErr);
+            if (fault != FsCopyFault::None || atEnd)
                 return fault;
             Report();
         }
@@ -272,49 +209,40 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
 
 // A symbolic link is copied as a link: same text, same time, never its target.
 int CopyLink(HWND &progress, const std::string &source, const std::string &srcLinux,
-             std::string &target, int operation, uint32_t &flags) {
-    std::string text(4096, '\0');
-    ssize_t n = ::readlink(srcLinux.c_str(), text.data(), text.size());
-    if (n < 0) {
+             const FsStat &link, std::string &target, int operation, uint32_t &flags) {
+    std::string text;
+    if (FsReadLinkText(srcLinux, text) != 0) {
         OpBeep(48);
         int answer = AskButtonBox(progress, FormatTextV(TextById(64), ShortenPath(source)),
                                   TextById(15));
         return answer == 101 ? CR_SKIPPED : CR_ABORTED;
     }
-    text.resize(size_t(n));
-    struct stat lst;
-    ::lstat(srcLinux.c_str(), &lst);
     for (;;) {
         std::string tgtLinux;
         if (!FsToLinux(target, tgtLinux))
             return CR_CANCELLED;
-        if (::symlink(text.c_str(), tgtLinux.c_str()) == 0)
+        int sysErr = 0;
+        int err = FsMakeLink(text, tgtLinux, &sysErr);
+        if (err == 0)
             break;
-        int err = errno;
-        if (err == EEXIST) {
+        if (err == FS_FILE_EXISTS) {
             ExistingDecision d = DecideExisting(progress, source, target, flags, false);
             if (d.again)
                 continue;
             if (!d.go)
                 return d.result;
             // A fresh link beside the old entry, renamed over it when made.
-            std::string temp = tgtLinux + ".qvlnk" + std::to_string(::getpid());
-            ::unlink(temp.c_str());
-            if (::symlink(text.c_str(), temp.c_str()) == 0 &&
-                ::rename(temp.c_str(), tgtLinux.c_str()) == 0)
+            if (FsToLinux(target, tgtLinux) && FsReplaceWithLink(text, tgtLinux, &sysErr) == 0)
                 break;
-            err = errno;
-            ::unlink(temp.c_str());
         }
         OpBeep(48);
-        if (MessageBox(progress, WriteErrorText(target, err), kProductCaption,
+        if (MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
                        MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
             return CR_WRITE_CANCELLED;
     }
     std::string tgtLinux;
     FsToLinux(target, tgtLinux);
-    FsSetPathMTime(tgtLinux, int64_t(lst.st_mtim.tv_sec) * 1000000000 + lst.st_mtim.tv_nsec,
-                   false);
+    FsSetPathMTime(tgtLinux, link.mtimeNs, false);
     if (operation == OpMove)
         return DeleteOneFile(progress, source, false, flags);
     return CR_DONE;
@@ -328,10 +256,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     std::string srcLinux, tgtLinux;
     bool srcMapped = FsToLinux(source, srcLinux);
     bool tgtMapped = FsToLinux(target, tgtLinux);
-    struct stat ss, ts, lst;
     // The same file by device and inode, whatever names lead to it.
-    if (srcMapped && tgtMapped && ::stat(srcLinux.c_str(), &ss) == 0 &&
-        ::stat(tgtLinux.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) {
+    if (srcMapped && tgtMapped && FsSameFile(srcLinux, tgtLinux)) {
         OpBeep(64);
         MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
         return CR_SAME_OR_PROTECTED;
@@ -341,8 +267,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         MessageBox(progress, "Function not implemented!", kProductCaption, MB_OK);
         return CR_CANCELLED;
     }
-    if (srcMapped && ::lstat(srcLinux.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
-        return CopyLink(progress, source, srcLinux, target, operation, flags);
+    FsStat link;
+    if (srcMapped && FsLinkStatPath(srcLinux, link) == 0 && link.isLink)
+        return CopyLink(progress, source, srcLinux, link, target, operation, flags);
 
     // The source, with retry, skip and skip all.
     FileHandle in;
@@ -364,15 +291,15 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         if (answer != 102)
             return CR_CANCELLED;
     }
-    struct stat st;
-    ::fstat(in, &st);
-    int64_t size = int64_t(st.st_size);
-    int64_t mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    mode_t mode = CopiedMode(st.st_mode);
+    FsStat st;
+    FsStatFd(in, st);
+    int64_t size = int64_t(st.size);
+    int64_t mtimeNs = st.mtimeNs;
+    mode_t mode = CopiedMode(st.mode);
     // Files from a CD-ROM would all arrive read-only.
     if (SourceOnCdRom(source))
         mode |= S_IWUSR;
-    int storedBits = srcMapped && HasAttrStore(srcLinux, st.st_dev) ? FsStoredDosBits(srcLinux) : -1;
+    int storedBits = srcMapped && HasAttrStore(srcLinux, st.dev) ? FsStoredDosBits(srcLinux) : -1;
 
     HWND &win = progress;
     if (postPercent)
@@ -436,21 +363,18 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         SeekFile64(out.fd, 0, 2);
     if (preallocate && size > 0) {
         // Reserve the space first, so a too small target fails at once.
-        off_t at = ::lseek(out.fd, 0, SEEK_CUR);
-        ::posix_fallocate(out.fd, at, size);
+        FsPreallocate(out.fd, size);
     }
 
-    DataCopier copier{progress, postPercent, size, 0, 0, false, true, 0, {}};
-    StepFault fault = copier.Run(in, out.fd);
-    bool sameSize = fault == StepFault::None && !copier.cancelled;
+    DataCopier copier{progress, postPercent, size, {}};
+    FsCopyFault fault = copier.Run(in, out.fd);
+    bool sameSize = fault == FsCopyFault::None && !copier.cancelled;
     if (sameSize) {
-        ::fchmod(out.fd, mode);
+        FsSetFdMode(out.fd, mode);
         SetFileTimeNs(out.fd, mtimeNs);
         // A move deletes the only other copy: the new one must be on disk first.
-        if (operation == OpMove && ::fsync(out.fd) != 0) {
-            fault = StepFault::Write;
-            copier.sysErr = errno;
-        }
+        if (operation == OpMove && FsSyncFd(out.fd, &copier.sysErr) != 0)
+            fault = FsCopyFault::Write;
     }
     if (copier.cancelled) {
         out.Abandon();
@@ -460,16 +384,16 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         ProcessPendingMessages();
         return CR_ABORTED;
     }
-    if (fault == StepFault::None && !out.Finish()) {
-        fault = StepFault::Write;
+    if (fault == FsCopyFault::None && !out.Finish()) {
+        fault = FsCopyFault::Write;
         copier.sysErr = EIO;
     }
-    if (fault != StepFault::None) {
+    if (fault != FsCopyFault::None) {
         out.Abandon();
         CloseFileHandle(in);
         OpBeep(48);
         int result = CR_ABORTED;
-        if (fault == StepFault::Read) {
+        if (fault == FsCopyFault::Read) {
             std::string text = FormatTextV(TextById(64), ShortenPath(source)) + "\r\r" +
                                std::strerror(copier.sysErr);
             if (AskButtonBox(progress, text, TextById(15)) == 101)
@@ -482,14 +406,14 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         ProcessPendingMessages();
         return result;
     }
-    if (size > kOneBlock && copier.copied >= size)
+    if (size > kOneBlock && copier.Copied() >= size)
         ProgressPercent(progress, 100);
     CloseFileHandle(in);
     // The replacing primitive gives the new file the old one's mode: the
     // copy takes the source's instead.
     std::string finalLinux; // Rename may have changed the target
     if (out.replacing && FsToLinux(target, finalLinux))
-        ::chmod(finalLinux.c_str(), mode);
+        FsSetMode(finalLinux, mode);
     if (storedBits > 0 && (storedBits & (FA_HIDDEN | FA_SYSTEM)))
         SetFileAttr(target, uint16_t(storedBits & (FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE)));
     if (operation == OpMove)

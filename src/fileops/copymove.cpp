@@ -16,11 +16,6 @@
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,16 +43,13 @@ std::string SubdirRefusalTail(int operation) {
     return TextById(operation == OpCopy ? 113 : operation == OpMove ? 114 : 195);
 }
 
-struct LinuxStat {
-    bool ok = false;
-    struct stat st {};
-};
-
-LinuxStat LStatProgram(const std::string &path) {
-    LinuxStat r;
+// The name itself, a link not followed; `exists` false when there is nothing.
+FsStat LStatProgram(const std::string &path) {
+    FsStat st;
     std::string linux;
-    r.ok = FsToLinux(path, linux) && ::lstat(linux.c_str(), &r.st) == 0;
-    return r;
+    if (!FsToLinux(path, linux) || FsLinkStatPath(linux, st) != 0)
+        st = FsStat{};
+    return st;
 }
 
 // One run of RunCopyMove: the working state its steps share.
@@ -209,7 +201,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
     ProcessPendingMessages();
     // The source folder's mode and time as they are before the walk (a move
     // changes its time as the files leave).
-    LinuxStat sl = LStatProgram(sourceDir);
+    FsStat sl = LStatProgram(sourceDir);
     bool created = false;
     for (;;) {
         MakeLocalDir(target);
@@ -220,10 +212,10 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         }
         int err = FsError;
         int kind = GetPathKind(target);
-        LinuxStat tl = LStatProgram(target);
-        if (kind == 2 && !(tl.ok && S_ISLNK(tl.st.st_mode)))
+        FsStat tl = LStatProgram(target);
+        if (kind == 2 && !tl.isLink)
             break; // an existing directory takes the files
-        if (kind != 0 || (tl.ok && S_ISLNK(tl.st.st_mode)) || err != FS_ACCESS_DENIED ||
+        if (kind != 0 || tl.isLink || err != FS_ACCESS_DENIED ||
             GetDiskFreeBlocks(target) <= 0) {
             MessageBox(progress, FormatTextV(TextById(49), target), kProductCaption,
                        MB_OK | MB_ICONEXCLAMATION);
@@ -295,9 +287,9 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
     // The directory's own mode and time, now that it is filled: a read-only
     // directory could not have taken its files otherwise.
     std::string tgtLinux;
-    if (created && sl.ok && FsToLinux(target, tgtLinux)) {
-        ::chmod(tgtLinux.c_str(), sl.st.st_mode & 01777 & ~mode_t(S_ISUID | S_ISGID));
-        FsSetPathMTime(tgtLinux, int64_t(sl.st.st_mtim.tv_sec) * 1000000000 + sl.st.st_mtim.tv_nsec);
+    if (created && sl.exists && FsToLinux(target, tgtLinux)) {
+        FsSetMode(tgtLinux, sl.mode);
+        FsSetPathMTime(tgtLinux, sl.mtimeNs);
     }
     if (move) {
         RemoveLocalDir(sourceDir);
@@ -355,50 +347,46 @@ void CopyRun::RefreshTail() {
     }
 }
 
-// Walk of MeasureTree over Linux paths.
-bool MeasureLinux(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
-                  int64_t &dirs, int depth) {
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return false;
-    struct dirent *de;
-    while ((de = ::readdir(d)) != nullptr) {
-        std::string name = de->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st;
-        if (::fstatat(::dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            ++dirs;
-            if (depth < 256)
-                MeasureLinux(dir + "/" + name, mask, bytes, files, dirs, depth + 1);
-        } else if (mask.empty() || MatchMaskList(mask, name)) {
-            ++files;
-            bytes += S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+// Walk of MeasureTree: links to directories are counted as entries, never entered.
+void MeasureWalk(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
+                 int64_t &dirs, int depth) {
+    TFindEntry e;
+    FindFirstEntry(dir + "\\*", 0x37, e);
+    while (FsError == 0) {
+        if (e.Name != "." && e.Name != "..") {
+            if ((e.Attr & FA_DIRECTORY) && !e.IsLink) {
+                ++dirs;
+                if (depth < 256)
+                    MeasureWalk(dir + "\\" + e.Name, mask, bytes, files, dirs, depth + 1);
+            } else if (mask.empty() || MatchMaskList(mask, e.Name)) {
+                ++files;
+                bytes += e.IsLink ? 0 : int64_t(e.Size);
+            }
         }
+        FindNextEntry(e);
     }
-    ::closedir(d);
-    return true;
+    FindCloseEntry(e);
+    FsError = 0;
 }
 
 } // namespace
 
 bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
                  int64_t &dirs) {
-    std::string linux;
-    return FsToLinux(dir, linux) && MeasureLinux(linux, mask, bytes, files, dirs, 0);
+    if (!DirExists(dir))
+        return false;
+    MeasureWalk(dir, mask, bytes, files, dirs, 0);
+    return true;
 }
 
 bool OnSameFileSystem(const std::string &a, const std::string &b) {
     std::string la, lb;
     if (!FsToLinux(a, la) || !FsToLinux(b, lb))
         return false;
-    struct stat sa, sb;
-    if (::stat(FsDeepestExisting(la).c_str(), &sa) != 0 ||
-        ::stat(FsDeepestExisting(lb).c_str(), &sb) != 0)
+    FsStat sa, sb;
+    if (FsStatPath(FsDeepestExisting(la), sa) != 0 || FsStatPath(FsDeepestExisting(lb), sb) != 0)
         return false;
-    return sa.st_dev == sb.st_dev;
+    return sa.dev == sb.dev;
 }
 
 int MoveOneFile(HWND &progress, const std::string &source, std::string &target, uint32_t &flags) {
@@ -408,24 +396,23 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return MR_CANCELLED;
     }
-    LinuxStat before = LStatProgram(source);
+    FsStat before = LStatProgram(source);
     RenamePath(source, target);
     if (FsError == 0) {
-        if (before.ok && S_ISDIR(before.st.st_mode) && FileOpsHooksRef().dirRenamed)
+        if (before.isDir && FileOpsHooksRef().dirRenamed)
             FileOpsHooksRef().dirRenamed(source, target);
         return MR_MOVED;
     }
     int err = FsError;
     if (err == 161)
         return MR_NOT_RENAMABLE;
-    if (before.ok && S_ISDIR(before.st.st_mode))
+    if (before.isDir)
         return MR_NOT_MOVED;
     if (err != FS_ALREADY_EXISTS && err != FS_WRITE_PROTECT && err != FS_ACCESS_DENIED &&
         err != FS_PATH_NOT_FOUND)
         return MR_NOT_MOVED;
     for (;;) {
-        LinuxStat tl = LStatProgram(target);
-        if (!tl.ok)
+        if (!LStatProgram(target).exists)
             break;
         if (!(flags & CF_OVERWRITE_ALL)) {
             int answer = OverwritePrompt(progress, source, target, false, false, false, 0, 0, 0, 0,
@@ -445,8 +432,8 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         }
         break;
     }
-    LinuxStat tl = LStatProgram(target);
-    if (!tl.ok) {
+    FsStat tl = LStatProgram(target);
+    if (!tl.exists) {
         if (err == FS_ACCESS_DENIED)
             return MR_NOT_MOVED;
     } else {
@@ -461,7 +448,7 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
             if (answer == 102)
                 flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
         }
-        if (S_ISLNK(tl.st.st_mode) || (S_ISREG(tl.st.st_mode) && tl.st.st_nlink > 1)) {
+        if (tl.isLink || (tl.isRegular && tl.nlink > 1)) {
             // The user sees the file behind the link: its content is replaced
             // in place by copying, and the source goes afterwards.
             uint32_t agreed = flags | CF_OVERWRITE_ALL | CF_READONLY_RUN | CF_HIDSYS_RUN;
@@ -474,10 +461,10 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
     // stay as they were.
     for (;;) {
         std::string from, to;
-        if (FsToLinux(source, from) && FsToLinux(target, to) && ::rename(from.c_str(), to.c_str()) == 0) {
-            struct stat st;
-            if (before.ok && ::lstat(to.c_str(), &st) == 0 && st.st_ino == before.st.st_ino &&
-                st.st_dev == before.st.st_dev)
+        if (FsToLinux(source, from) && FsToLinux(target, to) && FsRenameReplacing(from, to) == 0) {
+            FsStat after;
+            if (before.exists && FsLinkStatPath(to, after) == 0 && after.ino == before.ino &&
+                after.dev == before.dev)
                 return MR_MOVED;
         }
         if (AskWriteRetry(progress, target))

@@ -20,10 +20,9 @@
 //                  u32 file version MS, u32 file version LS, ...
 #include "fileops/peversion.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "shared/filesys.h"
+
+#include <fcntl.h> // O_RDONLY
 
 namespace {
 
@@ -149,25 +148,18 @@ bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
 
 bool ReadPeFixedVersion(const std::string &linuxPath, PeFixedVersion &out) {
     out = PeFixedVersion{};
-    int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int err = 0;
+    const FileHandle fd = FsOpenRegular(linuxPath, O_RDONLY, err);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxImage) {
-        ::close(fd);
+    FsStat st;
+    if (FsStatFd(fd, st) != 0 || st.size > kMaxImage) {
+        CloseFileHandle(fd);
         return false;
     }
-    std::string image(size_t(st.st_size), '\0');
-    size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = ::read(fd, image.data() + done, image.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    image.resize(done);
+    std::string image(size_t(st.size), '\0');
+    const int64_t got = ReadFileBlock(fd, image.data(), int64_t(image.size()));
+    CloseFileHandle(fd);
+    image.resize(size_t(got));
     return ParsePeFixedVersion(image, out);
 }

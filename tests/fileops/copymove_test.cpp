@@ -314,3 +314,31 @@ TEST_F(CopyMoveTest, CountMarkedOffMeansOneBarAndNoWarning) {
 }
 
 } // namespace
+
+namespace {
+
+// The size pre-pass measures a tree as find does without following links:
+// every file (hidden ones too), links counted as entries of no size, and the
+// links to folders never entered.
+TEST_F(CopyMoveTest, MeasureTreeCountsLikeFindWithoutFollowingLinks) {
+    MakeTree("src");
+    const std::string tree = L("src/tree");
+    struct Case {
+        const char *mask;
+        const char *findFilter;
+    } cases[] = {{"", "! -type d"}, {"*.txt", "! -type d -name '*.txt'"}};
+    for (const Case &c : cases) {
+        int64_t bytes = 0, files = 0, dirs = 0;
+        ASSERT_TRUE(MeasureTree(P("src/tree"), c.mask, bytes, files, dirs)) << c.mask;
+        const std::string find = "find " + Quote(tree) + " -mindepth 1 " + c.findFilter;
+        EXPECT_EQ(std::to_string(files), Shell(find + " | wc -l")) << c.mask;
+        EXPECT_EQ(std::to_string(bytes),
+                  Shell(find + " -type f -printf '%s\\n' | awk '{s+=$1} END {print s+0}'"))
+            << c.mask;
+        EXPECT_EQ(std::to_string(dirs), Shell("find " + Quote(tree) + " -mindepth 1 -type d | wc -l"));
+    }
+    int64_t bytes = 0, files = 0, dirs = 0;
+    EXPECT_FALSE(MeasureTree(P("src/missing"), "", bytes, files, dirs));
+}
+
+} // namespace

@@ -709,3 +709,172 @@ std::string FsResolvePath(const std::string &path) {
         p = ParentOf(p);
     }
 }
+
+// ---- Copying: probes, links, modes and content ----
+
+int FsLinkStatPath(const std::string &path, FsStat &st) {
+    st = FsStat{};
+    struct stat ls;
+    if (::lstat(path.c_str(), &ls) != 0)
+        return ErrFromErrno(path);
+    FillStat(ls, st);
+    st.isLink = S_ISLNK(ls.st_mode);
+    return 0;
+}
+
+int FsStatFd(int fd, FsStat &st) {
+    st = FsStat{};
+    struct stat s;
+    if (::fstat(fd, &s) != 0)
+        return FsErrorFromErrno(errno);
+    FillStat(s, st);
+    return 0;
+}
+
+int FsReadLinkText(const std::string &path, std::string &text) {
+    text.assign(4096, '\0');
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) {
+            text.clear();
+            return ErrFromErrno(path);
+        }
+        if (size_t(n) < text.size()) {
+            text.resize(size_t(n));
+            return 0;
+        }
+        text.resize(text.size() * 2); // cut: read again with more room
+    }
+}
+
+int FsMakeLink(const std::string &text, const std::string &path, int *sysErr) {
+    if (sysErr)
+        *sysErr = 0;
+    if (::symlink(text.c_str(), path.c_str()) == 0)
+        return 0;
+    const int e = errno;
+    if (sysErr)
+        *sysErr = e;
+    return FsErrorFromErrno(e, path, FsCall::Create);
+}
+
+int FsReplaceWithLink(const std::string &text, const std::string &path, int *sysErr) {
+    std::string temp;
+    int err = FS_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && err == FS_FILE_EXISTS; ++attempt) {
+        temp = ParentOf(path) + "/.qvlnk-" + RandomSuffix();
+        err = FsMakeLink(text, temp, sysErr);
+    }
+    if (err != 0)
+        return err;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        if (sysErr)
+            *sysErr = e;
+        err = FsErrorFromErrno(e, path, FsCall::Rename);
+        ::unlink(temp.c_str());
+    }
+    return err;
+}
+
+int FsRenameReplacing(const std::string &from, const std::string &to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, to, FsCall::Rename);
+}
+
+int FsSetMode(const std::string &path, mode_t mode) {
+    return ::chmod(path.c_str(), mode & 01777 & ~mode_t(S_ISUID | S_ISGID)) == 0
+               ? 0
+               : ErrFromErrno(path);
+}
+
+int FsSetFdMode(int fd, mode_t mode) {
+    return ::fchmod(fd, mode & 01777 & ~mode_t(S_ISUID | S_ISGID)) == 0 ? 0
+                                                                        : FsErrorFromErrno(errno);
+}
+
+int FsPreallocate(int fd, int64_t size) {
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        return FsErrorFromErrno(errno);
+    int rc = ::posix_fallocate(fd, at, off_t(size));
+    return rc == 0 ? 0 : FsErrorFromErrno(rc);
+}
+
+int FsSyncFd(int fd, int *sysErr) {
+    if (::fsync(fd) == 0) {
+        if (sysErr)
+            *sysErr = 0;
+        return 0;
+    }
+    if (sysErr)
+        *sysErr = errno;
+    return FsErrorFromErrno(errno);
+}
+
+namespace {
+
+bool IsDiskFullErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+FsCopyFault BufferedCopyStep(FsCopyStream &s, int in, int out, bool &atEnd, int &sysErr) {
+    constexpr size_t kBuffer = 1 << 20;
+    if (s.buffer.empty())
+        s.buffer.resize(kBuffer);
+    ssize_t n;
+    do
+        n = ::read(in, s.buffer.data(), s.buffer.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        sysErr = errno;
+        return FsCopyFault::Read;
+    }
+    if (n == 0) {
+        atEnd = true;
+        return FsCopyFault::None;
+    }
+    for (ssize_t done = 0; done < n;) {
+        ssize_t w = ::write(out, s.buffer.data() + done, size_t(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            sysErr = w < 0 ? errno : ENOSPC;
+            return FsCopyFault::Write;
+        }
+        done += w;
+    }
+    s.copied += n;
+    return FsCopyFault::None;
+}
+
+} // namespace
+
+FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd,
+                       int &sysErr) {
+    atEnd = false;
+    sysErr = 0;
+    while (s.useCopyRange) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(maxStep), 0);
+        if (n > 0) {
+            s.copied += n;
+            return FsCopyFault::None;
+        }
+        if (n == 0) {
+            // The end, or a file system that reports 0 for files it cannot
+            // copy this way (proc and the like): make sure by reading.
+            if (s.copied == 0) {
+                s.useCopyRange = false;
+                break;
+            }
+            atEnd = true;
+            return FsCopyFault::None;
+        }
+        if (errno == EINTR)
+            continue;
+        if (IsDiskFullErrno(errno)) {
+            sysErr = errno;
+            return FsCopyFault::Write;
+        }
+        // Not offered here, or a fault that read and write tell apart.
+        s.useCopyRange = false;
+    }
+    return BufferedCopyStep(s, in, out, atEnd, sysErr);
+}

@@ -143,3 +143,47 @@ bool FsLabelOf(const std::string &path, std::string &label,
 std::string FsResolvePath(const std::string &path);
 // The deepest existing folder at or above a path.
 std::string FsDeepestExisting(const std::string &path);
+
+// ---- Copying: probes, links, modes and content ----
+
+// The name itself, a link not followed (lstat): isLink set for a link, isDir
+// and isRegular only for a real directory or file. Error number, 0 on success.
+int FsLinkStatPath(const std::string &path, FsStat &st);
+// What an open descriptor refers to.
+int FsStatFd(int fd, FsStat &st);
+
+// The text a symbolic link holds.
+int FsReadLinkText(const std::string &path, std::string &text);
+// Makes a symbolic link holding `text`; 80 when the name exists. `sysErr`
+// (may be null) receives the system's error for messages with its reason.
+int FsMakeLink(const std::string &text, const std::string &path, int *sysErr = nullptr);
+// After the user agreed to replace `path`: a new link holding `text` is made
+// beside it and renamed over it, so a failure leaves the old entry as it was.
+int FsReplaceWithLink(const std::string &text, const std::string &path, int *sysErr = nullptr);
+
+// After the user agreed to replace `to`: renames `from` over it in one step
+// (a failure leaves both as they were).
+int FsRenameReplacing(const std::string &from, const std::string &to);
+
+// Permission bits of a path or an open file; setuid and setgid are never set.
+int FsSetMode(const std::string &path, mode_t mode);
+int FsSetFdMode(int fd, mode_t mode);
+// Reserves `size` bytes from the current position of an open file.
+int FsPreallocate(int fd, int64_t size);
+// Writes an open file's data to the disk. `sysErr` (may be null) receives
+// the system's error for messages that give its reason.
+int FsSyncFd(int fd, int *sysErr = nullptr);
+
+// File content copied between two descriptors in steps, so the caller can
+// report progress and take a cancel between them: copy_file_range where the
+// kernel offers it, else reads and writes through a large buffer. Read and
+// write faults stay apart, and the system's error is kept for the message.
+struct FsCopyStream {
+    int64_t copied = 0;
+    bool useCopyRange = true;
+    std::string buffer;
+};
+enum class FsCopyFault { None, Read, Write };
+// One step of at most `maxStep` bytes; `atEnd` set when the source is done.
+FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd,
+                       int &sysErr);
