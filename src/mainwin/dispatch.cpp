@@ -25,8 +25,12 @@
 #include "viewer/viewerapi.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <functional>
 
 namespace {
 
@@ -336,4 +340,94 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
     ShowPanelPath(side, path, 0, letter == '.');
     UpdateSizeLine(side);
     UpdateInfoBar(side);
+}
+
+// ---- Main-menu items by command number ----
+
+namespace {
+
+int TagOf(const QAction *a) { return a->property("tag").toInt(); }
+
+// Calls `visit(item, parentMenu)` for every item of the bar and its menus,
+// each item before its sub-items; parentMenu is null for the bar's own items.
+void WalkMenu(QMenuBar *bar, const std::function<void(QAction *, QMenu *)> &visit) {
+    std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        // A copy: a visitor may take items out of the menu.
+        const QList<QAction *> items = menu->actions();
+        for (QAction *a : items) {
+            visit(a, menu);
+            if (QMenu *sub = a->menu())
+                walk(sub);
+        }
+    };
+    if (bar == nullptr)
+        return;
+    const QList<QAction *> top = bar->actions();
+    for (QAction *a : top) {
+        visit(a, nullptr);
+        if (QMenu *sub = a->menu())
+            walk(sub);
+    }
+}
+
+} // namespace
+
+void CheckMenuCommand(QMenuBar *menu, int first, int last, int checked, bool forRightPanel) {
+    if (forRightPanel) {
+        first += 100;
+        last += 100;
+        checked += 100;
+    }
+    WalkMenu(menu, [&](QAction *a, QMenu *) {
+        const int tag = TagOf(a);
+        if (tag == checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        } else if (tag != 0 && tag >= first && tag <= last) {
+            a->setChecked(false);
+        }
+    });
+}
+
+void EnableConnectionCommands(QMenuBar *menu, bool enabled) {
+    WalkMenu(menu, [&](QAction *a, QMenu *) {
+        const int tag = TagOf(a);
+        if (tag == 552 || tag == 554 || tag == 555)
+            a->setEnabled(enabled);
+    });
+}
+
+void DeleteMenuCommand(QMenuBar *menu, int command) {
+    WalkMenu(menu, [&](QAction *a, QMenu *parent) {
+        if (parent != nullptr && TagOf(a) == command)
+            parent->removeAction(a);
+    });
+}
+
+void SetMenuCommandCaption(QMenuBar *menu, int command, const std::string &text) {
+    WalkMenu(menu, [&](QAction *a, QMenu *) {
+        if (TagOf(a) != command)
+            return;
+        if (!a->property("ownCaption").isValid())
+            a->setProperty("ownCaption", a->text());
+        a->setText(QString::fromStdString(text));
+    });
+}
+
+bool GetMenuCommandCaption(QMenuBar *menu, int command, std::string &text, size_t maxLength) {
+    bool found = false;
+    WalkMenu(menu, [&](QAction *a, QMenu *) {
+        if (TagOf(a) != command)
+            return;
+        const QVariant own = a->property("ownCaption");
+        text = (own.isValid() ? own.toString() : a->text()).toStdString();
+        found = true;
+    });
+    if (found && text.size() > maxLength) {
+        size_t cut = maxLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence
+        text.resize(cut);
+    }
+    return found;
 }
