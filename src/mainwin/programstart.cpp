@@ -5,6 +5,7 @@
 #include "mainwin/programstart.h"
 
 #include "archive/archive.h"
+#include "mainwin/copystart.h"
 #include "mainwin/engine/treecache.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -79,6 +80,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit(LanguageUnit());
     RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});
     RegisterUnit({"archive", UnitStage::IconsCrcArchive, InitArchiveBinding, {}});
+    RegisterUnit({"copyengine", UnitStage::MainWindow, InstallCopyEngineHooks, {}});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
 }

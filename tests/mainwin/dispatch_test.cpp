@@ -223,7 +223,8 @@ TEST_F(Placement, SavedPlacementAndAMissingY) {
 
 TEST_F(Placement, LayoutSwitchesHideParts) {
     extraIni_ = "[Layout]\r\nDriveCombo=0\r\nStatusBar=0\r\nKeyButtons=0\r\nTabHeader=0\r\n";
-    SetUp(); // writes the settings again with the switches
+    TearDown(); // the first folder goes; SetUp makes a new one with the switches
+    SetUp();
     TQORVANMAIN &w = Show();
     EXPECT_FALSE(w.P[LeftSide].drives->isVisible());
     EXPECT_FALSE(w.P[LeftSide].size->isVisible());
