@@ -55,12 +55,12 @@ std::string StripSlash(std::string p) {
 }
 
 // "UUID=..." and "LABEL=..." name a device through /dev/disk.
-std::string FstabDevice(const std::string &spec) {
-    if (spec.rfind("UUID=", 0) == 0)
-        return "/dev/disk/by-uuid/" + spec.substr(5);
-    if (spec.rfind("LABEL=", 0) == 0)
-        return "/dev/disk/by-label/" + spec.substr(6);
-    return spec;
+std::string FstabDevice(const std::string &source) {
+    if (source.rfind("UUID=", 0) == 0)
+        return "/dev/disk/by-uuid/" + source.substr(5);
+    if (source.rfind("LABEL=", 0) == 0)
+        return "/dev/disk/by-label/" + source.substr(6);
+    return source;
 }
 
 } // namespace

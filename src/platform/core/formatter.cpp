@@ -10,7 +10,7 @@ namespace {
 // language file cannot make one message take gigabytes.
 constexpr int kMaxWidth = 4096;
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool alt = false;
@@ -45,7 +45,7 @@ size_t PrefixBytes(std::string_view s, size_t chars)
     return i;
 }
 
-void Pad(std::string &out, std::string_view body, const Spec &sp)
+void Pad(std::string &out, std::string_view body, const Conversion &sp)
 {
     size_t len = CharCount(body);
     size_t width = static_cast<size_t>(sp.width);
@@ -71,7 +71,7 @@ std::string Digits(uint64_t v, unsigned base, bool upper)
     return d;
 }
 
-void FormatNumber(std::string &out, int64_t value, const Spec &sp)
+void FormatNumber(std::string &out, int64_t value, const Conversion &sp)
 {
     std::string sign;
     std::string prefix;
@@ -155,7 +155,7 @@ std::string FormatText(const std::string &fmt, const std::vector<FmtArg> &args)
             ++i;
             continue;
         }
-        Spec sp;
+        Conversion sp;
         for (; i < fmt.size(); ++i) {
             if (fmt[i] == '-')
                 sp.left = true;
