@@ -3,39 +3,23 @@
 // the keyboard, the copy/move dialog answered with Return, and the result
 // checked with cmp and stat; an overwrite question answered from the
 // program's answers file and found in its dialog log.
-#include <gtest/gtest.h>
+#include "xsession.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThread>
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        QThread::msleep(50);
-    }
-    return done();
-}
 
 std::string ReadAll(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
@@ -49,130 +33,27 @@ ino_t Inode(const fs::path &p) {
     return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class CopyMoveOnX : public ::testing::Test {
+class CopyMoveOnX : public XSessionTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(QV_PROGRAM)) << QV_PROGRAM << " is not built";
-        if (QProcess::execute("sh", {"-c", "command -v xdotool >/dev/null"}) != 0)
+        if (!HaveXdotool())
             GTEST_SKIP() << "xdotool is not installed";
-        char tmpl[] = "/tmp/qv-e2e-copy-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        for (const char *sub : {"config", "run", "tmp", "cache", "home", "left", "right"})
-            fs::create_directories(root_ / sub);
-        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-
-        xserver_.setProgram(QStringLiteral(QV_SOURCE_DIR "/tests/e2e/with-x"));
-        xserver_.setArguments({"sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", QString::fromStdString((root_ / "tmp").string()));
-        xserver_.setProcessEnvironment(env);
-        xserver_.start();
-        ASSERT_TRUE(xserver_.waitForStarted());
-        ASSERT_TRUE(WaitFor(
-            [this] {
-                return xserver_.canReadLine() ||
-                       (xserver_.waitForReadyRead(100) && xserver_.canReadLine());
-            },
-            90s))
-            << "no X server: " << xserver_.readAllStandardError().toStdString();
-        display_ = QString::fromUtf8(xserver_.readLine()).trimmed();
-        ASSERT_TRUE(display_.startsWith(':')) << display_.toStdString();
-        xdisplay_ = XOpenDisplay(display_.toUtf8().constData());
-        ASSERT_NE(xdisplay_, nullptr);
-    }
-
-    void TearDown() override {
-        if (program_ && program_->state() != QProcess::NotRunning) {
-            program_->kill();
-            program_->waitForFinished(5000);
-        }
-        if (xdisplay_ != nullptr)
-            XCloseDisplay(xdisplay_);
-        if (xserver_.state() != QProcess::NotRunning) {
-            xserver_.closeWriteChannel();
-            if (!xserver_.waitForFinished(10000))
-                xserver_.kill();
-        }
-        std::error_code ec;
-        if (!root_.empty())
-            fs::remove_all(root_, ec);
-    }
-
-    QProcessEnvironment XEnv() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("DISPLAY", display_);
-        return env;
+        ASSERT_NO_FATAL_FAILURE(StartSession("qv-e2e-copy-", {"left", "right"}));
     }
 
     // The program on the two folders, its questions logged and the queued
     // answers (one a line) given to it.
     void Start(const std::string &answers = {}) {
         std::ofstream(root_ / "answers") << answers;
-        QProcessEnvironment env = XEnv();
-        env.insert("QUORVANE_CONFIG_DIR", QString::fromStdString((root_ / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root_ / "run").string()));
-        env.insert("TMPDIR", QString::fromStdString((root_ / "tmp").string()));
-        env.insert("XDG_CACHE_HOME", QString::fromStdString((root_ / "cache").string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root_ / "home").string()));
-        env.insert("HOME", QString::fromStdString((root_ / "home").string()));
-        env.insert("QUORVANE_DIALOG_LOG", QString::fromStdString((root_ / "dialogs.log").string()));
-        env.insert("QUORVANE_DIALOG_ANSWERS", QString::fromStdString((root_ / "answers").string()));
-        program_ = std::make_unique<QProcess>();
-        program_->setProcessEnvironment(env);
-        program_->setProcessChannelMode(QProcess::ForwardedChannels);
-        program_->setProgram(QStringLiteral(QV_PROGRAM));
-        program_->setArguments({QString::fromStdString("L=" + (root_ / "left").string()),
-                                QString::fromStdString("R=" + (root_ / "right").string())});
-        program_->start();
+        QProcessEnvironment env = ProgramEnv();
+        env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+        env.insert("QUORVANE_DIALOG_ANSWERS", Path("answers"));
+        program_ = Launch(env, PanelArgs(root_ / "left", root_ / "right"));
         ASSERT_TRUE(program_->waitForStarted());
     }
 
     // The program's viewable windows (the main window, and a dialog over it).
-    std::vector<unsigned long> Windows() {
-        QProcess x;
-        x.setProcessEnvironment(XEnv());
-        x.start("xwininfo", {"-root", "-tree"});
-        x.waitForFinished(10000);
-        static const QRegularExpression line(R"re(^\s*(0x[0-9a-f]+) "Quorvane": \("qorvan16")re",
-                                             QRegularExpression::MultilineOption);
-        std::vector<unsigned long> out;
-        auto it = line.globalMatch(QString::fromUtf8(x.readAllStandardOutput()));
-        while (it.hasNext()) {
-            unsigned long id = it.next().captured(1).toULong(nullptr, 16);
-            XWindowAttributes a;
-            if (XGetWindowAttributes(xdisplay_, id, &a) && a.map_state == IsViewable)
-                out.push_back(id);
-        }
-        return out;
-    }
-
-    // Keys with xdotool: to the given window after activating it, or with
-    // id 0 to whatever window has the focus (a dialog that just opened).
-    bool Keys(unsigned long id, const QStringList &keys) {
-        QProcess x;
-        x.setProcessEnvironment(XEnv());
-        QStringList args;
-        if (id != 0)
-            args = {"windowactivate", "--sync", QString::number(id)};
-        args += {"key", "--delay", "150"};
-        args += keys;
-        x.start("xdotool", args);
-        return x.waitForFinished(20000) && x.exitCode() == 0;
-    }
-
-    void CloseWindow(unsigned long id) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = id;
-        ev.xclient.message_type = XInternAtom(xdisplay_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(xdisplay_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(xdisplay_, id, False, NoEventMask, &ev);
-        XFlush(xdisplay_);
-    }
+    std::vector<unsigned long> Windows() { return ViewableWindows(); }
 
     // Starts the program, puts the left panel's caret on its only file (the
     // entry after ".."), presses `key` and accepts the proposed target with
@@ -202,11 +83,7 @@ class CopyMoveOnX : public ::testing::Test {
                                          QString::fromStdString(b.string())}) == 0;
     }
 
-    fs::path root_;
-    QProcess xserver_;
-    QString display_;
-    Display *xdisplay_ = nullptr;
-    std::unique_ptr<QProcess> program_;
+    QProcess *program_ = nullptr;
     unsigned long main_ = 0;
 };
 

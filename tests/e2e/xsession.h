@@ -1,0 +1,215 @@
+// The shared set-up of the end-to-end tests: a private X server with a window
+// manager (started through tests/e2e/with-x), a private temporary folder for
+// the program's settings, runtime, cache and home, the real program started
+// on that server, and the ways the tests look for its windows, type into them
+// and close them. Each test fixture derives from XSessionTest, calls
+// StartSession() from its SetUp and adds only what it needs of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Polls `done` until it holds or `limit` passes.
+inline bool WaitFor(const std::function<bool()> &done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        QThread::msleep(50);
+    }
+    return done();
+}
+
+inline bool HaveXdotool() {
+    return QProcess::execute("sh", {"-c", "command -v xdotool >/dev/null"}) == 0;
+}
+
+class XSessionTest : public ::testing::Test {
+  protected:
+    // Makes the temporary folder root_ ("/tmp/<prefix>XXXXXX") with the
+    // program's private folders and the `extra` ones the test wants, then
+    // starts the X server and opens a connection to it. Call it as
+    // ASSERT_NO_FATAL_FAILURE(StartSession(...)) so a failure ends SetUp.
+    void StartSession(const std::string &prefix, std::initializer_list<const char *> extra = {}) {
+        namespace fs = std::filesystem;
+        ASSERT_TRUE(fs::exists(QV_PROGRAM)) << QV_PROGRAM << " is not built";
+        std::string tmpl = "/tmp/" + prefix + "XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        for (const char *sub : {"config", "run", "tmp", "cache", "home"})
+            fs::create_directories(root_ / sub);
+        for (const char *sub : extra)
+            fs::create_directories(root_ / sub);
+        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_NO_FATAL_FAILURE(StartX());
+    }
+
+    void TearDown() override {
+        for (auto &p : programs_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        if (xdisplay_ != nullptr)
+            XCloseDisplay(xdisplay_);
+        if (xserver_.state() != QProcess::NotRunning) {
+            xserver_.closeWriteChannel();
+            if (!xserver_.waitForFinished(10000))
+                xserver_.kill();
+        }
+        std::error_code ec;
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, ec);
+    }
+
+    // The environment of a client of the private X server.
+    QProcessEnvironment XEnv() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", display_);
+        return env;
+    }
+
+    // The program's environment: the X server, and settings, runtime files,
+    // temporary files, cache and home all inside root_.
+    QProcessEnvironment ProgramEnv() const {
+        QProcessEnvironment env = XEnv();
+        env.insert("QUORVANE_CONFIG_DIR", Path("config"));
+        env.insert("XDG_RUNTIME_DIR", Path("run"));
+        env.insert("TMPDIR", Path("tmp"));
+        env.insert("XDG_CACHE_HOME", Path("cache"));
+        env.insert("XDG_CONFIG_HOME", Path("home"));
+        env.insert("HOME", Path("home"));
+        return env;
+    }
+
+    // root_ / name as a QString.
+    QString Path(const std::string &name) const { return QString::fromStdString((root_ / name).string()); }
+
+    // Starts the real program with `env` and `args`, its output passed
+    // through; the caller checks that it started. The fixture kills it at
+    // the end if it still runs.
+    QProcess *Launch(const QProcessEnvironment &env, const QStringList &args = {}) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->setProgram(QStringLiteral(QV_PROGRAM));
+        p->setArguments(args);
+        p->start();
+        programs_.push_back(std::move(p));
+        return programs_.back().get();
+    }
+
+    // The arguments that open the left and right panels on two folders.
+    static QStringList PanelArgs(const std::filesystem::path &left, const std::filesystem::path &right) {
+        return {QString::fromStdString("L=" + left.string()), QString::fromStdString("R=" + right.string())};
+    }
+
+    // Top-level windows of the program titled "Quorvane", as xwininfo lists them.
+    std::vector<unsigned long> ProgramWindows() {
+        QProcess x;
+        x.setProcessEnvironment(XEnv());
+        x.start("xwininfo", {"-root", "-tree"});
+        x.waitForFinished(10000);
+        // Only windows with the program's class: Qt's hidden helper windows have none.
+        static const QRegularExpression line(R"re(^\s*(0x[0-9a-f]+) "Quorvane": \("qorvan16")re",
+                                             QRegularExpression::MultilineOption);
+        std::vector<unsigned long> ids;
+        auto it = line.globalMatch(QString::fromUtf8(x.readAllStandardOutput()));
+        while (it.hasNext())
+            ids.push_back(it.next().captured(1).toULong(nullptr, 16));
+        return ids;
+    }
+
+    bool IsViewableWindow(unsigned long id) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(xdisplay_, id, &a) && a.map_state == IsViewable;
+    }
+
+    // The program's windows that are shown, in xwininfo's order.
+    std::vector<unsigned long> ViewableWindows() {
+        std::vector<unsigned long> out;
+        for (unsigned long id : ProgramWindows())
+            if (IsViewableWindow(id))
+                out.push_back(id);
+        return out;
+    }
+
+    // Keys with xdotool: to the given window after activating it, or with
+    // id 0 to whatever window has the focus (a dialog that just opened).
+    bool Keys(unsigned long id, const QStringList &keys) {
+        QProcess x;
+        x.setProcessEnvironment(XEnv());
+        QStringList args;
+        if (id != 0)
+            args = {"windowactivate", "--sync", QString::number(id)};
+        args += {"key", "--delay", "150"};
+        args += keys;
+        x.start("xdotool", args);
+        return x.waitForFinished(20000) && x.exitCode() == 0;
+    }
+
+    // What the window manager's close button sends.
+    void CloseWindow(unsigned long id) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = id;
+        ev.xclient.message_type = XInternAtom(xdisplay_, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(xdisplay_, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(xdisplay_, id, False, NoEventMask, &ev);
+        XFlush(xdisplay_);
+    }
+
+    std::filesystem::path root_;
+    QString display_;
+    Display *xdisplay_ = nullptr;
+
+  private:
+    // The X server lives as long as the harness's input stays open; the
+    // harness prints the display name once the window manager is up.
+    void StartX() {
+        xserver_.setProgram(QStringLiteral(QV_SOURCE_DIR "/tests/e2e/with-x"));
+        xserver_.setArguments({"sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", Path("tmp"));
+        xserver_.setProcessEnvironment(env);
+        xserver_.start();
+        ASSERT_TRUE(xserver_.waitForStarted());
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                // A harness that gave up ends the wait at once.
+                return xserver_.canReadLine() ||
+                       (xserver_.waitForReadyRead(100) && xserver_.canReadLine()) ||
+                       xserver_.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(90)))
+            << "no X server: " << xserver_.readAllStandardError().toStdString();
+        display_ = QString::fromUtf8(xserver_.readLine()).trimmed();
+        ASSERT_TRUE(display_.startsWith(':')) << display_.toStdString();
+        xdisplay_ = XOpenDisplay(display_.toUtf8().constData());
+        ASSERT_NE(xdisplay_, nullptr);
+    }
+
+    QProcess xserver_;
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
