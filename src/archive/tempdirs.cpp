@@ -6,8 +6,8 @@
 #include "archive/archive.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
+#include "shared/strutil.h"
 
-#include <cctype>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,12 +40,6 @@ int MakeWorkDir(const std::string &name) {
 
 std::string MadeDir(const std::string &name) {
     return MakeWorkDir(name) >= 0 ? GetTempBaseDir() + name + "\\" : std::string();
-}
-
-bool HasDriveOrUnc(const std::string &path) {
-    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
-        return true;
-    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
 }
 
 // Empties the folder open at `fd`; `programPath` names it for the notes.
