@@ -184,6 +184,9 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
 TQORVANMAIN::~TQORVANMAIN() {
     for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
+    // The notifier goes before the descriptor it watches.
+    delete mountWatch_;
+    mountWatch_ = nullptr;
     if (mountFd_ >= 0)
         ::close(mountFd_);
     SetPanelHost(nullptr);
