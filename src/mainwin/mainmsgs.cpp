@@ -248,11 +248,15 @@ void TQORVANMAIN::OnCopyData(const COPYDATASTRUCT *cds, LRESULT &result) {
     const size_t cr = text.find('\r');
     if (cr == std::string::npos)
         return;
-    CopyDataLeft = text.substr(0, std::min(cr, MaxPathText));
-    CopyDataRight = text.substr(cr + 1, MaxPathText);
+    // A path longer than the message allows is left out, never cut: a cut
+    // path can name another folder.
+    auto within = [](std::string s) { return s.size() > MaxPathText ? std::string() : s; };
+    std::string right = text.substr(cr + 1);
     // A line feed after the carriage return belongs to the line end.
-    if (!CopyDataRight.empty() && CopyDataRight[0] == '\n')
-        CopyDataRight.erase(0, 1);
+    if (!right.empty() && right[0] == '\n')
+        right.erase(0, 1);
+    CopyDataLeft = within(text.substr(0, cr));
+    CopyDataRight = within(right);
     PostMessage(Handle(), UM_OPENPATHS, 0, 0);
     result = 1;
 }
@@ -269,7 +273,6 @@ void TQORVANMAIN::OnOpenPaths() {
                 OpenConnectionUrl(Handle(), path, side);
                 continue;
             }
-            path = path.substr(0, MaxPathText);
             // Programs of this system name folders by their Linux paths.
             if (!path.empty() && path[0] == '/')
                 path = LinuxToProgram(path);

@@ -147,6 +147,23 @@ TEST_F(MainMessages, CopyDataOpensPathsOnlyWithMarkerAndCarriageReturn) {
     EXPECT_EQ(Panels[LeftSide].path, other);
 }
 
+// A path longer than the message carries is left out rather than cut: cut at
+// 511 bytes it would name another folder.
+TEST_F(MainMessages, CopyDataLeavesOutAPathTooLongForTheMessage) {
+    Show();
+    std::filesystem::path deep = root_ / "data";
+    for (char c : {'a', 'b', 'c'})
+        deep /= std::string(200, c);
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directories(root_ / "data" / "other");
+    const std::string longPath = LinuxToProgram(deep.string());
+    const std::string other = LinuxToProgram((root_ / "data" / "other").string());
+    ASSERT_GT(longPath.size(), 511u);
+    EXPECT_EQ(SendOpenPaths(window_->Handle(), CopyDataOpenPaths, longPath + "\r" + other), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[RightSide].path == other; }, 2000));
+    EXPECT_EQ(Panels[LeftSide].path, leftProg_);
+}
+
 TEST_F(MainMessages, CopyDataFromAnotherCopyThroughTheRegistry) {
     Show();
     ASSERT_TRUE(PublishWindow(window_->Handle(), "TApplication", "Quorvane"));
