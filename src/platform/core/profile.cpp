@@ -36,6 +36,7 @@ struct IniDoc {
     std::string content; // the bytes the lines came from
     bool crlf = false;   // the file's lines end in CR LF
     bool exists = false;
+    bool unreadable = false; // the file is there but could not be read whole
 };
 
 using DocPtr = std::shared_ptr<const IniDoc>;
@@ -148,14 +149,29 @@ DocPtr EmptyDoc()
     return empty;
 }
 
-// The parsed file; an empty document when the file is missing, unreadable
-// or not a regular file (a FIFO or device is never read as settings).
+// Reads as empty, but a write must not replace the file on its strength: the
+// content it would keep is not known.
+DocPtr UnreadableDoc()
+{
+    static const DocPtr unreadable = [] {
+        auto doc = std::make_shared<IniDoc>();
+        doc->unreadable = true;
+        return DocPtr(doc);
+    }();
+    return unreadable;
+}
+
+// The parsed file; an empty document when the file is missing or not a
+// regular file (a FIFO or device is never read as settings), an unreadable
+// one when it exists but cannot be opened or read to its end.
 DocPtr LoadDoc(const std::string &path)
 {
     if (path.empty())
         return EmptyDoc();
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(path.c_str(), &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? EmptyDoc() : UnreadableDoc();
+    if (!S_ISREG(st.st_mode))
         return EmptyDoc();
     {
         std::lock_guard lock(g_cacheMutex);
@@ -165,7 +181,7 @@ DocPtr LoadDoc(const std::string &path)
     }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return EmptyDoc();
+        return errno == ENOENT ? EmptyDoc() : UnreadableDoc();
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return EmptyDoc();
@@ -176,7 +192,11 @@ DocPtr LoadDoc(const std::string &path)
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            close(fd);
+            return UnreadableDoc();
+        }
+        if (n == 0)
             break;
         content.append(buf, static_cast<size_t>(n));
     }
@@ -433,6 +453,8 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
     if (path.empty())
         return false;
     DocPtr doc = LoadDoc(path);
+    if (doc->unreadable)
+        return false; // rewriting it would drop every line we could not read
     std::vector<std::string> out;
     out.reserve(doc->lines.size() + 3);
     const auto &lines = doc->lines;

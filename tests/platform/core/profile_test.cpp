@@ -401,6 +401,17 @@ TEST_F(Profile, WriteFailuresAreReported)
     EXPECT_EQ(qvtest::ReadFile(locked), "[S]\nk=1\n");
     EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", Path("new.ini")); }), 1);
 
+    // A file that cannot be read is never rewritten from what little is known
+    // of it, even where the folder would allow the replacement.
+    chmod(dir_.c_str(), 0777);
+    std::string hidden = Path("hidden.ini");
+    WriteFile(hidden, "[S]\nk=1\nkeep=me\n");
+    chmod(hidden.c_str(), 0600);
+    EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", hidden); }), 1);
+    EXPECT_EQ(qvtest::ReadFile(hidden), "[S]\nk=1\nkeep=me\n");
+    EXPECT_EQ(AsNobody([&] { return GetPrivateProfileString("S", "k", "d", hidden) == "d"; }), 0);
+    chmod(dir_.c_str(), 0755);
+
     // The file may be written but not the folder: the file is changed in place.
     std::string open = Path("open.ini");
     WriteFile(open, "[S]\nk=1\n");
