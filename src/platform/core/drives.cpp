@@ -333,7 +333,9 @@ Comps ResolvedComps(const std::string &linuxPath)
 
 bool ProgramToLinux(const std::string &programPath, std::string &out)
 {
-    if (programPath.find('/') != std::string::npos)
+    // "/" would be read as a folder boundary, and a NUL byte would end the
+    // name early: either way the Linux path would name another file.
+    if (programPath.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return false;
     std::lock_guard lock(g_mutex);
     Table &t = Loaded();

@@ -31,7 +31,8 @@ enum DriveKind : int {
 };
 
 // Program path -> Linux path. False (and `out` untouched) for a path with no
-// drive the table knows, a UNC path with no mounted share, or a name holding "/".
+// drive the table knows, a UNC path with no mounted share, or a name holding
+// "/" or a NUL byte.
 bool ProgramToLinux(const std::string &programPath, std::string &out);
 // Linux absolute path -> program path through the drive whose folder is its
 // longest prefix (whole components: /media/usbx is not below /media/usb).

@@ -175,6 +175,13 @@ TEST_F(Drives, ConvertsProgramPathsToLinux)
         EXPECT_EQ(ok, c.linux != nullptr) << c.program;
         EXPECT_EQ(out, c.linux ? c.linux : "untouched") << c.program;
     }
+    // A NUL byte would end the Linux name early and so name another file.
+    for (const std::string &withNul : {std::string("c:\\tmp\\a\0b", 10), std::string("c:\\tmp\0", 7),
+                                       std::string("\\\\fs\\public\\a\0", 14)}) {
+        std::string out = "untouched";
+        EXPECT_FALSE(ProgramToLinux(withNul, out)) << withNul.size();
+        EXPECT_EQ(out, "untouched");
+    }
 }
 
 TEST_F(Drives, ConvertsLinuxPathsToProgramForm)
