@@ -6,6 +6,7 @@
 
 #include "platform/core/drives.h"
 #include "shared/casefold.h"
+#include "shared/numdate.h"
 
 #include <array>
 #include <cctype>
@@ -117,29 +118,15 @@ std::string DriveBase(char letter) {
     return std::string(1, UpperLetter(letter)) + ":\\";
 }
 
-// Days and seconds of the DOS stamp, local time, clamped to 1980-2107.
-uint32_t DosStampFromNs(int64_t ns) {
-    time_t sec = time_t(ns / 1000000000);
-    if (ns < 0 && ns % 1000000000)
-        --sec;
-    struct tm lt;
-    if (!::localtime_r(&sec, &lt))
-        return 0;
-    int year = lt.tm_year + 1900;
-    if (year < 1980)
-        return (uint32_t(1) << 5 | 1) << 16; // 1980-01-01 00:00:00
-    if (year > 2107)
-        return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
-    uint32_t date =
-        uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
-    uint32_t tim = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
-    return date << 16 | tim;
-}
-
-uint64_t FileTimeFromNs(int64_t ns) {
-    constexpr int64_t kEpochDiff100ns = 11644473600LL * 10000000LL;
-    int64_t t = ns / 100 + kEpochDiff100ns;
-    return t < 0 ? 0 : uint64_t(t);
+timespec TimespecFromNs(int64_t ns) {
+    timespec ts{};
+    ts.tv_sec = time_t(ns / 1000000000);
+    ts.tv_nsec = long(ns % 1000000000);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000;
+        --ts.tv_sec;
+    }
+    return ts;
 }
 
 // Windows-style wildcard match on folded text: "*" any run, "?" one
@@ -198,8 +185,10 @@ void FillEntry(TFindEntry &e, const std::string &name, const FsStat &st, uint16_
         e.AttrWord = FA_NORMAL;
     e.Size = st.isDir ? 0 : st.size;
     e.MTimeNs = st.mtimeNs;
-    e.FileTime = FileTimeFromNs(st.mtimeNs);
-    e.Time = DosStampFromNs(st.mtimeNs);
+    const timespec mtime = TimespecFromNs(st.mtimeNs);
+    const int64_t fileTime = TimespecToFileTime(mtime);
+    e.FileTime = fileTime < 0 ? 0 : uint64_t(fileTime);
+    e.Time = TimespecToDosStamp(mtime);
     e.ShortName.clear();
     e.IsLink = st.isLink;
 }

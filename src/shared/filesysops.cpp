@@ -7,6 +7,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/fstrash.h"
 #include "platform/core/locations.h"
+#include "shared/numdate.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -28,38 +29,6 @@ constexpr int64_t kCompareBlock = 32768;
 
 bool ToLinux(const std::string &path, std::string &linux) {
     return FsToLinux(path, linux);
-}
-
-// DOS time stamp (local time) -> ns since 1970 UTC.
-int64_t NsFromDosStamp(uint32_t stamp) {
-    uint16_t date = uint16_t(stamp >> 16), tim = uint16_t(stamp);
-    struct tm lt {};
-    lt.tm_year = (date >> 9) + 80;
-    lt.tm_mon = ((date >> 5) & 15) - 1;
-    lt.tm_mday = date & 31;
-    lt.tm_hour = tim >> 11;
-    lt.tm_min = (tim >> 5) & 63;
-    lt.tm_sec = (tim & 31) * 2;
-    lt.tm_isdst = -1;
-    return int64_t(::mktime(&lt)) * 1000000000;
-}
-
-uint32_t DosStampOfFd(int fd) {
-    struct stat s;
-    if (::fstat(fd, &s) != 0)
-        return 0;
-    time_t sec = s.st_mtim.tv_sec;
-    struct tm lt;
-    ::localtime_r(&sec, &lt);
-    int year = lt.tm_year + 1900;
-    if (year < 1980)
-        return (uint32_t(1) << 5 | 1) << 16;
-    if (year > 2107)
-        return (uint32_t(127) << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);
-    uint32_t date =
-        uint32_t(year - 1980) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
-    uint32_t t = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
-    return date << 16 | t;
 }
 
 // Reads until `count` bytes or the end; -1 on a read error.
@@ -261,11 +230,11 @@ uint32_t GetFileDateTime(FileHandle handle) {
         return 0;
     }
     FsError = 0;
-    return DosStampOfFd(handle);
+    return TimespecToDosStamp(s.st_mtim);
 }
 
 void SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
-    FsError = FsSetFdMTime(handle, NsFromDosStamp(dosStamp));
+    FsError = FsSetFdMTime(handle, int64_t(DosStampToTimespec(dosStamp).tv_sec) * 1000000000);
 }
 
 int64_t GetFileTimeNs(FileHandle handle) {
