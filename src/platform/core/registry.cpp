@@ -85,24 +85,12 @@ std::string KeyPrefix(const std::string &className, const std::string &caption)
     return Readable(className, 16) + "_" + Readable(caption, 16) + "-" + hash + "-";
 }
 
-// The runtime folder, made private to this user: created 0700 when missing,
-// refused when it is not a real folder of ours, narrowed to 0700 otherwise.
+// The runtime folder, private to this user (RuntimeDir makes and checks it).
 std::string PrivateRuntimeDir()
 {
     std::string dir = RuntimeDir();
     if (dir.empty())
-        return {};
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "quorvane: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        std::fprintf(stderr, "quorvane: %s is not a private folder of this user\n", dir.c_str());
-        return {};
-    }
-    if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
-        return {};
+        std::fprintf(stderr, "quorvane: no private runtime folder for this user\n");
     return dir;
 }
 
