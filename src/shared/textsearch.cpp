@@ -525,8 +525,8 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
             for (char &c : pattern)
                 c = char(lower[U8(c)]);
     }
-    auto match = [&](std::string_view view, int64_t from, size_t &len) -> int64_t {
-        len = pattern.size();
+    auto match = [&](std::string_view view, int64_t from) -> int64_t {
+        size_t len;
         if (kind == Folded)
             return SearchTextFolded(view, pattern, from, len, opt.wholeWords);
         if (opt.wholeWords)
@@ -534,46 +534,34 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
         return Horspool(view, pattern, from, lower);
     };
 
-    // The buffer keeps one byte more than the longest match from the previous
-    // block, so a match across the boundary is found, and a whole word that
-    // touched the old block's end is judged again with its neighbours known.
-    const size_t keepMax = maxLen + 1;
+    // A match is taken only where the block holds it whole together with a
+    // whole character on either side (what a whole word is judged by). Starts
+    // in the block's last `tail` bytes are therefore left to the next block,
+    // which begins with the bytes from one character before them on.
+    const size_t tail = maxLen + 3;
+    const size_t keepMax = tail + 4;
     std::vector<char> buf(kBlock + keepMax);
     size_t kept = 0;
-    int64_t base = 0;
+    int64_t base = 0, from = 0;
     for (;;) {
         const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock));
         if (FsError != 0)
             return -1; // unreadable: no match, also for "not containing"
         const size_t len = kept + size_t(r);
         const bool lastBlock = size_t(r) < kBlock;
-        std::string_view view(buf.data(), len);
-        int64_t from = 0;
-        for (;;) {
-            size_t mlen;
-            int64_t pos = match(view, from, mlen);
-            if (pos < 0)
-                break;
-            if (opt.wholeWords) {
-                // The byte before a match at the block's start was judged in
-                // the previous block already.
-                if (base > 0 && pos == 0) {
-                    from = 1;
-                    continue;
-                }
-                if (!lastBlock && size_t(pos) + mlen == len)
-                    break; // the next block decides
-            }
+        const int64_t decided = lastBlock ? int64_t(len) : int64_t(len) - int64_t(tail);
+        const int64_t pos = match(std::string_view(buf.data(), len), from);
+        if (pos >= 0 && pos < decided)
             return opt.notContaining ? -1 : base + pos;
-        }
         ProcessMessages();
         if (abortFlag)
             return -1;
         if (lastBlock)
             return opt.notContaining ? 0 : -1;
-        size_t keep = std::min(keepMax, len);
+        const size_t keep = keepMax; // a block that is not the last is longer
         std::memmove(buf.data(), buf.data() + (len - keep), keep);
         base += int64_t(len - keep);
         kept = keep;
+        from = int64_t(keep - tail);
     }
 }

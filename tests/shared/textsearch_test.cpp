@@ -219,6 +219,27 @@ TEST_F(TextSearchFiles, Utf8FoldsPerCharacter) {
     EXPECT_EQ(SearchTextFolded("x\xc3\xa4rger", "\xc3\x84RGER", 0, len, true), -1);
 }
 
+TEST_F(TextSearchFiles, Utf8WholeWordsNearTheBlockEnd) {
+    // "öl" glued to the letter "é" near the first block's end is not a whole
+    // word, also where the block boundary cuts "é" in half. The real word
+    // comes later in the file.
+    const std::string word = "\xc3\xb6l", e = "\xc3\xa9";
+    for (size_t back = 4; back <= 16; ++back) {
+        for (bool letterAfter : {false, true}) {
+            std::string data = Filler(kB + 5000, 7);
+            std::string glued = letterAfter ? " " + word + e : e + word + " ";
+            data.replace(kB - back, glued.size(), glued);
+            data.replace(kB + 3000, word.size() + 2, " " + word + " ");
+            std::string path = Write("utf8word" + std::to_string(back), data);
+            FindTextOptions opt;
+            opt.text = "\xc3\x96L"; // "ÖL"
+            opt.wholeWords = true;
+            EXPECT_EQ(Find(path, opt), Grep("-w -i", word, path)) << back << letterAfter;
+            EXPECT_EQ(Find(path, opt), int64_t(kB + 3001)) << back << letterAfter;
+        }
+    }
+}
+
 TEST_F(TextSearchFiles, HexNotContainingAndUnreadable) {
     std::string path = Write("hex.bin", std::string("\x00\x01zzAB\xff", 7));
     FindTextOptions opt;
