@@ -408,6 +408,16 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         return MR_NOT_RENAMABLE;
     if (before.isDir)
         return MR_NOT_MOVED;
+    // The same file by another name (a link either way, a hard link): a
+    // rename over it would leave a link to itself or drop a name, so it is
+    // refused before anything is asked.
+    std::string srcLinux, tgtLinux;
+    if (FsToLinux(source, srcLinux) && FsToLinux(target, tgtLinux) &&
+        FsSameFile(srcLinux, tgtLinux)) {
+        OpBeep(64);
+        MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+        return MR_CANCELLED;
+    }
     if (err != FS_ALREADY_EXISTS && err != FS_WRITE_PROTECT && err != FS_ACCESS_DENIED &&
         err != FS_PATH_NOT_FOUND)
         return MR_NOT_MOVED;

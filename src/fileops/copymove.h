@@ -45,8 +45,8 @@ enum MoveResult : int {
     MR_CANCELLED = -1,
 };
 // Moves one file or directory by renaming it within one file system, asking
-// before an existing target is replaced. The move counts only when the target
-// holds the source afterwards.
+// before an existing target is replaced; the same file under another name is
+// refused. The move counts only when the target holds the source afterwards.
 int MoveOneFile(HWND &progress, const std::string &source, std::string &target, uint32_t &flags);
 
 // True when both paths (program form; the target need not exist yet) lie on

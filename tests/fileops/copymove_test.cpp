@@ -161,6 +161,45 @@ TEST_F(CopyMoveTest, MoveOntoExistingTargetAsksFirst) {
     EXPECT_EQ(Inode("dst/f"), inode);
 }
 
+// A move onto the same file by another name (a link either way, a hard
+// link) is refused before any question, and both names keep their content:
+// renaming a link over the file it points to would leave a link to itself.
+TEST_F(CopyMoveTest, MoveOntoTheSameFileByAnotherNameIsRefused) {
+    struct Case {
+        const char *name;
+        bool sourceIsLink; // else the target is the link
+        bool hardLink;
+    } cases[] = {{"source links to target", true, false},
+                 {"target links to source", false, false},
+                 {"hard links", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf " + Quote(L("src")) + " " + Quote(L("dst")));
+        Mkdir("src");
+        Mkdir("dst");
+        if (c.hardLink) {
+            Write("src/f", "the only content");
+            ::link(L("src/f").c_str(), L("dst/f").c_str());
+        } else if (c.sourceIsLink) {
+            Write("dst/f", "the only content");
+            ::symlink(L("dst/f").c_str(), L("src/f").c_str());
+        } else {
+            Write("src/f", "the only content");
+            ::symlink(L("src/f").c_str(), L("dst/f").c_str());
+        }
+        SourcePanel("src", {"f"}, {"f"});
+        TargetPanel("dst");
+        dialogs.asked.clear();
+        dialogs.Answer(101); // would agree to overwrite, were it asked
+        Run(OpMove, P("dst"));
+        EXPECT_EQ(Read("src/f"), "the only content");
+        EXPECT_EQ(Read("dst/f"), "the only content");
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, "You cannot copy a file to itself!");
+        dialogs.script.clear();
+    }
+}
+
 TEST_F(CopyMoveTest, DirectoryIntoItsOwnSubdirectoryIsRefused) {
     Mkdir("src");
     Mkdir("src/d");
