@@ -171,7 +171,7 @@ int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::stri
     std::vector<std::string> history = ReadHistoryList(historySection, fileName);
     for (const std::string &h : history)
         form.ComboEdit->addItem(QStr(h));
-    form.InitialText = text.substr(0, 255);
+    form.InitialText = CutToLength(text, 255);
     if (!defineCaption.empty())
         form.DefineButton->setText(QStr(defineCaption));
     if (!listLabel.empty())

@@ -8,6 +8,7 @@
 // centred under row 1 by whole button strides, row 3 starts at the margin.
 #include "shared/widgets/extmsgdl.h"
 
+#include "shared/widgets/dlgservices.h"
 #include "shared/widgets/translat.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ QRect ScreenRect()
 ButtonListLayout ParseButtonList(const std::string &buttons)
 {
     ButtonListLayout out;
-    std::string list = buttons.substr(0, 255);
+    std::string list = CutToLength(buttons, 255);
     // The first two TABs end rows 1 and 2 and separate captions like ";".
     size_t end1 = std::string::npos, end2 = std::string::npos;
     size_t t = list.find('\t');

@@ -18,7 +18,7 @@
 
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
 {
-    std::string dir = text.substr(0, 255), name;
+    std::string dir = CutToLength(text, 255), name;
     if (split && !DirExists(dir)) {
         size_t slash = dir.rfind('\\');
         if (slash == std::string::npos) {

@@ -116,6 +116,17 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
     EXPECT_EQ(text, "c:\\x");
 }
 
+TEST_F(InputDialogs, TreeStartOfALongPathIsCutBetweenCharacters)
+{
+    // The tree starts from at most 255 bytes of the text; a two-byte "\u00e9"
+    // across that limit is left out whole.
+    std::string dir = "c:\\" + std::string(251, 'd');
+    std::string text = dir + "\xc3\xa9\\f";
+    ASSERT_TRUE(ChooseDirectoryForInput(nullptr, text, false));
+    EXPECT_EQ(services.treeStart, dir);
+    EXPECT_EQ(text, "c:\\chosen");
+}
+
 TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText)
 {
     std::string text = "secret";
