@@ -33,6 +33,22 @@ TEST(ButtonList, SplitsIntoCaptionsAndRows)
     EXPECT_EQ(ParseButtonList("A\tB\tC\tD").captions[2], "C\tD");
 }
 
+TEST(ButtonList, LongListIsCutBetweenCharacters)
+{
+    // At most 255 bytes are used; a two-byte "\u00e9" that would straddle the
+    // limit is dropped whole instead of leaving half a character behind.
+    const std::string x(250, 'x'), e = "\xc3\xa9";
+    struct Case {
+        std::string list;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {x + ";Ye;" + e + "a", {x, "Ye"}},
+        {x + ";N;" + e + "b", {x, "N", e}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseButtonList(c.list).captions, c.captions) << c.list.substr(250);
+}
+
 TEST(ButtonBox, GapAndMarginFollowTheFirstRow)
 {
     TExtMsgForm two;
@@ -120,6 +136,8 @@ TEST(ButtonBox, AnswersByKeyAndMouse)
     for (const Case &c : cases) {
         WhenShown<TExtMsgForm>([&](TExtMsgForm *f) {
             f->activateWindow();
+            // Focus moves only inside the active window.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
             f->B[0]->setFocus();
             c.act(f);
         });
@@ -133,6 +151,8 @@ TEST(ButtonBox, UpAndDownMoveBetweenRows)
     f.Build(0, "x", "t", "A;B;C\tD;E;F", 0);
     std::vector<QWidget *> seen;
     WhenShown<TExtMsgForm>([&](TExtMsgForm *) {
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         f.B[1]->setFocus();
         QTest::keyClick(f.B[1], Qt::Key_Down);
         seen.push_back(QApplication::focusWidget());
