@@ -26,6 +26,9 @@ mode_t CopiedMode(mode_t mode) { return mode & 01777 & ~mode_t(S_ISUID | S_ISGID
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
 
+// The reason shown when the source's size or time moved during its copy.
+constexpr const char *kChangedWhileCopied = "The file changed while it was copied.";
+
 // Whether the source lies on a CD-ROM, asked once per folder: the answer
 // walks the drive table and resolves the path, and a run copies many files
 // of one folder.
@@ -368,8 +371,17 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
 
     DataCopier copier{progress, postPercent, size, {}};
     FsCopyFault fault = copier.Run(in, out.fd);
-    bool sameSize = fault == FsCopyFault::None && !copier.cancelled;
-    if (sameSize) {
+    // A source written to while it was read gives a copy that matches no
+    // state of the file: it is treated like a read error, and a move keeps
+    // its source.
+    bool changed = false;
+    if (fault == FsCopyFault::None && !copier.cancelled) {
+        FsStat now;
+        changed = FsStatFd(in, now) != 0 || now.size != st.size || now.mtimeNs != st.mtimeNs;
+        if (changed)
+            fault = FsCopyFault::Read;
+    }
+    if (fault == FsCopyFault::None && !copier.cancelled) {
         FsSetFdMode(out.fd, mode);
         SetFileTimeNs(out.fd, mtimeNs);
         // A move deletes the only other copy: the new one must be on disk first.
@@ -395,7 +407,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         int result = CR_ABORTED;
         if (fault == FsCopyFault::Read) {
             std::string text = FormatTextV(TextById(64), ShortenPath(source)) + "\r\r" +
-                               std::strerror(copier.sysErr);
+                               (changed ? std::string(kChangedWhileCopied)
+                                        : std::strerror(copier.sysErr));
             if (AskButtonBox(progress, text, TextById(15)) == 101)
                 result = CR_SKIPPED;
         } else if (IsDiskFull(copier.sysErr)) {

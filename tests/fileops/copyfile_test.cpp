@@ -6,6 +6,7 @@
 
 #include "fileops_testutil.h"
 
+#include <functional>
 #include <sys/stat.h>
 
 using namespace fotest;
@@ -195,6 +196,67 @@ TEST_F(CopyFileTest, CancelMidFileLeavesSourceAndOldTargetAlone) {
     EXPECT_EQ(Md5("old-target"), oldMd5);
     EXPECT_FALSE(Exists("fresh-target"));
     EXPECT_EQ(Leftovers(), "0");
+}
+
+// A progress window that changes the source a few steps into its copy.
+class ChangingProgress : public FakeProgress {
+  public:
+    int changeAtPoll = 3;
+    std::function<void()> change;
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_COMMAND && wParam == progcmd::ItemPercent && polls + 1 == changeAtPoll &&
+            change)
+            change();
+        return FakeProgress::HandleMessage(msg, wParam, lParam);
+    }
+};
+
+// A source that changes while it is copied gives no copy that looks complete:
+// the new target goes, an old one stays as it was, and a move keeps its source.
+TEST_F(CopyFileTest, SourceChangedDuringCopyKeepsSourceAndLeavesNoTarget) {
+    struct Case {
+        const char *name;
+        const char *change; // shell command on the source F
+        int op;
+        const char *target;
+    } cases[] = {
+        {"grows", "echo more >> F", OpCopy, "fresh"},
+        {"grows", "echo more >> F", OpMove, "old"},
+        {"shrinks", "truncate -s 1000 F", OpMove, "fresh"},
+        {"rewritten in place", "printf XYZ | dd of=F conv=notrunc status=none && "
+                               "touch -d '2030-01-01' F", OpMove, "old"},
+    };
+    ChangingProgress changing;
+    HWND wnd = RegisterWindow(&changing);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.op == OpMove ? " move" : " copy"));
+        Shell("head -c 20000000 /dev/urandom > " + Quote(L("src")));
+        Write("old", "the old content");
+        ::unlink(L("fresh").c_str());
+        std::string cmd = c.change;
+        for (size_t at = 0; (at = cmd.find('F', at)) != std::string::npos;) {
+            cmd.replace(at, 1, Quote(L("src")));
+            at += Quote(L("src")).size();
+        }
+        changing.polls = 0;
+        changing.change = [&] { Shell(cmd); };
+        dialogs.asked.clear();
+        dialogs.Answer(101); // Skip
+        std::string target = P(c.target);
+        uint32_t flags = CF_OVERWRITE_ALL;
+        std::string before = Md5("src");
+        int result = CopyOneFile(wnd, P("src"), target, c.op, false, flags, false);
+        EXPECT_EQ(result, CR_SKIPPED);
+        EXPECT_TRUE(dialogs.AskedContaining("changed while it was copied"));
+        EXPECT_TRUE(Exists("src"));
+        EXPECT_NE(Md5("src"), before); // it did change
+        if (std::string(c.target) == "old")
+            EXPECT_TRUE(Read("old") == "the old content");
+        else
+            EXPECT_FALSE(Exists("fresh"));
+        EXPECT_EQ(Leftovers(), "0");
+    }
+    UnregisterWindow(wnd);
 }
 
 TEST_F(CopyFileTest, FullTargetAsksAndLeavesNoPartialFile) {
