@@ -313,6 +313,16 @@ void AddHoursToDosTime(uint32_t &stamp, int hours) {
         }
         day = DaysInMonth(year, month);
     }
+    // The seven year bits would wrap a step out of 1980-2107 round to the
+    // other end; the stamp stops at the end of its range instead.
+    if (year < 1980) {
+        stamp = PackDosDateTime(TDosTimeParts{});
+        return;
+    }
+    if (year > 2107) {
+        stamp = PackDosDateTime(TDosTimeParts{2107, 12, 31, 23, 59, 58});
+        return;
+    }
     p.day = uint16_t(day);
     p.month = uint16_t(month);
     p.year = uint16_t(year);

@@ -269,6 +269,9 @@ TEST_F(NumDate, AddsHoursAcrossDaysMonthsAndYears) {
         {Stamp(2000, 4, 15, 20, 0, 0), 3, Stamp(2000, 4, 15, 23, 0, 0)},
         {Stamp(2000, 4, 15, 0, 0, 0), 23, Stamp(2000, 4, 15, 23, 0, 0)},
         {Stamp(2000, 4, 15, 0, 0, 0), -23, Stamp(2000, 4, 14, 1, 0, 0)},
+        // A stamp cannot leave its range: the ends hold instead of wrapping round.
+        {Stamp(1980, 1, 1, 0, 30, 0), -1, Stamp(1980, 1, 1, 0, 0, 0)},
+        {Stamp(2107, 12, 31, 23, 30, 0), 1, Stamp(2107, 12, 31, 23, 59, 58)},
     };
     for (const Case &c : cases) {
         uint32_t s = c.from;
