@@ -381,6 +381,15 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         if (changed)
             fault = FsCopyFault::Read;
     }
+    if (fault == FsCopyFault::None && !copier.cancelled && preallocate && size > 0) {
+        // The reserved length came from the size the source reported; the
+        // target ends where its data ends.
+        TruncateFileHere(out.fd);
+        if (FsError != 0) {
+            fault = FsCopyFault::Write;
+            copier.sysErr = errno;
+        }
+    }
     if (fault == FsCopyFault::None && !copier.cancelled) {
         FsSetFdMode(out.fd, mode);
         SetFileTimeNs(out.fd, mtimeNs);

@@ -351,6 +351,24 @@ TEST_F(CopyFileTest, MoveAcrossFileSystemsDeletesSourceOnlyAfterCopy) {
     EXPECT_EQ(Md5("other/m"), sum);
 }
 
+// A file that reports more than it holds (sysfs reports 4096 for short texts)
+// copied with the target reserved first: the target ends where the data ends,
+// with no reserved zeros after it.
+TEST_F(CopyFileTest, PreallocatedTargetEndsWithTheData) {
+    const std::string source = "/sys/kernel/address_bits";
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || st.st_size <= 64)
+        GTEST_SKIP() << "needs a sysfs file that reports a larger size than it holds";
+    HWND w = wnd();
+    std::string target = P("bits");
+    uint32_t flags = 0;
+    ASSERT_EQ(CopyOneFile(w, LinuxToProgram(source), target, OpCopy, true, flags, false), CR_DONE);
+    int status = 0;
+    Shell("cmp " + Quote(source) + " " + Quote(L("bits")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("stat -c %s " + Quote(L("bits"))), Shell("wc -c < " + Quote(source)));
+}
+
 TEST_F(CopyFileTest, ShortcutIsNotImplementedYet) {
     Write("s", "x");
     EXPECT_EQ(Copy("s", "s.lnk", OpShortcut), CR_CANCELLED);
