@@ -147,6 +147,49 @@ TEST_F(CopyFileTest, OverwriteKeepsHardLinkedTargetInPlaceAndLinksToo) {
     EXPECT_EQ(Read("u"), "NEW");
 }
 
+// The same file stays the target (same inode, every name sees the new
+// content), and it takes the source's content, mode and time like any copy.
+TEST_F(CopyFileTest, OverwriteOfLinkedTargetKeepsItsInode) {
+    Mkdir("other");
+    Shell("head -c 5000000 /dev/urandom > " + Quote(L("s")));
+    ::chmod(L("s").c_str(), 0640);
+    Shell("touch -d '2021-03-04 05:06:07.123456789' " + Quote(L("s")));
+    struct Case {
+        const char *name;
+        const char *target; // given to the copy
+        const char *other;  // another name of the same file
+    } cases[] = {{"hard link", "t", "t-other"}, {"symbolic link", "sym", "other/u"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("t", "old");
+        ::link(L("t").c_str(), L("t-other").c_str());
+        Write("other/u", "old");
+        ::symlink("other/u", L("sym").c_str());
+        struct stat before, after;
+        ASSERT_EQ(::stat(L(c.target).c_str(), &before), 0);
+        EXPECT_EQ(Copy("s", c.target, OpCopy, CF_OVERWRITE_ALL), CR_DONE);
+        ASSERT_EQ(::stat(L(c.target).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Md5(c.target), Md5("s"));
+        EXPECT_EQ(Md5(c.other), Md5("s"));
+        EXPECT_EQ(Shell("stat -L -c '%a %s %y' " + Quote(L(c.target))), StatLine("s"));
+        EXPECT_EQ(Shell("readlink " + Quote(L("sym"))), "other/u");
+        EXPECT_EQ(Leftovers(), "0");
+        EXPECT_EQ(Shell("ls -A " + Quote(L("other"))), "u");
+        ::unlink(L("t-other").c_str());
+        ::unlink(L("sym").c_str());
+    }
+    // Append keeps the old content in front.
+    Write("small", "NEW");
+    Write("t", "old");
+    ::link(L("t").c_str(), L("t-other").c_str());
+    dialogs.Answer(108);
+    dialogs.Answer(IDYES);
+    EXPECT_EQ(Copy("small", "t"), CR_DONE);
+    EXPECT_EQ(Read("t-other"), "oldNEW");
+    EXPECT_EQ(Leftovers(), "0");
+}
+
 TEST_F(CopyFileTest, ProtectedTargetAsksFirst) {
     Write("s", "NEW");
     struct Case {
@@ -198,6 +241,48 @@ TEST_F(CopyFileTest, CancelMidFileLeavesSourceAndOldTargetAlone) {
     EXPECT_EQ(Leftovers(), "0");
 }
 
+// A cancel in the middle of the file onto a target that is a hard link or
+// reached through a symbolic link: the old file is as it was (content, inode,
+// time), every other name still sees it, and no temporary file is left.
+TEST_F(CopyFileTest, CancelMidFileLeavesLinkedTargetAsItWas) {
+    Shell("head -c 64000000 /dev/urandom > " + Quote(L("big")));
+    Mkdir("other");
+    Shell("head -c 100000 /dev/urandom > " + Quote(L("t")));
+    ::link(L("t").c_str(), L("t-other").c_str());
+    Shell("head -c 100000 /dev/urandom > " + Quote(L("other/u")));
+    ::symlink("other/u", L("sym").c_str());
+    struct Case {
+        const char *name;
+        const char *target;
+        const char *other;
+        int op;
+    } cases[] = {{"hard link, copy", "t", "t-other", OpCopy},
+                 {"hard link, move", "t-other", "t", OpMove},
+                 {"symbolic link, copy", "sym", "other/u", OpCopy},
+                 {"symbolic link, move", "sym", "other/u", OpMove}};
+    std::string srcMd5 = Md5("big");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string oldMd5 = Md5(c.other), oldStat = StatLine(c.other);
+        struct stat before, after;
+        ASSERT_EQ(::stat(L(c.target).c_str(), &before), 0);
+        progress.polls = 0;
+        progress.cancelAtPoll = 4; // a few steps into the file
+        dialogs.asked.clear();
+        EXPECT_EQ(Copy("big", c.target, c.op, CF_OVERWRITE_ALL), CR_ABORTED);
+        EXPECT_TRUE(dialogs.AskedContaining("User abort!"));
+        EXPECT_EQ(Md5("big"), srcMd5);
+        ASSERT_EQ(::stat(L(c.target).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Md5(c.target), oldMd5);
+        EXPECT_EQ(Md5(c.other), oldMd5);
+        EXPECT_EQ(StatLine(c.other), oldStat);
+        EXPECT_EQ(Shell("readlink " + Quote(L("sym"))), "other/u");
+        EXPECT_EQ(Leftovers(), "0");
+        EXPECT_EQ(Shell("ls -A " + Quote(L("other"))), "u");
+    }
+}
+
 // A progress window that changes the source a few steps into its copy.
 class ChangingProgress : public FakeProgress {
   public:
@@ -225,6 +310,7 @@ TEST_F(CopyFileTest, SourceChangedDuringCopyKeepsSourceAndLeavesNoTarget) {
         {"shrinks", "truncate -s 1000 F", OpMove, "fresh"},
         {"rewritten in place", "printf XYZ | dd of=F conv=notrunc status=none && "
                                "touch -d '2030-01-01' F", OpMove, "old"},
+        {"grows", "echo more >> F", OpMove, "linked"}, // a hard-linked old target
     };
     ChangingProgress changing;
     HWND wnd = RegisterWindow(&changing);
@@ -233,6 +319,9 @@ TEST_F(CopyFileTest, SourceChangedDuringCopyKeepsSourceAndLeavesNoTarget) {
         Shell("head -c 20000000 /dev/urandom > " + Quote(L("src")));
         Write("old", "the old content");
         ::unlink(L("fresh").c_str());
+        ::unlink(L("linked-other").c_str());
+        Write("linked", "the old content");
+        ::link(L("linked").c_str(), L("linked-other").c_str());
         std::string cmd = c.change;
         for (size_t at = 0; (at = cmd.find('F', at)) != std::string::npos;) {
             cmd.replace(at, 1, Quote(L("src")));
@@ -252,6 +341,8 @@ TEST_F(CopyFileTest, SourceChangedDuringCopyKeepsSourceAndLeavesNoTarget) {
         EXPECT_NE(Md5("src"), before); // it did change
         if (std::string(c.target) == "old")
             EXPECT_TRUE(Read("old") == "the old content");
+        else if (std::string(c.target) == "linked")
+            EXPECT_TRUE(Read("linked-other") == "the old content");
         else
             EXPECT_FALSE(Exists("fresh"));
         EXPECT_EQ(Leftovers(), "0");

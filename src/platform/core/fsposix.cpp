@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -548,29 +549,41 @@ int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
     bool exists = ::lstat(target.c_str(), &ls) == 0;
     if (!exists && errno != ENOENT)
         return ErrFromErrno(target);
+    int old = -1; // the old content an append starts from
     if (!exists) {
         append = false; // a new file is written beside its name all the same
     } else if (S_ISLNK(ls.st_mode) || (S_ISREG(ls.st_mode) && ls.st_nlink > 1)) {
-        // Write through the link, in place.
-        r.fd = FsOpenRegular(target, O_RDWR, err);
-        if (r.fd < 0)
-            return err;
-        if (append ? ::lseek(r.fd, 0, SEEK_END) < 0 : ::ftruncate(r.fd, 0) != 0) {
-            err = FsErrorFromErrno(errno, target);
-            ::close(r.fd);
-            r.fd = -1;
+        // The file itself has to stay (the link is what the user sees), so the
+        // commit will write the new content into it. The new content still
+        // goes to a temporary file first, beside the file the link leads to,
+        // so that a cancel or a failure before the commit changes nothing.
+        if (S_ISLNK(ls.st_mode)) {
+            char *real = ::realpath(target.c_str(), nullptr);
+            if (!real)
+                return ErrFromErrno(target);
+            r.target = real;
+            std::free(real);
         }
-        return err;
+        // Opened for writing now, so a protected target is refused before
+        // anything is written.
+        r.targetFd = FsOpenRegular(r.target, O_RDWR, err);
+        if (r.targetFd < 0)
+            return err;
+        if (append)
+            old = r.targetFd;
     } else if (!S_ISREG(ls.st_mode)) {
         return FS_ACCESS_DENIED;
-    }
-    int old = -1;
-    if (append) {
+    } else if (append) {
         old = FsOpenRegular(target, O_RDONLY, err);
         if (old < 0)
             return err;
     }
-    std::string dir = ParentOf(target);
+    auto closeOld = [&] {
+        if (old >= 0 && old != r.targetFd)
+            ::close(old);
+        old = -1;
+    };
+    std::string dir = ParentOf(r.target);
     for (int attempt = 0; attempt < 16 && r.fd < 0; ++attempt) {
         r.temp = dir + "/.qvnew-" + RandomSuffix();
         r.fd = ::open(r.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -580,13 +593,13 @@ int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
     if (r.fd < 0) {
         err = FsErrorFromErrno(errno, r.temp, FsCall::Create);
         r.temp.clear();
-        if (old >= 0)
-            ::close(old);
+        closeOld();
+        FsReplaceAbort(r);
         return err;
     }
     if (old >= 0) {
         err = CopyContent(old, r.fd);
-        ::close(old);
+        closeOld();
         if (err != 0) {
             FsReplaceAbort(r);
             return err;
@@ -595,9 +608,84 @@ int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
     return 0;
 }
 
+namespace {
+
+// Puts the complete temporary file's content into the old file in place.
+// `touched` tells whether the old file may have changed when this fails.
+int CopyIntoOldFile(const FsReplace &r, bool &touched) {
+    touched = false;
+    struct stat ns, os;
+    if (::fstat(r.fd, &ns) != 0 || ::fstat(r.targetFd, &os) != 0)
+        return FsErrorFromErrno(errno);
+    // From the first byte written into the old file on, the temporary file may
+    // be the only complete copy of the new content: it must be on the disk.
+    if (::fsync(r.fd) != 0)
+        return FsErrorFromErrno(errno, r.temp);
+    // Room for the new length is taken before the old file changes, so a disk
+    // that is too full fails here with the old file whole. (Where blocks are
+    // shared or copied on write this is no promise; the copy below still
+    // reports its own failure.)
+    if (ns.st_size > 0 &&
+        ::fallocate(r.targetFd, FALLOC_FL_KEEP_SIZE, 0, ns.st_size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int e = errno;
+        struct stat now;
+        if (::fstat(r.targetFd, &now) == 0 && now.st_blocks != os.st_blocks) {
+            // Give back what a partial reservation took past the end, and the
+            // times that the cut set.
+            if (::ftruncate(r.targetFd, os.st_size) == 0) {
+                struct timespec times[2] = {os.st_atim, os.st_mtim};
+                ::futimens(r.targetFd, times);
+            }
+        }
+        return FsErrorFromErrno(e, r.target);
+    }
+    if (::lseek(r.targetFd, 0, SEEK_SET) != 0)
+        return FsErrorFromErrno(errno, r.target);
+    touched = true;
+    int err = CopyContent(r.fd, r.targetFd);
+    if (err == 0 && ::ftruncate(r.targetFd, ns.st_size) != 0)
+        err = FsErrorFromErrno(errno, r.target);
+    if (err == 0) {
+        // The time the caller gave the new content (or that of its last write).
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1] = ns.st_mtim;
+        ::futimens(r.targetFd, times);
+    }
+    if (err == 0 && ::fsync(r.targetFd) != 0)
+        err = FsErrorFromErrno(errno, r.target);
+    return err;
+}
+
+int CommitInPlace(FsReplace &r) {
+    bool touched = false;
+    int err = CopyIntoOldFile(r, touched);
+    ::close(r.fd);
+    r.fd = -1;
+    if (::close(r.targetFd) != 0 && err == 0) {
+        err = FsErrorFromErrno(errno, r.target);
+        touched = true;
+    }
+    r.targetFd = -1;
+    // A copy that failed part way has left the old file neither old nor new:
+    // the temporary file is then kept, because it holds the one complete copy
+    // of the new content the user has. Otherwise it has done its work (or
+    // the old file is whole) and goes.
+    if (err == 0 || !touched)
+        ::unlink(r.temp.c_str());
+    r.temp.clear();
+    return err;
+}
+
+} // namespace
+
 int FsReplaceCommit(FsReplace &r) {
     if (r.fd < 0)
         return FS_INVALID_HANDLE;
+    if (r.targetFd >= 0)
+        return CommitInPlace(r);
     int err = 0;
     if (!r.temp.empty()) {
         struct stat old;
@@ -629,6 +717,9 @@ void FsReplaceAbort(FsReplace &r) {
     if (r.fd >= 0)
         ::close(r.fd);
     r.fd = -1;
+    if (r.targetFd >= 0)
+        ::close(r.targetFd); // the old file is left as it was
+    r.targetFd = -1;
     if (!r.temp.empty())
         ::unlink(r.temp.c_str());
     r.temp.clear();

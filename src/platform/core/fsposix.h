@@ -110,17 +110,25 @@ int FsSetPathMTime(const std::string &path, int64_t mtimeNs, bool followLinks = 
 
 // Agreed overwrite: new content goes to a temporary name beside the target and
 // replaces it only when complete, so a failure leaves the old file as it was.
-// A target that is a symbolic link or has several hard links is written in
-// place (the link is what the user sees). With `append` the new file starts
-// as a copy of the old one.
+// A target that is a symbolic link or has several hard links must stay the
+// same file (the link is what the user sees): its new content also goes to a
+// temporary file beside the file the link resolves to, and only the commit
+// copies it into the old file in place. With `append` the new file starts as
+// a copy of the old one.
 struct FsReplace {
-    std::string target; // resolved path that will be replaced
-    std::string temp;   // empty when writing in place
-    int fd = -1;
+    std::string target; // path that will be replaced (resolved for a link)
+    std::string temp;   // the temporary file that receives the new content
+    int fd = -1;        // the temporary file, for the caller's writes
+    int targetFd = -1;  // the old file, open while it is to be written in place
 };
 int FsReplaceBegin(const std::string &target, bool append, FsReplace &r);
 // Flushes, gives the new file the old one's mode and owner where allowed and
-// renames it over the target. The descriptor is closed either way.
+// renames it over the target. For a target written in place: the complete
+// temporary file is copied into the old file (same inode), which is cut to
+// the new length, synced and given the new file's modification time; then the
+// temporary file goes. Should that copy fail part way, the error is returned
+// and the temporary file is kept, as it then holds the only complete copy of
+// the new content. The descriptors are closed either way.
 int FsReplaceCommit(FsReplace &r);
 // Closes and removes the temporary file; the target stays as it was.
 void FsReplaceAbort(FsReplace &r);

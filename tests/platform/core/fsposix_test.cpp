@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -312,6 +314,137 @@ TEST_F(FsPosixTest, ReplaceWritesThroughLinksInPlace) {
     ASSERT_EQ(::write(r.fd, "hard", 4), 4);
     ASSERT_EQ(FsReplaceCommit(r), 0);
     EXPECT_EQ(Read(P("real")), "hard");
+}
+
+// A linked target keeps its inode, but its new content still waits in a
+// temporary file beside the file the link leads to until the commit: an abort
+// (a cancel, a read error) leaves the old file exactly as it was.
+TEST_F(FsPosixTest, ReplaceOfLinkedTargetChangesNothingBeforeCommit) {
+    struct Case {
+        const char *name;
+        const char *open;  // name given to FsReplaceBegin
+        const char *other; // another name of the same file
+    } cases[] = {{"symbolic link", "links/sym", "data/real"},
+                 {"hard link", "data/real", "links/hard"}};
+    ::mkdir(P("links").c_str(), 0755);
+    ::mkdir(P("data").c_str(), 0755);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -f '" + P("data") + "'/* '" + P("links") + "'/*");
+        Shell("head -c 300000 /dev/urandom > '" + P("data/real") + "'");
+        ::symlink("../data/real", P("links/sym").c_str());
+        ::link(P("data/real").c_str(), P("links/hard").c_str());
+        struct stat before;
+        ASSERT_EQ(::stat(P("data/real").c_str(), &before), 0);
+        std::string oldSum = Shell("md5sum < '" + P("data/real") + "'");
+        std::string oldText = Read(P("data/real"));
+
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(append ? "append" : "overwrite");
+            FsReplace r;
+            ASSERT_EQ(FsReplaceBegin(P(c.open), append, r), 0);
+            ASSERT_EQ(::write(r.fd, "part of the new", 15), 15);
+            // The old file has not changed yet; the temporary file lies
+            // beside the real file, never beside the link.
+            EXPECT_EQ(Shell("md5sum < '" + P(c.other) + "'"), oldSum);
+            EXPECT_EQ(Shell("ls -A '" + P("data") + "' | grep -c '^\\.qvnew-' || true"), "1");
+            FsReplaceAbort(r);
+            struct stat after;
+            ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_EQ(Shell("md5sum < '" + P(c.open) + "'"), oldSum);
+            EXPECT_EQ(Shell("md5sum < '" + P(c.other) + "'"), oldSum);
+            EXPECT_EQ(Shell("ls -A '" + P("data") + "'"), "real");
+            EXPECT_EQ(Shell("ls -A '" + P("links") + "' | tr '\\n' ' '"), "hard sym ");
+        }
+
+        // A commit puts the new content into the same file, seen by every name.
+        FsReplace r;
+        ASSERT_EQ(FsReplaceBegin(P(c.open), true, r), 0);
+        ASSERT_EQ(::write(r.fd, "+tail", 5), 5);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456789}};
+        ASSERT_EQ(::futimens(r.fd, times), 0);
+        ASSERT_EQ(FsReplaceCommit(r), 0);
+        EXPECT_EQ(Read(P(c.other)), oldText + "+tail");
+        struct stat after;
+        ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
+        ASSERT_EQ(FsReplaceBegin(P(c.open), false, r), 0);
+        ASSERT_EQ(::write(r.fd, "short", 5), 5);
+        ASSERT_EQ(FsReplaceCommit(r), 0); // shorter than before: cut to it
+        EXPECT_EQ(Read(P("data/real")), "short");
+        EXPECT_EQ(Read(P("links/hard")), "short");
+        EXPECT_EQ(Read(P("links/sym")), "short");
+        ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(Shell("readlink '" + P("links/sym") + "'"), "../data/real");
+        EXPECT_EQ(Shell("ls -A '" + P("data") + "'"), "real");
+    }
+}
+
+// A linked target that cannot be opened for writing is refused at the start,
+// before any temporary file is made.
+TEST_F(FsPosixTest, ReplaceOfLinkedTargetRefusesWhatCannotBeWritten) {
+    ::symlink("nowhere", P("dangling").c_str());
+    FsReplace r;
+    EXPECT_EQ(FsReplaceBegin(P("dangling"), false, r), 2);
+    ::mkdir(P("d").c_str(), 0755);
+    ::symlink("d", P("to-dir").c_str());
+    EXPECT_NE(FsReplaceBegin(P("to-dir"), false, r), 0);
+    EXPECT_EQ(Shell("ls -A '" + dir + "' | tr '\\n' ' '"), "d dangling to-dir ");
+    EXPECT_EQ(r.fd, -1);
+    EXPECT_EQ(r.targetFd, -1);
+}
+
+// The copy into a linked file fails part way (here at the file size limit):
+// the error is reported and the temporary file, the one complete copy of the
+// new content, is kept.
+TEST_F(FsPosixTest, ReplaceOfLinkedTargetKeepsTheNewContentWhenTheCommitFails) {
+    Write(P("real"), "old");
+    ::link(P("real").c_str(), P("hard").c_str());
+    std::string data = Shell("head -c 200000 /dev/urandom | base64 -w0");
+    FsReplace r;
+    ASSERT_EQ(FsReplaceBegin(P("real"), false, r), 0);
+    ASSERT_EQ(::write(r.fd, data.data(), data.size()), ssize_t(data.size()));
+    std::string temp = r.temp;
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int err = FsReplaceCommit(r);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(err, 0);
+    EXPECT_NE(Read(P("hard")), "old"); // it did fail part way
+    EXPECT_EQ(r.fd, -1);
+    EXPECT_EQ(r.targetFd, -1);
+    EXPECT_EQ(Read(temp), data);
+}
+
+// On a full disk the room is looked for before the old file changes: the
+// commit fails with 112 and the old file and its links stay whole.
+TEST_F(FsPosixTest, ReplaceOfLinkedTargetOnAFullDiskKeepsTheOldFile) {
+    if (!Mount("m", "tmpfs", "size=1m"))
+        GTEST_SKIP() << "mount not permitted";
+    Shell("head -c 300000 /dev/urandom > '" + P("m/real") + "'");
+    ::link(P("m/real").c_str(), P("m/hard").c_str());
+    std::string oldSum = Shell("md5sum < '" + P("m/real") + "'");
+    FsReplace r;
+    ASSERT_EQ(FsReplaceBegin(P("m/hard"), false, r), 0);
+    std::string data(600000, 'n');
+    ASSERT_EQ(::write(r.fd, data.data(), data.size()), ssize_t(data.size()));
+    EXPECT_EQ(FsReplaceCommit(r), FS_DISK_FULL);
+    EXPECT_EQ(Shell("md5sum < '" + P("m/real") + "'"), oldSum);
+    EXPECT_EQ(Shell("md5sum < '" + P("m/hard") + "'"), oldSum);
+    EXPECT_EQ(Shell("ls -A '" + P("m") + "' | tr '\\n' ' '"), "hard real ");
 }
 
 TEST_F(FsPosixTest, SpaceIsOfTheFileSystemHoldingThePath) {
