@@ -262,14 +262,20 @@ std::string Serve(HWND wnd, const std::string &body)
 }
 
 // One accepted connection: reads a request without blocking the event loop,
-// answers it and closes. A peer that is too slow is dropped after the timeout.
+// answers it and closes. A peer that is too slow to send is dropped after the
+// timeout; once the request is whole, the handler runs to its end and gets its
+// answer out, however long it takes (it may process events meanwhile, and the
+// connection must not go away under it).
 class Connection : public QObject {
   public:
     Connection(int fd, HWND wnd) : fd_(fd), wnd_(wnd)
     {
         notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
-        QTimer::singleShot(kTimeoutMs, this, [this] { Finish(); });
+        QTimer::singleShot(kTimeoutMs, this, [this] {
+            if (!serving_)
+                Finish();
+        });
     }
     ~Connection() override
     {
@@ -300,6 +306,7 @@ class Connection : public QObject {
             return Finish(); // one request a connection
         // The handler may process events; this connection must not be read meanwhile.
         notifier_->setEnabled(false);
+        serving_ = true;
         std::string answer = Serve(wnd_, buffer_.substr(kHeaderSize));
         ssize_t sent = ::send(fd_, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         (void)sent; // a client that left no longer needs the answer
@@ -321,6 +328,7 @@ class Connection : public QObject {
     HWND wnd_;
     QSocketNotifier *notifier_ = nullptr;
     std::string buffer_;
+    bool serving_ = false;
     bool done_ = false;
 };
 

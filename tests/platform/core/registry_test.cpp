@@ -595,6 +595,69 @@ TEST_F(RegistryTest, ServerOfAnotherUserAnswersNothing)
     EXPECT_EQ(peer.ReadLine(500), "") << "nothing may reach the other user's window";
 }
 
+// A handler that keeps the event loop going for longer than the time a peer
+// gets to send its request: the connection must stay until it has answered.
+TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers)
+{
+    struct Slow : MessageTarget {
+        LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override
+        {
+            if (msg != WM_COPYDATA)
+                return 0;
+            called = true;
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5600);
+            while (std::chrono::steady_clock::now() < end)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return 77;
+        }
+        bool called = false;
+    } window;
+    HWND wnd = RegisterWindow(&window);
+    ASSERT_TRUE(PublishWindow(wnd, kClass, "Quorvane"));
+    std::string path = PublishedSocketPath(wnd);
+    ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    // A copydata request (op 3) built by hand: magic, length, body.
+    auto put32 = [](std::string &s, uint32_t v) { s.append(reinterpret_cast<const char *>(&v), 4); };
+    std::string body(1, '\3');
+    put32(body, static_cast<uint32_t>(std::strlen(kClass)));
+    body += kClass;
+    put32(body, 8);
+    body += "Quorvane";
+    uint64_t dwData = 0x4443;
+    body.append(reinterpret_cast<const char *>(&dwData), 8);
+    put32(body, 1);
+    body += "x";
+    std::string req;
+    put32(req, 0x31575651);
+    put32(req, static_cast<uint32_t>(body.size()));
+    req += body;
+    ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!window.called && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(window.called);
+
+    pollfd p {fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    char answer[32];
+    ssize_t n = ::recv(fd, answer, sizeof answer, 0);
+    ASSERT_EQ(n, 13) << "the answer after the handler returned";
+    int64_t result = 0;
+    std::memcpy(&result, answer + 5, 8);
+    EXPECT_EQ(answer[4], 0);
+    EXPECT_EQ(result, 77);
+    ::close(fd);
+    UnpublishWindow(wnd);
+    UnregisterWindow(wnd);
+}
+
 TEST_F(RegistryTest, PublishNeedsALiveWindow)
 {
     EXPECT_FALSE(PublishWindow(0, kClass, "Quorvane"));
