@@ -132,11 +132,15 @@ bool SameRoot(const std::string &a, const std::string &b) {
     return !a.empty() && SameTextFolded(a, b);
 }
 
-std::string RelativeOf(const std::string &path) {
-    std::string s = path;
+// The normalised line of a full path. The path gets brackets of its own
+// first, so a "[" or "]" that ends or begins a name stays part of it.
+std::string PathLine(const std::string &path) {
+    std::string s = "[" + path + "]";
     NormalizeTreeLine(s);
-    return Unbracket(s);
+    return s;
 }
+
+std::string RelativeOf(const std::string &path) { return Unbracket(PathLine(path)); }
 
 bool NameLess(const std::string &a, const std::string &b) { return CompareNames(a, b) < 0; }
 
@@ -325,8 +329,10 @@ int NormalizeTreeLine(std::string &text) {
         s.erase(0, 1);
     if (!s.empty() && s.back() == ']')
         s.pop_back();
-    if (s.size() >= 2 && s[1] == ':') {
-        s.erase(0, std::min<size_t>(s.size(), 2));
+    // A drive root is "x:" followed by "\" or the end; a Linux name such as
+    // "a:b" below the root keeps its colon.
+    if (s.size() >= 2 && IsLetter(s[0]) && s[1] == ':' && (s.size() == 2 || s[2] == '\\')) {
+        s.erase(0, 2);
     } else if (IsUncPath(s)) {
         size_t server = s.find('\\', 2);
         size_t share = server == std::string::npos ? std::string::npos : s.find('\\', server + 1);
@@ -441,43 +447,53 @@ bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tr
     return true;
 }
 
+// Puts `text` into the cache file of `folder` as a whole: it is written to a
+// temporary file beside it that replaces the old file only when complete, so
+// an interrupted write never leaves a cut file that would lose directories.
+// After a failed write the old file goes too, as it no longer matches the
+// disk (the tree is scanned again when next needed).
+static void ReplaceCacheFile(const std::string &folder, const std::string &text) {
+    std::string file = folder + "/" + CacheName;
+    std::string temp = folder + "/" + TempName + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(file.c_str());
+        return;
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += size_t(n);
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), file.c_str()) == 0)
+        return;
+    ::unlink(temp.c_str());
+    ::unlink(file.c_str());
+}
+
 static void WriteNames(const std::string &root, const std::vector<const std::string *> &names) {
     if (HasNoCache(root))
         return;
     std::string folder = CacheFolderOf(root, !names.empty());
     if (folder.empty())
         return;
-    std::string file = folder + "/" + CacheName;
     if (names.empty()) {
-        ::unlink(file.c_str());
+        ::unlink((folder + "/" + CacheName).c_str());
         return;
     }
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        ::unlink(file.c_str());
-        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-    }
-    std::string buf;
-    bool ok = true;
+    std::string text;
     for (const std::string *n : names) {
-        buf += '[';
-        buf += *n;
-        buf += "]\r\n";
-        if (buf.size() >= 65536) {
-            ok = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
-            buf.clear();
-            if (!ok)
-                break;
-        }
+        text += '[';
+        text += *n;
+        text += "]\r\n";
     }
-    if (ok && !buf.empty())
-        ok = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(file.c_str());
+    ReplaceCacheFile(folder, text);
 }
 
 void WriteTreeCache(const std::string &root, tfilecollection &tree) {
@@ -503,27 +519,20 @@ void RenameInTreeCache(const std::string &oldPath, const std::string &newPath) {
     std::string folder = CacheFolderOf(o, false);
     if (folder.empty())
         return;
-    std::string file = folder + "/" + CacheName;
-    std::string temp = folder + "/" + TempName;
-    if (::rename(file.c_str(), temp.c_str()) != 0) {
+    std::vector<std::string> lines;
+    if (!ReadLines(folder + "/" + CacheName, lines)) {
         if (errno == ENOENT)
             return;
-        ::unlink(temp.c_str());
-        if (::rename(file.c_str(), temp.c_str()) != 0)
-            return;
+        // A cache we cannot read whole cannot be brought up to date.
+        ::unlink((folder + "/" + CacheName).c_str());
+        TreeCacheTouched = true;
+        return;
     }
     TreeCacheTouched = true;
-    std::vector<std::string> lines;
-    bool ok = ReadLines(temp, lines);
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    std::string oldPrefix = o, newPrefix = n;
-    NormalizeTreeLine(oldPrefix);
-    NormalizeTreeLine(newPrefix);
+    std::string oldPrefix = PathLine(o), newPrefix = PathLine(n);
     oldPrefix.pop_back();
     newPrefix.pop_back();
-    std::string buf;
+    std::string text;
     for (std::string &line : lines) {
         if (line.empty() || line[0] != '[')
             continue;
@@ -531,13 +540,10 @@ void RenameInTreeCache(const std::string &oldPath, const std::string &newPath) {
         if (line.compare(0, oldPrefix.size(), oldPrefix) == 0 && line.size() > oldPrefix.size() &&
             (line[oldPrefix.size()] == '\\' || line[oldPrefix.size()] == ']'))
             line = newPrefix + line.substr(oldPrefix.size());
-        buf += line;
-        buf += "\r\n";
+        text += line;
+        text += "\r\n";
     }
-    bool written = ::write(fd, buf.data(), buf.size()) == ssize_t(buf.size());
-    ::close(fd);
-    if (ok && written)
-        ::unlink(temp.c_str());
+    ReplaceCacheFile(folder, text);
 }
 
 void DeleteTreeCache(const std::string &path) {

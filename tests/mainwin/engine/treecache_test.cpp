@@ -6,6 +6,13 @@
 #include "mainwin/engine/panelread.h"
 #include "mainwin/engine/treecache.h"
 
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 namespace {
 
 class TreeCacheTest : public EngineTest {
@@ -24,6 +31,19 @@ class TreeCacheTest : public EngineTest {
         std::vector<std::string> none;
         WriteTreeCache("d:\\", std::vector<std::string>{"x"});
         Write(CacheFile(), text);
+    }
+    // Files in the cache file's folder.
+    std::vector<std::string> CacheFolderFiles() const {
+        std::string file = CacheFile();
+        std::vector<std::string> out;
+        DIR *d = ::opendir(file.substr(0, file.rfind('/')).c_str());
+        if (!d)
+            return out;
+        while (struct dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        ::closedir(d);
+        return out;
     }
     static std::vector<std::string> TreeNames(tfilecollection &t) {
         std::vector<std::string> out;
@@ -188,6 +208,94 @@ TEST_F(TreeCacheTest, OneLevelTreeAndTheTreeView) {
     std::string target = "d:\\";
     AppendTreeCursorDir(LeftSide, target);
     EXPECT_EQ(target, "d:\\y\\");
+}
+
+// Names holding brackets, a colon, blanks or bytes that are not UTF-8 keep
+// every byte through the scan, the file, a flush and a rename.
+TEST_F(TreeCacheTest, OddNamesKeepEveryByte) {
+    for (const char *d : {"x]", "x]/s", "[y", "a:b", " sp ", ".dot", "\xff\xfe", "x", "x/s"})
+        Mkdir(D(d));
+    Mkdir(D("back\\slash")); // names the line format cannot carry are left out
+    Mkdir(D("line\nbreak"));
+    std::unique_ptr<tfilecollection> tree;
+    ASSERT_TRUE(ScanDirectoryTree(0, "d:\\", tree, "%3i"));
+    const std::vector<std::string> scanned = TreeNames(*tree);
+    EXPECT_EQ(scanned.size(), 10u);
+    std::unique_ptr<tfilecollection> again;
+    ASSERT_TRUE(ReadTreeCache("d:\\", again));
+    EXPECT_EQ(TreeNames(*again), scanned);
+
+    NoteDirCreated("d:\\new]");
+    NoteDirRemoved("d:\\x]");
+    FlushTreeCacheChanges();
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadTreeCacheNames("d:\\", names));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "new]"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "x]"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "x"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "x]\\s"), 1);
+
+    SetCache("[x]\r\n[x\\s]\r\n[x]]\r\n[x]\\s]\r\n[\xff\xfe]\r\n");
+    RenameInTreeCache("d:\\x]", "d:\\ z ");
+    RenameInTreeCache("d:\\\xff\xfe", "d:\\[w");
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()),
+              "[x]\r\n[x\\s]\r\n[ z ]\r\n[ z \\s]\r\n[[w]\r\n");
+}
+
+// A write never changes the old file in place: a reader that has it open
+// keeps whole old content, and the new one appears in one step.
+TEST_F(TreeCacheTest, WritesReplaceTheFileWhole) {
+    SetCache("[a]\r\n[a\\b]\r\n");
+    FILE *old = std::fopen(CacheFile().c_str(), "rb");
+    ASSERT_NE(old, nullptr);
+    WriteTreeCache("d:\\", std::vector<std::string>{"c"});
+    RenameInTreeCache("d:\\c", "d:\\e");
+    char buf[64] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, old), 12u);
+    EXPECT_EQ(std::string(buf), "[a]\r\n[a\\b]\r\n");
+    std::fclose(old);
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()), "[e]\r\n");
+    EXPECT_EQ(CacheFolderFiles(), std::vector<std::string>{"treeinfo.qv"});
+}
+
+// A write that fails part way (here: the file size limit) leaves no cut cache,
+// which would later lose directories, and no temporary file.
+TEST_F(TreeCacheTest, AFailedWriteLeavesNoCutFile) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "[dir" + std::to_string(i) + "]\r\n";
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back("new" + std::to_string(i));
+    struct {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"rename", [] { RenameInTreeCache("d:\\dir1", "d:\\other"); }},
+        {"list", [&] { WriteTreeCache("d:\\", many); }},
+        {"flush", [] {
+             NoteDirCreated("d:\\added");
+             FlushTreeCacheChanges();
+         }},
+    };
+    for (auto &c : cases) {
+        SetCache(text);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim = {512, 512};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            c.write();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        std::string now = qvtest::ReadFile(CacheFile());
+        // Either the complete old list or no file (the tree is scanned again).
+        EXPECT_TRUE(now.empty() || now == text) << c.what;
+        EXPECT_LE(CacheFolderFiles().size(), 1u) << c.what;
+    }
 }
 
 } // namespace
