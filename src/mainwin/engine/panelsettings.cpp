@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 bool ShowCentury = true;
 int Tips = 3;
@@ -231,6 +232,10 @@ void SavePanelSettings(bool force) {
                 path.pop_back();
             if (path.empty() || IsUncServer(path))
                 path = DefaultRoot;
+            // The ini reader drops blanks at the end of a value but keeps them
+            // inside one pair of quotes, which it removes.
+            if (std::string_view(" \t\v\f").find(path.back()) != std::string_view::npos)
+                path = '"' + path + '"';
             WritePrivateProfileString(SectionOf(side), "path", path.c_str(), MainIniPath);
         }
     }

@@ -6,6 +6,8 @@
 #include "shared/fileitem.h"
 #include "shared/masks.h"
 
+#include <algorithm>
+
 namespace {
 
 class SettingsTest : public EngineTest {
@@ -142,6 +144,43 @@ TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     EXPECT_TRUE(Small83Names);
     SortUpper = false;
     ResetOptions();
+}
+
+// Panel folders whose names hold blanks at either end, brackets, a leading
+// dot, case variants or bytes that are not UTF-8 come back exactly. A blank
+// at the end is kept by quoting the value, which the ini reader removes.
+TEST_F(SettingsTest, OddFolderNamesComeBackExactly) {
+    struct {
+        const char *left, *right;
+        const char *stored; // crudini's [left] path after the work folder
+    } cases[] = {
+        {"dir ", "dir", "\\dir \""},
+        {" lead", "Lead", "\\ lead"},
+        {"tab\t", "[x]", "\\tab\t\""},
+        {".hid", "[y", "\\.hid"},
+        {"\xff\xfe", "x", nullptr}, // crudini reads UTF-8 files only
+        {"Docs", "docs", "\\Docs"},
+    };
+    for (auto &c : cases) {
+        Mkdir(W(c.left));
+        Mkdir(W(c.right));
+        ResetPanels();
+        SetPanelPath(LeftSide, P(c.left), true);
+        SetPanelPath(RightSide, P(c.right), true);
+        SavePanelSettings(true);
+        if (c.stored) {
+            std::string stored = Crudini("left", "path");
+            size_t quote = stored.rfind('"', 0) == 0 ? 1 : 0;
+            EXPECT_EQ(stored.substr(0, quote + P().size()), std::string(quote, '"') + P());
+            EXPECT_EQ(stored.substr(std::min(stored.size(), quote + P().size())), c.stored)
+                << c.left;
+        }
+        ResetPanels();
+        LoadPanelSettings(LeftSide);
+        LoadPanelSettings(RightSide);
+        EXPECT_EQ(Panels[LeftSide].path, P(c.left)) << c.left;
+        EXPECT_EQ(Panels[RightSide].path, P(c.right)) << c.right;
+    }
 }
 
 } // namespace
