@@ -31,12 +31,7 @@ std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip
     const bool archive = IsArchivePanel(side);
     for (int i : rows) {
         tfileitem *e = c.At(i);
-        std::string name, ext;
-        uint32_t sizeLow, dateTime;
-        uint8_t attr;
-        e->GetDisplayParts(name, ext, sizeLow, dateTime, attr);
-        if (!ext.empty())
-            name += "." + ext;
+        const std::string &name = e->GetNameText();
         std::string cut = size_t(skip) < name.size() ? name.substr(size_t(skip)) : std::string();
         auto copy = std::make_unique<tfileitem>(cut, skip == 0 ? e->SecondName() : std::string(),
                                                 e->SizeLow, e->SizeHigh, e->DateTime,

@@ -5,6 +5,8 @@
 #include "mainwin/engine/panelread.h"
 #include "mainwin/engine/selection.h"
 
+#include <algorithm>
+
 namespace {
 
 class SelectionTest : public EngineTest {
@@ -34,6 +36,31 @@ TEST_F(SelectionTest, CollectsSelectedEntriesWithListPositions) {
     ASSERT_EQ(cut->Count(), 2);
     EXPECT_EQ(cut->At(0)->GetNameText(), "txt");
     EXPECT_EQ(cut->At(1)->GetNameText(), "doc");
+}
+
+// The collected names are the listed bytes: dots at either end, blanks,
+// line breaks, brackets, case variants and bytes that are not UTF-8.
+TEST_F(SelectionTest, CollectedNamesKeepEveryByte) {
+    const std::vector<std::string> odd = {
+        ".hid", "end.", "x.tar.gz", " blank ", "cr\rlf\n", "[b]", "Docs", "docs",
+        "\xff.\xfe", "..x", "Sub.dir",
+    };
+    Mkdir(W("odd"));
+    for (const std::string &n : odd)
+        n == "Sub.dir" ? Mkdir(W("odd/" + n)) : Write(W("odd/" + n), n);
+    ShowHiddenSystem = true;
+    ReadPanelDirectory(P("odd"), "*.*", LeftSide, false);
+    for (const std::string &n : odd)
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, n));
+    auto list = CollectSelection(0, LeftSide, 0, -1, false);
+    std::vector<std::string> got;
+    for (int i = 0; i < list->Count(); ++i)
+        got.push_back(list->At(i)->GetNameText());
+    std::vector<std::string> want = odd;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    ResetOptions();
 }
 
 TEST_F(SelectionTest, NothingSelectedTakesTheCaretEntryButNeverParent) {
