@@ -17,10 +17,7 @@
 TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
 {
     setObjectName("CheckEditBox");
-    InfoText = new QLabel(this);
-    InfoText->setObjectName("InfoText");
-    InfoText->setTextFormat(Qt::PlainText);
-    InfoText->setWordWrap(true);
+    InfoText = MakePromptLabel(this, "InfoText");
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     CheckBox1 = new QCheckBox(this);

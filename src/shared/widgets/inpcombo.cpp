@@ -58,16 +58,10 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
 {
     setObjectName("InpComboDlg");
     HelpContext = 440;
-    TextField = new QLabel(this);
-    TextField->setObjectName("TextField");
-    TextField->setTextFormat(Qt::PlainText);
-    TextField->setWordWrap(true);
+    TextField = MakePromptLabel(this, "TextField");
     InputLine = new QLineEdit(this);
     InputLine->setObjectName("InputLine");
-    TypeField = new QLabel(this);
-    TypeField->setObjectName("TypeField");
-    TypeField->setTextFormat(Qt::PlainText);
-    TypeField->setWordWrap(true);
+    TypeField = MakePromptLabel(this, "TypeField");
     ComboEdit = new QComboBox(this);
     ComboEdit->setObjectName("ComboEdit");
     ComboEdit->setEditable(true);

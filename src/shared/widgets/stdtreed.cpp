@@ -66,6 +66,15 @@ QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&
     return row;
 }
 
+QLabel *MakePromptLabel(QWidget *parent, const char *objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
 bool IsTreeKey(QEvent *event, QPushButton *tree)
 {
     return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
@@ -76,10 +85,7 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
 {
     setObjectName("STDTREEDLG");
     HelpContext = 440;
-    TextField = new QLabel(this);
-    TextField->setObjectName("TextField");
-    TextField->setTextFormat(Qt::PlainText);
-    TextField->setWordWrap(true);
+    TextField = MakePromptLabel(this, "TextField");
     InputLine = new QLineEdit(this);
     InputLine->setObjectName("InputLine");
     BrowseButton = new QPushButton(">>", this);

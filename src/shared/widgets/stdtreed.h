@@ -58,5 +58,7 @@ bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split);
 // mrCancel; the caller connects Tree. Returns the right-aligned row of the three.
 QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&tree,
                               QPushButton *&cancel);
+// The wrapping plain-text prompt label of the input dialogs.
+QLabel *MakePromptLabel(QWidget *parent, const char *objectName);
 // True for F10 pressed while the Tree button is offered.
 bool IsTreeKey(QEvent *event, QPushButton *tree);
