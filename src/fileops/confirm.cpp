@@ -63,6 +63,17 @@ std::string SideLine(uint64_t size, uint32_t stamp, const std::string &version) 
            FormatDosDate(stamp, true) + " " + FormatDosTime(stamp, true) + version;
 }
 
+// For a target that is a symbolic link: where it points, and that only the
+// link is replaced, on a line of its own; nothing for any other target.
+std::string LinkLine(const std::string &target) {
+    std::string linux, text;
+    FsStat st;
+    if (!FsToLinux(target, linux) || FsLinkStatPath(linux, st) != 0 || !st.isLink ||
+        FsReadLinkText(linux, text) != 0)
+        return {};
+    return std::string(10, ' ') + FormatTextV(TextById(9001), text) + "\r";
+}
+
 std::vector<std::string> SplitButtonList(const std::string &list) {
     std::vector<std::string> out;
     std::string cur;
@@ -165,7 +176,8 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
         answer = OA_OVERWRITE_OLDER;
     } else {
         std::string text = TextById(21) + ShortenPath(target) + "\r" +
-                           SideLine(targetSize, targetTime, targetVersion) + "\r\r" +
+                           SideLine(targetSize, targetTime, targetVersion) + "\r" +
+                           LinkLine(target) + "\r" +
                            TextById(22) + ShortenPath(source) + "?\r" +
                            SideLine(sourceSize, sourceTime, sourceVersion);
         std::string buttons = TextById(13);

@@ -18,43 +18,40 @@
 namespace {
 
 constexpr int kDriveCdRom = 5;
-constexpr int64_t kOneBlock = 32768;      // files up to this size show no percentages
+constexpr int64_t kOneBlock = 32768; // files up to this size show no percentages
 constexpr uint32_t kProgressEveryMs = 200;
 
-// Permission bits a copy carries over: never setuid or setgid.
-mode_t CopiedMode(mode_t mode) { return mode & 01777 & ~mode_t(S_ISUID | S_ISGID); }
-
-bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
-
-// The reason shown when the source's size or time moved during its copy.
-constexpr const char *kChangedWhileCopied = "The file changed while it was copied.";
+// The program's own texts of the copy road.
+constexpr int kTextChangedWhileCopied = 9000;
+constexpr int kTextNotRegular = 9004;
+constexpr int kTextPathTooLong = 9005;
+constexpr int kTextFolderInTheWay = 9006;
+constexpr int kTextMoveLoses = 9008;
+constexpr int kButtonsContinueSkipAbort = 9009;
+constexpr int kTextBackslashName = 9016;
+constexpr int kTextKeptForMetadata = 9017;
 
 // Whether the source lies on a CD-ROM, asked once per folder: the answer
 // walks the drive table and resolves the path, and a run copies many files
 // of one folder.
-bool SourceOnCdRom(const std::string &source) {
-    static std::string lastDir;
-    static bool lastAnswer = false;
+bool SourceOnCdRom(CopyRunState &run, const std::string &source) {
     size_t slash = source.find_last_of('\\');
     std::string dir = slash == std::string::npos ? source : source.substr(0, slash);
-    if (dir != lastDir) {
-        lastDir = dir;
-        lastAnswer = DriveTypeOfPath(source) == kDriveCdRom;
+    if (dir != run.cdDir) {
+        run.cdDir = dir;
+        run.cdAnswer = DriveTypeOfPath(source) == kDriveCdRom;
     }
-    return lastAnswer;
+    return run.cdAnswer;
 }
 
-// Whether the file system can hold stored DOS bits at all, asked once per device.
-bool HasAttrStore(const std::string &linuxPath, dev_t dev) {
-    static dev_t lastDev = 0;
-    static bool lastAnswer = true, known = false;
-    if (!known || dev != lastDev) {
-        FsAttrStore store = FsAttrStoreOf(linuxPath);
-        lastAnswer = store != FsAttrStore::None;
-        lastDev = dev;
-        known = true;
-    }
-    return lastAnswer;
+// Where a file system keeps the DOS bits, asked once per file system.
+FsAttrStore AttrStoreOf(CopyRunState &run, const std::string &linuxPath, dev_t dev) {
+    auto it = run.attrStores.find(dev);
+    if (it != run.attrStores.end())
+        return it->second;
+    FsAttrStore store = FsAttrStoreOf(linuxPath);
+    run.attrStores[dev] = store;
+    return store;
 }
 
 // "Error: Cannot write <name>!" with the system's reason.
@@ -63,57 +60,45 @@ std::string WriteErrorText(const std::string &target, int sysErr) {
     size_t cut = text.find('\r');
     if (cut != std::string::npos)
         text.erase(cut);
-    return text + "\r\r" + std::strerror(sysErr);
+    return sysErr != 0 ? text + "\r\r" + std::strerror(sysErr) : text;
+}
+
+// "Error: Cannot read <name>!" with the reason.
+std::string ReadErrorText(const std::string &source, const std::string &reason) {
+    std::string text = FormatTextV(TextById(64), ShortenPath(source));
+    return reason.empty() ? text : text + "\r\r" + reason;
 }
 
 void Warn(HWND owner, const std::string &text) {
     MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The target could not be opened for writing: a denied or write-protected
-// target gets the retry question, anything else the system's reason. True
-// when the user cancels.
-bool CancelAfterOpenFailure(HWND progress, const std::string &target, int sysErr) {
-    if (FsError == FS_ACCESS_DENIED || FsError == FS_WRITE_PROTECT)
-        return AskWriteRetry(progress, target);
-    OpBeep(48);
-    return MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
-                      MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
-}
+// Skip, Retry, Abort and Rename: the buttons of a target that cannot be made.
+std::string SkipRetryAbortRename() { return TextById(1131) + ";" + TextById(1308); }
 
-// Where the target content goes while it is written.
+// Where the target content goes while it is written: a staged file of the
+// file system layer, which gets its name only at Finish.
 struct TargetFile {
     FileHandle fd = INVALID_FILE_HANDLE;
-    bool replacing = false; // through the replacing primitive (old target kept until commit)
     std::string name;
 
-    // Drops what was written: a replaced target stays as it was, a new one goes.
+    // Drops what was written: an existing target stays as it was, a new name
+    // never appears.
     void Abandon() {
-        if (fd == INVALID_FILE_HANDLE)
-            return;
-        CloseFileHandle(fd);
-        fd = INVALID_FILE_HANDLE;
-        if (!replacing)
-            EraseFile(name, false);
-    }
-    // Makes the written content the target; false (and nothing left behind
-    // of a new file) when the last step fails.
-    bool Finish() {
-        if (replacing) {
-            ReplaceFileCommit(fd);
-        } else {
+        if (fd != INVALID_FILE_HANDLE)
             CloseFileHandle(fd);
-        }
         fd = INVALID_FILE_HANDLE;
-        if (FsError != 0 && !replacing)
-            EraseFile(name, false);
+    }
+    // Gives the content its name; FsError and `sysErr` tell a failure.
+    bool Finish(bool sync, int &sysErr) {
+        CommitStagedFile(fd, sync, &sysErr);
+        fd = INVALID_FILE_HANDLE;
         return FsError == 0;
     }
 };
 
-// Copies everything from `in` (from its position) to `out` (at its position)
-// through the file system layer's copy steps. Progress and cancel are
-// checked between steps.
+// Copies everything from `in` to `out` through the file system layer's copy
+// steps. Progress and cancel are checked between steps.
 struct DataCopier {
     HWND &progress;
     bool postPercent;
@@ -139,7 +124,10 @@ struct DataCopier {
     FsCopyFault Run(int in, int out) {
         lastUpdate = GetTickCount();
         for (;;) {
-            ProcessPendingMessages();
+            if (size > kOneBlock)
+                ProcessPendingMessages();
+            else
+                ProcessPendingMessagesSometimes();
             if (cancelled || ProgressCancelled(progress)) {
                 cancelled = true;
                 return FsCopyFault::None;
@@ -153,11 +141,12 @@ struct DataCopier {
     }
 };
 
-// Answers of the question before an existing target is replaced; `go` tells
-// the caller to replace, otherwise `result` is the function's result.
+// Answers of the questions before an existing target is replaced; `go` tells
+// the caller to replace, `again` to start over with a new name, otherwise
+// `result` is the function's result.
 struct ExistingDecision {
     bool go = false;
-    bool again = false; // a new name was chosen: start over with it
+    bool again = false;
     bool append = false;
     int result = CR_DONE;
 };
@@ -210,41 +199,105 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
     return d;
 }
 
+// The checks every chosen target name passes, the first one and every name
+// a Rename gives: never the source itself under another name (device and
+// inode, through links), and a name the file system can be given. True when
+// the target is refused; `result` is then what the copy gives.
+bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux,
+                   const std::string &target, std::string &tgtLinux, int &result) {
+    if (!FsToLinux(target, tgtLinux)) {
+        run.NoteSkipped(target, TextById(kTextBackslashName));
+        result = CR_SKIPPED;
+        return true;
+    }
+    if (!FsSameFile(srcLinux, tgtLinux))
+        return false;
+    OpBeep(64);
+    MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+    result = CR_SAME_OR_PROTECTED;
+    return true;
+}
+
+std::string LinuxFolderOf(const std::string &linuxPath) {
+    size_t slash = linuxPath.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : linuxPath.substr(0, slash);
+}
+
+// Cleans the target's folder of temporary files that killed runs left, once
+// per run and folder, and learns where the folder's file system keeps DOS bits.
+void SweepTargetFolder(CopyRunState &run, const std::string &tgtLinux) {
+    std::string dir = LinuxFolderOf(tgtLinux);
+    if (run.swept.count(dir))
+        return;
+    FsSweepStaleTemps(dir);
+    FsStat st;
+    run.swept[dir] = FsStatPath(dir, st) == 0 ? AttrStoreOf(run, dir, st.dev) : FsAttrStore::None;
+}
+
+FsAttrStore TargetStoreOf(CopyRunState &run, const std::string &tgtLinux) {
+    auto it = run.swept.find(LinuxFolderOf(tgtLinux));
+    return it == run.swept.end() ? FsAttrStore::Unknown : it->second;
+}
+
+// FAT and NTFS keep the hidden and system bits outside the extended
+// attributes that the metadata copy carries over.
+bool NeedsDosBitsCopied(FsAttrStore store) {
+    return store == FsAttrStore::Fat || store == FsAttrStore::Ntfs;
+}
+
+// The source changed after its copy began, or vanished: a move keeps it.
+bool SourceStillAsCopied(const std::string &srcLinux, const FsStat &copied) {
+    FsStat now;
+    return FsLinkStatPath(srcLinux, now) == 0 && now.dev == copied.dev && now.ino == copied.ino &&
+           now.size == copied.size && now.mtimeNs == copied.mtimeNs;
+}
+
 // A symbolic link is copied as a link: same text, same time, never its target.
 int CopyLink(HWND &progress, const std::string &source, const std::string &srcLinux,
-             const FsStat &link, std::string &target, int operation, uint32_t &flags) {
+             const FsStat &link, std::string &target, int operation, uint32_t &flags,
+             CopyRunState &run) {
     std::string text;
     if (FsReadLinkText(srcLinux, text) != 0) {
         OpBeep(48);
-        int answer = AskButtonBox(progress, FormatTextV(TextById(64), ShortenPath(source)),
-                                  TextById(15));
+        int answer = AskButtonBox(progress, ReadErrorText(source, {}), TextById(15));
         return answer == 101 ? CR_SKIPPED : CR_ABORTED;
     }
+    std::string tgtLinux;
     for (;;) {
-        std::string tgtLinux;
-        if (!FsToLinux(target, tgtLinux))
-            return CR_CANCELLED;
+        int refused = 0;
+        if (TargetRefused(progress, run, srcLinux, target, tgtLinux, refused))
+            return refused;
+        SweepTargetFolder(run, tgtLinux);
         int sysErr = 0;
         int err = FsMakeLink(text, tgtLinux, &sysErr);
         if (err == 0)
             break;
         if (err == FS_FILE_EXISTS) {
-            ExistingDecision d = DecideExisting(progress, source, target, flags, false);
-            if (d.again)
-                continue;
-            if (!d.go)
-                return d.result;
-            // A fresh link beside the old entry, renamed over it when made.
-            if (FsToLinux(target, tgtLinux) && FsReplaceWithLink(text, tgtLinux, &sysErr) == 0)
-                break;
+            FsStat there;
+            if (FsLinkStatPath(tgtLinux, there) == 0 && there.isDir && !there.isLink) {
+                err = FS_ACCESS_DENIED;
+                sysErr = EISDIR;
+            } else {
+                ExistingDecision d = DecideExisting(progress, source, target, flags, false);
+                if (d.again)
+                    continue;
+                if (!d.go)
+                    return d.result;
+                // A fresh link beside the old entry, renamed over it when made.
+                if (FsToLinux(target, tgtLinux) &&
+                    (err = FsReplaceWithLink(text, tgtLinux, &sysErr)) == 0)
+                    break;
+            }
         }
-        OpBeep(48);
-        if (MessageBox(progress, WriteErrorText(target, sysErr), kProductCaption,
-                       MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        switch (AskTargetProblem(progress, target, err, sysErr)) {
+        case TargetAnswer::Skip:
+            return CR_SKIPPED;
+        case TargetAnswer::Abort:
             return CR_WRITE_CANCELLED;
+        default:
+            continue;
+        }
     }
-    std::string tgtLinux;
-    FsToLinux(target, tgtLinux);
     FsSetPathMTime(tgtLinux, link.mtimeNs, false);
     if (operation == OpMove)
         return DeleteOneFile(progress, source, false, flags);
@@ -253,42 +306,130 @@ int CopyLink(HWND &progress, const std::string &source, const std::string &srcLi
 
 } // namespace
 
-int CopyOneFile(HWND &progress, const std::string &source, std::string &target, int operation,
-                bool preallocate, uint32_t &flags, bool postPercent) {
-    ShowProgressFromTo(progress, source, target);
-    std::string srcLinux, tgtLinux;
-    bool srcMapped = FsToLinux(source, srcLinux);
-    bool tgtMapped = FsToLinux(target, tgtLinux);
-    // The same file by device and inode, whatever names lead to it.
-    if (srcMapped && tgtMapped && FsSameFile(srcLinux, tgtLinux)) {
-        OpBeep(64);
-        MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
-        return CR_SAME_OR_PROTECTED;
+LossAnswer AskMoveLoss(HWND progress, const std::string &source, unsigned lost, uint32_t &flags,
+                       CopyRunState &run) {
+    lost &= ~unsigned(FS_LOST_TIMES);
+    if (lost == 0 || (flags & CF_LOSS_CONTINUE))
+        return LossAnswer::Go;
+    if (!(flags & CF_LOSS_SKIP)) {
+        OpBeep(48);
+        int answer = AskButtonBox(progress,
+                                  FormatTextV(TextById(kTextMoveLoses), ShortenPath(source),
+                                              LostMetadataText(lost)),
+                                  TextById(kButtonsContinueSkipAbort));
+        if (answer == 101) {
+            flags |= CF_LOSS_CONTINUE;
+            return LossAnswer::Go;
+        }
+        if (answer != 102)
+            return LossAnswer::Abort;
+        flags |= CF_LOSS_SKIP;
     }
+    run.NoteSkipped(source, FormatTextV(TextById(kTextKeptForMetadata), LostMetadataText(lost)));
+    return LossAnswer::Skip;
+}
+
+std::string LostMetadataText(unsigned lost) {
+    static constexpr struct {
+        unsigned bit;
+        int text;
+    } kWords[] = {{FS_LOST_MODE, 9010},   {FS_LOST_OWNER, 9011}, {FS_LOST_TIMES, 9012},
+                  {FS_LOST_XATTRS, 9013}, {FS_LOST_ACL, 9014},   {FS_LOST_SETID, 9015}};
+    std::string out;
+    for (const auto &w : kWords)
+        if (lost & w.bit)
+            out += (out.empty() ? "" : ", ") + TextById(w.text);
+    return out;
+}
+
+TargetAnswer AskTargetProblem(HWND progress, std::string &target, int err, int sysErr) {
+    auto retryOrAbort = [&](const std::string &text) {
+        OpBeep(48);
+        bool retry = MessageBox(progress, text, kProductCaption,
+                                MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+        ProcessPendingMessages();
+        return retry ? TargetAnswer::Retry : TargetAnswer::Abort;
+    };
+    std::string text;
+    switch (err) {
+    case FS_DISK_FULL:
+        return retryOrAbort(TextById(66) + "\r\r" + ShortenPath(target));
+    case FS_WRITE_PROTECT:
+        return retryOrAbort(FormatTextV(TextById(65), ShortenPath(target)));
+    case FS_ACCESS_DENIED:
+    case FS_SHARING_VIOLATION:
+        text = sysErr == EISDIR ? FormatTextV(TextById(kTextFolderInTheWay), ShortenPath(target))
+                                : FormatTextV(TextById(0), ShortenPath(target));
+        if (sysErr != 0 && sysErr != EISDIR)
+            text += "\r\r" + std::string(std::strerror(sysErr));
+        break;
+    case FS_FILENAME_TOO_LONG:
+        text = FormatTextV(TextById(kTextPathTooLong), ShortenPath(target));
+        break;
+    default:
+        return retryOrAbort(WriteErrorText(target, sysErr));
+    }
+    OpBeep(32);
+    int answer = AskButtonBox(progress, text, SkipRetryAbortRename());
+    switch (answer) {
+    case 101:
+        return TargetAnswer::Skip;
+    case 102:
+        return TargetAnswer::Retry;
+    case 104:
+        return AskNewTargetName(progress, target) ? TargetAnswer::Rename : TargetAnswer::Abort;
+    default:
+        return TargetAnswer::Abort;
+    }
+}
+
+int CopyOneFile(HWND &progress, const std::string &source, std::string &target, int operation,
+                bool preallocate, uint32_t &flags, bool postPercent, CopyRunState *runState) {
+    CopyRunState localRun;
+    CopyRunState &run = runState ? *runState : localRun;
+    ShowProgressFromTo(progress, source, target);
     if (operation == OpShortcut) {
         // Shortcuts are not made by this engine yet.
         MessageBox(progress, "Function not implemented!", kProductCaption, MB_OK);
         return CR_CANCELLED;
     }
+    std::string srcLinux, tgtLinux;
+    if (!FsToLinux(source, srcLinux)) {
+        run.NoteSkipped(source, TextById(kTextBackslashName));
+        return CR_SKIPPED;
+    }
+    int refused = 0;
+    if (TargetRefused(progress, run, srcLinux, target, tgtLinux, refused))
+        return refused;
     FsStat link;
-    if (srcMapped && FsLinkStatPath(srcLinux, link) == 0 && link.isLink)
-        return CopyLink(progress, source, srcLinux, link, target, operation, flags);
+    if (FsLinkStatPath(srcLinux, link) == 0) {
+        if (link.isLink)
+            return CopyLink(progress, source, srcLinux, link, target, operation, flags, run);
+        if (!link.isRegular && !link.isDir) {
+            // A FIFO, socket or device has no content to copy.
+            run.NoteSkipped(source, TextById(kTextNotRegular));
+            return CR_SKIPPED;
+        }
+    }
 
     // The source, with retry, skip and skip all.
     FileHandle in;
     for (;;) {
         in = OpenFileHandle(source, 0);
+        int sysErr = errno;
         if (in != INVALID_FILE_HANDLE)
             break;
-        if (flags & CF_SKIP_UNREADABLE)
+        if (flags & CF_SKIP_UNREADABLE) {
+            run.NoteSkipped(source, std::strerror(sysErr));
             return CR_SKIPPED;
+        }
         OpBeep(48);
-        int answer = AskButtonBox(progress, FormatTextV(TextById(64), ShortenPath(source)),
+        int answer = AskButtonBox(progress, ReadErrorText(source, std::strerror(sysErr)),
                                   BuildRetryButtonList());
-        if (answer == 101)
-            return CR_SKIPPED;
-        if (answer == 103) {
-            flags |= CF_SKIP_UNREADABLE;
+        if (answer == 101 || answer == 103) {
+            if (answer == 103)
+                flags |= CF_SKIP_UNREADABLE;
+            run.NoteSkipped(source, std::strerror(sysErr));
             return CR_SKIPPED;
         }
         if (answer != 102)
@@ -296,149 +437,177 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     }
     FsStat st;
     FsStatFd(in, st);
-    int64_t size = int64_t(st.size);
-    int64_t mtimeNs = st.mtimeNs;
-    mode_t mode = CopiedMode(st.mode);
-    // Files from a CD-ROM would all arrive read-only.
-    if (SourceOnCdRom(source))
-        mode |= S_IWUSR;
-    int storedBits = srcMapped && HasAttrStore(srcLinux, st.dev) ? FsStoredDosBits(srcLinux) : -1;
-
-    HWND &win = progress;
-    if (postPercent)
-        ProgressPostPercent(win, 0);
-    else
-        ProgressPercent(win, 0);
-
-    TargetFile out;
-    bool append = false;
-    for (;;) {
-        if (LowSpace) {
-            int64_t freeBlocks = GetDiskFreeBlocks(target);
-            if (freeBlocks >= 0 && freeBlocks < (size + 511) / 512) {
-                OpBeep(32);
-                int answer = AskButtonBox(progress, TextById(1141), TextById(1310));
-                if (answer == 103) {
-                    CloseFileHandle(in);
-                    return CR_SKIPPED;
-                }
-                if (answer != 101) {
-                    CloseFileHandle(in);
-                    return CR_CANCELLED;
-                }
-            }
-        }
-        out.name = target;
-        out.fd = CreateNewFileHandle(target);
-        int sysErr = errno;
-        if (out.fd != INVALID_FILE_HANDLE)
-            break;
-        if (FsError == FS_FILE_EXISTS || GetPathKind(target) != 0) {
-            ExistingDecision d = DecideExisting(progress, source, target, flags, true);
-            if (d.again)
-                continue;
-            if (!d.go) {
-                CloseFileHandle(in);
-                return d.result;
-            }
-            append = d.append;
-            for (;;) {
-                out.fd = ReplaceFileBegin(target, append);
-                sysErr = errno;
-                if (out.fd != INVALID_FILE_HANDLE)
-                    break;
-                if (CancelAfterOpenFailure(progress, target, sysErr)) {
-                    CloseFileHandle(in);
-                    return CR_WRITE_CANCELLED;
-                }
-            }
-            out.replacing = true;
-            out.name = target;
-            break;
-        }
-        // The target cannot be made at all.
-        if (CancelAfterOpenFailure(progress, target, sysErr)) {
-            CloseFileHandle(in);
-            return CR_WRITE_CANCELLED;
-        }
-    }
-    if (append)
-        SeekFile64(out.fd, 0, 2);
-    if (preallocate && size > 0) {
-        // Reserve the space first, so a too small target fails at once.
-        FsPreallocate(out.fd, size);
-    }
-
-    DataCopier copier{progress, postPercent, size, {}};
-    FsCopyFault fault = copier.Run(in, out.fd);
-    // A source written to while it was read gives a copy that matches no
-    // state of the file: it is treated like a read error, and a move keeps
-    // its source.
-    bool changed = false;
-    if (fault == FsCopyFault::None && !copier.cancelled) {
-        FsStat now;
-        changed = FsStatFd(in, now) != 0 || now.size != st.size || now.mtimeNs != st.mtimeNs;
-        if (changed)
-            fault = FsCopyFault::Read;
-    }
-    if (fault == FsCopyFault::None && !copier.cancelled && preallocate && size > 0) {
-        // The reserved length came from the size the source reported; the
-        // target ends where its data ends.
-        TruncateFileHere(out.fd);
-        if (FsError != 0) {
-            fault = FsCopyFault::Write;
-            copier.sysErr = errno;
-        }
-    }
-    if (fault == FsCopyFault::None && !copier.cancelled) {
-        FsSetFdMode(out.fd, mode);
-        SetFileTimeNs(out.fd, mtimeNs);
-        // A move deletes the only other copy: the new one must be on disk first.
-        if (operation == OpMove && FsSyncFd(out.fd, &copier.sysErr) != 0)
-            fault = FsCopyFault::Write;
-    }
-    if (copier.cancelled) {
-        out.Abandon();
+    const int64_t size = int64_t(st.size);
+    const FsAttrStore sourceStore = AttrStoreOf(run, srcLinux, st.dev);
+    const bool fromCdRom = SourceOnCdRom(run, source);
+    auto closeSource = [&](int result) {
         CloseFileHandle(in);
-        OpBeep(48);
-        Warn(progress, TextById(14));
-        ProcessPendingMessages();
-        return CR_ABORTED;
-    }
-    if (fault == FsCopyFault::None && !out.Finish()) {
-        fault = FsCopyFault::Write;
-        copier.sysErr = EIO;
-    }
-    if (fault != FsCopyFault::None) {
-        out.Abandon();
-        CloseFileHandle(in);
-        OpBeep(48);
-        int result = CR_ABORTED;
-        if (fault == FsCopyFault::Read) {
-            std::string text = FormatTextV(TextById(64), ShortenPath(source)) + "\r\r" +
-                               (changed ? std::string(kChangedWhileCopied)
-                                        : std::strerror(copier.sysErr));
-            if (AskButtonBox(progress, text, TextById(15)) == 101)
-                result = CR_SKIPPED;
-        } else if (IsDiskFull(copier.sysErr)) {
-            Warn(progress, TextById(66));
-        } else {
-            Warn(progress, WriteErrorText(target, copier.sysErr));
-        }
-        ProcessPendingMessages();
         return result;
-    }
-    if (size > kOneBlock && copier.Copied() >= size)
-        ProgressPercent(progress, 100);
-    CloseFileHandle(in);
-    // The replacing primitive gives the new file the old one's mode: the
-    // copy takes the source's instead.
-    std::string finalLinux; // Rename may have changed the target
-    if (out.replacing && FsToLinux(target, finalLinux))
-        FsSetMode(finalLinux, mode);
-    if (storedBits > 0 && (storedBits & (FA_HIDDEN | FA_SYSTEM)))
-        SetFileAttr(target, uint16_t(storedBits & (FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE)));
-    if (operation == OpMove)
+    };
+
+    for (;;) { // once per attempt at the whole file (a full disk may be retried)
+        if (postPercent)
+            ProgressPostPercent(progress, 0);
+        else
+            ProgressPercent(progress, 0);
+
+        // The target: a new name, or an existing entry the user agreed to replace.
+        TargetFile out;
+        bool append = false;
+        for (;;) {
+            if (TargetRefused(progress, run, srcLinux, target, tgtLinux, refused))
+                return closeSource(refused);
+            if (LowSpace) {
+                int64_t freeBlocks = GetDiskFreeBlocks(target);
+                if (freeBlocks >= 0 && freeBlocks < (size + 511) / 512) {
+                    OpBeep(32);
+                    int answer = AskButtonBox(progress, TextById(1141), TextById(1310));
+                    if (answer == 103)
+                        return closeSource(CR_SKIPPED);
+                    if (answer != 101)
+                        return closeSource(CR_CANCELLED);
+                }
+            }
+            SweepTargetFolder(run, tgtLinux);
+            int sysErr = 0;
+            out.name = target;
+            out.fd = StageNewFile(target, &sysErr);
+            if (out.fd != INVALID_FILE_HANDLE)
+                break;
+            int err = FsError;
+            if (err == FS_FILE_EXISTS) {
+                FsStat there;
+                if (FsLinkStatPath(tgtLinux, there) == 0 && there.isDir && !there.isLink) {
+                    err = FS_ACCESS_DENIED; // a folder of that name is in the way
+                    sysErr = EISDIR;
+                } else {
+                    ExistingDecision d = DecideExisting(progress, source, target, flags, true);
+                    if (d.again)
+                        continue;
+                    if (!d.go)
+                        return closeSource(d.result);
+                    out.fd = ReplaceFileBegin(target, d.append, &sysErr);
+                    if (out.fd != INVALID_FILE_HANDLE) {
+                        append = d.append;
+                        break;
+                    }
+                    err = FsError;
+                }
+            }
+            switch (AskTargetProblem(progress, target, err, sysErr)) {
+            case TargetAnswer::Skip:
+                return closeSource(CR_SKIPPED);
+            case TargetAnswer::Abort:
+                return closeSource(CR_WRITE_CANCELLED);
+            case TargetAnswer::Rename:
+                ShowProgressFromTo(progress, source, target);
+                continue;
+            case TargetAnswer::Retry:
+                continue;
+            }
+        }
+
+        DataCopier copier{progress, postPercent, size, {}};
+        if (append)
+            copier.stream.outOffset = SeekFile64(out.fd, 0, 2);
+        if (preallocate && size > 0)
+            FsPreallocate(out.fd, size); // a too small target fails at once
+        SeekFile64(in, 0, 0);
+        FsCopyFault fault = copier.Run(in, out.fd);
+        // A source written to while it was read gives a copy that matches no
+        // state of the file: it is treated like a read error, and a move
+        // keeps its source.
+        bool changed = false;
+        if (fault == FsCopyFault::None && !copier.cancelled) {
+            FsStat now;
+            changed = FsStatFd(in, now) != 0 || now.size != st.size || now.mtimeNs != st.mtimeNs;
+            if (changed)
+                fault = FsCopyFault::Read;
+        }
+        if (fault == FsCopyFault::None && !copier.cancelled && preallocate && size > 0) {
+            // The reserved length came from the size the source reported; the
+            // target ends where its data ends.
+            SeekFile64(out.fd, copier.stream.outOffset + copier.Copied(), 0);
+            TruncateFileHere(out.fd);
+            if (FsError != 0) {
+                fault = FsCopyFault::Write;
+                copier.sysErr = errno;
+            }
+        }
+        if (copier.cancelled) {
+            out.Abandon();
+            OpBeep(48);
+            Warn(progress, TextById(14));
+            ProcessPendingMessages();
+            return closeSource(CR_ABORTED);
+        }
+        if (fault == FsCopyFault::Read) {
+            out.Abandon();
+            OpBeep(48);
+            std::string reason =
+                changed ? TextById(kTextChangedWhileCopied) : std::strerror(copier.sysErr);
+            int answer = AskButtonBox(progress, ReadErrorText(source, reason), TextById(15));
+            ProcessPendingMessages();
+            if (answer != 101)
+                return closeSource(CR_ABORTED);
+            run.NoteSkipped(source, reason);
+            return closeSource(CR_SKIPPED);
+        }
+
+        unsigned lost = 0;
+        if (fault == FsCopyFault::None) {
+            lost = FsCopyMetadata(in, out.fd);
+            // Files from a CD-ROM would all arrive read-only.
+            if (fromCdRom)
+                FsSetFdMode(out.fd, (st.mode & 01777) | S_IWUSR);
+        }
+        // A move drops the source: what the target cannot keep of it is
+        // asked about before anything gets its name.
+        if (fault == FsCopyFault::None && operation == OpMove) {
+            LossAnswer answer = AskMoveLoss(progress, source, lost, flags, run);
+            if (answer != LossAnswer::Go) {
+                out.Abandon();
+                return closeSource(answer == LossAnswer::Skip ? CR_SKIPPED : CR_CANCELLED);
+            }
+        }
+        // A move deletes the only other copy: the new one must be on disk first.
+        if (fault == FsCopyFault::None && !out.Finish(operation == OpMove, copier.sysErr)) {
+            if (FsError == FS_FILE_EXISTS)
+                continue; // the name was taken meanwhile: ask about it
+            fault = FsCopyFault::Write;
+            if (copier.sysErr == 0)
+                copier.sysErr = EIO;
+        }
+        if (fault == FsCopyFault::Write) {
+            out.Abandon();
+            int err = FsErrorFromErrno(copier.sysErr);
+            switch (AskTargetProblem(progress, target, err, copier.sysErr)) {
+            case TargetAnswer::Retry:
+            case TargetAnswer::Rename:
+                continue;
+            case TargetAnswer::Skip:
+                return closeSource(CR_SKIPPED);
+            case TargetAnswer::Abort:
+                return closeSource(CR_ABORTED);
+            }
+        }
+        if (size > kOneBlock && copier.Copied() >= size)
+            ProgressPercent(progress, 100);
+        CloseFileHandle(in);
+        // DOS bits that FAT or NTFS keep outside the extended attributes.
+        if (NeedsDosBitsCopied(sourceStore) || NeedsDosBitsCopied(TargetStoreOf(run, tgtLinux))) {
+            int stored = FsStoredDosBits(srcLinux);
+            if (stored > 0 && (stored & (FA_HIDDEN | FA_SYSTEM)))
+                SetFileAttr(target, uint16_t(stored & (FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE)));
+        }
+        if (operation != OpMove)
+            return CR_DONE;
+        if (!SourceStillAsCopied(srcLinux, st)) {
+            // Written to after its copy was read: this state exists nowhere
+            // else, so the source stays.
+            run.NoteSkipped(source, TextById(kTextChangedWhileCopied));
+            return CR_SKIPPED;
+        }
         return DeleteOneFile(progress, source, false, flags);
-    return CR_DONE;
+    }
 }

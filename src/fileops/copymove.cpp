@@ -29,14 +29,18 @@ std::string NamePart(const std::string &path) {
 
 bool HasWildcards(const std::string &s) { return s.find_first_of("*?") != std::string::npos; }
 
-bool EqualNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
-            return false;
-    return true;
-}
+// The program's own texts of the copy road.
+constexpr int kTextUnreadableFolder = 9002;
+constexpr int kTextSkippedItems = 9003;
+constexpr int kTextFileInTheWay = 9007;
+constexpr int kTextBackslashName = 9016;
+constexpr int kTextAndMore = 9018;
+// Items the summary at the end of a run names one by one.
+constexpr size_t kSummaryLines = 10;
+
+// A name a plain listing holds whole: a Linux name with a backslash cannot
+// be handed to the file system in the program's path form.
+bool NameHasBackslash(const std::string &name) { return name.find('\\') != std::string::npos; }
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
@@ -52,9 +56,37 @@ FsStat LStatProgram(const std::string &path) {
     return st;
 }
 
+// One entry of a folder a walk copies, read before anything is written.
+struct FolderItem {
+    std::string name;
+    bool dir;
+    uint64_t size;
+};
+
+// Lists a folder for a walk (links to folders count as files, files must
+// match the type mask). FsError tells a folder that could not be read.
+std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask) {
+    std::vector<FolderItem> items;
+    TFindEntry e;
+    FindFirstEntry(dir + "\\*", 0x37, e);
+    while (FsError == 0) {
+        if (e.Name != "." && e.Name != "..") {
+            bool isDir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
+            if (isDir || typeMask.empty() || MatchMaskList(typeMask, e.Name))
+                items.push_back({e.Name, isDir, e.Size});
+        }
+        FindNextEntry(e);
+    }
+    int err = FsError == FS_NO_MORE_FILES || FsError == FS_FILE_NOT_FOUND ? 0 : FsError;
+    FindCloseEntry(e);
+    FsError = err;
+    return items;
+}
+
 // One run of RunCopyMove: the working state its steps share.
 struct CopyRun {
     CopyRequest &req;
+    CopyRunState state; // what the run left out, and what it knows of its folders
     int side = 0;
     std::string sourcePath; // with a trailing "\"
     std::string targetDir;  // with a trailing "\"
@@ -65,6 +97,9 @@ struct CopyRun {
     int64_t bytesDone = 0;
     int64_t total = 0;
     bool twoBars = false;
+    // A run of empty files moves the overall bar by the number of files.
+    bool countFiles = false;
+    int64_t filesDone = 0;
 
     // Directory tree state.
     int treeState = 0;
@@ -75,6 +110,10 @@ struct CopyRun {
 
     bool ResolveTarget();
     void SumSelectionSize();
+    // The overall bar: the next file begins (`show`), or is done by a rename.
+    void NextFileOnBar(int64_t size, bool show = true);
+    bool RefuseIntoItself(const std::string &sourceFull, const std::string &targetFull);
+    void TellSkipped();
     void CopyDirectoryTree(const std::string &sourceDir, const std::string &targetDir);
     int CopyDirectory(const std::string &sourceFull, const std::string &targetFull);
     void NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull);
@@ -103,8 +142,7 @@ bool CopyRun::ResolveTarget() {
     }
     if (target.size() >= 2 && target[1] == ':' && (target.size() < 3 || target[2] != '\\'))
         target.insert(2, "\\");
-    if (target.size() >= 3 && target.back() == '.' && target.compare(target.size() - 2, 2, "..") != 0)
-        target.pop_back();
+    // A trailing dot stays: on Linux "name." and "name" are two files.
 
     size_t slash = target.find_last_of('\\');
     std::string dirPart = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -169,6 +207,44 @@ void CopyRun::SumSelectionSize() {
         }
     }
     twoBars = count > 1;
+    countFiles = twoBars && total == 0;
+    if (countFiles)
+        total = count;
+}
+
+void CopyRun::NextFileOnBar(int64_t size, bool show) {
+    if (!twoBars)
+        return;
+    if (show)
+        ProgressBytes(progress, countFiles ? filesDone : bytesDone, countFiles ? 1 : size);
+    if (countFiles)
+        ++filesDone;
+    else
+        bytesDone += size;
+}
+
+// "You cannot copy/move ... a directory to its own subdirectory": the target
+// lies inside the source by name, through a link or through a bind mount.
+bool CopyRun::RefuseIntoItself(const std::string &sourceFull, const std::string &targetFull) {
+    if (!ContainsPath(targetFull, sourceFull))
+        return false;
+    std::string text = FormatTextV(TextById(112), ShortenPath(sourceFull)) +
+                       ShortenPath(targetFull) + "]\r" + SubdirRefusalTail(req.Operation);
+    MessageBox(progress, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+// At the end of a run that had to leave items out: which, and why.
+void CopyRun::TellSkipped() {
+    if (state.skipped.empty())
+        return;
+    std::string text = FormatTextV(TextById(kTextSkippedItems), int(state.skipped.size())) + "\r";
+    for (size_t i = 0; i < state.skipped.size() && i < kSummaryLines; ++i)
+        text += "\r" + ShortenPath(state.skipped[i].name) + ": " + state.skipped[i].reason;
+    if (state.skipped.size() > kSummaryLines)
+        text += "\r" + FormatTextV(TextById(kTextAndMore), int(state.skipped.size() - kSummaryLines));
+    OpBeep(48);
+    MessageBox(req.Owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CopyRun::NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull) {
@@ -195,12 +271,13 @@ int CopyRun::CopyDirectory(const std::string &sourceFull, const std::string &tar
     return treeState;
 }
 
-void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string &target) {
+void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string &targetIn) {
     if (treeState != 0)
         return;
     ProcessPendingMessages();
-    // The source folder's mode and time as they are before the walk (a move
-    // changes its time as the files leave).
+    std::string target = targetIn;
+    // The source folder's metadata as it is before the walk (a move changes
+    // its times as the files leave).
     FsStat sl = LStatProgram(sourceDir);
     bool created = false;
     for (;;) {
@@ -211,49 +288,81 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             break;
         }
         int err = FsError;
-        int kind = GetPathKind(target);
         FsStat tl = LStatProgram(target);
-        if (kind == 2 && !tl.isLink)
+        if (tl.exists && tl.isDir && !tl.isLink)
             break; // an existing directory takes the files
-        if (kind != 0 || tl.isLink || err != FS_ACCESS_DENIED ||
-            GetDiskFreeBlocks(target) <= 0) {
-            MessageBox(progress, FormatTextV(TextById(49), target), kProductCaption,
-                       MB_OK | MB_ICONEXCLAMATION);
+        if (tl.exists) {
+            // A file (or a link, which is never walked through) of that name.
+            OpBeep(32);
+            int answer = AskButtonBox(progress, FormatTextV(TextById(kTextFileInTheWay), ShortenPath(target)),
+                                      TextById(1131) + ";" + TextById(1308));
+            if (answer == 101) {
+                treeSkipped = true;
+                return;
+            }
+            if (answer == 102 || (answer == 104 && AskNewTargetName(progress, target)))
+                continue;
             treeState = -1;
             return;
         }
-        if (MessageBox(progress, FormatTextV(TextById(48), target), kProductCaption,
-                       MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
+        if (err == FS_ACCESS_DENIED) {
+            if (MessageBox(progress, FormatTextV(TextById(48), target), kProductCaption,
+                           MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
+                continue;
+            treeState = -1;
+            return;
+        }
+        switch (AskTargetProblem(progress, target, err, 0)) {
+        case TargetAnswer::Retry:
+        case TargetAnswer::Rename:
+            continue;
+        case TargetAnswer::Skip:
+            treeSkipped = true;
+            return;
+        case TargetAnswer::Abort:
             treeState = -1;
             return;
         }
     }
     ShowProgressFromTo(progress, sourceDir, target);
 
-    struct Item {
-        std::string name;
-        bool dir;
-        uint64_t size;
-    };
-    std::vector<Item> items;
-    TFindEntry e;
-    FindFirstEntry(sourceDir + "\\*", 0x37, e);
-    while (FsError == 0) {
-        if (e.Name != "." && e.Name != "..") {
-            bool dir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
-            if (dir || req.TypeMask.empty() || MatchMaskList(req.TypeMask, e.Name))
-                items.push_back({e.Name, dir, e.Size});
+    std::vector<FolderItem> items;
+    for (;;) {
+        items = ReadFolder(sourceDir, req.TypeMask);
+        if (FsError == 0)
+            break;
+        // A folder the user cannot read: its files would be missing silently.
+        std::string reason = FsErrorText(FsError);
+        OpBeep(48);
+        int answer = AskButtonBox(progress,
+                                  FormatTextV(TextById(kTextUnreadableFolder), ShortenPath(sourceDir)) +
+                                      "\r\r" + reason,
+                                  TextById(1131));
+        if (answer == 102)
+            continue;
+        if (answer == 101) {
+            treeSkipped = true;
+            state.NoteSkipped(sourceDir, reason);
+            return;
         }
-        FindNextEntry(e);
+        treeState = -1;
+        return;
     }
-    FindCloseEntry(e);
 
     bool move = req.Operation == OpMove;
-    for (const Item &it : items) {
+    for (const FolderItem &it : items) {
         std::string src = sourceDir + "\\" + it.name;
         std::string dst = target + "\\" + it.name;
-        if (it.dir) {
-            CopyDirectoryTree(src, dst);
+        if (NameHasBackslash(it.name)) {
+            state.NoteSkipped(src, TextById(kTextBackslashName));
+            treeSkipped = true;
+        } else if (it.dir) {
+            // A folder of the source that is (a bind mount of) the target
+            // would be copied into itself without end.
+            if (RefuseIntoItself(src, dst))
+                treeSkipped = true;
+            else
+                CopyDirectoryTree(src, dst);
         } else {
             bool done = false;
             if (move && treeMayRename && OnSameFileSystem(src, dst)) {
@@ -268,11 +377,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             if (treeState == 0 && ProgressCancelled(progress))
                 treeState = -1;
             if (!done && treeState == 0) {
-                if (twoBars) {
-                    ProgressBytes(progress, bytesDone, int64_t(it.size));
-                    bytesDone += int64_t(it.size);
-                }
-                int r = CopyOneFile(progress, src, dst, req.Operation, false, flags, true);
+                NextFileOnBar(int64_t(it.size));
+                int r = CopyOneFile(progress, src, dst, req.Operation, false, flags, true, &state);
                 if (r != CR_DONE)
                     treeSkipped = true;
                 if (r < 0)
@@ -284,22 +390,37 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             return;
         }
     }
-    // The directory's own mode and time, now that it is filled: a read-only
+    // The directory's own metadata, now that it is filled: a read-only
     // directory could not have taken its files otherwise.
-    std::string tgtLinux;
-    if (created && sl.exists && FsToLinux(target, tgtLinux)) {
-        FsSetMode(tgtLinux, sl.mode);
-        FsSetPathMTime(tgtLinux, sl.mtimeNs);
-    }
-    if (move) {
+    std::string srcLinux, tgtLinux;
+    unsigned lost = 0;
+    if (created && sl.exists && FsToLinux(sourceDir, srcLinux) && FsToLinux(target, tgtLinux))
+        lost = FsCopyDirMetadata(srcLinux, tgtLinux, sl);
+    if (move && !treeSkipped) {
+        switch (AskMoveLoss(progress, sourceDir, lost, flags, state)) {
+        case LossAnswer::Go:
+            break;
+        case LossAnswer::Skip:
+            treeSkipped = true;
+            return;
+        case LossAnswer::Abort:
+            treeState = -1;
+            return;
+        }
         RemoveLocalDir(sourceDir);
         if (FsError == 0) {
             OpNoteDirRemoved(sourceDir);
-        } else if (!treeSkipped && req.TypeMask.empty()) {
-            MessageBox(progress, FormatTextV(TextById(56), sourceDir), kProductCaption,
-                       MB_OK | MB_ICONEXCLAMATION);
+        } else if (req.TypeMask.empty()) {
+            MessageBox(progress,
+                       FormatTextV(TextById(56), sourceDir) + "\r\r" + FsErrorText(FsError),
+                       kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             treeState = -1;
         }
+    } else if (move) {
+        // Skipped items keep their folder, without a message of its own.
+        RemoveLocalDir(sourceDir);
+        if (FsError == 0)
+            OpNoteDirRemoved(sourceDir);
     }
 }
 
@@ -396,89 +517,101 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return MR_CANCELLED;
     }
-    FsStat before = LStatProgram(source);
-    RenamePath(source, target);
-    if (FsError == 0) {
-        if (before.isDir && FileOpsHooksRef().dirRenamed)
-            FileOpsHooksRef().dirRenamed(source, target);
-        return MR_MOVED;
-    }
-    int err = FsError;
-    if (err == 161)
-        return MR_NOT_RENAMABLE;
-    if (before.isDir)
-        return MR_NOT_MOVED;
-    // The same file by another name (a link either way, a hard link): a
-    // rename over it would leave a link to itself or drop a name, so it is
-    // refused before anything is asked.
+    const FsStat before = LStatProgram(source);
     std::string srcLinux, tgtLinux;
-    if (FsToLinux(source, srcLinux) && FsToLinux(target, tgtLinux) &&
-        FsSameFile(srcLinux, tgtLinux)) {
-        OpBeep(64);
-        MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
-        return MR_CANCELLED;
-    }
-    if (err != FS_ALREADY_EXISTS && err != FS_WRITE_PROTECT && err != FS_ACCESS_DENIED &&
-        err != FS_PATH_NOT_FOUND)
-        return MR_NOT_MOVED;
+    if (!FsToLinux(source, srcLinux))
+        return MR_NOT_MOVED; // the copy reports what is wrong with the name
+    // Once for the target name, and again for each name a Rename gives.
     for (;;) {
-        if (!LStatProgram(target).exists)
-            break;
-        if (!(flags & CF_OVERWRITE_ALL)) {
-            int answer = OverwritePrompt(progress, source, target, false, false, false, 0, 0, 0, 0,
-                                         true, false, flags);
-            if (answer == OA_CLOSED || answer == OA_CANCEL)
-                return MR_CANCELLED;
-            if (answer == OA_SKIP)
+        if (!FsToLinux(target, tgtLinux))
+            return MR_NOT_MOVED;
+        RenamePath(source, target);
+        if (FsError == 0) {
+            if (before.isDir && FileOpsHooksRef().dirRenamed)
+                FileOpsHooksRef().dirRenamed(source, target);
+            return MR_MOVED;
+        }
+        int err = FsError;
+        if (err == 161)
+            return MR_NOT_RENAMABLE;
+        if (before.isDir)
+            return MR_NOT_MOVED;
+        // The same file by another name (a link either way, a hard link): a
+        // rename over it would leave a link to itself or drop a name, so it is
+        // refused before anything is asked.
+        if (FsSameFile(srcLinux, tgtLinux)) {
+            OpBeep(64);
+            MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+            return MR_CANCELLED;
+        }
+        if (err != FS_ALREADY_EXISTS && err != FS_WRITE_PROTECT && err != FS_ACCESS_DENIED &&
+            err != FS_PATH_NOT_FOUND)
+            return MR_NOT_MOVED;
+        FsStat tl = LStatProgram(target);
+        if (!tl.exists && err == FS_ACCESS_DENIED)
+            return MR_NOT_MOVED;
+        if (tl.exists && tl.isDir && !tl.isLink) {
+            // A folder of that name is in the way: never replaced by a file.
+            switch (AskTargetProblem(progress, target, FS_ACCESS_DENIED, EISDIR)) {
+            case TargetAnswer::Skip:
                 return MR_SKIPPED;
-            if (answer == OA_OVERWRITE_ALL)
-                flags |= CF_OVERWRITE_ALL;
-            if (answer == OA_RENAME) {
-                RenamePath(source, target);
-                if (FsError == 0)
-                    return MR_MOVED;
-                continue; // the new name exists too: ask again
+            case TargetAnswer::Abort:
+                return MR_CANCELLED;
+            default:
+                continue;
             }
         }
-        break;
-    }
-    FsStat tl = LStatProgram(target);
-    if (!tl.exists) {
-        if (err == FS_ACCESS_DENIED)
-            return MR_NOT_MOVED;
-    } else {
-        uint16_t attr = GetFileAttr(target);
-        bool readOnly = attr & FA_READONLY, hidSys = attr & (FA_HIDDEN | FA_SYSTEM);
-        if ((readOnly && !(flags & CF_READONLY_RUN)) || (hidSys && !(flags & CF_HIDSYS_RUN))) {
-            int answer = ConfirmOverwriteProtected(progress, target, hidSys);
-            if (answer == 2 || answer == 104)
-                return MR_CANCELLED;
-            if (answer == 103)
+        if (tl.exists) {
+            if (!(flags & CF_OVERWRITE_ALL)) {
+                int answer = OverwritePrompt(progress, source, target, false, false, false, 0, 0,
+                                             0, 0, true, false, flags);
+                if (answer == OA_CLOSED || answer == OA_CANCEL)
+                    return MR_CANCELLED;
+                if (answer == OA_SKIP)
+                    return MR_SKIPPED;
+                if (answer == OA_OVERWRITE_ALL)
+                    flags |= CF_OVERWRITE_ALL;
+                if (answer == OA_RENAME) {
+                    ShowProgressFromTo(progress, source, target);
+                    continue; // the new name passes every check again
+                }
+            }
+            uint16_t attr = GetFileAttr(target);
+            bool readOnly = attr & FA_READONLY, hidSys = attr & (FA_HIDDEN | FA_SYSTEM);
+            if ((readOnly && !(flags & CF_READONLY_RUN)) || (hidSys && !(flags & CF_HIDSYS_RUN))) {
+                int answer = ConfirmOverwriteProtected(progress, target, hidSys);
+                if (answer == 2 || answer == 104)
+                    return MR_CANCELLED;
+                if (answer == 103)
+                    return MR_SKIPPED;
+                if (answer == 102)
+                    flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
+            }
+        }
+        // Replacing the old entry in one step (a link is replaced as a link,
+        // a hard-linked file only under this name): if the rename fails, both
+        // stay as they were.
+        for (;;) {
+            int rc = FsRenameReplacing(srcLinux, tgtLinux);
+            if (rc == 0) {
+                FsStat after;
+                if (before.exists && FsLinkStatPath(tgtLinux, after) == 0 &&
+                    after.ino == before.ino && after.dev == before.dev)
+                    return MR_MOVED;
+                rc = FS_GEN_FAILURE;
+            }
+            switch (AskTargetProblem(progress, target, rc, 0)) {
+            case TargetAnswer::Retry:
+                continue;
+            case TargetAnswer::Skip:
                 return MR_SKIPPED;
-            if (answer == 102)
-                flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
+            case TargetAnswer::Abort:
+                return MR_CANCELLED;
+            case TargetAnswer::Rename:
+                break;
+            }
+            break; // a new name: from the top
         }
-        if (tl.isLink || (tl.isRegular && tl.nlink > 1)) {
-            // The user sees the file behind the link: its content is replaced
-            // in place by copying, and the source goes afterwards.
-            uint32_t agreed = flags | CF_OVERWRITE_ALL | CF_READONLY_RUN | CF_HIDSYS_RUN;
-            int r = CopyOneFile(progress, source, target, OpMove, false, agreed, false);
-            flags |= agreed & (CF_SKIP_ALL | CF_SKIP_UNREADABLE);
-            return r == CR_DONE ? MR_MOVED : r > 0 ? MR_SKIPPED : MR_CANCELLED;
-        }
-    }
-    // Replacing the old entry in one step: if the rename fails, both files
-    // stay as they were.
-    for (;;) {
-        std::string from, to;
-        if (FsToLinux(source, from) && FsToLinux(target, to) && FsRenameReplacing(from, to) == 0) {
-            FsStat after;
-            if (before.exists && FsLinkStatPath(to, after) == 0 && after.ino == before.ino &&
-                after.dev == before.dev)
-                return MR_MOVED;
-        }
-        if (AskWriteRetry(progress, target))
-            return MR_CANCELLED;
     }
 }
 
@@ -546,16 +679,21 @@ void RunCopyMove(CopyRequest &req) {
             Host().SelectionChanged(run.side);
 
             std::string sourceFull = run.sourcePath + name;
+            if (!list->LastComponentOnly() && NameHasBackslash(name)) {
+                // Listed under its true name, but the program's path form
+                // would name another file.
+                run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));
+                SelectPanelItem(run.side, false, i);
+                continue;
+            }
+            // Names are bytes: each keeps its exact spelling unless the name
+            // mask makes another of it.
             std::string newName = NamePart(name);
-            if (!EqualNoCase(run.nameMask, newName)) {
+            if (run.nameMask != newName) {
                 std::string m = run.nameMask;
                 ApplyRenameMask(m, newName);
                 newName = m;
             }
-            if (newName.size() >= 4 && newName.compare(newName.size() - 4, 4, ".   ") == 0)
-                newName.erase(newName.size() - (isDir ? 4 : 3));
-            while (!newName.empty() && newName.back() == ' ')
-                newName.pop_back();
             if (req.RenameEach) {
                 DialogRequest ask;
                 ask.kind = DialogKind::Input;
@@ -595,22 +733,14 @@ void RunCopyMove(CopyRequest &req) {
             if (!done) {
                 int result = 0;
                 if (isDir) {
-                    if (ContainsPath(targetFull, sourceFull)) {
-                        std::string text = FormatTextV(TextById(112), ShortenPath(sourceFull)) +
-                                           ShortenPath(targetFull) + "]\r" +
-                                           SubdirRefusalTail(req.Operation);
-                        MessageBox(run.progress, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
-                    } else {
+                    if (!run.RefuseIntoItself(sourceFull, targetFull)) {
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                         result = run.CopyDirectory(sourceFull, targetFull);
                     }
                 } else {
-                    if (run.twoBars) {
-                        ProgressBytes(run.progress, run.bytesDone, int64_t(e->Size()));
-                        run.bytesDone += int64_t(e->Size());
-                    }
+                    run.NextFileOnBar(int64_t(e->Size()));
                     result = CopyOneFile(run.progress, sourceFull, targetFull, req.Operation,
-                                         false, run.flags, false);
+                                         false, run.flags, false, &run.state);
                     if (result == CR_DONE)
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                 }
@@ -619,12 +749,13 @@ void RunCopyMove(CopyRequest &req) {
                     run.Finish(3);
                     return;
                 }
-            } else if (run.twoBars) {
-                run.bytesDone += int64_t(e->Size());
+            } else {
+                run.NextFileOnBar(int64_t(e->Size()), false);
             }
         }
         SelectPanelItem(run.side, false, i);
     }
     run.Finish(0);
     run.RefreshTail();
+    run.TellSkipped();
 }

@@ -90,6 +90,15 @@ void ProcessPendingMessages() {
         ProcessMessages();
 }
 
+void ProcessPendingMessagesSometimes(uint32_t everyMs) {
+    static uint32_t last = 0;
+    uint32_t now = GetTickCount();
+    if (now - last < everyMs)
+        return;
+    ProcessPendingMessages();
+    last = GetTickCount();
+}
+
 bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to) {
     return ProgressText(wnd, TextById(662) + ShortenPath(from) + "\r" + TextById(663) +
                                  ShortenPath(to));

@@ -74,6 +74,9 @@ void ProgressBytes(HWND wnd, int64_t done, int64_t size);
 
 // Lets the user interface repaint: pending messages three times.
 void ProcessPendingMessages();
+// The same during a long run of small steps, at most once every `everyMs`,
+// so that thousands of small files do not each wait for a repaint.
+void ProcessPendingMessagesSometimes(uint32_t everyMs = 40);
 // "From:  <from>\rTo   : <to>" in the progress window's text line; both
 // names shortened for display. True when the user cancelled.
 bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to);

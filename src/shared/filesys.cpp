@@ -203,6 +203,7 @@ struct FsFindState {
     uint16_t mask = 0;
     int phase = 0; // 0 ".", 1 "..", 2 directory entries
     bool ended = false;
+    int readError = 0; // errno of a failed directory read, which ends the search early
     FsAttrStore store = FsAttrStore::Unknown;
     ~FsFindState() {
         if (dir)
@@ -233,8 +234,10 @@ bool NextMatch(FsFindState &s, TFindEntry &e) {
                 return true;
             continue;
         }
+        errno = 0;
         struct dirent *d = ::readdir(s.dir);
         if (!d) {
+            s.readError = errno;
             s.ended = true;
             break;
         }
@@ -369,7 +372,7 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
     s->mask = attributes;
     s->phase = IsRoot(dir) ? 2 : 0;
     if (!NextMatch(*s, entry)) {
-        FsError = FS_FILE_NOT_FOUND;
+        FsError = s->readError ? FsErrorFromErrno(s->readError, linuxDir) : FS_FILE_NOT_FOUND;
         return;
     }
     entry.Search = s;
@@ -378,8 +381,9 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
 
 void FindNextEntry(TFindEntry &entry) {
     if (!entry.Search || !NextMatch(*entry.Search, entry)) {
+        int readError = entry.Search ? entry.Search->readError : 0;
+        FsError = readError ? FsErrorFromErrno(readError, entry.Search->linuxDir) : FS_NO_MORE_FILES;
         entry.Search.reset();
-        FsError = FS_NO_MORE_FILES;
         return;
     }
     FsError = 0;
@@ -723,7 +727,11 @@ bool ContainsPath(const std::string &outer, const std::string &inner) {
         ri = li;
     if (ri == "/" || ro == ri)
         return true;
-    return ro.size() > ri.size() && ro.compare(0, ri.size(), ri) == 0 && ro[ri.size()] == '/';
+    if (ro.size() > ri.size() && ro.compare(0, ri.size(), ri) == 0 && ro[ri.size()] == '/')
+        return true;
+    // The same folder can also be reached by other names (a bind mount):
+    // device and inode of every folder on the way up decide.
+    return FsLiesWithin(lo, li);
 }
 
 void ExpandSystemRoot(std::string &path) {

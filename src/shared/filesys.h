@@ -74,7 +74,8 @@ struct TFindEntry {
 // lacks are skipped. FsError 0 and `entry` filled when something matched,
 // else 2 (or 3 when the folder is missing).
 void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry);
-// The next match; FsError 18 at the end.
+// The next match; FsError 18 at the end, or the error of a directory read
+// that failed before the end.
 void FindNextEntry(TFindEntry &entry);
 // Ends the search (call after every FindFirstEntry).
 void FindCloseEntry(TFindEntry &entry);
@@ -128,8 +129,9 @@ int CompareShortPaths(const std::string &a, const std::string &b);
 // Same file by device and inode; paths that do not exist compare as text.
 bool IsSamePath(const std::string &a, const std::string &b);
 // True when `inner` is `outer` or one of its ancestors once both are resolved
-// through links, compared by whole components: the target `outer` lies inside
-// the source `inner`.
+// through links, compared by whole components, or when a folder on the way
+// up from `outer` is `inner` by device and inode (a bind mount): the target
+// `outer` lies inside the source `inner`.
 bool ContainsPath(const std::string &outer, const std::string &inner);
 void ExpandSystemRoot(std::string &path);
 
@@ -166,10 +168,21 @@ int64_t GetFileTimeNs(FileHandle handle);
 void SetFileTimeNs(FileHandle handle, int64_t mtimeNs);
 void SetPathTimeNs(const std::string &path, int64_t mtimeNs);
 
-// Agreed overwrite: the returned handle writes new content that replaces
-// `name` only at ReplaceFileCommit (see FsReplaceBegin).
-FileHandle ReplaceFileBegin(const std::string &name, bool append);
+// Files that get their name only when complete (see FsNewFileBegin): the
+// handle writes the new content, CommitStagedFile gives it its name and
+// CloseFileHandle without a commit drops it. `sysErr` (may be null) receives
+// the system's error of a failure, for messages that give its reason.
+// A new file: FsError 80 when the name exists.
+FileHandle StageNewFile(const std::string &name, int *sysErr = nullptr);
+// An overwrite the user agreed to: the entry is replaced at the commit.
+FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr = nullptr);
+// Links a new file in (never replacing: FsError 80 when the name was taken
+// meanwhile) or renames a replacement over the old entry. Replacements are
+// always synced first, new files with `sync`.
+void CommitStagedFile(FileHandle handle, bool sync, int *sysErr = nullptr);
 void ReplaceFileCommit(FileHandle handle);
+// Removes temporary files that killed writers left in a folder.
+int SweepStaleTemps(const std::string &dir);
 
 uint16_t GetFileAttr(const std::string &path); // 0 on failure
 void SetFileAttr(const std::string &path, uint16_t attributes);

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::map<FileHandle, FsReplace> gReplacing; // handles from ReplaceFileBegin
+std::map<FileHandle, FsStagedFile> gStaged; // handles of files not yet under their names
 DirCreatedNotifier gDirCreated;
 EscapeTest gEscapeTest;
 
@@ -123,10 +123,10 @@ FileHandle CreateNewFileHandle(const std::string &name) {
 }
 
 void CloseFileHandle(FileHandle handle) {
-    auto it = gReplacing.find(handle);
-    if (it != gReplacing.end()) {
-        FsReplaceAbort(it->second);
-        gReplacing.erase(it);
+    auto it = gStaged.find(handle);
+    if (it != gStaged.end()) {
+        FsStagedAbort(it->second);
+        gStaged.erase(it);
         FsError = 0;
         return;
     }
@@ -257,27 +257,56 @@ void SetPathTimeNs(const std::string &path, int64_t mtimeNs) {
         FsError = FsSetPathMTime(linux, mtimeNs);
 }
 
-FileHandle ReplaceFileBegin(const std::string &name, bool append) {
-    std::string linux;
-    if (!ToLinux(name, linux))
+namespace {
+
+FileHandle KeepStaged(FsStagedFile &f, int err, int *sysErr) {
+    FsError = err;
+    if (sysErr)
+        *sysErr = f.sysErr;
+    if (err != 0 || f.fd < 0)
         return INVALID_FILE_HANDLE;
-    FsReplace r;
-    FsError = FsReplaceBegin(linux, append, r);
-    if (FsError != 0 || r.fd < 0)
-        return INVALID_FILE_HANDLE;
-    FileHandle h = r.fd;
-    gReplacing[h] = r;
+    FileHandle h = f.fd;
+    gStaged[h] = f;
     return h;
 }
 
-void ReplaceFileCommit(FileHandle handle) {
-    auto it = gReplacing.find(handle);
-    if (it == gReplacing.end()) {
+} // namespace
+
+FileHandle StageNewFile(const std::string &name, int *sysErr) {
+    std::string linux;
+    if (!ToLinux(name, linux))
+        return INVALID_FILE_HANDLE;
+    FsStagedFile f;
+    int err = FsNewFileBegin(linux, f);
+    return KeepStaged(f, err, sysErr);
+}
+
+FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr) {
+    std::string linux;
+    if (!ToLinux(name, linux))
+        return INVALID_FILE_HANDLE;
+    FsStagedFile f;
+    int err = FsReplaceBegin(linux, append, f);
+    return KeepStaged(f, err, sysErr);
+}
+
+void CommitStagedFile(FileHandle handle, bool sync, int *sysErr) {
+    auto it = gStaged.find(handle);
+    if (it == gStaged.end()) {
         FsError = FS_INVALID_HANDLE;
         return;
     }
-    FsError = FsReplaceCommit(it->second);
-    gReplacing.erase(it);
+    FsError = FsStagedCommit(it->second, sync);
+    if (sysErr)
+        *sysErr = it->second.sysErr;
+    gStaged.erase(it);
+}
+
+void ReplaceFileCommit(FileHandle handle) { CommitStagedFile(handle, true); }
+
+int SweepStaleTemps(const std::string &dir) {
+    std::string linux;
+    return ToLinux(dir, linux) ? FsSweepStaleTemps(linux) : 0;
 }
 
 // ---- Attributes, rename, folders, delete ----

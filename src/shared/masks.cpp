@@ -229,6 +229,12 @@ std::string BuildPart(std::string_view maskPart, std::string_view namePart) {
 } // namespace
 
 void ApplyRenameMask(std::string &mask, std::string_view name) {
+    if (mask == "*.*") {
+        // Every name as it is, also one that ends in a dot or a blank: on
+        // Linux those are names of their own.
+        mask.assign(name);
+        return;
+    }
     std::string source(name);
     if (Small83Names && mask != "*.*" && mask.find_first_of("*?") != std::string::npos &&
         IsCapital83(name)) {

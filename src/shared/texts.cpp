@@ -15,6 +15,7 @@
 #include <iconv.h>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ struct BuiltinEntry {
 // Sorted by id (the generator writes it so).
 constexpr BuiltinEntry kBuiltin[] = {
 #include "shared/stringtable.inc"
+};
+// The program's own texts (ids 9000-9999), kept apart from the generated table.
+constexpr BuiltinEntry kOwn[] = {
+#include "shared/owntexts.inc"
 };
 
 struct LanguageState {
@@ -165,10 +170,13 @@ bool ReadRegularFile(const std::string &path, std::string &data) {
 } // namespace
 
 const char *BuiltinText(int id) {
-    const auto *end = std::end(kBuiltin);
-    const auto *it = std::lower_bound(std::begin(kBuiltin), end, id,
-                                      [](const BuiltinEntry &e, int key) { return e.id < key; });
-    return it != end && it->id == id ? it->text : nullptr;
+    for (const auto &table : {std::span<const BuiltinEntry>(kBuiltin), std::span<const BuiltinEntry>(kOwn)}) {
+        const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                         [](const BuiltinEntry &e, int key) { return e.id < key; });
+        if (it != table.end() && it->id == id)
+            return it->text;
+    }
+    return nullptr;
 }
 
 std::string LanguageBytesToUtf8(std::string_view bytes) {

@@ -134,22 +134,11 @@ TEST_F(CopyFileTest, ExistingTargetAnswers) {
     EXPECT_EQ(Leftovers(), "0");
 }
 
-TEST_F(CopyFileTest, OverwriteKeepsHardLinkedTargetInPlaceAndLinksToo) {
-    Write("s", "NEW");
-    Write("t", "old");
-    ::link(L("t").c_str(), L("t-other").c_str());
-    EXPECT_EQ(Copy("s", "t", OpCopy, CF_OVERWRITE_ALL), CR_DONE);
-    EXPECT_EQ(Read("t-other"), "NEW"); // the same file, written in place
-    Write("u", "old");
-    ::symlink("u", L("link-to-u").c_str());
-    EXPECT_EQ(Copy("s", "link-to-u", OpCopy, CF_OVERWRITE_ALL), CR_DONE);
-    EXPECT_EQ(Shell("readlink " + Quote(L("link-to-u"))), "u");
-    EXPECT_EQ(Read("u"), "NEW");
-}
-
-// The same file stays the target (same inode, every name sees the new
-// content), and it takes the source's content, mode and time like any copy.
-TEST_F(CopyFileTest, OverwriteOfLinkedTargetKeepsItsInode) {
+// An overwrite never writes through a link: a symbolic link is replaced as a
+// link and the file it points to keeps its content; a hard-linked target gets
+// the new content under this name while its other names keep the old. The
+// replacement takes the source's content, mode and time like any copy.
+TEST_F(CopyFileTest, OverwriteReplacesLinksAsLinks) {
     Mkdir("other");
     Shell("head -c 5000000 /dev/urandom > " + Quote(L("s")));
     ::chmod(L("s").c_str(), 0640);
@@ -157,7 +146,7 @@ TEST_F(CopyFileTest, OverwriteOfLinkedTargetKeepsItsInode) {
     struct Case {
         const char *name;
         const char *target; // given to the copy
-        const char *other;  // another name of the same file
+        const char *other;  // the old content's other name
     } cases[] = {{"hard link", "t", "t-other"}, {"symbolic link", "sym", "other/u"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,29 +154,44 @@ TEST_F(CopyFileTest, OverwriteOfLinkedTargetKeepsItsInode) {
         ::link(L("t").c_str(), L("t-other").c_str());
         Write("other/u", "old");
         ::symlink("other/u", L("sym").c_str());
-        struct stat before, after;
-        ASSERT_EQ(::stat(L(c.target).c_str(), &before), 0);
         EXPECT_EQ(Copy("s", c.target, OpCopy, CF_OVERWRITE_ALL), CR_DONE);
-        ASSERT_EQ(::stat(L(c.target).c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        struct stat after;
+        ASSERT_EQ(::lstat(L(c.target).c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_nlink, 1u);
         EXPECT_EQ(Md5(c.target), Md5("s"));
-        EXPECT_EQ(Md5(c.other), Md5("s"));
-        EXPECT_EQ(Shell("stat -L -c '%a %s %y' " + Quote(L(c.target))), StatLine("s"));
-        EXPECT_EQ(Shell("readlink " + Quote(L("sym"))), "other/u");
+        EXPECT_EQ(Read(c.other), "old");
+        EXPECT_EQ(StatLine(c.target), StatLine("s"));
         EXPECT_EQ(Leftovers(), "0");
         EXPECT_EQ(Shell("ls -A " + Quote(L("other"))), "u");
         ::unlink(L("t-other").c_str());
         ::unlink(L("sym").c_str());
+        ::unlink(L("t").c_str());
     }
-    // Append keeps the old content in front.
+    // Append keeps the old content in front, read through the link.
     Write("small", "NEW");
-    Write("t", "old");
-    ::link(L("t").c_str(), L("t-other").c_str());
+    Write("other/u", "old");
+    ::symlink("other/u", L("sym").c_str());
     dialogs.Answer(108);
     dialogs.Answer(IDYES);
-    EXPECT_EQ(Copy("small", "t"), CR_DONE);
-    EXPECT_EQ(Read("t-other"), "oldNEW");
+    EXPECT_EQ(Copy("small", "sym"), CR_DONE);
+    EXPECT_EQ(Read("sym"), "oldNEW");
+    EXPECT_EQ(Read("other/u"), "old");
     EXPECT_EQ(Leftovers(), "0");
+}
+
+// The overwrite question says that the target is a link and where it points.
+TEST_F(CopyFileTest, OverwriteQuestionNamesALinkAndItsTarget) {
+    Write("s", "NEW");
+    Write("real", "old");
+    ::symlink("real", L("sym").c_str());
+    dialogs.Answer(103);
+    EXPECT_EQ(Copy("s", "sym"), CR_SKIPPED);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_NE(dialogs.asked[0].text.find("(a symbolic link to real; only the link is replaced)"),
+              std::string::npos)
+        << dialogs.asked[0].text;
+    EXPECT_EQ(Shell("readlink " + Quote(L("sym"))), "real");
 }
 
 TEST_F(CopyFileTest, ProtectedTargetAsksFirst) {
@@ -391,29 +395,59 @@ TEST_F(CopyFileTest, UnwritableTargetOffersRetryAndCancel) {
     EXPECT_NE(dialogs.asked[0].text.find("Error: Cannot write"), std::string::npos);
 }
 
+// A source the user may not read: the question with Skip, Retry, Skip all
+// and Abort, as a user meets it (run as nobody; root reads everything).
 TEST_F(CopyFileTest, UnreadableSourceQuestion) {
-    ::mkfifo(L("fifo").c_str(), 0644);
-    struct Case {
-        int answer;
-        int result;
-        bool skipAllAfter;
-    } cases[] = {{101, CR_SKIPPED, false}, {103, CR_SKIPPED, true}, {104, CR_CANCELLED, false},
-                 {2, CR_CANCELLED, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
+    Write("secret", "x");
+    ::chmod(L("secret").c_str(), 0600);
+    ::chmod(dir.c_str(), 0777);
+    int code = qvtest::RunAsNobody([&] {
+        struct Case {
+            int answer;
+            int result;
+            bool skipAllAfter;
+        } cases[] = {{101, CR_SKIPPED, false}, {103, CR_SKIPPED, true}, {104, CR_CANCELLED, false},
+                     {2, CR_CANCELLED, false}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.answer);
+            dialogs.asked.clear();
+            dialogs.Answer(c.answer);
+            EXPECT_EQ(Copy("secret", "out"), c.result);
+            EXPECT_EQ(dialogs.asked.size(), 1u);
+            if (!dialogs.asked.empty()) {
+                EXPECT_EQ(dialogs.asked[0].buttons,
+                          (std::vector<std::string>{"&Skip", "&Retry", "\tS&kip all", "&Abort"}));
+                EXPECT_NE(dialogs.asked[0].text.find("Permission denied"), std::string::npos);
+            }
+            EXPECT_EQ(bool(lastFlags & CF_SKIP_UNREADABLE), c.skipAllAfter);
+            EXPECT_FALSE(Exists("out"));
+        }
+        // Skip all answers every later unreadable file without a question.
         dialogs.asked.clear();
-        dialogs.Answer(c.answer);
-        EXPECT_EQ(Copy("fifo", "out"), c.result);
-        ASSERT_EQ(dialogs.asked.size(), 1u);
-        EXPECT_EQ(dialogs.asked[0].buttons,
-                  (std::vector<std::string>{"&Skip", "&Retry", "\tS&kip all", "&Abort"}));
-        EXPECT_EQ(bool(lastFlags & CF_SKIP_UNREADABLE), c.skipAllAfter);
-        EXPECT_FALSE(Exists("out"));
-    }
-    // Skip all answers every later unreadable file without a question.
-    dialogs.asked.clear();
-    EXPECT_EQ(Copy("fifo", "out", OpCopy, CF_SKIP_UNREADABLE), CR_SKIPPED);
+        EXPECT_EQ(Copy("secret", "out", OpCopy, CF_SKIP_UNREADABLE), CR_SKIPPED);
+        EXPECT_TRUE(dialogs.asked.empty());
+        return HasFailure() ? 1 : 0;
+    });
+    if (code == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot change user";
+    EXPECT_EQ(code, 0);
+}
+
+// A FIFO, socket or device has no content: it is skipped without a question
+// and the run's summary says why; nothing is made.
+TEST_F(CopyFileTest, SpecialFilesAreSkippedWithTheirReason) {
+    ::mkfifo(L("fifo").c_str(), 0644);
+    HWND w = wnd();
+    std::string target = P("out");
+    uint32_t flags = 0;
+    CopyRunState run;
+    EXPECT_EQ(CopyOneFile(w, P("fifo"), target, OpMove, false, flags, false, &run), CR_SKIPPED);
     EXPECT_TRUE(dialogs.asked.empty());
+    ASSERT_EQ(run.skipped.size(), 1u);
+    EXPECT_EQ(run.skipped[0].name, P("fifo"));
+    EXPECT_EQ(run.skipped[0].reason, "not a regular file (a FIFO, socket or device)");
+    EXPECT_FALSE(Exists("out"));
+    EXPECT_TRUE(Exists("fifo"));
 }
 
 TEST_F(CopyFileTest, LinkIsCopiedAsLink) {

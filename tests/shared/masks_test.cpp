@@ -121,6 +121,11 @@ TEST(Masks, ApplyRenameMask) {
         {"x.y", "a.b", "x.y", true},
         {"??.*", "ärger.txt", "är.txt", true},
         {"???.*", "a.b", "a.b", true},
+        // "*.*" passes every name through byte for byte.
+        {"*.*", "d.", "d.", true},
+        {"*.*", "x ", "x ", true},
+        {"*.*", "two..dots..", "two..dots..", true},
+        {"*.*", ".bashrc", ".bashrc", true},
     };
     for (const Case &c : cases) {
         Small83Names = c.small83;

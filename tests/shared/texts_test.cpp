@@ -28,6 +28,9 @@ struct Entry {
 constexpr Entry kTable[] = {
 #include "shared/stringtable.inc"
 };
+constexpr Entry kOwnTable[] = {
+#include "shared/owntexts.inc"
+};
 
 std::string MakeTempDir() {
     char tmpl[] = "/tmp/qv-texts-XXXXXX";
@@ -97,6 +100,24 @@ TEST_F(TextsTest, BuiltinTableIsSortedAndEveryEntryIsFound) {
     }
     EXPECT_EQ(BuiltinText(-1), nullptr);
     EXPECT_EQ(BuiltinText(65000), nullptr);
+}
+
+// The program's own texts: sorted, inside their range, clear of the
+// generated ids, and found like the others.
+TEST_F(TextsTest, OwnTextsAreSortedAndFoundBesideTheGeneratedOnes) {
+    ASSERT_GT(std::size(kOwnTable), 0u);
+    for (size_t i = 0; i < std::size(kOwnTable); ++i) {
+        SCOPED_TRACE(kOwnTable[i].id);
+        EXPECT_GE(kOwnTable[i].id, 9000);
+        EXPECT_LE(kOwnTable[i].id, 9999);
+        if (i > 0)
+            EXPECT_LT(kOwnTable[i - 1].id, kOwnTable[i].id);
+        for (const Entry &e : kTable)
+            EXPECT_NE(e.id, kOwnTable[i].id);
+        const char *text = BuiltinText(kOwnTable[i].id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, kOwnTable[i].text);
+    }
 }
 
 TEST_F(TextsTest, BuiltinTextsKeepTheirControlCharactersAndQuotes) {

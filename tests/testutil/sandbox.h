@@ -7,7 +7,12 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -118,5 +123,44 @@ class SavedEnv {
   private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Runs `body` in a child process and returns its wait status. The child
+// leaves through _exit with what `body` returned (or is killed by it), so
+// nothing of the test's own state runs twice.
+inline int RunInChild(const std::function<int()> &body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The exit code RunAsNobody gives when the user cannot be changed (callers
+// skip then).
+inline constexpr int kCannotChangeUser = 99;
+
+// Runs `body` in a child process as the unprivileged user nobody (group
+// nogroup, no supplementary groups): access-denied cases behave there as
+// for a user, while the tests themselves run as root. Returns the child's
+// exit code, or 128 + the signal that ended it.
+inline int RunAsNobody(const std::function<int()> &body) {
+    int status = RunInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return kCannotChangeUser;
+        return body();
+    });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Kills the calling process the way a user's kill -9 does: no handler, no
+// clean-up, open files as they are.
+[[noreturn]] inline void KillSelf() {
+    ::kill(::getpid(), SIGKILL);
+    for (;;)
+        ::pause();
+}
 
 } // namespace qvtest

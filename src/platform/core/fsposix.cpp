@@ -2,6 +2,7 @@
 // takes Linux paths and answers with the program's error numbers.
 #include "platform/core/fsposix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <random>
+#include <csignal>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -58,6 +61,7 @@ void FillStat(const struct stat &s, FsStat &st) {
     st.isRegular = S_ISREG(s.st_mode);
     st.size = st.isDir ? 0 : uint64_t(s.st_size);
     st.mtimeNs = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    st.atimeNs = int64_t(s.st_atim.tv_sec) * 1000000000 + s.st_atim.tv_nsec;
     st.mode = s.st_mode;
     st.uid = s.st_uid;
     st.dev = s.st_dev;
@@ -314,6 +318,23 @@ int FsErrorFromErrno(int err, const std::string &path, FsCall call) {
     }
 }
 
+std::string FsErrorText(int err) {
+    static constexpr struct {
+        int err, sys;
+    } kSystem[] = {{FS_FILE_NOT_FOUND, ENOENT},  {FS_PATH_NOT_FOUND, ENOENT},
+                   {FS_TOO_MANY_OPEN, EMFILE},   {FS_ACCESS_DENIED, EACCES},
+                   {FS_INVALID_HANDLE, EBADF},   {FS_NOT_ENOUGH_MEMORY, ENOMEM},
+                   {FS_NOT_SAME_DEVICE, EXDEV},  {FS_WRITE_PROTECT, EROFS},
+                   {FS_SHARING_VIOLATION, EBUSY}, {FS_NOT_SUPPORTED, ENOTSUP},
+                   {FS_FILE_EXISTS, EEXIST},     {FS_INVALID_PARAMETER, EINVAL},
+                   {FS_DISK_FULL, ENOSPC},       {FS_DIR_NOT_EMPTY, ENOTEMPTY},
+                   {FS_ALREADY_EXISTS, EEXIST},  {FS_FILENAME_TOO_LONG, ENAMETOOLONG}};
+    for (const auto &k : kSystem)
+        if (k.err == err)
+            return std::strerror(k.sys);
+    return std::strerror(EIO);
+}
+
 int FsStatPath(const std::string &path, FsStat &st) {
     struct stat ls;
     if (::lstat(path.c_str(), &ls) != 0) {
@@ -541,188 +562,273 @@ int FsSetPathMTime(const std::string &path, int64_t mtimeNs, bool followLinks) {
     return ::utimensat(AT_FDCWD, path.c_str(), times.ts, flags) == 0 ? 0 : ErrFromErrno(path);
 }
 
-int FsReplaceBegin(const std::string &target, bool append, FsReplace &r) {
-    r = FsReplace{};
-    r.target = target;
-    struct stat ls;
-    int err = 0;
-    bool exists = ::lstat(target.c_str(), &ls) == 0;
-    if (!exists && errno != ENOENT)
-        return ErrFromErrno(target);
-    int old = -1; // the old content an append starts from
-    if (!exists) {
-        append = false; // a new file is written beside its name all the same
-    } else if (S_ISLNK(ls.st_mode) || (S_ISREG(ls.st_mode) && ls.st_nlink > 1)) {
-        // The file itself has to stay (the link is what the user sees), so the
-        // commit will write the new content into it. The new content still
-        // goes to a temporary file first, beside the file the link leads to,
-        // so that a cancel or a failure before the commit changes nothing.
-        if (S_ISLNK(ls.st_mode)) {
-            char *real = ::realpath(target.c_str(), nullptr);
-            if (!real)
-                return ErrFromErrno(target);
-            r.target = real;
-            std::free(real);
-        }
-        // Opened for writing now, so a protected target is refused before
-        // anything is written.
-        r.targetFd = FsOpenRegular(r.target, O_RDWR, err);
-        if (r.targetFd < 0)
-            return err;
-        if (append)
-            old = r.targetFd;
-    } else if (!S_ISREG(ls.st_mode)) {
-        return FS_ACCESS_DENIED;
-    } else if (append) {
-        old = FsOpenRegular(target, O_RDONLY, err);
-        if (old < 0)
-            return err;
-    }
-    auto closeOld = [&] {
-        if (old >= 0 && old != r.targetFd)
-            ::close(old);
-        old = -1;
-    };
-    std::string dir = ParentOf(r.target);
-    for (int attempt = 0; attempt < 16 && r.fd < 0; ++attempt) {
-        r.temp = dir + "/.qvnew-" + RandomSuffix();
-        r.fd = ::open(r.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (r.fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (r.fd < 0) {
-        err = FsErrorFromErrno(errno, r.temp, FsCall::Create);
-        r.temp.clear();
-        closeOld();
-        FsReplaceAbort(r);
-        return err;
-    }
-    if (old >= 0) {
-        err = CopyContent(old, r.fd);
-        closeOld();
-        if (err != 0) {
-            FsReplaceAbort(r);
-            return err;
-        }
-    }
-    return 0;
-}
-
 namespace {
 
-// Puts the complete temporary file's content into the old file in place.
-// `touched` tells whether the old file may have changed when this fails.
-int CopyIntoOldFile(const FsReplace &r, bool &touched) {
-    touched = false;
-    struct stat ns, os;
-    if (::fstat(r.fd, &ns) != 0 || ::fstat(r.targetFd, &os) != 0)
-        return FsErrorFromErrno(errno);
-    // From the first byte written into the old file on, the temporary file may
-    // be the only complete copy of the new content: it must be on the disk.
-    if (::fsync(r.fd) != 0)
-        return FsErrorFromErrno(errno, r.temp);
-    // Room for the new length is taken before the old file changes, so a disk
-    // that is too full fails here with the old file whole. (Where blocks are
-    // shared or copied on write this is no promise; the copy below still
-    // reports its own failure.)
-    if (ns.st_size > 0 &&
-        ::fallocate(r.targetFd, FALLOC_FL_KEEP_SIZE, 0, ns.st_size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        const int e = errno;
-        struct stat now;
-        if (::fstat(r.targetFd, &now) == 0 && now.st_blocks != os.st_blocks) {
-            // Give back what a partial reservation took past the end, and the
-            // times that the cut set.
-            if (::ftruncate(r.targetFd, os.st_size) == 0) {
-                struct timespec times[2] = {os.st_atim, os.st_mtim};
-                ::futimens(r.targetFd, times);
-            }
-        }
-        return FsErrorFromErrno(e, r.target);
-    }
-    if (::lseek(r.targetFd, 0, SEEK_SET) != 0)
-        return FsErrorFromErrno(errno, r.target);
-    touched = true;
-    int err = CopyContent(r.fd, r.targetFd);
-    if (err == 0 && ::ftruncate(r.targetFd, ns.st_size) != 0)
-        err = FsErrorFromErrno(errno, r.target);
-    if (err == 0) {
-        // The time the caller gave the new content (or that of its last write).
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1] = ns.st_mtim;
-        ::futimens(r.targetFd, times);
-    }
-    if (err == 0 && ::fsync(r.targetFd) != 0)
-        err = FsErrorFromErrno(errno, r.target);
-    return err;
+// The mode a new file gets: 0666 less the process's umask (read once: the
+// umask call itself changes it for a moment).
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
 }
 
-int CommitInPlace(FsReplace &r) {
-    bool touched = false;
-    int err = CopyIntoOldFile(r, touched);
-    ::close(r.fd);
-    r.fd = -1;
-    if (::close(r.targetFd) != 0 && err == 0) {
-        err = FsErrorFromErrno(errno, r.target);
-        touched = true;
+// ".qv~<pid>.<random>" in `dir`.
+std::string TempNameIn(const std::string &dir) {
+    return dir + "/" + kFsTempPrefix + std::to_string(::getpid()) + "." + RandomSuffix();
+}
+
+// The process id a temporary name carries, or -1.
+pid_t PidOfTempName(const char *name) {
+    size_t prefix = std::strlen(kFsTempPrefix);
+    if (std::strncmp(name, kFsTempPrefix, prefix) != 0)
+        return -1;
+    char *end = nullptr;
+    long pid = std::strtol(name + prefix, &end, 10);
+    return (end && *end == '.' && pid > 0) ? pid_t(pid) : -1;
+}
+
+// A new temporary file beside the target, locked for as long as it is open.
+// Returns the descriptor or -1 with errno set.
+int MakeLockedTemp(const std::string &dir, std::string &name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = TempNameIn(dir);
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
     }
-    r.targetFd = -1;
-    // A copy that failed part way has left the old file neither old nor new:
-    // the temporary file is then kept, because it holds the one complete copy
-    // of the new content the user has. Otherwise it has done its work (or
-    // the old file is whole) and goes.
-    if (err == 0 || !touched)
-        ::unlink(r.temp.c_str());
-    r.temp.clear();
-    return err;
+    name.clear();
+    return -1;
+}
+
+// An unnamed file in `dir` (O_TMPFILE), locked like a temporary file so the
+// lock lasts when it gets a temporary name. -1 with errno set; EOPNOTSUPP,
+// EISDIR and EINVAL mean the file system cannot make one.
+int MakeUnnamed(const std::string &dir) {
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX);
+    return fd;
+}
+
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// Links an unnamed file in under `path`; never replaces. errno on failure.
+bool LinkUnnamed(int fd, const std::string &path) {
+    char proc[48];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return false;
+    // No /proc: linking by the descriptor itself needs a privilege, but try.
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// The unnamed or temporary file for a target in `dir`.
+int StageIn(const std::string &dir, const std::string &target, FsStagedFile &f) {
+    f.fd = MakeUnnamed(dir);
+    if (f.fd < 0 && NoUnnamedFiles(errno))
+        f.fd = MakeLockedTemp(dir, f.temp);
+    if (f.fd >= 0) {
+        ::fchmod(f.fd, NewFileMode());
+        return 0;
+    }
+    f.sysErr = errno;
+    return FsErrorFromErrno(errno, target, FsCall::Create);
+}
+
+// Somebody else's entry in a sticky folder cannot be renamed over.
+bool StickyForbids(const std::string &dir, const struct stat &entry) {
+    uid_t me = ::geteuid();
+    if (me == 0 || entry.st_uid == me)
+        return false;
+    struct stat d;
+    return ::stat(dir.c_str(), &d) == 0 && (d.st_mode & S_ISVTX) && d.st_uid != me;
 }
 
 } // namespace
 
-int FsReplaceCommit(FsReplace &r) {
-    if (r.fd < 0)
-        return FS_INVALID_HANDLE;
-    if (r.targetFd >= 0)
-        return CommitInPlace(r);
-    int err = 0;
-    if (!r.temp.empty()) {
-        struct stat old;
-        if (::stat(r.target.c_str(), &old) == 0) {
-            ::fchmod(r.fd, old.st_mode & 0777 & ~mode_t(S_ISUID | S_ISGID));
-            if (::fchown(r.fd, old.st_uid, old.st_gid) != 0) {
-                // Not ours to give away: the new file keeps our ownership.
-            }
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(r.fd, 0666 & ~mask);
+int FsNewFileBegin(const std::string &target, FsStagedFile &f) {
+    f = FsStagedFile{};
+    f.target = target;
+    struct stat ls;
+    if (::lstat(target.c_str(), &ls) == 0)
+        return FS_FILE_EXISTS;
+    if (errno != ENOENT) {
+        f.sysErr = errno;
+        return FsErrorFromErrno(errno, target, FsCall::Create);
+    }
+    return StageIn(ParentOf(target), target, f);
+}
+
+int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
+    f = FsStagedFile{};
+    f.target = target;
+    f.replacing = true;
+    struct stat ls;
+    bool exists = ::lstat(target.c_str(), &ls) == 0;
+    if (!exists && errno != ENOENT) {
+        f.sysErr = errno;
+        return ErrFromErrno(target);
+    }
+    const std::string dir = ParentOf(target);
+    if (exists && (S_ISDIR(ls.st_mode) || StickyForbids(dir, ls))) {
+        f.sysErr = S_ISDIR(ls.st_mode) ? EISDIR : EPERM;
+        return FS_ACCESS_DENIED;
+    }
+    int old = -1; // the old content an append starts from
+    if (exists && append) {
+        int err = 0;
+        old = FsOpenRegular(target, O_RDONLY, err);
+        if (old < 0)
+            return err;
+    }
+    int err = StageIn(dir, target, f);
+    if (err == 0 && exists && S_ISREG(ls.st_mode)) {
+        ::fchmod(f.fd, ls.st_mode & 01777);
+        if (::fchown(f.fd, ls.st_uid, ls.st_gid) != 0) {
+            // Not ours to give away: the new file keeps our ownership.
         }
     }
-    if (::close(r.fd) != 0)
-        err = FsErrorFromErrno(errno, r.target);
-    r.fd = -1;
-    if (r.temp.empty())
-        return err;
-    if (err == 0 && ::rename(r.temp.c_str(), r.target.c_str()) != 0)
-        err = FsErrorFromErrno(errno, r.target);
+    if (err == 0 && old >= 0)
+        err = CopyContent(old, f.fd);
+    if (old >= 0)
+        ::close(old);
     if (err != 0)
-        ::unlink(r.temp.c_str());
-    r.temp.clear();
+        FsStagedAbort(f);
     return err;
 }
 
-void FsReplaceAbort(FsReplace &r) {
-    if (r.fd >= 0)
-        ::close(r.fd);
-    r.fd = -1;
-    if (r.targetFd >= 0)
-        ::close(r.targetFd); // the old file is left as it was
-    r.targetFd = -1;
-    if (!r.temp.empty())
-        ::unlink(r.temp.c_str());
-    r.temp.clear();
+int FsStagedCommit(FsStagedFile &f, bool sync) {
+    if (f.fd < 0)
+        return FS_INVALID_HANDLE;
+    int err = 0;
+    auto fail = [&](int e) {
+        f.sysErr = e;
+        err = FsErrorFromErrno(e, f.target, f.replacing ? FsCall::Rename : FsCall::Create);
+    };
+    if ((sync || f.replacing) && ::fsync(f.fd) != 0)
+        fail(errno);
+    bool named = false; // the final name holds the new content
+    if (err == 0 && !f.replacing) {
+        if (f.temp.empty()) {
+            if (LinkUnnamed(f.fd, f.target))
+                named = true;
+            else
+                fail(errno);
+        } else if (::renameat2(AT_FDCWD, f.temp.c_str(), AT_FDCWD, f.target.c_str(),
+                               RENAME_NOREPLACE) == 0) {
+            named = true;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // No flag here: a hard link never replaces either.
+            if (::link(f.temp.c_str(), f.target.c_str()) == 0)
+                named = true;
+            else
+                fail(errno);
+        } else {
+            fail(errno);
+        }
+    } else if (err == 0) {
+        // The unnamed file needs a name of its own before it can be renamed
+        // over the old entry in one step.
+        for (int attempt = 0; f.temp.empty() && attempt < 16; ++attempt) {
+            std::string name = TempNameIn(ParentOf(f.target));
+            if (LinkUnnamed(f.fd, name))
+                f.temp = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (f.temp.empty())
+            fail(errno);
+        else if (::rename(f.temp.c_str(), f.target.c_str()) == 0)
+            named = true;
+        else
+            fail(errno);
+    }
+    if (named && f.replacing)
+        f.temp.clear(); // renamed away
+    // Closing ends the lock; a new file that was not synced can still report
+    // a late write error here, and then its name goes again.
+    if (::close(f.fd) != 0 && named && !f.replacing && !sync) {
+        fail(errno);
+        ::unlink(f.target.c_str());
+        named = false;
+    }
+    f.fd = -1;
+    if (!f.temp.empty())
+        ::unlink(f.temp.c_str());
+    f.temp.clear();
+    return err;
+}
+
+void FsStagedAbort(FsStagedFile &f) {
+    if (f.fd >= 0)
+        ::close(f.fd);
+    f.fd = -1;
+    if (!f.temp.empty())
+        ::unlink(f.temp.c_str());
+    f.temp.clear();
+}
+
+int FsSweepStaleTemps(const std::string &dir) {
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return 0;
+    DIR *d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return 0;
+    }
+    const uid_t me = ::geteuid();
+    int removed = 0;
+    while (struct dirent *e = ::readdir(d)) {
+        pid_t pid = PidOfTempName(e->d_name);
+        if (pid < 0 || pid == ::getpid())
+            continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me)
+            continue;
+        // The process that made it must be gone ...
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        // ... and a file must not be held by anybody (its lock is free).
+        if (S_ISREG(st.st_mode)) {
+            int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (free && ::unlinkat(dfd, e->d_name, 0) == 0)
+                ++removed;
+            ::close(fd);
+        } else if (S_ISLNK(st.st_mode) && ::unlinkat(dfd, e->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(d);
+    return removed;
+}
+
+bool FsLiesWithin(const std::string &path, const std::string &dir) {
+    struct stat d;
+    if (::stat(dir.c_str(), &d) != 0 || !S_ISDIR(d.st_mode))
+        return false;
+    std::string p = FsDeepestExisting(path);
+    for (int depth = 0; depth < 4096; ++depth) {
+        struct stat s;
+        if (::stat(p.c_str(), &s) == 0 && s.st_dev == d.st_dev && s.st_ino == d.st_ino)
+            return true;
+        if (p == "/" || p == "." || p.empty())
+            return false;
+        p = ParentOf(p);
+    }
+    return false;
 }
 
 std::string FsDeepestExisting(const std::string &path) {
@@ -853,7 +959,7 @@ int FsReplaceWithLink(const std::string &text, const std::string &path, int *sys
     std::string temp;
     int err = FS_FILE_EXISTS;
     for (int attempt = 0; attempt < 16 && err == FS_FILE_EXISTS; ++attempt) {
-        temp = ParentOf(path) + "/.qvlnk-" + RandomSuffix();
+        temp = TempNameIn(ParentOf(path));
         err = FsMakeLink(text, temp, sysErr);
     }
     if (err != 0)
@@ -906,34 +1012,67 @@ namespace {
 
 bool IsDiskFullErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-FsCopyFault BufferedCopyStep(FsCopyStream &s, int in, int out, bool &atEnd, int &sysErr) {
+// Copies up to `max` bytes from offset `at` of `in` to the same offset of
+// `out` through the buffer. Returns the bytes copied (0 at the end of the
+// source) or -1 with the fault and errno in `sysErr`.
+int64_t BufferedCopy(FsCopyStream &s, int in, int out, int64_t at, int64_t outAt, int64_t max,
+                     FsCopyFault &fault, int &sysErr) {
     constexpr size_t kBuffer = 1 << 20;
     if (s.buffer.empty())
         s.buffer.resize(kBuffer);
+    size_t want = size_t(std::min<int64_t>(max, int64_t(s.buffer.size())));
     ssize_t n;
     do
-        n = ::read(in, s.buffer.data(), s.buffer.size());
+        n = ::pread(in, s.buffer.data(), want, off_t(at));
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         sysErr = errno;
-        return FsCopyFault::Read;
-    }
-    if (n == 0) {
-        atEnd = true;
-        return FsCopyFault::None;
+        fault = FsCopyFault::Read;
+        return -1;
     }
     for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::write(out, s.buffer.data() + done, size_t(n - done));
+        ssize_t w = ::pwrite(out, s.buffer.data() + done, size_t(n - done), off_t(outAt + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
             sysErr = w < 0 ? errno : ENOSPC;
-            return FsCopyFault::Write;
+            fault = FsCopyFault::Write;
+            return -1;
         }
         done += w;
     }
-    s.copied += n;
-    return FsCopyFault::None;
+    return n;
+}
+
+// Copies up to `max` bytes from offset `at` of the source to `outAt` of the
+// target, by copy_file_range while the kernel offers it. Same results as
+// BufferedCopy.
+int64_t CopyAt(FsCopyStream &s, int in, int out, int64_t at, int64_t outAt, int64_t max,
+               FsCopyFault &fault, int &sysErr) {
+    while (s.useCopyRange) {
+        loff_t inOff = at, outOff = outAt;
+        ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, size_t(max), 0);
+        if (n > 0)
+            return n;
+        if (n == 0) {
+            // The end, or a file system that reports 0 for files it cannot
+            // copy this way (proc and the like): make sure by reading.
+            if (s.copied != 0)
+                return 0;
+            s.useCopyRange = false;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (IsDiskFullErrno(errno)) {
+            sysErr = errno;
+            fault = FsCopyFault::Write;
+            return -1;
+        }
+        // Not offered here, or a fault that read and write tell apart.
+        s.useCopyRange = false;
+    }
+    return BufferedCopy(s, in, out, at, outAt, max, fault, sysErr);
 }
 
 } // namespace
@@ -942,30 +1081,178 @@ FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &
                        int &sysErr) {
     atEnd = false;
     sysErr = 0;
-    while (s.useCopyRange) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(maxStep), 0);
-        if (n > 0) {
-            s.copied += n;
-            return FsCopyFault::None;
-        }
-        if (n == 0) {
-            // The end, or a file system that reports 0 for files it cannot
-            // copy this way (proc and the like): make sure by reading.
-            if (s.copied == 0) {
-                s.useCopyRange = false;
-                break;
+    FsCopyFault fault = FsCopyFault::None;
+    if (s.sparse < 0) {
+        struct stat st;
+        s.sparse = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                           int64_t(st.st_blocks) * 512 < int64_t(st.st_size)
+                       ? 1
+                       : 0;
+    }
+    if (s.sparse == 1 && s.copied >= s.dataEnd) {
+        // The next data region; everything up to it is a hole the target keeps.
+        off_t data = ::lseek(in, off_t(s.copied), SEEK_DATA);
+        if (data < 0 && errno != ENXIO) {
+            s.sparse = 0; // no region map here: copy every byte
+        } else {
+            struct stat st;
+            if (::fstat(in, &st) != 0) {
+                sysErr = errno;
+                return FsCopyFault::Read;
             }
-            atEnd = true;
-            return FsCopyFault::None;
+            if (data < 0 || int64_t(data) >= int64_t(st.st_size)) {
+                // Only a hole is left: the target ends where the source does.
+                if (::ftruncate(out, off_t(s.outOffset + st.st_size)) != 0) {
+                    sysErr = errno;
+                    return FsCopyFault::Write;
+                }
+                s.copied = int64_t(st.st_size);
+                atEnd = true;
+                return FsCopyFault::None;
+            }
+            off_t hole = ::lseek(in, data, SEEK_HOLE);
+            s.copied = int64_t(data);
+            s.dataEnd = hole < 0 ? int64_t(st.st_size) : int64_t(hole);
         }
-        if (errno == EINTR)
-            continue;
-        if (IsDiskFullErrno(errno)) {
+    }
+    int64_t max = maxStep;
+    if (s.sparse == 1)
+        max = std::min<int64_t>(max, s.dataEnd - s.copied);
+    int64_t n = CopyAt(s, in, out, s.copied, s.outOffset + s.copied, max, fault, sysErr);
+    if (n < 0)
+        return fault;
+    if (n == 0) {
+        // The end of the source, also where it ends before the region or the
+        // size it reported (it shrank, or it is a file of the kernel's).
+        atEnd = true;
+        if (s.sparse == 1 && ::ftruncate(out, off_t(s.outOffset + s.copied)) != 0) {
             sysErr = errno;
             return FsCopyFault::Write;
         }
-        // Not offered here, or a fault that read and write tell apart.
-        s.useCopyRange = false;
+        return FsCopyFault::None;
     }
-    return BufferedCopyStep(s, in, out, atEnd, sysErr);
+    s.copied += n;
+    // The descriptors follow, for callers that go on writing at the end.
+    ::lseek(in, off_t(s.copied), SEEK_SET);
+    ::lseek(out, off_t(s.outOffset + s.copied), SEEK_SET);
+    return FsCopyFault::None;
+}
+
+// ---- Metadata a copy carries over ----
+
+namespace {
+
+// Extended attributes that are never copied: a security label belongs to
+// where the file lies, not to its content.
+bool CopiedXattr(const char *name) { return std::strcmp(name, "security.selinux") != 0; }
+
+bool IsAclXattr(const char *name) {
+    return std::strcmp(name, "system.posix_acl_access") == 0 ||
+           std::strcmp(name, "system.posix_acl_default") == 0;
+}
+
+// Copies every extended attribute the source has; the lost kinds come back.
+unsigned CopyXattrs(int src, int dst) {
+    ssize_t size = ::flistxattr(src, nullptr, 0);
+    if (size <= 0)
+        return 0;
+    std::string names(size_t(size), '\0');
+    size = ::flistxattr(src, names.data(), names.size());
+    if (size <= 0)
+        return 0;
+    unsigned lost = 0;
+    std::string value;
+    for (size_t at = 0; at < size_t(size);) {
+        const char *name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        if (!CopiedXattr(name))
+            continue;
+        ssize_t n = ::fgetxattr(src, name, nullptr, 0);
+        if (n < 0)
+            continue; // gone meanwhile, or not ours to read
+        value.resize(size_t(n));
+        n = ::fgetxattr(src, name, value.data(), value.size());
+        if (n < 0)
+            continue;
+        if (::fsetxattr(dst, name, value.data(), size_t(n), 0) != 0)
+            lost |= IsAclXattr(name) ? FS_LOST_ACL : FS_LOST_XATTRS;
+    }
+    return lost;
+}
+
+} // namespace
+
+unsigned FsCopyMetadata(int src, int dst) {
+    struct stat s;
+    if (::fstat(src, &s) != 0)
+        return FS_LOST_MODE | FS_LOST_OWNER | FS_LOST_TIMES;
+    unsigned lost = 0;
+    struct stat d;
+    if (::fstat(dst, &d) == 0 && (d.st_uid != s.st_uid || d.st_gid != s.st_gid)) {
+        // The owner where the user may give it (root), else at least the group.
+        if (::fchown(dst, s.st_uid, s.st_gid) != 0 && ::fchown(dst, uid_t(-1), s.st_gid) != 0) {
+            // Neither: reported below.
+        }
+    }
+    // Files never get setuid or setgid; a directory keeps setgid, which only
+    // hands its group on to what is made in it.
+    const bool dir = S_ISDIR(s.st_mode);
+    if (s.st_mode & (dir ? S_ISUID : S_ISUID | S_ISGID))
+        lost |= FS_LOST_SETID;
+    const mode_t mode = s.st_mode & (dir ? 03777 : 01777);
+    if (::fchmod(dst, mode) != 0)
+        lost |= FS_LOST_MODE;
+    lost |= CopyXattrs(src, dst);
+    struct timespec times[2] = {s.st_atim, s.st_mtim};
+    if (::futimens(dst, times) != 0)
+        lost |= FS_LOST_TIMES;
+    if (::fstat(dst, &d) == 0) {
+        if (d.st_uid != s.st_uid || d.st_gid != s.st_gid)
+            lost |= FS_LOST_OWNER;
+        // A file system without Unix permissions accepts the call and
+        // keeps its own bits.
+        if ((d.st_mode & 03777) != mode)
+            lost |= FS_LOST_MODE;
+    }
+    return lost;
+}
+
+namespace {
+
+struct timespec ToTimespec(int64_t ns) {
+    struct timespec ts;
+    ts.tv_sec = time_t(ns / 1000000000);
+    ts.tv_nsec = long(ns % 1000000000);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000;
+        ts.tv_sec -= 1;
+    }
+    return ts;
+}
+
+} // namespace
+
+unsigned FsCopyDirMetadata(const std::string &src, const std::string &dst, const FsStat &before) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int d = ::open(dst.c_str(), flags);
+    if (d < 0)
+        return FS_LOST_MODE | FS_LOST_OWNER | FS_LOST_TIMES | FS_LOST_XATTRS | FS_LOST_ACL;
+    int s = ::open(src.c_str(), flags);
+    unsigned lost;
+    if (s >= 0) {
+        lost = FsCopyMetadata(s, d);
+        ::close(s);
+    } else {
+        // Not readable to us: what the name alone tells.
+        lost = ::fchmod(d, before.mode & 01777) == 0 ? 0u : unsigned(FS_LOST_MODE);
+        if (before.mode & (S_ISUID | S_ISGID))
+            lost |= FS_LOST_SETID;
+    }
+    struct timespec times[2] = {ToTimespec(before.atimeNs), ToTimespec(before.mtimeNs)};
+    if (::futimens(d, times) != 0)
+        lost |= FS_LOST_TIMES;
+    else
+        lost &= ~unsigned(FS_LOST_TIMES);
+    ::close(d);
+    return lost;
 }

@@ -37,6 +37,9 @@ enum class FsCall { General, Create, Rename };
 // errno -> error number. `path` (may be empty) tells a missing name (2) from a
 // missing parent folder (3) for ENOENT.
 int FsErrorFromErrno(int err, const std::string &path = {}, FsCall call = FsCall::General);
+// The system's words for an error number ("Permission denied", "No space
+// left on device"), for messages that give the reason of a failure.
+std::string FsErrorText(int err);
 
 // DOS attribute bits.
 constexpr uint16_t FA_READONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_VOLUME = 0x08,
@@ -54,6 +57,7 @@ struct FsStat {
     bool brokenLink = false;
     uint64_t size = 0;
     int64_t mtimeNs = 0; // nanoseconds since 1970-01-01 UTC
+    int64_t atimeNs = 0;
     mode_t mode = 0;
     uid_t uid = 0;
     dev_t dev = 0;
@@ -108,30 +112,53 @@ int FsCreateRegular(const std::string &path, bool exclusive, int &err);
 int FsSetFdMTime(int fd, int64_t mtimeNs);
 int FsSetPathMTime(const std::string &path, int64_t mtimeNs, bool followLinks = true);
 
-// Agreed overwrite: new content goes to a temporary name beside the target and
-// replaces it only when complete, so a failure leaves the old file as it was.
-// A target that is a symbolic link or has several hard links must stay the
-// same file (the link is what the user sees): its new content also goes to a
-// temporary file beside the file the link resolves to, and only the commit
-// copies it into the old file in place. With `append` the new file starts as
-// a copy of the old one.
-struct FsReplace {
-    std::string target; // path that will be replaced (resolved for a link)
-    std::string temp;   // the temporary file that receives the new content
-    int fd = -1;        // the temporary file, for the caller's writes
-    int targetFd = -1;  // the old file, open while it is to be written in place
+// ---- Files that get their final name only when complete ----
+//
+// New content is written into an unnamed file (O_TMPFILE) in the target's
+// folder or, where the file system cannot make one, under a temporary name
+// beside the target that starts with kFsTempPrefix, carries the writer's
+// process id and is locked (flock) while it is written. Only the commit gives
+// the content its final name, so after a crash or kill -9 every final name
+// holds either what it held before or the complete new content. Nothing is
+// ever written into an existing file in place.
+inline constexpr const char *kFsTempPrefix = ".qv~";
+
+struct FsStagedFile {
+    std::string target;     // the final name (Linux path)
+    std::string temp;       // the temporary name; empty while the file has none
+    int fd = -1;            // the new content, for the caller's writes
+    bool replacing = false; // the commit replaces the existing entry
+    int sysErr = 0;         // the system's error of the last failure, for messages
 };
-int FsReplaceBegin(const std::string &target, bool append, FsReplace &r);
-// Flushes, gives the new file the old one's mode and owner where allowed and
-// renames it over the target. For a target written in place: the complete
-// temporary file is copied into the old file (same inode), which is cut to
-// the new length, synced and given the new file's modification time; then the
-// temporary file goes. Should that copy fail part way, the error is returned
-// and the temporary file is kept, as it then holds the only complete copy of
-// the new content. The descriptors are closed either way.
-int FsReplaceCommit(FsReplace &r);
-// Closes and removes the temporary file; the target stays as it was.
-void FsReplaceAbort(FsReplace &r);
+// A new file. 80 when `target` exists already (nothing is made then), else 0
+// or the error of making the unnamed or temporary file (3, 5, 19, 112, 206).
+// The file starts with the mode new files get (0666 less the umask).
+int FsNewFileBegin(const std::string &target, FsStagedFile &f);
+// An overwrite the user agreed to. The commit replaces the entry itself: a
+// symbolic link is replaced as a link (the file it points to stays as it
+// is), a file with several hard links only under this name, while its other
+// names keep the old content. With `append` the new content starts as a copy
+// of the old (read through a link). The new file takes the old regular
+// file's mode and owner where allowed. A real directory is refused with 5;
+// so is an entry in a sticky folder that belongs to somebody else.
+int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f);
+// Gives the content its final name. A new file is linked in without ever
+// replacing (80 when the name was taken meanwhile); a replacement is synced
+// first and renamed over the old entry. With `sync` a new file is synced too.
+// Returns 0 or the error (112 for a full disk); on any failure the temporary
+// file is gone and the old entry is as it was. The descriptor is closed.
+int FsStagedCommit(FsStagedFile &f, bool sync);
+// Closes and removes the new content; the target stays as it was.
+void FsStagedAbort(FsStagedFile &f);
+// Removes what killed writers left in `dir`: temporary files of this user
+// that no process holds any more (their writer has ended and so has its
+// lock), and temporary links of ended processes. Returns how many went.
+int FsSweepStaleTemps(const std::string &dir);
+
+// Whether `path` (which need not exist) lies in the directory `dir` or is
+// it, judged by device and inode of each existing folder on the way up from
+// `path`, so that links and bind mounts of `dir` are caught too.
+bool FsLiesWithin(const std::string &path, const std::string &dir);
 
 // Space of the file system that holds a path (its deepest existing folder).
 struct FsSpace {
@@ -184,14 +211,43 @@ int FsSyncFd(int fd, int *sysErr = nullptr);
 
 // File content copied between two descriptors in steps, so the caller can
 // report progress and take a cancel between them: copy_file_range where the
-// kernel offers it, else reads and writes through a large buffer. Read and
-// write faults stay apart, and the system's error is kept for the message.
+// kernel offers it, else reads and writes through a large buffer. A sparse
+// source (fewer blocks than its size needs) is copied by its data regions
+// (SEEK_DATA / SEEK_HOLE), so its holes stay holes. Read and write faults
+// stay apart, and the system's error is kept for the message.
 struct FsCopyStream {
-    int64_t copied = 0;
+    int64_t copied = 0;    // bytes of the source passed, holes included
+    int64_t outOffset = 0; // where the source's first byte goes in the target (appending)
+    int64_t dataEnd = -1; // end of the data region being copied (sparse sources)
+    int sparse = -1;      // -1 not decided yet, 0 no, 1 yes
     bool useCopyRange = true;
     std::string buffer;
 };
 enum class FsCopyFault { None, Read, Write };
-// One step of at most `maxStep` bytes; `atEnd` set when the source is done.
+// One step of at most `maxStep` bytes from the current positions; `atEnd` set
+// when the source is done (a sparse copy then has its final length).
 FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd,
                        int &sysErr);
+
+// ---- Metadata a copy carries over ----
+
+// What could not be kept (bits of FsCopyMetadata's result).
+enum FsKeepBits : unsigned {
+    FS_LOST_MODE = 1,   // the permission bits
+    FS_LOST_OWNER = 2,  // owner or group
+    FS_LOST_TIMES = 4,  // access and modification times
+    FS_LOST_XATTRS = 8, // extended attributes
+    FS_LOST_ACL = 16,   // access control lists
+    FS_LOST_SETID = 32, // set-user-ID or set-group-ID bit (never copied)
+};
+// Gives `dst` what `cp -a` keeps of `src` (both open descriptors of files or
+// directories): the owner where allowed, the permission bits without setuid
+// and setgid, extended attributes (user and, where the user may, the other
+// namespaces; never a security label) and ACLs, then the access and
+// modification times to the nanosecond. Returns the FS_LOST_* bits of what
+// the target did not take.
+unsigned FsCopyMetadata(int src, int dst);
+// The same for two directories by path, with the times `before` holds (a
+// directory's own times change while a move empties it). A source folder
+// that cannot be opened still gives its mode and times.
+unsigned FsCopyDirMetadata(const std::string &src, const std::string &dst, const FsStat &before);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,75 +258,78 @@ TEST_F(FsPosixTest, HiddenCannotBeSetWhereNothingIsStored) {
     EXPECT_EQ(store, FsAttrStore::None);
 }
 
+// The entries of the test folder other than `keep`, one line: what a write
+// left behind.
+std::string Leftovers(const std::string &dir) {
+    return Shell("ls -A '" + dir + "' | tr '\\n' ' '");
+}
+
 TEST_F(FsPosixTest, ReplaceCommitsOnlyWhenComplete) {
     Write(P("t"), "old content");
     ::chmod(P("t").c_str(), 0640);
-    FsReplace r;
+    FsStagedFile r;
     ASSERT_EQ(FsReplaceBegin(P("t"), false, r), 0);
     ASSERT_EQ(::write(r.fd, "new", 3), 3);
     EXPECT_EQ(Read(P("t")), "old content"); // untouched until commit
-    ASSERT_EQ(FsReplaceCommit(r), 0);
+    ASSERT_EQ(FsStagedCommit(r, false), 0);
     EXPECT_EQ(Read(P("t")), "new");
     EXPECT_EQ(Shell("stat -c %a '" + P("t") + "'"), "640");
 
     ASSERT_EQ(FsReplaceBegin(P("t"), false, r), 0);
     ASSERT_EQ(::write(r.fd, "lost", 4), 4);
-    FsReplaceAbort(r);
+    FsStagedAbort(r);
     EXPECT_EQ(Read(P("t")), "new");
-    EXPECT_EQ(Shell("ls -A '" + dir + "'"), "t"); // no temporary left behind
+    EXPECT_EQ(Leftovers(dir), "t "); // no temporary left behind
 
     ASSERT_EQ(FsReplaceBegin(P("t"), true, r), 0);
     ASSERT_EQ(::write(r.fd, "+more", 5), 5);
-    ASSERT_EQ(FsReplaceCommit(r), 0);
+    ASSERT_EQ(FsStagedCommit(r, false), 0);
     EXPECT_EQ(Read(P("t")), "new+more");
+    EXPECT_EQ(Leftovers(dir), "t ");
 }
 
-TEST_F(FsPosixTest, ReplaceOfANewNameAppearsOnlyAtCommit) {
-    FsReplace r;
-    ASSERT_EQ(FsReplaceBegin(P("n"), false, r), 0);
-    ASSERT_EQ(::write(r.fd, "part", 4), 4);
-    EXPECT_NE(::access(P("n").c_str(), F_OK), 0);
-    FsReplaceAbort(r);
-    EXPECT_EQ(Shell("ls -A '" + dir + "'"), "");
+// A new file exists under its name only once it is complete; it never
+// replaces what appeared under that name meanwhile.
+TEST_F(FsPosixTest, NewFileAppearsOnlyAtCommitAndNeverReplaces) {
     mode_t mask = ::umask(022);
-    ASSERT_EQ(FsReplaceBegin(P("n"), true, r), 0);
-    ASSERT_EQ(::write(r.fd, "whole", 5), 5);
-    ASSERT_EQ(FsReplaceCommit(r), 0);
+    FsStagedFile f;
+    ASSERT_EQ(FsNewFileBegin(P("n"), f), 0);
+    ASSERT_EQ(::write(f.fd, "part", 4), 4);
+    EXPECT_EQ(Leftovers(dir), ""); // not even a temporary name
+    ASSERT_EQ(::write(f.fd, " and rest", 9), 9);
+    ASSERT_EQ(FsStagedCommit(f, false), 0);
     ::umask(mask);
-    EXPECT_EQ(Read(P("n")), "whole");
-    EXPECT_EQ(Shell("stat -c %a '" + P("n") + "'"), "644");
-    EXPECT_EQ(FsReplaceBegin(P("no/dir/n"), false, r), 3);
+    EXPECT_EQ(Read(P("n")), "part and rest");
+    EXPECT_EQ(f.fd, -1);
+    struct stat st;
+    ASSERT_EQ(::stat(P("n").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    EXPECT_EQ(FsNewFileBegin(P("n"), f), FS_FILE_EXISTS);
+    EXPECT_EQ(f.fd, -1);
+
+    ASSERT_EQ(FsNewFileBegin(P("race"), f), 0);
+    ASSERT_EQ(::write(f.fd, "mine", 4), 4);
+    Write(P("race"), "somebody else's");
+    EXPECT_EQ(FsStagedCommit(f, false), FS_FILE_EXISTS);
+    EXPECT_EQ(Read(P("race")), "somebody else's");
+
+    ASSERT_EQ(FsNewFileBegin(P("dropped"), f), 0);
+    FsStagedAbort(f);
+    EXPECT_EQ(Leftovers(dir), "n race ");
+    EXPECT_EQ(FsNewFileBegin(P("no/dir/n"), f), FS_PATH_NOT_FOUND);
+    EXPECT_EQ(FsNewFileBegin(P(std::string(300, 'x')), f), FS_FILENAME_TOO_LONG);
 }
 
-TEST_F(FsPosixTest, ReplaceWritesThroughLinksInPlace) {
-    Write(P("real"), "old");
-    ::symlink("real", P("sym").c_str());
-    ::link(P("real").c_str(), P("hard").c_str());
-    FsReplace r;
-    ASSERT_EQ(FsReplaceBegin(P("sym"), false, r), 0);
-    ASSERT_EQ(::write(r.fd, "via link", 8), 8);
-    ASSERT_EQ(FsReplaceCommit(r), 0);
-    struct stat s;
-    ASSERT_EQ(::lstat(P("sym").c_str(), &s), 0);
-    EXPECT_TRUE(S_ISLNK(s.st_mode));
-    EXPECT_EQ(Read(P("real")), "via link");
-    EXPECT_EQ(Read(P("hard")), "via link");
-    ASSERT_EQ(FsReplaceBegin(P("hard"), false, r), 0);
-    ASSERT_EQ(::write(r.fd, "hard", 4), 4);
-    ASSERT_EQ(FsReplaceCommit(r), 0);
-    EXPECT_EQ(Read(P("real")), "hard");
-}
-
-// A linked target keeps its inode, but its new content still waits in a
-// temporary file beside the file the link leads to until the commit: an abort
-// (a cancel, a read error) leaves the old file exactly as it was.
-TEST_F(FsPosixTest, ReplaceOfLinkedTargetChangesNothingBeforeCommit) {
+// A link is replaced as a link and the file it points to stays as it is; a
+// file with several names gets the new content under this name only.
+TEST_F(FsPosixTest, ReplaceNeverWritesThroughLinks) {
     struct Case {
         const char *name;
-        const char *open;  // name given to FsReplaceBegin
-        const char *other; // another name of the same file
+        const char *open;  // the name that is replaced
+        const char *other; // another way to the old content
     } cases[] = {{"symbolic link", "links/sym", "data/real"},
-                 {"hard link", "data/real", "links/hard"}};
+                 {"hard link", "links/hard", "data/real"}};
     ::mkdir(P("links").c_str(), 0755);
     ::mkdir(P("data").c_str(), 0755);
     for (const Case &c : cases) {
@@ -334,117 +338,229 @@ TEST_F(FsPosixTest, ReplaceOfLinkedTargetChangesNothingBeforeCommit) {
         Shell("head -c 300000 /dev/urandom > '" + P("data/real") + "'");
         ::symlink("../data/real", P("links/sym").c_str());
         ::link(P("data/real").c_str(), P("links/hard").c_str());
-        struct stat before;
-        ASSERT_EQ(::stat(P("data/real").c_str(), &before), 0);
-        std::string oldSum = Shell("md5sum < '" + P("data/real") + "'");
-        std::string oldText = Read(P("data/real"));
-
+        const std::string oldSum = Shell("md5sum < '" + P("data/real") + "'");
         for (bool append : {false, true}) {
             SCOPED_TRACE(append ? "append" : "overwrite");
-            FsReplace r;
+            FsStagedFile r;
             ASSERT_EQ(FsReplaceBegin(P(c.open), append, r), 0);
             ASSERT_EQ(::write(r.fd, "part of the new", 15), 15);
-            // The old file has not changed yet; the temporary file lies
-            // beside the real file, never beside the link.
-            EXPECT_EQ(Shell("md5sum < '" + P(c.other) + "'"), oldSum);
-            EXPECT_EQ(Shell("ls -A '" + P("data") + "' | grep -c '^\\.qvnew-' || true"), "1");
-            FsReplaceAbort(r);
-            struct stat after;
-            ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_size, before.st_size);
-            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            FsStagedAbort(r);
             EXPECT_EQ(Shell("md5sum < '" + P(c.open) + "'"), oldSum);
-            EXPECT_EQ(Shell("md5sum < '" + P(c.other) + "'"), oldSum);
-            EXPECT_EQ(Shell("ls -A '" + P("data") + "'"), "real");
-            EXPECT_EQ(Shell("ls -A '" + P("links") + "' | tr '\\n' ' '"), "hard sym ");
+            EXPECT_EQ(Leftovers(P("links")), "hard sym ");
         }
-
-        // A commit puts the new content into the same file, seen by every name.
-        FsReplace r;
+        FsStagedFile r;
         ASSERT_EQ(FsReplaceBegin(P(c.open), true, r), 0);
         ASSERT_EQ(::write(r.fd, "+tail", 5), 5);
-        struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456789}};
-        ASSERT_EQ(::futimens(r.fd, times), 0);
-        ASSERT_EQ(FsReplaceCommit(r), 0);
-        EXPECT_EQ(Read(P(c.other)), oldText + "+tail");
-        struct stat after;
-        ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mtim.tv_sec, 1600000000);
-        EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
-        ASSERT_EQ(FsReplaceBegin(P(c.open), false, r), 0);
-        ASSERT_EQ(::write(r.fd, "short", 5), 5);
-        ASSERT_EQ(FsReplaceCommit(r), 0); // shorter than before: cut to it
-        EXPECT_EQ(Read(P("data/real")), "short");
-        EXPECT_EQ(Read(P("links/hard")), "short");
-        EXPECT_EQ(Read(P("links/sym")), "short");
-        ASSERT_EQ(::stat(P(c.open).c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_nlink, 2u);
-        EXPECT_EQ(Shell("readlink '" + P("links/sym") + "'"), "../data/real");
-        EXPECT_EQ(Shell("ls -A '" + P("data") + "'"), "real");
+        ASSERT_EQ(FsStagedCommit(r, false), 0);
+        struct stat ls;
+        ASSERT_EQ(::lstat(P(c.open).c_str(), &ls), 0);
+        EXPECT_TRUE(S_ISREG(ls.st_mode));
+        EXPECT_EQ(ls.st_nlink, 1u);
+        EXPECT_EQ(Read(P(c.open)).size(), 300005u); // the old content and the tail
+        EXPECT_EQ(Shell("md5sum < '" + P(c.other) + "'"), oldSum);
+        EXPECT_EQ(Leftovers(P("data")), "real ");
+    }
+    // A real folder is never replaced by a file.
+    ::mkdir(P("folder").c_str(), 0755);
+    FsStagedFile r;
+    EXPECT_EQ(FsReplaceBegin(P("folder"), false, r), FS_ACCESS_DENIED);
+    EXPECT_EQ(r.fd, -1);
+}
+
+// On a full disk the write fails; the old target and its name stay, and no
+// temporary file is left.
+TEST_F(FsPosixTest, FullDiskLeavesTheOldTargetAndNoTemporary) {
+    if (!Mount("m", "tmpfs", "size=1m"))
+        GTEST_SKIP() << "mount not permitted";
+    Shell("head -c 300000 /dev/urandom > '" + P("m/t") + "'");
+    const std::string oldSum = Shell("md5sum < '" + P("m/t") + "'");
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replace" : "new");
+        FsStagedFile r;
+        ASSERT_EQ(replace ? FsReplaceBegin(P("m/t"), false, r) : FsNewFileBegin(P("m/n"), r), 0);
+        std::string data(2000000, 'n');
+        ssize_t w = ::write(r.fd, data.data(), data.size());
+        EXPECT_LT(w, ssize_t(data.size()));
+        FsStagedAbort(r);
+        EXPECT_EQ(Shell("md5sum < '" + P("m/t") + "'"), oldSum);
+        EXPECT_EQ(Leftovers(P("m")), "t ");
     }
 }
 
-// A linked target that cannot be opened for writing is refused at the start,
-// before any temporary file is made.
-TEST_F(FsPosixTest, ReplaceOfLinkedTargetRefusesWhatCannotBeWritten) {
-    ::symlink("nowhere", P("dangling").c_str());
-    FsReplace r;
-    EXPECT_EQ(FsReplaceBegin(P("dangling"), false, r), 2);
-    ::mkdir(P("d").c_str(), 0755);
-    ::symlink("d", P("to-dir").c_str());
-    EXPECT_NE(FsReplaceBegin(P("to-dir"), false, r), 0);
-    EXPECT_EQ(Shell("ls -A '" + dir + "' | tr '\\n' ' '"), "d dangling to-dir ");
-    EXPECT_EQ(r.fd, -1);
-    EXPECT_EQ(r.targetFd, -1);
+// A writer killed at any moment leaves every name as it was: no partial file
+// under the final name, no temporary one at all (an unnamed file dies with
+// its writer).
+TEST_F(FsPosixTest, KilledWriterLeavesNothingBehind) {
+    Write(P("old"), "old content");
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "new");
+        int status = qvtest::RunInChild([&] {
+            FsStagedFile f;
+            int rc = replace ? FsReplaceBegin(P("old"), false, f) : FsNewFileBegin(P("new"), f);
+            if (rc != 0)
+                return 1;
+            std::string data(1 << 20, 'x');
+            if (::write(f.fd, data.data(), data.size()) != ssize_t(data.size()))
+                return 2;
+            qvtest::KillSelf();
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(Read(P("old")), "old content");
+        EXPECT_EQ(Leftovers(dir), "old ");
+    }
 }
 
-// The copy into a linked file fails part way (here at the file size limit):
-// the error is reported and the temporary file, the one complete copy of the
-// new content, is kept.
-TEST_F(FsPosixTest, ReplaceOfLinkedTargetKeepsTheNewContentWhenTheCommitFails) {
-    Write(P("real"), "old");
-    ::link(P("real").c_str(), P("hard").c_str());
-    std::string data = Shell("head -c 200000 /dev/urandom | base64 -w0");
-    FsReplace r;
-    ASSERT_EQ(FsReplaceBegin(P("real"), false, r), 0);
-    ASSERT_EQ(::write(r.fd, data.data(), data.size()), ssize_t(data.size()));
-    std::string temp = r.temp;
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int err = FsReplaceCommit(r);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldSignal);
-    EXPECT_NE(err, 0);
-    EXPECT_NE(Read(P("hard")), "old"); // it did fail part way
-    EXPECT_EQ(r.fd, -1);
-    EXPECT_EQ(r.targetFd, -1);
-    EXPECT_EQ(Read(temp), data);
+// Temporary names that killed writers left go with the next sweep; those of
+// running writers (locked, or of a live process), of other users, and
+// names that only look alike stay.
+TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
+    // A writer that is gone: a process that has ended.
+    pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadName = std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000aa";
+    Write(P(deadName), "half a file");
+    ::symlink("target", P(std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000bb").c_str());
+    // A live writer: a child that holds its temporary file locked.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t live = ::fork();
+    if (live == 0) {
+        std::string name = P(std::string(kFsTempPrefix) + std::to_string(::getpid()) + ".0000000000cc");
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ::flock(fd, LOCK_EX);
+        char c = 'r';
+        (void)!::write(pipeFds[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
+    const std::string liveName = std::string(kFsTempPrefix) + std::to_string(live) + ".0000000000cc";
+    // Somebody else's, and names that only look alike.
+    const std::string othersName = std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000dd";
+    Write(P(othersName), "not ours");
+    ASSERT_EQ(::chown(P(othersName).c_str(), 65534, 65534), 0);
+    Write(P(".qv~notapid"), "x");
+    Write(P("plain"), "x");
+
+    EXPECT_EQ(FsSweepStaleTemps(dir), 2);
+    std::string left = Leftovers(dir);
+    EXPECT_EQ(left.find(deadName), std::string::npos);
+    EXPECT_NE(left.find(liveName), std::string::npos);
+    EXPECT_NE(left.find(othersName), std::string::npos);
+    EXPECT_NE(left.find(".qv~notapid"), std::string::npos);
+    EXPECT_NE(left.find("plain"), std::string::npos);
+
+    // Once the live writer is killed its file goes too.
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    EXPECT_EQ(FsSweepStaleTemps(dir), 1);
+    EXPECT_EQ(Leftovers(dir).find(liveName), std::string::npos);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
-// On a full disk the room is looked for before the old file changes: the
-// commit fails with 112 and the old file and its links stay whole.
-TEST_F(FsPosixTest, ReplaceOfLinkedTargetOnAFullDiskKeepsTheOldFile) {
-    if (!Mount("m", "tmpfs", "size=1m"))
+// Copies steps through FsCopyStep until the end; false on a fault.
+bool CopyAll(int in, int out, FsCopyStream &s, int64_t step = 1 << 20) {
+    for (;;) {
+        bool atEnd = false;
+        int sysErr = 0;
+        if (FsCopyStep(s, in, out, step, atEnd, sysErr) != FsCopyFault::None)
+            return false;
+        if (atEnd)
+            return true;
+    }
+}
+
+// Holes stay holes, in the middle and at the end; the content is the same
+// byte for byte; an append goes behind what the target held.
+TEST_F(FsPosixTest, CopyStepsKeepHolesAndContent) {
+    Shell("truncate -s 64M '" + P("sparse") + "' && printf head | dd of='" + P("sparse") +
+          "' conv=notrunc status=none && printf middle | dd of='" + P("sparse") +
+          "' bs=1M seek=20 conv=notrunc status=none");
+    Shell("head -c 3000000 /dev/urandom > '" + P("dense") + "'");
+    for (const char *name : {"sparse", "dense"}) {
+        SCOPED_TRACE(name);
+        int in = ::open(P(name).c_str(), O_RDONLY);
+        int out = ::open(P(std::string(name) + ".copy").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        FsCopyStream s;
+        ASSERT_TRUE(CopyAll(in, out, s, 1 << 20));
+        ::close(in);
+        ::close(out);
+        int status = 0;
+        Shell("cmp '" + P(name) + "' '" + P(std::string(name) + ".copy") + "'", &status);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_LT(std::stoll(Shell("stat -c %b '" + P("sparse.copy") + "'")), 1000) << "holes were filled";
+
+    Write(P("appended"), "before:");
+    int in = ::open(P("dense").c_str(), O_RDONLY);
+    int out = ::open(P("appended").c_str(), O_RDWR);
+    FsCopyStream s;
+    s.outOffset = 7;
+    ASSERT_TRUE(CopyAll(in, out, s, 1 << 20));
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(Shell("head -c 7 '" + P("appended") + "'"), "before:");
+    int status = 0;
+    Shell("tail -c +8 '" + P("appended") + "' | cmp - '" + P("dense") + "'", &status);
+    EXPECT_EQ(status, 0);
+}
+
+// What cp -a keeps: mode, nanosecond times, user extended attributes, ACLs,
+// the owner (as root); setuid is never copied and says so.
+TEST_F(FsPosixTest, MetadataIsCarriedOverAndLossesAreNamed) {
+    ASSERT_NE(Shell("command -v setfattr && command -v setfacl"), "") << "attr and acl are not installed";
+    Write(P("src"), "x");
+    Shell("chmod 4750 '" + P("src") + "' && chown 65534:65534 '" + P("src") +
+          "' && touch -d '2001-02-03 04:05:06.123456789' '" + P("src") + "' && setfattr -n user.note -v hello '" +
+          P("src") + "' && setfacl -m u:65534:r '" + P("src") + "'");
+    Shell("chmod u+s '" + P("src") + "'");
+    Write(P("dst"), "");
+    int s = ::open(P("src").c_str(), O_RDONLY), d = ::open(P("dst").c_str(), O_RDWR);
+    unsigned lost = FsCopyMetadata(s, d);
+    ::close(s);
+    ::close(d);
+    EXPECT_EQ(lost, unsigned(FS_LOST_SETID));
+    EXPECT_EQ(Shell("stat -c '%a %u %g %y' '" + P("dst") + "'"),
+              "750 65534 65534 2001-02-03 04:05:06.123456789 +0000");
+    EXPECT_EQ(Shell("getfattr --only-values -n user.note '" + P("dst") + "'"), "hello");
+    EXPECT_NE(Shell("getfacl -c '" + P("dst") + "'").find("user:nobody:r--"), std::string::npos);
+
+    // A file system without extended attributes or ACLs takes the rest.
+    if (!Mount("ram", "ramfs", ""))
         GTEST_SKIP() << "mount not permitted";
-    Shell("head -c 300000 /dev/urandom > '" + P("m/real") + "'");
-    ::link(P("m/real").c_str(), P("m/hard").c_str());
-    std::string oldSum = Shell("md5sum < '" + P("m/real") + "'");
-    FsReplace r;
-    ASSERT_EQ(FsReplaceBegin(P("m/hard"), false, r), 0);
-    std::string data(600000, 'n');
-    ASSERT_EQ(::write(r.fd, data.data(), data.size()), ssize_t(data.size()));
-    EXPECT_EQ(FsReplaceCommit(r), FS_DISK_FULL);
-    EXPECT_EQ(Shell("md5sum < '" + P("m/real") + "'"), oldSum);
-    EXPECT_EQ(Shell("md5sum < '" + P("m/hard") + "'"), oldSum);
-    EXPECT_EQ(Shell("ls -A '" + P("m") + "' | tr '\\n' ' '"), "hard real ");
+    Write(P("ram/dst"), "");
+    s = ::open(P("src").c_str(), O_RDONLY);
+    d = ::open(P("ram/dst").c_str(), O_RDWR);
+    lost = FsCopyMetadata(s, d);
+    ::close(s);
+    ::close(d);
+    EXPECT_EQ(lost, unsigned(FS_LOST_SETID | FS_LOST_XATTRS | FS_LOST_ACL));
+    EXPECT_EQ(Shell("stat -c '%a %u' '" + P("ram/dst") + "'"), "750 65534");
+}
+
+// Inside by device and inode: through links and bind mounts too.
+TEST_F(FsPosixTest, LiesWithinSeesLinksAndBindMounts) {
+    ::mkdir(P("src").c_str(), 0755);
+    ::mkdir(P("src/sub").c_str(), 0755);
+    ::mkdir(P("other").c_str(), 0755);
+    ::symlink("src/sub", P("link").c_str());
+    EXPECT_TRUE(FsLiesWithin(P("src/sub/new/deeper"), P("src")));
+    EXPECT_TRUE(FsLiesWithin(P("src"), P("src")));
+    EXPECT_TRUE(FsLiesWithin(P("link/x"), P("src/sub")));
+    EXPECT_FALSE(FsLiesWithin(P("other/x"), P("src")));
+    EXPECT_FALSE(FsLiesWithin(P("srcx"), P("src")));
+    ::mkdir(P("bind").c_str(), 0755);
+    if (::mount(P("src").c_str(), P("bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mount not permitted";
+    mounts.push_back(P("bind"));
+    EXPECT_TRUE(FsLiesWithin(P("bind/sub/x"), P("src")));
+    EXPECT_TRUE(FsLiesWithin(P("bind/x"), P("src/sub")) == false);
+    EXPECT_TRUE(FsLiesWithin(P("bind/sub"), P("src/sub")));
 }
 
 TEST_F(FsPosixTest, SpaceIsOfTheFileSystemHoldingThePath) {
