@@ -522,9 +522,22 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
     if (!FsToLinux(source, srcLinux))
         return MR_NOT_MOVED; // the copy reports what is wrong with the name
     // Once for the target name, and again for each name a Rename gives.
-    for (;;) {
+    for (bool renamed = false;; renamed = true) {
         if (!FsToLinux(target, tgtLinux))
             return MR_NOT_MOVED;
+        // The same file by another name (a link either way, a hard link): a
+        // rename over it would leave a link to itself or drop a name, so it is
+        // refused before anything is asked. The first name goes to the rename
+        // first, which knows a change of letter case of the same entry.
+        auto sameFile = [&] {
+            if (!FsSameFile(srcLinux, tgtLinux))
+                return false;
+            OpBeep(64);
+            MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+            return true;
+        };
+        if (renamed && sameFile())
+            return MR_CANCELLED;
         RenamePath(source, target);
         if (FsError == 0) {
             if (before.isDir && FileOpsHooksRef().dirRenamed)
@@ -536,14 +549,8 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
             return MR_NOT_RENAMABLE;
         if (before.isDir)
             return MR_NOT_MOVED;
-        // The same file by another name (a link either way, a hard link): a
-        // rename over it would leave a link to itself or drop a name, so it is
-        // refused before anything is asked.
-        if (FsSameFile(srcLinux, tgtLinux)) {
-            OpBeep(64);
-            MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+        if (sameFile())
             return MR_CANCELLED;
-        }
         if (err != FS_ALREADY_EXISTS && err != FS_WRITE_PROTECT && err != FS_ACCESS_DENIED &&
             err != FS_PATH_NOT_FOUND)
             return MR_NOT_MOVED;

@@ -47,7 +47,9 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
     if (plan.itemCount > 1 || (isDir && !plan.target.empty())) {
         plan.target += "*.*";
     } else {
-        size_t slash = name.find_last_of('\\');
+        // A flat listing names entries by their path; a plain one by their
+        // whole name, which may hold a backslash.
+        size_t slash = list && list->LastComponentOnly() ? name.find_last_of('\\') : std::string::npos;
         std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
         plan.target += shown;
         if (shown.size() > kPromptNameLength)

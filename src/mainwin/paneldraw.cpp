@@ -52,6 +52,14 @@ std::string LastComponent(const std::string &name) {
     return k == std::string::npos ? name : name.substr(k + 1);
 }
 
+// Whether the panel's names are paths with "\\" between their components
+// (archives, the flat view, result lists) rather than plain folder entries.
+bool NamesHoldPaths(int side) {
+    const PanelState &ps = Panels[side];
+    return IsArchivePanel(side) || ps.resultListMark != 0 ||
+           (ps.collection && ps.collection->LastComponentOnly());
+}
+
 int TextWidth(const QFontMetrics &fm, const std::string &s) {
     return fm.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
 }
@@ -255,6 +263,30 @@ void DrawTreeLines(QPainter &p, const QRect &r, int depth, uint32_t bits, bool e
     p.restore();
 }
 
+void RowNameParts(int side, const tfileitem &e, int view, bool forStatus, std::string &name,
+                  std::string &ext) {
+    const PanelState &ps = Panels[side];
+    const bool archive = IsArchivePanel(side);
+    uint32_t sizeLow = 0, stamp = 0;
+    uint8_t attr = 0;
+    e.GetDisplayParts(name, ext, sizeLow, stamp, attr);
+    const bool isDir = (attr & 0x10) != 0;
+    // The tree's root entry stands for the drive's root.
+    if (name == ".\\." || (name == "." && ext.empty() && ps.viewMode == ViewTree)) {
+        name = ps.collection->TreeRoot.empty() ? GetPanelPath(side) : ps.collection->TreeRoot;
+        ext.clear();
+    }
+    if (!IsConnectionPanel(side) && name != "..")
+        NiceCaseEntryName(name, ext, isDir, archive || ps.viewMode == ViewTree,
+                          !e.SecondName().empty());
+    // Only the last path component inside archives, in the full view of
+    // normal listings and in the brief view. A plain folder's names are
+    // whole, even one that holds a backslash.
+    if (!forStatus && NamesHoldPaths(side) &&
+        (archive || view == ViewBrief || (view == ViewFull && ps.resultListMark == 0)))
+        name = LastComponent(name);
+}
+
 void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const DrawRowOptions &o) {
     PanelState &ps = Panels[side];
     tfilecollection &list = *ps.collection;
@@ -274,18 +306,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     QRect rect = rectIn;
 
     std::string name, ext;
-    uint32_t sizeLow = 0, stamp = 0;
-    uint8_t attr = 0;
-    e.GetDisplayParts(name, ext, sizeLow, stamp, attr);
-    const bool isDir = (attr & 0x10) != 0;
-    // The tree's root entry stands for the drive's root.
-    if (name == ".\\." || (name == "." && ext.empty() && ps.viewMode == ViewTree)) {
-        name = list.TreeRoot.empty() ? GetPanelPath(side) : list.TreeRoot;
-        ext.clear();
-    }
-    if (!connection && name != "..")
-        NiceCaseEntryName(name, ext, isDir, archive || ps.viewMode == ViewTree,
-                          !e.SecondName().empty());
+    RowNameParts(side, e, view, o.forStatus, name, ext);
+    const bool isDir = e.IsDirectory();
 
     // Colour of the entry: by file type when the filters are on, cached.
     QColor textColor = o.forStatus ? QApplication::palette().color(QPalette::ButtonText) : c.fore;
@@ -319,10 +341,6 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     if (selected && !c.inverseSelection)
         pen = c.mark;
 
-    // The shown name: only the last path component inside archives, in the
-    // full view of normal listings and in the brief view.
-    if (!o.forStatus && (archive || view == ViewBrief || (view == ViewFull && ps.resultListMark == 0)))
-        name = LastComponent(name);
     const bool alignExt = TabStops.e >= 0 && !(name.size() > 1 && name[1] == ':') &&
                           !(name.size() > 1 && name[0] == '\\' && name[1] == '\\');
     std::string shownExt = ext;
@@ -531,7 +549,8 @@ int BriefColumnWidth(int side, const QFontMetrics &fm, int minimum) {
     int best = minimum;
     for (int i = 0; i < list.Count(); ++i) {
         const tfileitem &e = *list.At(i);
-        int w = TextWidth(fm, LastComponent(e.GetNameText())) + iconW + 2 + 1;
+        int w = TextWidth(fm, NamesHoldPaths(side) ? LastComponent(e.GetNameText()) : e.GetNameText()) +
+                iconW + 2 + 1;
         if (e.IsDirectory())
             w += brackets;
         best = std::max(best, w);

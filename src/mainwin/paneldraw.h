@@ -69,6 +69,12 @@ struct DrawRowOptions {
     bool forStatus = false; // drawn into the size line
     bool showIcons = false;
 };
+// The name a row shows (before it is cut to its column): only the last path
+// component where the panel's names are paths (archives, the flat view,
+// result lists) in the views that show it so; a plain folder's entry whole,
+// also when it holds a backslash. `ext` is the extension shown apart.
+void RowNameParts(int side, const tfileitem &e, int view, bool forStatus, std::string &name,
+                  std::string &ext);
 // Draws entry `index` of panel `side` into `rect`; nothing for an index
 // outside the list.
 void DrawFileItem(QPainter &p, int side, int index, const QRect &rect, const DrawRowOptions &o);

@@ -235,6 +235,8 @@ void ApplyRenameMask(std::string &mask, std::string_view name) {
         mask.assign(name);
         return;
     }
+    if (mask.find_first_of("*?") == std::string::npos)
+        return; // a plain name is the new name, byte for byte
     std::string source(name);
     if (Small83Names && mask != "*.*" && mask.find_first_of("*?") != std::string::npos &&
         IsCapital83(name)) {

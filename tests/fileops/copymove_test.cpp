@@ -11,69 +11,6 @@ using namespace fotest;
 
 namespace {
 
-class FakeMain : public MessageTarget {
-  public:
-    std::vector<std::pair<unsigned, WPARAM>> got;
-    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM) override {
-        got.emplace_back(msg, wParam);
-        return 0;
-    }
-};
-
-class CopyMoveTest : public FileOpsTest {
-  protected:
-    FakeMain main;
-    HWND mainWnd = 0;
-    void SetUp() override {
-        FileOpsTest::SetUp();
-        mainWnd = RegisterWindow(&main);
-    }
-    void TearDown() override {
-        UnregisterWindow(mainWnd);
-        FileOpsTest::TearDown();
-    }
-    void Run(int op, const std::string &target, const std::string &typeMask = {}) {
-        CopyRequest r;
-        r.ItemCount = GetPanelSelCount(SourceSide);
-        r.Operation = op;
-        r.Target = target;
-        r.TypeMask = typeMask;
-        r.Owner = mainWnd;
-        r.SourceList = Panels[SourceSide].collection.get();
-        r.SourceViewMode = Panels[SourceSide].viewMode;
-        r.TargetViewMode = Panels[TargetSide()].viewMode;
-        r.VisibleRows = 20;
-        RunCopyMove(r);
-    }
-    // Names, types, modes and modification times of a tree, one line each.
-    std::string Listing(const std::string &name) {
-        return Shell("cd " + Quote(L(name)) + " && find . -mindepth 1 -printf '%P %y %m %T@\\n' | sort");
-    }
-    std::string Inode(const std::string &name) { return Shell("stat -c %i " + Quote(L(name))); }
-    void MakeTree(const std::string &root) {
-        Mkdir(root);
-        Mkdir(root + "/tree");
-        Mkdir(root + "/tree/deep");
-        Mkdir(root + "/tree/deep/er");
-        Mkdir(root + "/tree/locked", 0755);
-        Write(root + "/tree/a.txt", "alpha");
-        Write(root + "/tree/.hidden", "h");
-        Shell("head -c 70000 /dev/urandom > " + Quote(L(root + "/tree/deep/b.bin")));
-        Write(root + "/tree/deep/er/c", "");
-        Write(root + "/tree/locked/in-ro", "inside a read-only folder");
-        Write(root + "/tree/run.sh", "#!/bin/sh\n");
-        ::chmod(L(root + "/tree/run.sh").c_str(), 0750);
-        ::symlink("deep", L(root + "/tree/link-to-dir").c_str());
-        ::symlink("a.txt", L(root + "/tree/link-to-file").c_str());
-        Mkdir("outside");
-        Write("outside/never", "must not be copied through a link");
-        ::symlink("../../outside", L(root + "/tree/deep/out").c_str());
-        Write(root + "/single.txt", "one file");
-        Shell("find " + Quote(L(root)) + " -exec touch -h -d '2020-01-02 03:04:05.987654321' {} +");
-        ::chmod(L(root + "/tree/locked").c_str(), 0555);
-    }
-};
-
 TEST_F(CopyMoveTest, CopiesTreeWithModesTimesAndLinks) {
     MakeTree("src");
     Mkdir("dst");
@@ -234,7 +171,7 @@ TEST_F(CopyMoveTest, TargetTexts) {
         const char *expectAsked; // part of the one question, or nullptr
     } cases[] = {
         {"relative name copies beside", {"a.txt"}, "copy.txt", "src/copy.txt", nullptr},
-        {"trailing dot dropped", {"a.txt"}, "@\\dst\\dot.", "dst/dot", nullptr},
+        {"trailing dot kept", {"a.txt"}, "@\\dst\\dot.", "dst/dot.", nullptr},
         {"rename mask", {"a.txt", "b.txt"}, "@\\dst\\*.bak", "dst/b.bak", nullptr},
         {"several files to one name", {"a.txt", "b.txt"}, "@\\dst\\one", nullptr,
          "You cannot move or copy more than one file"},

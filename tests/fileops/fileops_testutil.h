@@ -4,6 +4,7 @@
 // a script, and helpers to fill the source panel.
 #pragma once
 
+#include "fileops/copymove.h"
 #include "fileops/opshelpers.h"
 #include "mainwin/engine/panel.h"
 #include "platform/core/dialogs.h"
@@ -39,11 +40,13 @@ class FakeProgress : public MessageTarget {
     HWND handle = 0;
     int polls = 0;
     int cancelAtPoll = -1; // -1: never
+    int killAtPoll = -1;   // the process is killed (kill -9) at this poll; -1: never
     std::vector<std::string> texts;
     std::vector<int> percents;
     std::string action;
     bool closed = false;
     int64_t total = -1;
+    std::vector<std::pair<int64_t, int64_t>> bytes; // (done before the item, item size)
 
     LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
         if (msg != WM_COMMAND)
@@ -55,6 +58,8 @@ class FakeProgress : public MessageTarget {
             if (p <= 100)
                 percents.push_back(p);
             ++polls;
+            if (killAtPoll >= 0 && polls >= killAtPoll)
+                qvtest::KillSelf();
             bool cancel = cancelAtPoll >= 0 && polls >= cancelAtPoll;
             *v = cancel ? 0xFFFF : 0;
             return 0;
@@ -68,6 +73,11 @@ class FakeProgress : public MessageTarget {
         case progcmd::Total:
             total = *reinterpret_cast<const int64_t *>(lParam);
             return 0;
+        case progcmd::Bytes: {
+            auto *v = reinterpret_cast<const int64_t *>(lParam);
+            bytes.emplace_back(v[0], v[1]);
+            return 0;
+        }
         case progcmd::Close:
             closed = true;
             return 0;
@@ -202,6 +212,70 @@ class FileOpsTest : public ::testing::Test {
     void TargetPanel(const std::string &name) {
         Panels[RightSide].path = P(name);
         Panels[RightSide].viewMode = ViewBrief;
+    }
+};
+
+// The main window's stand-in: records the messages a run sends it.
+class FakeMain : public MessageTarget {
+  public:
+    std::vector<std::pair<unsigned, WPARAM>> got;
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM) override {
+        got.emplace_back(msg, wParam);
+        return 0;
+    }
+};
+
+class CopyMoveTest : public FileOpsTest {
+  protected:
+    FakeMain main;
+    HWND mainWnd = 0;
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        mainWnd = RegisterWindow(&main);
+    }
+    void TearDown() override {
+        UnregisterWindow(mainWnd);
+        FileOpsTest::TearDown();
+    }
+    void Run(int op, const std::string &target, const std::string &typeMask = {}) {
+        CopyRequest r;
+        r.ItemCount = GetPanelSelCount(SourceSide);
+        r.Operation = op;
+        r.Target = target;
+        r.TypeMask = typeMask;
+        r.Owner = mainWnd;
+        r.SourceList = Panels[SourceSide].collection.get();
+        r.SourceViewMode = Panels[SourceSide].viewMode;
+        r.TargetViewMode = Panels[TargetSide()].viewMode;
+        r.VisibleRows = 20;
+        RunCopyMove(r);
+    }
+    // Names, types, modes and modification times of a tree, one line each.
+    std::string Listing(const std::string &name) {
+        return Shell("cd " + Quote(L(name)) + " && find . -mindepth 1 -printf '%P %y %m %T@\\n' | sort");
+    }
+    std::string Inode(const std::string &name) { return Shell("stat -c %i " + Quote(L(name))); }
+    void MakeTree(const std::string &root) {
+        Mkdir(root);
+        Mkdir(root + "/tree");
+        Mkdir(root + "/tree/deep");
+        Mkdir(root + "/tree/deep/er");
+        Mkdir(root + "/tree/locked", 0755);
+        Write(root + "/tree/a.txt", "alpha");
+        Write(root + "/tree/.hidden", "h");
+        Shell("head -c 70000 /dev/urandom > " + Quote(L(root + "/tree/deep/b.bin")));
+        Write(root + "/tree/deep/er/c", "");
+        Write(root + "/tree/locked/in-ro", "inside a read-only folder");
+        Write(root + "/tree/run.sh", "#!/bin/sh\n");
+        ::chmod(L(root + "/tree/run.sh").c_str(), 0750);
+        ::symlink("deep", L(root + "/tree/link-to-dir").c_str());
+        ::symlink("a.txt", L(root + "/tree/link-to-file").c_str());
+        Mkdir("outside");
+        Write("outside/never", "must not be copied through a link");
+        ::symlink("../../outside", L(root + "/tree/deep/out").c_str());
+        Write(root + "/single.txt", "one file");
+        Shell("find " + Quote(L(root)) + " -exec touch -h -d '2020-01-02 03:04:05.987654321' {} +");
+        ::chmod(L(root + "/tree/locked").c_str(), 0555);
     }
 };
 

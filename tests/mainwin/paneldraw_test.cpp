@@ -253,4 +253,33 @@ TEST_F(PanelTexts, SelectedRowsAreDrawnInTheMarkColour) {
     EXPECT_TRUE(RowHasColor(LeftSide, 1, QColor(0, 0, 0)));
 }
 
+// A plain folder's entry shows its whole name, also one that holds a
+// backslash (a Linux name may); a flat listing's names are paths and show
+// their last part where the views ask so.
+TEST_F(PanelTexts, RowsShowWholeNamesUnlessTheListHoldsPaths) {
+    struct Case {
+        bool flat;
+        int view;
+        const char *name;
+        const char *shown;
+    } cases[] = {
+        {false, ViewBrief, "back\\slash.txt", "back\\slash"},
+        {false, ViewFull, "back\\slash.txt", "back\\slash"},
+        {true, ViewBrief, "sub\\file.txt", "file"},
+        {true, ViewFull, "sub\\file.txt", "file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_unique<tfilecollection>(10, 10, 0, false, true, 0);
+        list->SetLastComponentOnly(c.flat);
+        list->Insert(new tfileitem(c.name, "", 1, 0, 0, 1, 0x20, 0, 0));
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[LeftSide].viewMode = c.view;
+        std::string name, ext;
+        RowNameParts(LeftSide, *Panels[LeftSide].collection->At(0), c.view, false, name, ext);
+        EXPECT_EQ(name, c.shown);
+        EXPECT_EQ(ext, "txt");
+    }
+}
+
 } // namespace

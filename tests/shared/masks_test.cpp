@@ -126,6 +126,9 @@ TEST(Masks, ApplyRenameMask) {
         {"*.*", "x ", "x ", true},
         {"*.*", "two..dots..", "two..dots..", true},
         {"*.*", ".bashrc", ".bashrc", true},
+        // A name without wildcards is taken as it is.
+        {"dot.", "a.txt", "dot.", true},
+        {"blank ", "a.txt", "blank ", true},
     };
     for (const Case &c : cases) {
         Small83Names = c.small83;

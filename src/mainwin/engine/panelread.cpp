@@ -143,9 +143,11 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
         if (e.Attr & 0x10) {
             // Links to directories are listed as directories elsewhere but
             // never walked into.
-            if (!IsDotEntry(e.Name) && !e.IsLink)
+            if (!IsDotEntry(e.Name) && !e.IsLink && e.Name.find('\\') == std::string::npos)
                 ListSubdirsFlat(list, start, full, filter, number, esc, stopped);
-        } else if (filter.Accepts(dir, e, false)) {
+        } else if (e.Name.find('\\') == std::string::npos && filter.Accepts(dir, e, false)) {
+            // (A name holding a backslash would read as a path here: it is
+            // left out of the flat view; its folder lists it.)
             ++number;
             list.Insert(MakeItem(full.substr(WithSep(start).size()), e, number,
                                  uint8_t(e.Attr & 0x7F), 0)
