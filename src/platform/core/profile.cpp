@@ -6,7 +6,9 @@
 // call, so an outside change is seen at once without reparsing unchanged files.
 #include "platform/core/profile.h"
 
+
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -297,23 +300,6 @@ std::string WriteTarget(const std::string &path)
     return p;
 }
 
-mode_t CurrentUmask()
-{
-    // Read without changing it (the process may have other threads).
-    if (FILE *f = fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (fgets(line, sizeof line, f)) {
-            unsigned mask;
-            if (sscanf(line, "Umask: %o", &mask) == 1) {
-                fclose(f);
-                return static_cast<mode_t>(mask);
-            }
-        }
-        fclose(f);
-    }
-    return 022;
-}
-
 bool WriteAll(int fd, const std::string &data)
 {
     size_t done = 0;
@@ -328,49 +314,37 @@ bool WriteAll(int fd, const std::string &data)
     return true;
 }
 
-bool WriteInPlace(const std::string &target, const std::string &data)
-{
-    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, data) && fdatasync(fd) == 0;
-    return close(fd) == 0 && ok;
-}
-
-// Writes `data` as the new content of `path`: into a temporary file in the
-// same folder that takes the old file's mode (and owner, where allowed), then
-// renamed over it, so a reader never sees half a file and a failure leaves the
-// old file as it was. A file with several hard links is written in place, since
-// a rename would split it from its other names.
+// Writes `data` as the new content of `path`: into a new file beside it that
+// takes the old file's mode (and owner, where allowed), synced and renamed
+// over the old one, so a reader never sees half a file and a failure or a
+// kill leaves the old file as it was. Never in place: a file with several
+// hard links gets its new content under this name only. What killed writes
+// left in the folder is cleaned away first, once per folder and run.
 bool ReplaceFile(const std::string &path, const std::string &data)
 {
     std::string target = WriteTarget(path);
     struct stat old;
-    bool existed = stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
+    if (stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
         return false;
-    if (existed && old.st_nlink > 1)
-        return WriteInPlace(target, data);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = (dir.empty() ? std::string() : dir) + "/." + base + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        // A folder we may not write in, holding a file we may: change it in place.
-        if (existed && (errno == EACCES || errno == EPERM) && access(target.c_str(), W_OK) == 0)
-            return WriteInPlace(target, data);
+    static std::mutex sweptMutex;
+    static std::set<std::string> swept;
+    bool first;
+    {
+        std::lock_guard lock(sweptMutex);
+        first = swept.insert(dir).second;
+    }
+    if (first)
+        FsSweepStaleTemps(dir.empty() ? "/" : dir);
+    FsStagedFile f;
+    if (FsReplaceBegin(target, false, f) != 0)
+        return false;
+    if (!WriteAll(f.fd, data)) {
+        FsStagedAbort(f);
         return false;
     }
-    mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (existed && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        (void)!fchown(fd, old.st_uid, old.st_gid);
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fdatasync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), target.c_str()) == 0)
-        return true;
-    unlink(tmp.c_str());
-    return false;
+    return FsStagedCommit(f, true) == 0;
 }
 
 bool HasLineBreak(const char *s)

@@ -1,9 +1,14 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "platform/core/fsposix.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <csignal>
 
 #include <array>
 #include <climits>
@@ -283,13 +288,61 @@ TEST_F(Profile, ReplacementKeepsModeLinksAndHardLinks)
     ASSERT_EQ(lstat(dangling.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
 
-    // A file with two names stays one file.
+    // A file with two names is never written in place: the new content comes
+    // under the name written to, the other name keeps the old.
     std::string a = Path("a.ini");
     std::string b = Path("b.ini");
     WriteFile(a, "[S]\nk=1\n");
     ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
-    ASSERT_TRUE(WritePrivateProfileString("S", "k", "both", a));
-    EXPECT_EQ(Crudini(b, "S", "k"), "both");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "new", a));
+    EXPECT_EQ(Crudini(a, "S", "k"), "new");
+    EXPECT_EQ(Crudini(b, "S", "k"), "1");
+}
+
+// Writers killed with kill -9 while they rewrite a settings file (one with a
+// second hard link too) never leave it empty or half written: every reading
+// afterwards is one complete version. What a killed writer left beside it
+// is gone after the next write.
+TEST_F(Profile, KilledWritersNeverLeaveAPartialFile)
+{
+    std::string f = Path("QORVAN.INI");
+    std::string big;
+    for (int i = 0; i < 3000; ++i)
+        big += "[Section" + std::to_string(i) + "]\nkey=value number " + std::to_string(i) + "\n";
+    WriteFile(f, big);
+    ASSERT_EQ(::link(f.c_str(), Path("second-name").c_str()), 0);
+    for (int round = 0; round < 20; ++round) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int n = 0;; ++n)
+                WritePrivateProfileString("Section1", "key", std::to_string(n).c_str(), f);
+        }
+        usleep(2000 + 1500 * round);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        // Complete: every line there, the last one too, only the one value changed.
+        std::string text = qvtest::ReadFile(f);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6000) << "round " << round;
+        EXPECT_EQ(text.rfind("[Section0]\nkey=value number 0\n", 0), 0u);
+        EXPECT_TRUE(text.ends_with("[Section2999]\nkey=value number 2999\n"));
+        EXPECT_EQ(qvtest::ReadFile(Path("second-name")), big);
+    }
+    // A temporary name a killed writer left (as a writer without unnamed
+    // files would) goes with the next write of another run.
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::string stale = Path(std::string(kFsTempPrefix) + std::to_string(gone) + ".000000000001");
+    WriteFile(stale, "[S]\nhalf");
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(WritePrivateProfileString("S", "k", "1", f) ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(Shell("ls -A '" + dir_ + "' | grep -c '^\\.qv' || true"), "0");
 }
 
 TEST_F(Profile, RefusesEntriesThatWouldNotReadBack)
@@ -412,12 +465,14 @@ TEST_F(Profile, WriteFailuresAreReported)
     EXPECT_EQ(AsNobody([&] { return GetPrivateProfileString("S", "k", "d", hidden) == "d"; }), 0);
     chmod(dir_.c_str(), 0755);
 
-    // The file may be written but not the folder: the file is changed in place.
+    // The file may be written but not the folder: a settings file is never
+    // rewritten in place (a kill would leave it half written), so the write
+    // fails and the file stays as it was.
     std::string open = Path("open.ini");
     WriteFile(open, "[S]\nk=1\n");
     chmod(open.c_str(), 0666);
-    EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", open); }), 0);
-    EXPECT_EQ(Crudini(open, "S", "k"), "2");
+    EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", open); }), 1);
+    EXPECT_EQ(qvtest::ReadFile(open), "[S]\nk=1\n");
 }
 
 } // namespace
