@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -199,23 +200,37 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
     return d;
 }
 
-// The checks every chosen target name passes, the first one and every name
-// a Rename gives: never the source itself under another name (device and
-// inode, through links), and a name the file system can be given. True when
-// the target is refused; `result` is then what the copy gives.
-bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux,
-                   const std::string &target, std::string &tgtLinux, int &result) {
-    if (!FsToLinux(target, tgtLinux)) {
-        run.NoteSkipped(target, TextById(kTextBackslashName));
-        result = CR_SKIPPED;
-        return true;
-    }
-    if (!FsSameFile(srcLinux, tgtLinux))
+// A target name the file system cannot be given (the program's path form
+// would name another file) is left out. True when refused; `result` is then
+// what the copy gives.
+bool NameRefused(CopyRunState &run, const std::string &target, std::string &tgtLinux, int &result) {
+    if (FsToLinux(target, tgtLinux))
+        return false;
+    run.NoteSkipped(target, TextById(kTextBackslashName));
+    result = CR_SKIPPED;
+    return true;
+}
+
+// An existing target that is the source itself under another name (a link,
+// a hard link, another spelling): "You cannot copy a file to itself!".
+bool SameFileRefused(HWND progress, const FsStat &source, const std::string &tgtLinux,
+                     int &result) {
+    FsStat there;
+    if (FsStatPath(tgtLinux, there) != 0 || there.dev != source.dev || there.ino != source.ino)
         return false;
     OpBeep(64);
     MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
     result = CR_SAME_OR_PROTECTED;
     return true;
+}
+
+// Both checks, for every name a target gets: the first one and every name a
+// Rename gives.
+bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux,
+                   const std::string &target, std::string &tgtLinux, int &result) {
+    FsStat source;
+    return NameRefused(run, target, tgtLinux, result) ||
+           (FsStatPath(srcLinux, source) == 0 && SameFileRefused(progress, source, tgtLinux, result));
 }
 
 std::string LinuxFolderOf(const std::string &linuxPath) {
@@ -398,45 +413,41 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         run.NoteSkipped(source, TextById(kTextBackslashName));
         return CR_SKIPPED;
     }
-    int refused = 0;
-    if (TargetRefused(progress, run, srcLinux, target, tgtLinux, refused))
-        return refused;
-    FsStat link;
-    if (FsLinkStatPath(srcLinux, link) == 0) {
-        if (link.isLink)
-            return CopyLink(progress, source, srcLinux, link, target, operation, flags, run);
-        if (!link.isRegular && !link.isDir) {
-            // A FIFO, socket or device has no content to copy.
-            run.NoteSkipped(source, TextById(kTextNotRegular));
-            return CR_SKIPPED;
-        }
-    }
-
-    // The source, with retry, skip and skip all.
+    // The source, with retry, skip and skip all. It is opened without
+    // following a link, so that only a failure needs a closer look: a link is
+    // copied as a link, a FIFO, socket or device has no content to copy.
+    FsStat st;
     FileHandle in;
     for (;;) {
-        in = OpenFileHandle(source, 0);
-        int sysErr = errno;
+        int err = 0;
+        in = FsOpenRegular(srcLinux, O_RDONLY | O_NOFOLLOW, err, &st);
         if (in != INVALID_FILE_HANDLE)
             break;
+        FsStat link;
+        if (FsLinkStatPath(srcLinux, link) == 0) {
+            if (link.isLink)
+                return CopyLink(progress, source, srcLinux, link, target, operation, flags, run);
+            if (!link.isRegular && !link.isDir) {
+                run.NoteSkipped(source, TextById(kTextNotRegular));
+                return CR_SKIPPED;
+            }
+        }
+        const std::string reason = FsErrorText(err);
         if (flags & CF_SKIP_UNREADABLE) {
-            run.NoteSkipped(source, std::strerror(sysErr));
+            run.NoteSkipped(source, reason);
             return CR_SKIPPED;
         }
         OpBeep(48);
-        int answer = AskButtonBox(progress, ReadErrorText(source, std::strerror(sysErr)),
-                                  BuildRetryButtonList());
+        int answer = AskButtonBox(progress, ReadErrorText(source, reason), BuildRetryButtonList());
         if (answer == 101 || answer == 103) {
             if (answer == 103)
                 flags |= CF_SKIP_UNREADABLE;
-            run.NoteSkipped(source, std::strerror(sysErr));
+            run.NoteSkipped(source, reason);
             return CR_SKIPPED;
         }
         if (answer != 102)
             return CR_CANCELLED;
     }
-    FsStat st;
-    FsStatFd(in, st);
     const int64_t size = int64_t(st.size);
     const FsAttrStore sourceStore = AttrStoreOf(run, srcLinux, st.dev);
     const bool fromCdRom = SourceOnCdRom(run, source);
@@ -455,7 +466,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         TargetFile out;
         bool append = false;
         for (;;) {
-            if (TargetRefused(progress, run, srcLinux, target, tgtLinux, refused))
+            int refused = 0;
+            if (NameRefused(run, target, tgtLinux, refused))
                 return closeSource(refused);
             if (LowSpace) {
                 int64_t freeBlocks = GetDiskFreeBlocks(target);
@@ -476,6 +488,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                 break;
             int err = FsError;
             if (err == FS_FILE_EXISTS) {
+                if (SameFileRefused(progress, st, tgtLinux, refused))
+                    return closeSource(refused);
                 FsStat there;
                 if (FsLinkStatPath(tgtLinux, there) == 0 && there.isDir && !there.isLink) {
                     err = FS_ACCESS_DENIED; // a folder of that name is in the way
@@ -508,18 +522,18 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         }
 
         DataCopier copier{progress, postPercent, size, {}};
+        copier.stream.sparse = FsLooksSparse(st) ? 1 : 0;
         if (append)
             copier.stream.outOffset = SeekFile64(out.fd, 0, 2);
         if (preallocate && size > 0)
             FsPreallocate(out.fd, size); // a too small target fails at once
-        SeekFile64(in, 0, 0);
         FsCopyFault fault = copier.Run(in, out.fd);
         // A source written to while it was read gives a copy that matches no
         // state of the file: it is treated like a read error, and a move
         // keeps its source.
         bool changed = false;
+        FsStat now;
         if (fault == FsCopyFault::None && !copier.cancelled) {
-            FsStat now;
             changed = FsStatFd(in, now) != 0 || now.size != st.size || now.mtimeNs != st.mtimeNs;
             if (changed)
                 fault = FsCopyFault::Read;
@@ -556,7 +570,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
 
         unsigned lost = 0;
         if (fault == FsCopyFault::None) {
-            lost = FsCopyMetadata(in, out.fd);
+            lost = FsCopyMetadata(in, out.fd, operation == OpMove, &now);
             // Files from a CD-ROM would all arrive read-only.
             if (fromCdRom)
                 FsSetFdMode(out.fd, (st.mode & 01777) | S_IWUSR);

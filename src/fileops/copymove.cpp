@@ -68,7 +68,7 @@ struct FolderItem {
 std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask) {
     std::vector<FolderItem> items;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37, e);
+    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
     while (FsError == 0) {
         if (e.Name != "." && e.Name != "..") {
             bool isDir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
@@ -472,7 +472,7 @@ void CopyRun::RefreshTail() {
 void MeasureWalk(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
                  int64_t &dirs, int depth) {
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37, e);
+    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
     while (FsError == 0) {
         if (e.Name != "." && e.Name != "..") {
             if ((e.Attr & FA_DIRECTORY) && !e.IsLink) {

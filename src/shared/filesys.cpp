@@ -370,6 +370,8 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
     s->linuxDir = linuxDir;
     s->pattern = FoldCase(last);
     s->mask = attributes;
+    if (attributes & FIND_WITHOUT_STORED_BITS)
+        s->store = FsAttrStore::None;
     s->phase = IsRoot(dir) ? 2 : 0;
     if (!NextMatch(*s, entry)) {
         FsError = s->readError ? FsErrorFromErrno(s->readError, linuxDir) : FS_FILE_NOT_FOUND;

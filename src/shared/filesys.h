@@ -68,6 +68,11 @@ struct TFindEntry {
     uint32_t SizeHigh() const { return uint32_t(Size >> 32); }
 };
 
+// Added to FindFirstEntry's attributes: the entries' stored hidden, system
+// and archive bits are not read (a walk that only needs names, types and
+// sizes saves a look into every file's extended attributes).
+constexpr uint16_t FIND_WITHOUT_STORED_BITS = 0x8000;
+
 // Starts a search of "dir\pattern" (wildcards "*" and "?" in the last part,
 // matched without regard to case; a last part without wildcards names that
 // exact entry). Entries with an attribute bit among 0x3F that `attributes`

@@ -62,8 +62,10 @@ void FillStat(const struct stat &s, FsStat &st) {
     st.size = st.isDir ? 0 : uint64_t(s.st_size);
     st.mtimeNs = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
     st.atimeNs = int64_t(s.st_atim.tv_sec) * 1000000000 + s.st_atim.tv_nsec;
+    st.blocks = int64_t(s.st_blocks);
     st.mode = s.st_mode;
     st.uid = s.st_uid;
+    st.gid = s.st_gid;
     st.dev = s.st_dev;
     st.ino = s.st_ino;
     st.nlink = s.st_nlink;
@@ -498,8 +500,10 @@ bool KeepIfRegular(int fd, struct stat &s, int &err) {
 
 } // namespace
 
-int FsOpenRegular(const std::string &path, int flags, int &err) {
+int FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st) {
     err = 0;
+    // O_NONBLOCK keeps a FIFO from blocking the open; on the regular file
+    // that is kept it changes nothing.
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         err = FsErrorFromErrno(errno, path);
@@ -508,7 +512,10 @@ int FsOpenRegular(const std::string &path, int flags, int &err) {
     struct stat s;
     if (!KeepIfRegular(fd, s, err))
         return -1;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (st) {
+        *st = FsStat{};
+        FillStat(s, *st);
+    }
     return fd;
 }
 
@@ -607,12 +614,13 @@ int MakeLockedTemp(const std::string &dir, std::string &name) {
     return -1;
 }
 
-// An unnamed file in `dir` (O_TMPFILE), locked like a temporary file so the
-// lock lasts when it gets a temporary name. -1 with errno set; EOPNOTSUPP,
-// EISDIR and EINVAL mean the file system cannot make one.
-int MakeUnnamed(const std::string &dir) {
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
+// An unnamed file in `dir` (O_TMPFILE) with the mode new files get. When it
+// will pass through a temporary name (`locked`), it is locked like a
+// temporary file, so that the lock lasts once it has that name. -1 with errno
+// set; EOPNOTSUPP, EISDIR and EINVAL mean the file system cannot make one.
+int MakeUnnamed(const std::string &dir, bool locked) {
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0 && locked)
         ::flock(fd, LOCK_EX);
     return fd;
 }
@@ -633,13 +641,14 @@ bool LinkUnnamed(int fd, const std::string &path) {
 
 // The unnamed or temporary file for a target in `dir`.
 int StageIn(const std::string &dir, const std::string &target, FsStagedFile &f) {
-    f.fd = MakeUnnamed(dir);
-    if (f.fd < 0 && NoUnnamedFiles(errno))
+    f.fd = MakeUnnamed(dir, f.replacing);
+    if (f.fd < 0 && NoUnnamedFiles(errno)) {
         f.fd = MakeLockedTemp(dir, f.temp);
-    if (f.fd >= 0) {
-        ::fchmod(f.fd, NewFileMode());
-        return 0;
+        if (f.fd >= 0)
+            ::fchmod(f.fd, NewFileMode());
     }
+    if (f.fd >= 0)
+        return 0;
     f.sysErr = errno;
     return FsErrorFromErrno(errno, target, FsCall::Create);
 }
@@ -1017,13 +1026,17 @@ bool IsDiskFullErrno(int err) { return err == ENOSPC || err == EDQUOT || err == 
 // source) or -1 with the fault and errno in `sysErr`.
 int64_t BufferedCopy(FsCopyStream &s, int in, int out, int64_t at, int64_t outAt, int64_t max,
                      FsCopyFault &fault, int &sysErr) {
-    constexpr size_t kBuffer = 1 << 20;
-    if (s.buffer.empty())
-        s.buffer.resize(kBuffer);
-    size_t want = size_t(std::min<int64_t>(max, int64_t(s.buffer.size())));
+    // Small at first (most files are small, and an empty one only needs to
+    // show that it is), large once the data fills it.
+    constexpr size_t kFirst = 64 << 10, kLarge = 1 << 20;
+    if (!s.buffer || (s.bufferSize < kLarge && s.copied >= int64_t(s.bufferSize))) {
+        s.bufferSize = s.buffer ? kLarge : kFirst;
+        s.buffer.reset(new char[s.bufferSize]);
+    }
+    size_t want = size_t(std::min<int64_t>(max, int64_t(s.bufferSize)));
     ssize_t n;
     do
-        n = ::pread(in, s.buffer.data(), want, off_t(at));
+        n = ::pread(in, s.buffer.get(), want, off_t(at));
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         sysErr = errno;
@@ -1031,7 +1044,7 @@ int64_t BufferedCopy(FsCopyStream &s, int in, int out, int64_t at, int64_t outAt
         return -1;
     }
     for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::pwrite(out, s.buffer.data() + done, size_t(n - done), off_t(outAt + done));
+        ssize_t w = ::pwrite(out, s.buffer.get() + done, size_t(n - done), off_t(outAt + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -1132,9 +1145,6 @@ FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &
         return FsCopyFault::None;
     }
     s.copied += n;
-    // The descriptors follow, for callers that go on writing at the end.
-    ::lseek(in, off_t(s.copied), SEEK_SET);
-    ::lseek(out, off_t(s.outOffset + s.copied), SEEK_SET);
     return FsCopyFault::None;
 }
 
@@ -1182,41 +1192,6 @@ unsigned CopyXattrs(int src, int dst) {
 
 } // namespace
 
-unsigned FsCopyMetadata(int src, int dst) {
-    struct stat s;
-    if (::fstat(src, &s) != 0)
-        return FS_LOST_MODE | FS_LOST_OWNER | FS_LOST_TIMES;
-    unsigned lost = 0;
-    struct stat d;
-    if (::fstat(dst, &d) == 0 && (d.st_uid != s.st_uid || d.st_gid != s.st_gid)) {
-        // The owner where the user may give it (root), else at least the group.
-        if (::fchown(dst, s.st_uid, s.st_gid) != 0 && ::fchown(dst, uid_t(-1), s.st_gid) != 0) {
-            // Neither: reported below.
-        }
-    }
-    // Files never get setuid or setgid; a directory keeps setgid, which only
-    // hands its group on to what is made in it.
-    const bool dir = S_ISDIR(s.st_mode);
-    if (s.st_mode & (dir ? S_ISUID : S_ISUID | S_ISGID))
-        lost |= FS_LOST_SETID;
-    const mode_t mode = s.st_mode & (dir ? 03777 : 01777);
-    if (::fchmod(dst, mode) != 0)
-        lost |= FS_LOST_MODE;
-    lost |= CopyXattrs(src, dst);
-    struct timespec times[2] = {s.st_atim, s.st_mtim};
-    if (::futimens(dst, times) != 0)
-        lost |= FS_LOST_TIMES;
-    if (::fstat(dst, &d) == 0) {
-        if (d.st_uid != s.st_uid || d.st_gid != s.st_gid)
-            lost |= FS_LOST_OWNER;
-        // A file system without Unix permissions accepts the call and
-        // keeps its own bits.
-        if ((d.st_mode & 03777) != mode)
-            lost |= FS_LOST_MODE;
-    }
-    return lost;
-}
-
 namespace {
 
 struct timespec ToTimespec(int64_t ns) {
@@ -1232,6 +1207,46 @@ struct timespec ToTimespec(int64_t ns) {
 
 } // namespace
 
+unsigned FsCopyMetadata(int src, int dst, bool verify, const FsStat *srcStat) {
+    struct stat s;
+    if (srcStat) {
+        s = {};
+        s.st_mode = srcStat->mode;
+        s.st_uid = srcStat->uid;
+        s.st_gid = srcStat->gid;
+        s.st_atim = ToTimespec(srcStat->atimeNs);
+        s.st_mtim = ToTimespec(srcStat->mtimeNs);
+    } else if (::fstat(src, &s) != 0) {
+        return FS_LOST_MODE | FS_LOST_OWNER | FS_LOST_TIMES;
+    }
+    unsigned lost = 0;
+    struct stat d;
+    if (::fstat(dst, &d) == 0 && (d.st_uid != s.st_uid || d.st_gid != s.st_gid)) {
+        // The owner where the user may give it (root), else at least the group.
+        if (::fchown(dst, s.st_uid, s.st_gid) != 0 && ::fchown(dst, uid_t(-1), s.st_gid) != 0)
+            lost |= FS_LOST_OWNER;
+        else if (verify && (::fstat(dst, &d) != 0 || d.st_uid != s.st_uid || d.st_gid != s.st_gid))
+            lost |= FS_LOST_OWNER;
+    }
+    // Files never get setuid or setgid; a directory keeps setgid, which only
+    // hands its group on to what is made in it.
+    const bool dir = S_ISDIR(s.st_mode);
+    if (s.st_mode & (dir ? S_ISUID : S_ISUID | S_ISGID))
+        lost |= FS_LOST_SETID;
+    const mode_t mode = s.st_mode & (dir ? 03777 : 01777);
+    if (::fchmod(dst, mode) != 0)
+        lost |= FS_LOST_MODE;
+    lost |= CopyXattrs(src, dst);
+    struct timespec times[2] = {s.st_atim, s.st_mtim};
+    if (::futimens(dst, times) != 0)
+        lost |= FS_LOST_TIMES;
+    // A file system without Unix permissions accepts the call and keeps its
+    // own bits: only a look afterwards tells.
+    if (verify && ::fstat(dst, &d) == 0 && (d.st_mode & 03777) != mode)
+        lost |= FS_LOST_MODE;
+    return lost;
+}
+
 unsigned FsCopyDirMetadata(const std::string &src, const std::string &dst, const FsStat &before) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int d = ::open(dst.c_str(), flags);
@@ -1240,7 +1255,7 @@ unsigned FsCopyDirMetadata(const std::string &src, const std::string &dst, const
     int s = ::open(src.c_str(), flags);
     unsigned lost;
     if (s >= 0) {
-        lost = FsCopyMetadata(s, d);
+        lost = FsCopyMetadata(s, d, true);
         ::close(s);
     } else {
         // Not readable to us: what the name alone tells.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -58,8 +59,10 @@ struct FsStat {
     uint64_t size = 0;
     int64_t mtimeNs = 0; // nanoseconds since 1970-01-01 UTC
     int64_t atimeNs = 0;
+    int64_t blocks = 0; // 512-byte blocks allocated
     mode_t mode = 0;
     uid_t uid = 0;
+    gid_t gid = 0;
     dev_t dev = 0;
     ino_t ino = 0;
     nlink_t nlink = 0;
@@ -103,7 +106,8 @@ bool FsSameFile(const std::string &a, const std::string &b);
 // Opens a regular file for content: FIFOs, sockets and devices are refused
 // with 5 without blocking. flags: O_RDONLY / O_WRONLY / O_RDWR (plus O_NOFOLLOW
 // where a name comes from outside). Returns the descriptor or -1 with `err` set.
-int FsOpenRegular(const std::string &path, int flags, int &err);
+// `st` (may be null) receives what the descriptor refers to.
+int FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st = nullptr);
 // Creates (O_CREAT, with O_EXCL when `exclusive`) or truncates a regular file
 // for reading and writing; an existing name that is not a regular file is refused.
 int FsCreateRegular(const std::string &path, bool exclusive, int &err);
@@ -219,13 +223,19 @@ struct FsCopyStream {
     int64_t copied = 0;    // bytes of the source passed, holes included
     int64_t outOffset = 0; // where the source's first byte goes in the target (appending)
     int64_t dataEnd = -1; // end of the data region being copied (sparse sources)
-    int sparse = -1;      // -1 not decided yet, 0 no, 1 yes
+    int sparse = -1;       // -1 not decided yet (the source is looked at), 0 no, 1 yes
     bool useCopyRange = true;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer; // for reads and writes, grown as the data asks
+    size_t bufferSize = 0;
 };
 enum class FsCopyFault { None, Read, Write };
-// One step of at most `maxStep` bytes from the current positions; `atEnd` set
-// when the source is done (a sparse copy then has its final length).
+// Whether a source is sparse: it has fewer blocks than its size needs.
+inline bool FsLooksSparse(const FsStat &st) {
+    return st.isRegular && st.size > 0 && uint64_t(st.blocks) * 512 < st.size;
+}
+// One step of at most `maxStep` bytes; `atEnd` set when the source is done
+// (a sparse copy then has its final length). The descriptors' positions are
+// not used: the stream keeps its own offsets.
 FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd,
                        int &sysErr);
 
@@ -245,8 +255,10 @@ enum FsKeepBits : unsigned {
 // and setgid, extended attributes (user and, where the user may, the other
 // namespaces; never a security label) and ACLs, then the access and
 // modification times to the nanosecond. Returns the FS_LOST_* bits of what
-// the target did not take.
-unsigned FsCopyMetadata(int src, int dst);
+// the target did not take; with `verify` the target is also looked at
+// afterwards, since some file systems accept a mode or owner they cannot keep.
+// `srcStat` (may be null) is what the caller already knows of the source.
+unsigned FsCopyMetadata(int src, int dst, bool verify = false, const FsStat *srcStat = nullptr);
 // The same for two directories by path, with the times `before` holds (a
 // directory's own times change while a move empties it). A source folder
 // that cannot be opened still gives its mode and times.
