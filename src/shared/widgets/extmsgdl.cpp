@@ -248,16 +248,27 @@ int TExtMsgForm::IndexOfButton(QObject *obj) const
 bool TExtMsgForm::ClickMnemonic(int key)
 {
     // In a dialog whose controls are all buttons the mnemonic letter alone
-    // answers, as it does with Alt.
+    // answers, as it does with Alt. A letter that marks several buttons
+    // ("&Retry" and "&Rename") answers with none of them: each press moves
+    // the focus on to the next one, and Enter answers.
     QChar c = QChar(key).toUpper();
-    for (QPushButton *b : B) {
-        if (b->isVisible() && !c.isNull() && MnemonicOf(b->text()) == c) {
-            b->setFocus();
-            b->click();
-            return true;
-        }
+    if (c.isNull())
+        return false;
+    std::vector<QPushButton *> marked;
+    for (QPushButton *b : B)
+        if (b->isVisible() && MnemonicOf(b->text()) == c)
+            marked.push_back(b);
+    if (marked.empty())
+        return false;
+    if (marked.size() == 1) {
+        marked[0]->setFocus();
+        marked[0]->click();
+        return true;
     }
-    return false;
+    auto at = std::find(marked.begin(), marked.end(), focusWidget());
+    QPushButton *next = at == marked.end() || at + 1 == marked.end() ? marked.front() : *(at + 1);
+    next->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 bool TExtMsgForm::eventFilter(QObject *obj, QEvent *event)
