@@ -63,26 +63,6 @@ std::string SideLine(uint64_t size, uint32_t stamp, const std::string &version) 
            FormatDosDate(stamp, true) + " " + FormatDosTime(stamp, true) + version;
 }
 
-std::vector<std::string> SplitButtonList(const std::string &list) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool newRow = false;
-    auto flush = [&] {
-        out.push_back(newRow ? "\t" + cur : cur);
-        cur.clear();
-    };
-    for (char c : list) {
-        if (c == ';' || c == '\t') {
-            flush();
-            newRow = (c == '\t');
-        } else {
-            cur += c;
-        }
-    }
-    flush();
-    return out;
-}
-
 } // namespace
 
 int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonList) {
@@ -141,6 +121,16 @@ void ReadVersionInfo(const std::string &fileName, std::string &text, bool byList
             std::to_string(versionLS & 0xFFFF);
 }
 
+std::string OverwriteButtonList(bool allowRename, bool allowAppend) {
+    std::string buttons = TextById(13);
+    if (allowRename) {
+        buttons += "\t" + TextById(1308);
+        if (allowAppend)
+            buttons += ";" + TextById(1309);
+    }
+    return buttons;
+}
+
 int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                     bool versionByListOnly, bool sourceInfoGiven, bool targetInfoGiven,
                     uint64_t sourceSize, uint32_t sourceTime, uint64_t targetSize,
@@ -168,12 +158,7 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                            SideLine(targetSize, targetTime, targetVersion) + "\r\r" +
                            TextById(22) + ShortenPath(source) + "?\r" +
                            SideLine(sourceSize, sourceTime, sourceVersion);
-        std::string buttons = TextById(13);
-        if (allowRename) {
-            buttons += "\t" + TextById(1308);
-            if (allowAppend)
-                buttons += ";" + TextById(1309);
-        }
+        std::string buttons = OverwriteButtonList(allowRename, allowAppend);
         for (;;) {
             OpBeep(48);
             answer = AskButtonBox(owner, text, buttons);

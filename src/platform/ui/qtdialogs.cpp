@@ -102,17 +102,13 @@ int AskButtonBox(const DialogRequest &req) {
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 
-    // A caption "\t" (or a caption that begins with TAB) starts the next row.
+    // One row of buttons for each row of the list.
+    const int end1 = req.buttons.rows[0], end2 = end1 + req.buttons.rows[1];
     QHBoxLayout *row = nullptr;
     int number = 0;
-    for (const std::string &entry : req.buttons) {
-        std::string caption = entry;
-        if (!caption.empty() && caption[0] == '\t') {
+    for (const std::string &caption : req.buttons.captions) {
+        if (number == end1 || number == end2)
             row = nullptr;
-            caption.erase(0, 1);
-            if (caption.empty())
-                continue;
-        }
         if (row == nullptr) {
             row = new QHBoxLayout;
             row->addStretch();

@@ -10,6 +10,7 @@
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "testutil.h"
 #include "testutil/sandbox.h"
 
 #include <QApplication>
@@ -25,29 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The application, with its runtime and cache folders in a temporary folder
-// of its own that goes when the tests end.
-std::string gAppDir;
-void RemoveAppDir() { std::system(("rm -rf '" + gAppDir + "'").c_str()); }
-
-QApplication *App() {
-    if (gAppDir.empty()) {
-        char tmpl[] = "/tmp/qv-copydlg-app-XXXXXX";
-        if (::mkdtemp(tmpl) != nullptr) {
-            gAppDir = tmpl;
-            ::setenv("XDG_RUNTIME_DIR", gAppDir.c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", gAppDir.c_str(), 1);
-            ::setenv("TMPDIR", gAppDir.c_str(), 1);
-            std::atexit(RemoveAppDir);
-        }
-    }
-    static int argc = 1;
-    static char name[] = "fileops_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 class CopyMoveDialogTest : public ::testing::Test {
   protected:

@@ -18,7 +18,7 @@ TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs)
     box.kind = DialogKind::ButtonBox;
     box.caption = "Copy";
     box.text = "Overwrite?";
-    box.buttons = {"&Overwrite", "&All", "\t", "&Skip"};
+    box.buttons = SplitButtonList("&Overwrite;&All\t&Skip");
     int rows = 0;
     WhenShown<TExtMsgForm>([&](TExtMsgForm *f) {
         rows = 1 + (f->r2 > 0) + (f->r3 > 0);
