@@ -13,7 +13,6 @@
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string StripFirstAmpersand(std::string s) {
 
 std::string LowerAscii(std::string s) {
     for (char &c : s)
-        c = char(std::tolower((unsigned char)c));
+        c = LowerAsciiChar(c);
     return s;
 }
 

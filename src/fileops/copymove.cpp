@@ -29,15 +29,6 @@ std::string NamePart(const std::string &path) {
 
 bool HasWildcards(const std::string &s) { return s.find_first_of("*?") != std::string::npos; }
 
-bool EqualNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
-            return false;
-    return true;
-}
-
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
     return TextById(operation == OpCopy ? 113 : operation == OpMove ? 114 : 195);
@@ -547,7 +538,7 @@ void RunCopyMove(CopyRequest &req) {
 
             std::string sourceFull = run.sourcePath + name;
             std::string newName = NamePart(name);
-            if (!EqualNoCase(run.nameMask, newName)) {
+            if (!EqualNoCaseAscii(run.nameMask, newName)) {
                 std::string m = run.nameMask;
                 ApplyRenameMask(m, newName);
                 newName = m;

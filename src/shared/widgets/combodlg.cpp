@@ -1,6 +1,7 @@
 // Selection input with templates (see combodlg.h).
 #include "shared/widgets/combodlg.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/inpcombo.h"
@@ -20,13 +21,7 @@ namespace {
 
 bool EndsWithNoCase(const std::string &s, const std::string &tail)
 {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-            std::tolower(static_cast<unsigned char>(tail[i])))
-            return false;
-    return true;
+    return s.size() >= tail.size() && EqualNoCaseAscii(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
 } // namespace
