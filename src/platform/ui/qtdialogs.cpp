@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -143,7 +144,9 @@ int AskInput(DialogRequest &req) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
-    auto *edit = new QLineEdit(QString::fromUtf8(req.input), &dlg);
+    auto *edit = new QLineEdit(&dlg);
+    AcceptAnyLength(edit);
+    edit->setText(QString::fromUtf8(req.input));
     edit->setObjectName(QStringLiteral("InputLine"));
     // The password question must not show what is typed.
     if (QString::fromStdString(req.formName)
@@ -170,6 +173,10 @@ QString DialogText(const std::string &text) {
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
+}
+
+void AcceptAnyLength(QLineEdit *edit) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 int QtDialogProvider::Ask(DialogRequest &req) {

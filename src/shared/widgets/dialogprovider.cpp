@@ -14,7 +14,7 @@ int WidgetsDialogProvider::Ask(DialogRequest &req)
     case DialogKind::Input: {
         std::string text = req.input;
         bool password = req.formName == "Password";
-        int r = ShowInputLine(req.owner, req.caption, req.text, text, 1024, false, password, false, 0);
+        int r = ShowInputLine(req.owner, req.caption, req.text, text, false, password, false, 0);
         if (r == 1)
             req.input = text;
         return r;

@@ -134,4 +134,40 @@ TEST_F(CopyMoveDialogTest, RenameInPlaceWithTypedName) {
     EXPECT_FALSE(Exists("src/file.txt"));
 }
 
+// Targets longer than the old limit of 259 characters, proposed by the
+// dialog (the other panel's folder lies deep) or typed into it, reach the
+// engine whole: the file lands under exactly that name.
+TEST_F(CopyMoveDialogTest, LongTargetsArriveWhole) {
+    std::string deep = dir + "/dst";
+    for (int i = 0; i < 4; ++i)
+        deep += "/" + std::string(90, char('a' + i)) + "\xc3\xa9";
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    const std::string deepProgram = LinuxToProgram(deep) + "\\";
+    std::string typedName(200, 'n');
+    typedName += ".txt";
+    struct Case {
+        const char *name;
+        std::string targetPath; // the other panel's folder
+        QString typed;          // empty: the proposal is accepted
+        std::string proposed, result;
+    } cases[] = {
+        {"proposed", deepProgram, QString(), deepProgram + "file.txt", deep + "/file.txt"},
+        {"typed", LinuxToProgram(dir + "/dst") + "\\", QString::fromStdString(deepProgram + typedName),
+         LinuxToProgram(dir + "/dst") + "\\file.txt", deep + "/" + typedName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.result.size(), 300u);
+        QString proposed;
+        AnswerDialog(c.typed, true, &proposed);
+        CopyMoveDialog(1, c.targetPath, 0, LeftSide, 0, 0, 20, false, false);
+        EXPECT_EQ(proposed.toStdString(), c.proposed);
+        struct stat st;
+        EXPECT_EQ(::stat(c.result.c_str(), &st), 0) << c.result;
+        // Nothing else was made beside the deep folders.
+        EXPECT_EQ(qvtest::Shell("find '" + dir + "/dst' -type f | wc -l"), "1");
+        ::unlink(c.result.c_str());
+    }
+}
+
 } // namespace

@@ -271,6 +271,20 @@ TEST(QtInputDialog, OkGivesTheTextAndCancelKeepsTheOld) {
             IDOK);
         EXPECT_EQ(req.input, "start");
     }
+    {
+        // Longer than Qt's default limit of 32767 characters: still whole.
+        const std::string longText = "c:\\" + std::string(40000, 'x');
+        DialogRequest req = Input(longText);
+        EXPECT_EQ(AskAndAct(req,
+                            [](QWidget *dlg) {
+                                auto *edit = dlg->findChild<QLineEdit *>("InputLine");
+                                QTest::keyClick(edit, Qt::Key_End);
+                                QTest::keyClicks(edit, "y");
+                                QTest::keyClick(edit, Qt::Key_Return);
+                            }),
+                  IDOK);
+        EXPECT_EQ(req.input, longText + "y");
+    }
 }
 
 TEST(QtInputDialog, PasswordQuestionHidesTheText) {

@@ -38,5 +38,13 @@ TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs)
     });
     EXPECT_EQ(AskDialog(input), 1);
     EXPECT_EQ(input.input, "b");
+
+    // A new name for a long target comes back whole.
+    std::string longName(2000, 'n');
+    longName += ".txt";
+    input.input = longName;
+    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) { d->OK->click(); });
+    EXPECT_EQ(AskDialog(input), 1);
+    EXPECT_EQ(input.input, longName);
     SetDialogProvider(nullptr);
 }
