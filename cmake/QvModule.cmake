@@ -13,15 +13,18 @@ function(qv_module NAME)
   target_precompile_headers(${NAME} PRIVATE <string> <vector> <cstdint> <memory> <map>)
 endfunction()
 
-# qv_test(NAME DIR <dir> LIBS ... [ENV ...] [LABELS ...])
+# qv_test(NAME DIR <dir> LIBS ... [ENV ...] [LABELS ...] [EIGHT_BIT_LOCALE])
 # One GoogleTest executable per test folder; every *_test.cpp in DIR joins it.
+# EIGHT_BIT_LOCALE runs all of the program's tests again (NAME.latin1.0 to .3,
+# label latin1) in an ISO-8859-1 locale, where <cctype> and the C library's
+# case mapping take bytes above 0x7F for letters.
 function(qv_test NAME)
-  cmake_parse_arguments(T "" "DIR" "LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EIGHT_BIT_LOCALE" "DIR" "LIBS;ENV;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp ${T_DIR}/*.h ${T_DIR}/testutil*.cpp)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${NAME} ${_srcs})
+  add_executable(${NAME} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/testutil/userlocale.cpp)
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${NAME} PRIVATE
@@ -35,4 +38,15 @@ function(qv_test NAME)
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}")
+  if(T_EIGHT_BIT_LOCALE)
+    # A process for each test would cost more than the tests' own work; a
+    # single one would keep the suite waiting for the program's slowest
+    # tests in a row. GoogleTest's shards split the tests into four runs.
+    foreach(_shard RANGE 3)
+      add_test(NAME ${NAME}.latin1.${_shard}
+        COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=${_shard}
+                ${T_ENV} $<TARGET_FILE:${NAME}>)
+      set_tests_properties(${NAME}.latin1.${_shard} PROPERTIES LABELS "${T_LABELS};latin1" COST 100)
+    endforeach()
+  endif()
 endfunction()

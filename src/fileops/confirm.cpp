@@ -13,7 +13,6 @@
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string StripFirstAmpersand(std::string s) {
 
 std::string LowerAscii(std::string s) {
     for (char &c : s)
-        c = char(std::tolower((unsigned char)c));
+        c = LowerAsciiChar(c);
     return s;
 }
 
@@ -72,26 +71,6 @@ std::string LinkLine(const std::string &target) {
         FsReadLinkText(linux, text) != 0)
         return {};
     return std::string(10, ' ') + FormatTextV(TextById(9001), text) + "\r";
-}
-
-std::vector<std::string> SplitButtonList(const std::string &list) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool newRow = false;
-    auto flush = [&] {
-        out.push_back(newRow ? "\t" + cur : cur);
-        cur.clear();
-    };
-    for (char c : list) {
-        if (c == ';' || c == '\t') {
-            flush();
-            newRow = (c == '\t');
-        } else {
-            cur += c;
-        }
-    }
-    flush();
-    return out;
 }
 
 } // namespace
@@ -152,6 +131,16 @@ void ReadVersionInfo(const std::string &fileName, std::string &text, bool byList
             std::to_string(versionLS & 0xFFFF);
 }
 
+std::string OverwriteButtonList(bool allowRename, bool allowAppend) {
+    std::string buttons = TextById(13);
+    if (allowRename) {
+        buttons += "\t" + TextById(1308);
+        if (allowAppend)
+            buttons += ";" + TextById(1309);
+    }
+    return buttons;
+}
+
 int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                     bool versionByListOnly, bool sourceInfoGiven, bool targetInfoGiven,
                     uint64_t sourceSize, uint32_t sourceTime, uint64_t targetSize,
@@ -180,12 +169,7 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                            LinkLine(target) + "\r" +
                            TextById(22) + ShortenPath(source) + "?\r" +
                            SideLine(sourceSize, sourceTime, sourceVersion);
-        std::string buttons = TextById(13);
-        if (allowRename) {
-            buttons += "\t" + TextById(1308);
-            if (allowAppend)
-                buttons += ";" + TextById(1309);
-        }
+        std::string buttons = OverwriteButtonList(allowRename, allowAppend);
         for (;;) {
             OpBeep(48);
             answer = AskButtonBox(owner, text, buttons);

@@ -56,6 +56,11 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                     uint64_t sourceSize, uint32_t sourceTime, uint64_t targetSize,
                     uint32_t targetTime, bool allowRename, bool allowAppend, uint32_t &flags);
 
+// The buttons of the overwrite question: Overwrite, Overwrite all, Skip /
+// Cancel, Overwrite all older, Skip all, and with `allowRename` a third row
+// of Rename and (with `allowAppend` as well) Append, answering 101 to 108.
+std::string OverwriteButtonList(bool allowRename, bool allowAppend);
+
 // The rule of "Overwrite all older": with both versions known (major parts
 // non-zero) the higher version wins, compared as one 64-bit number; equal
 // versions and unknown ones fall back to the DOS times (2 s tolerance).

@@ -11,15 +11,15 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-#include <cctype>
 
 namespace {
 
 constexpr size_t kPromptNameLength = 25;
 
+// No lower-case letter.
 bool AllUpper(const std::string &s) {
     for (char c : s)
-        if (std::toupper((unsigned char)c) != (unsigned char)c)
+        if (IsAsciiLower(c))
             return false;
     return true;
 }

@@ -277,7 +277,7 @@ void TQORVANMAIN::AskCustomMask(int side) {
     PanelState &p = Panels[side];
     std::string mask = p.userMask;
     if (ShowTemplateInput(Handle(), "Quorvane", TextById(1), TextById(1339), TextById(1340), mask,
-                          259, "Selection", "searches", Ini()) != 1)
+                          "Selection", "searches", Ini()) != 1)
         return;
     p.userMask = mask.empty() ? "*.*" : mask;
     if (QAction *a = MenuItem(313))

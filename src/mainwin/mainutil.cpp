@@ -5,13 +5,13 @@
 #include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "mainwin/engine/dirhist.h"
+#include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
 
-#include <cctype>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +19,7 @@
 namespace {
 
 bool BeginsWithQv(const std::string &text) {
-    return text.size() >= 3 && text[0] == '$' &&
-           std::tolower(static_cast<unsigned char>(text[1])) == 'q' &&
-           std::tolower(static_cast<unsigned char>(text[2])) == 'v';
+    return text.size() >= 3 && EqualNoCaseAscii(std::string_view(text).substr(0, 3), "$qv");
 }
 
 // True when no component of the program path is "." or "..".

@@ -12,6 +12,7 @@
 #include "mainwin/paneldraw.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
+#include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
@@ -353,8 +354,8 @@ void TQORVANMAIN::BuildBottomPanel() {
     CmdLine = new QComboBox(BottomPanel);
     CmdLine->setObjectName(QStringLiteral("CmdLine"));
     CmdLine->setEditable(true);
+    AcceptAnyLength(CmdLine->lineEdit());
     CmdLine->setMaxVisibleItems(5);
-    CmdLine->lineEdit()->setMaxLength(258);
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
     SetTag(CmdLine, 1001);
     CmdLine->installEventFilter(this);

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -48,16 +47,6 @@ constexpr int MaxStartupDelay = 32767;
 std::string NamePart(const std::string &path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-bool SameTextNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string ExecutableName() {
@@ -90,7 +79,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
 bool IsWindowsShell() {
     const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
     const std::string own = ExecutableName();
-    return !shell.empty() && !own.empty() && SameTextNoCase(NamePart(shell), own);
+    return !shell.empty() && !own.empty() && EqualNoCaseAscii(NamePart(shell), own);
 }
 
 void RunShellStartup() {

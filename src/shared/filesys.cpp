@@ -4,12 +4,12 @@
 // filesysops.cpp.
 #include "shared/filesys.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "shared/casefold.h"
 #include "shared/numdate.h"
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -741,7 +741,7 @@ void ExpandSystemRoot(std::string &path) {
     if (path.size() < key.size())
         return;
     for (size_t i = 0; i < key.size(); ++i)
-        if (char(std::tolower((unsigned char)path[i])) != key[i])
+        if (LowerAsciiChar(path[i]) != key[i])
             return;
     const char *root = std::getenv("SystemRoot");
     if (!root)

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/formatter.h"
 
 // When set, character scans step over whole UTF-8 sequences, so a byte inside
@@ -147,9 +148,6 @@ inline int16_t MinOf(int16_t a, int16_t b) {
 }
 inline int16_t MaxOf(int16_t a, int16_t b) {
     return a > b ? a : b;
-}
-inline char LowerAsciiChar(char ch) {
-    return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
 }
 
 // FormatText (the checked formatter of user texts) comes from the platform

@@ -2,7 +2,8 @@
 // manager: two panels on temporary folders, the caret put on a file with
 // the keyboard, the copy/move dialog answered with Return, and the result
 // checked with cmp and stat; an overwrite question answered from the
-// program's answers file and found in its dialog log.
+// program's answers file and found in its dialog log, and one answered with
+// keys in the real question box.
 #include "xsession.h"
 
 #include <QProcess>
@@ -132,6 +133,59 @@ TEST_F(CopyMoveOnX, OverwriteQuestionAnsweredFromTheAnswersFile) {
     EXPECT_EQ(fields[0], "Quorvane");
     EXPECT_NE(fields[1].find("note.txt"), std::string::npos) << fields[1];
     EXPECT_EQ(fields[3], "101");
+}
+
+// The overwrite question in the real box, answered with the keys a user
+// presses: the mnemonic letter alone answers at once. Cancel must leave the
+// target as it was and end the run without a further question.
+TEST_F(CopyMoveOnX, OverwriteQuestionAnsweredByItsLetters) {
+    const fs::path src = root_ / "left" / "note.txt", dst = root_ / "right" / "note.txt";
+    const struct {
+        const char *key;
+        const char *target; // the target's content afterwards
+        const char *answer; // as the dialog log has it
+    } cases[] = {
+        {"c", "old\n", "104"},
+        {"s", "old\n", "103"},
+        {"o", "new text\n", "101"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        std::ofstream(src) << "new text\n";
+        std::ofstream(dst) << "old\n";
+        fs::remove(root_ / "dialogs.log");
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return Windows().size() == 1; }));
+        main_ = Windows()[0];
+        // End puts the caret on the file (the entry after ".."); F5 opens
+        // the copy dialog, whose proposed target Return accepts.
+        ASSERT_TRUE(Keys(main_, {"End", "F5"}));
+        ASSERT_TRUE(WaitFor([&] { return Windows().size() == 2; })) << "no copy dialog";
+        unsigned long dialog = 0;
+        for (unsigned long w : Windows())
+            if (w != main_)
+                dialog = w;
+        ASSERT_TRUE(Keys(dialog, {"Return"}));
+        // The question box stands over the progress window, not over the
+        // main window as the copy dialog did.
+        unsigned long box = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (unsigned long w : Windows())
+                if (w != dialog && TransientFor(w) != 0 && TransientFor(w) != main_)
+                    box = w;
+            return box != 0;
+        })) << "no overwrite question";
+        ASSERT_TRUE(Keys(box, {c.key}));
+        EXPECT_TRUE(WaitFor([&] { return Windows().size() == 1 && ReadAll(dst) == c.target; }));
+        EXPECT_EQ(ReadAll(dst), c.target);
+        EXPECT_EQ(ReadAll(src), "new text\n");
+        Quit();
+        // One question, answered with the key's button.
+        const std::string log = ReadAll(root_ / "dialogs.log");
+        ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("\t&Overwrite|Overwrite &all|&Skip|\\t&Cancel|"), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.rfind('\t') + 1), std::string(c.answer) + "\n") << log;
+    }
 }
 
 } // namespace

@@ -144,6 +144,12 @@ class XSessionTest : public ::testing::Test {
         return XGetWindowAttributes(xdisplay_, id, &a) && a.map_state == IsViewable;
     }
 
+    // The window that `id` is a dialog of (WM_TRANSIENT_FOR), 0 for none.
+    unsigned long TransientFor(unsigned long id) {
+        Window parent = 0;
+        return XGetTransientForHint(xdisplay_, id, &parent) ? parent : 0;
+    }
+
     // The program's windows that are shown, in xwininfo's order.
     std::vector<unsigned long> ViewableWindows() {
         std::vector<unsigned long> out;

@@ -17,11 +17,13 @@ class CopyPlanTest : public FileOpsTest {
         Write("src/A-very-long-file-name-of-thirty-chars.txt", "l");
         Write("src/UPPER.TXT", "u");
         Write("src/Mixed.Txt", "m");
+        Write("src/EURO\xE2\x82\xAC.TXT", "e");
         Mkdir("src/folder");
     }
     std::vector<std::string> entries{"../",          "folder/",       "readme.txt",
                                      "UPPER.TXT",   "Mixed.Txt",
-                                     "A-very-long-file-name-of-thirty-chars.txt"};
+                                     "A-very-long-file-name-of-thirty-chars.txt",
+                                     "EURO\xE2\x82\xAC.TXT"};
 };
 
 TEST_F(CopyPlanTest, Proposals) {
@@ -55,6 +57,10 @@ TEST_F(CopyPlanTest, Proposals) {
          "Create shortcut of \"Mixed.Txt\" as", CopyDialogForm::TargetAndMask},
         {"shortcut of an upper-case name", OpShortcut, {"UPPER.TXT"}, 0, false, t + "UPPER.LNK",
          "Create shortcut of \"UPPER.TXT\" as", CopyDialogForm::TargetAndMask},
+        // "\xE2" (the euro sign's first byte) is a small letter in ISO-8859-1.
+        {"shortcut of an upper-case name with a euro sign", OpShortcut, {"EURO\xE2\x82\xAC.TXT"}, 0,
+         false, t + "EURO\xE2\x82\xAC.LNK", "Create shortcut of \"EURO\xE2\x82\xAC.TXT\" as",
+         CopyDialogForm::TargetAndMask},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

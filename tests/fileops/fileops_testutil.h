@@ -90,7 +90,7 @@ class FakeProgress : public MessageTarget {
 struct Question {
     DialogKind kind;
     std::string text;
-    std::vector<std::string> buttons;
+    std::vector<std::string> buttons; // a TAB in front of a caption that begins a row
     unsigned flags;
 };
 
@@ -101,7 +101,7 @@ class ScriptedDialogs : public DialogProvider {
     std::deque<std::pair<int, std::string>> script;
 
     int Ask(DialogRequest &req) override {
-        asked.push_back({req.kind, req.text, req.buttons, req.flags});
+        asked.push_back({req.kind, req.text, MarkedCaptions(req.buttons), req.flags});
         if (script.empty())
             return req.kind == DialogKind::MessageBox && (req.flags & 0x0F) == 0 ? IDOK : 2;
         auto [answer, text] = script.front();

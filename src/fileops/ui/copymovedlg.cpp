@@ -12,10 +12,6 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace {
-constexpr int kMaxTarget = 259;
-}
-
 void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, int side,
                     int sourceViewMode, int targetViewMode, int visibleRows, bool byMouse,
                     bool sameDirectory) {
@@ -32,21 +28,20 @@ void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, in
     case CopyDialogForm::TargetAndMask: {
         uint16_t options = 1;
         answer = ShowInputCombo(owner, kProductCaption, TextById(1342), plan.prompt, target,
-                                typeMask, kMaxTarget, options, true);
+                                typeMask, options, true);
         break;
     }
     case CopyDialogForm::RenameEach:
         answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1375),
-                                     renameEach, target, kMaxTarget, true);
+                                     renameEach, target, true);
         break;
     case CopyDialogForm::RenameEachAndPermissions:
         answer = ShowInputWithTwoOptions(owner, plan.prompt, kProductCaption, TextById(1375),
-                                         TextById(1410), renameEach, permissions, target,
-                                         kMaxTarget, true);
+                                         TextById(1410), renameEach, permissions, target, true);
         break;
     case CopyDialogForm::PermissionsOnly:
         answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1410),
-                                     permissions, target, kMaxTarget, true);
+                                     permissions, target, true);
         break;
     }
     FinishCopyMoveDialog(plan, answer == 1, target, typeMask, renameEach, permissions, owner,

@@ -1,11 +1,11 @@
 // Command names and shortcuts (see cmdnames.h).
 #include "mainwin/engine/cmdnames.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/startenv.h"
 
-#include <cctype>
 #include <fstream>
 
 std::vector<ShortcutEntry> ShortcutTable;
@@ -62,17 +62,7 @@ bool SplitEntry(const std::string &line, std::string &name, std::string &number,
 }
 
 bool StartsWithCmNoCase(const std::string &s) {
-    return s.size() >= 3 && std::tolower((unsigned char)s[0]) == 'c' &&
-           std::tolower((unsigned char)s[1]) == 'm' && s[2] == '_';
-}
-
-bool EqualNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper((unsigned char)a[i]) != std::toupper((unsigned char)b[i]))
-            return false;
-    return true;
+    return s.size() >= 3 && EqualNoCaseAscii(std::string_view(s).substr(0, 3), "cm_");
 }
 
 } // namespace
@@ -91,11 +81,12 @@ bool ReadWholeInteger(const std::string &text, int32_t &value) {
         return false;
     int64_t v = 0;
     for (; i < text.size(); ++i) {
-        int c = (unsigned char)text[i], d;
-        if (c >= '0' && c <= '9')
+        char c = text[i];
+        int d;
+        if (IsAsciiDigit(c))
             d = c - '0';
-        else if (hex && std::isxdigit(c))
-            d = std::toupper(c) - 'A' + 10;
+        else if (hex && UpperAsciiChar(c) >= 'A' && UpperAsciiChar(c) <= 'F')
+            d = UpperAsciiChar(c) - 'A' + 10;
         else
             return false;
         v = v * (hex ? 16 : 10) + d;
@@ -131,7 +122,7 @@ int ResolveCommand(const std::string &text, const CommandNameTable &table) {
     if (!StartsWithCmNoCase(text))
         return -1;
     for (int i = 0; i < table.Count(); ++i)
-        if (EqualNoCase(table.names[size_t(i)], text))
+        if (EqualNoCaseAscii(table.names[size_t(i)], text))
             return table.numbers[size_t(i)];
     return -1;
 }
@@ -153,7 +144,7 @@ void ClearShortcuts() { ShortcutTable.clear(); }
 bool ParseShortcut(const std::string &description, uint16_t &key, uint16_t &modifiers) {
     std::string d = description;
     for (char &c : d)
-        c = char(std::toupper((unsigned char)c));
+        c = UpperAsciiChar(c);
     key = 0;
     modifiers = 0;
     std::string name = d;
@@ -171,13 +162,13 @@ bool ParseShortcut(const std::string &description, uint16_t &key, uint16_t &modi
     }
     if (name.empty())
         return false;
-    unsigned char first = (unsigned char)name[0];
-    if (name.size() == 1 && (std::isupper(first) || std::isdigit(first))) {
+    char first = name[0];
+    if (name.size() == 1 && (IsAsciiUpper(first) || IsAsciiDigit(first))) {
         key = first;
         return true;
     }
     if (first == 'F' && name.size() >= 2 && name[1] >= '1' && name[1] <= '9') {
-        if (name[1] == '1' && name.size() >= 3 && std::isdigit((unsigned char)name[2]))
+        if (name[1] == '1' && name.size() >= 3 && IsAsciiDigit(name[2]))
             key = uint16_t(kVkF1 + 9 + (name[2] - '0'));
         else
             key = uint16_t(kVkF1 + (name[1] - '1'));

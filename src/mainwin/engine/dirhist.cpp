@@ -10,7 +10,6 @@
 #include "shared/strutil.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -175,8 +174,7 @@ void DirHistoryForwardCommand() {
 
 void RememberLocalDir(int side) {
     std::string path = GetPanelPath(side);
-    if (!path.empty() && std::isalpha(static_cast<unsigned char>(path[0])) &&
-        static_cast<unsigned char>(path[0]) < 0x80)
+    if (!path.empty() && IsAsciiLetter(path[0]))
         Panels[side].lastLocalDir = path;
 }
 

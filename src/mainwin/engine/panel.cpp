@@ -11,7 +11,6 @@
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <cctype>
 
 const char *const ProgramsMask = "*.EXE;*.COM;*.BAT;*.PIF";
 
@@ -230,9 +229,9 @@ bool IsPackerArchiveExt(const std::string &extension) {
 }
 
 static bool LetterListed(const std::string &list, char letter) {
-    char up = char(std::toupper(static_cast<unsigned char>(letter)));
+    char up = UpperAsciiChar(letter);
     for (char c : list)
-        if (char(std::toupper(static_cast<unsigned char>(c))) == up)
+        if (UpperAsciiChar(c) == up)
             return true;
     return false;
 }
@@ -240,8 +239,8 @@ static bool LetterListed(const std::string &list, char letter) {
 bool IsDriveAllowed(char letter) {
     if (AllowedDrives.empty())
         return true;
-    char up = char(std::toupper(static_cast<unsigned char>(letter)));
-    if (!((up >= 'A' && up <= 'Z') || up == '\\'))
+    char up = UpperAsciiChar(letter);
+    if (!(IsAsciiUpper(up) || up == '\\'))
         return false;
     return LetterListed(AllowedDrives, up);
 }

@@ -16,7 +16,6 @@
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <cctype>
 
 bool RereadGuard = false;
 
@@ -654,7 +653,7 @@ namespace {
 int32_t TextHash(const std::string &text, int offset) {
     std::string up = text;
     for (char &c : up)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = UpperAsciiChar(c);
     uint32_t sum = 0;
     for (size_t i = 0; i < up.size(); ++i) {
         uint32_t prod = uint32_t(i + size_t(offset)) * static_cast<unsigned char>(up[i]);

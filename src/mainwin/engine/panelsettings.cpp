@@ -12,7 +12,6 @@
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -78,7 +77,7 @@ std::string Text(const char *section, const char *key, const std::string &def) {
 std::string Letters(const char *key) {
     std::string s = Text(Config, key, "").substr(0, 26);
     for (char &c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = UpperAsciiChar(c);
     return s;
 }
 
@@ -132,7 +131,7 @@ void LoadOptions() {
     PanelsVertical = Switch("PanelsVertical", 0);
     std::string mode = GetPrivateProfileString("General", "transfermode", "I", FtpIniPath);
     if (!mode.empty()) {
-        char m = char(std::toupper(static_cast<unsigned char>(mode[0])));
+        char m = UpperAsciiChar(mode[0]);
         if (m == 'I' || m == 'A' || m == 'X')
             TransferMode = m;
     }
@@ -212,10 +211,8 @@ void LoadPanelSettings(int side) {
             FindCloseEntry(e);
             if (err != 0 && err != 2)
                 path = DefaultRoot;
-        } else if (path.size() >= 2 && path[1] == ':' &&
-                   std::isalpha(static_cast<unsigned char>(path[0]))) {
-            int drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
-            if (DriveFolder(drive).empty())
+        } else if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+            if (DriveFolder(DriveNumberOfLetter(path[0])).empty())
                 path = DefaultRoot;
         } else {
             path = DefaultRoot;

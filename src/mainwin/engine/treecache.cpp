@@ -11,7 +11,6 @@
 #include "shared/strutil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -33,12 +32,11 @@ const char *const CacheName = "treeinfo.qv";
 const char *const TempName = "treeinfo.tmp";
 
 char Lower(char c) { return LowerAsciiChar(c); }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // No cache for A:, B:, connection drives and anything whose first character
 // sorts at or below "B".
 bool HasNoCache(const std::string &path) {
-    return path.empty() || std::toupper(static_cast<unsigned char>(path[0])) <= 'B';
+    return path.empty() || UpperAsciiChar(path[0]) <= 'B';
 }
 
 std::string Escape(const std::string &linuxPath) {
@@ -59,8 +57,8 @@ std::string CacheFolderOf(const std::string &path, bool create) {
     if (root.empty() || HasNoCache(root))
         return {};
     std::string linux;
-    if (IsLetter(root[0])) {
-        linux = DriveFolder(std::toupper(static_cast<unsigned char>(root[0])) - 'A');
+    if (IsAsciiLetter(root[0])) {
+        linux = DriveFolder(DriveNumberOfLetter(root[0]));
     } else {
         std::string share = root;
         share.pop_back();
@@ -307,7 +305,7 @@ void FlushTreeCacheChanges() {
 // ---- Files ----
 
 std::string TreeRootOf(const std::string &path) {
-    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':')
+    if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')
         return std::string(1, Lower(path[0])) + ":\\";
     if (IsUncPath(path) && !IsUncServer(path)) {
         std::string root = path;
@@ -331,7 +329,7 @@ int NormalizeTreeLine(std::string &text) {
         s.pop_back();
     // A drive root is "x:" followed by "\" or the end; a Linux name such as
     // "a:b" below the root keeps its colon.
-    if (s.size() >= 2 && IsLetter(s[0]) && s[1] == ':' && (s.size() == 2 || s[2] == '\\')) {
+    if (s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':' && (s.size() == 2 || s[2] == '\\')) {
         s.erase(0, 2);
     } else if (IsUncPath(s)) {
         size_t server = s.find('\\', 2);
@@ -564,7 +562,7 @@ bool ScanDirectoryTree(HWND window, const std::string &path,
     if (root.empty() || !FsToLinux(root, linux))
         return true;
     ScanState s;
-    s.driveLetter = IsLetter(root[0]) ? root[0] : 0;
+    s.driveLetter = IsAsciiLetter(root[0]) ? root[0] : 0;
     s.progressText = progressText;
     struct stat st;
     if (::stat(linux.c_str(), &st) == 0)

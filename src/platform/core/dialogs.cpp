@@ -6,6 +6,7 @@
 // appended to the file named by QUORVANE_DIALOG_LOG.
 #include "platform/core/dialogs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -95,10 +96,10 @@ std::string ButtonsOf(const DialogRequest &req)
         }
     case DialogKind::ButtonBox: {
         std::string joined;
-        for (size_t i = 0; i < req.buttons.size(); ++i) {
-            if (i != 0)
+        for (const std::string &caption : MarkedCaptions(req.buttons)) {
+            if (!joined.empty())
                 joined += '|';
-            joined += req.buttons[i];
+            joined += caption;
         }
         return joined;
     }
@@ -143,6 +144,55 @@ int DefaultAnswer(const DialogRequest &req)
 }
 
 } // namespace
+
+DialogButtons SplitButtonList(const std::string &buttonList)
+{
+    DialogButtons out;
+    // Where rows 1 and 2 end: the first two TABs.
+    size_t end1 = buttonList.find('\t');
+    size_t end2 = end1 == std::string::npos ? end1 : buttonList.find('\t', end1 + 1);
+    size_t start = 0;
+    while (start < buttonList.size()) {
+        size_t sep = buttonList.find(';', start);
+        for (size_t tab : {end1, end2})
+            if (tab >= start && tab < sep)
+                sep = tab;
+        size_t closing = sep == std::string::npos ? buttonList.size() : sep;
+        out.captions.push_back(buttonList.substr(start, closing - start));
+        // A caption belongs to the row its closing separator ends.
+        int row = end2 != std::string::npos && closing > end2   ? 2
+                  : end1 != std::string::npos && closing > end1 ? 1
+                                                                : 0;
+        ++out.rows[size_t(row)];
+        if (sep == std::string::npos)
+            break;
+        start = sep + 1;
+    }
+    return out;
+}
+
+std::string JoinButtonList(const DialogButtons &buttons)
+{
+    std::string text;
+    size_t end1 = size_t(std::max(0, buttons.rows[0]));
+    size_t end2 = end1 + size_t(std::max(0, buttons.rows[1]));
+    for (size_t i = 0; i < buttons.captions.size(); ++i) {
+        if (i != 0)
+            text += (i == end1 || i == end2) ? '\t' : ';';
+        text += buttons.captions[i];
+    }
+    return text;
+}
+
+std::vector<std::string> MarkedCaptions(const DialogButtons &buttons)
+{
+    std::vector<std::string> out;
+    size_t end1 = size_t(std::max(0, buttons.rows[0]));
+    size_t end2 = end1 + size_t(std::max(0, buttons.rows[1]));
+    for (size_t i = 0; i < buttons.captions.size(); ++i)
+        out.push_back((i != 0 && (i == end1 || i == end2) ? "\t" : "") + buttons.captions[i]);
+    return out;
+}
 
 DialogProvider::~DialogProvider()
 {

@@ -7,6 +7,7 @@
 
 #include "platform/core/winmsg.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,31 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 
 enum class DialogKind { MessageBox, ButtonBox, Input };
 
+// The buttons of a button box: the captions in answer order (the first
+// answers 101) and how many of them stand in each of the at most three rows.
+// The callers name them in one text, the ButtonList: captions separated by
+// ";", the first TAB ending row 1 and the second TAB row 2 (each also
+// separates two captions), further TABs ordinary characters. A ButtonList
+// splits into this form and joins back into a text the box reads the same
+// way, so the rows the caller wrote are the rows the user sees and every
+// answer keeps its number.
+struct DialogButtons {
+    std::vector<std::string> captions;
+    std::array<int, 3> rows{}; // r1, r2, r3; they add up to captions.size()
+};
+DialogButtons SplitButtonList(const std::string &buttonList);
+std::string JoinButtonList(const DialogButtons &buttons);
+// The captions with a TAB in front of each one that begins row 2 or 3: the
+// form the dialog log joins with "|".
+std::vector<std::string> MarkedCaptions(const DialogButtons &buttons);
+
 struct DialogRequest {
     DialogKind kind = DialogKind::MessageBox;
     HWND owner = 0;
     std::string caption;
     std::string text;
     unsigned flags = 0;               // MessageBox: MB_* flags
-    std::vector<std::string> buttons; // ButtonBox: captions; "\t" starts a new row
+    DialogButtons buttons;            // ButtonBox: captions and rows
     std::string input;                // Input: initial text, answer on return
     std::string formName;             // Input: which dialog asks (for the real dialog)
 };
@@ -61,6 +80,6 @@ void ClearDialogAnswers();
 // One field of a log line: backslash, TAB, CR and LF become \\, \t, \r and \n,
 // so a line stays one line and paths ("c:\temp") read back unambiguously.
 // A log line is caption, text, buttons ("OK|Cancel", or a button box's
-// captions joined by "|"), answer, and for an input dialog answered with OK
+// MarkedCaptions joined by "|"), answer, and for an input dialog answered with OK
 // a fifth field with the text entered; fields are TAB-separated.
 std::string EscapeDialogLogField(const std::string &field);

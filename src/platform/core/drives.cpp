@@ -18,18 +18,17 @@
 //   at "-", 9 = file system type, 10 = source.
 #include "platform/core/drives.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -221,9 +220,9 @@ void Load(Table &t)
     std::string ini = ConfigDir() + "/drives.ini";
 
     for (const std::string &key : GetPrivateProfileKeys("Drives", ini)) {
-        if (key.size() != 1 || !isalpha(static_cast<unsigned char>(key[0])))
+        int d = key.size() == 1 ? DriveNumberOfLetter(key[0]) : -1;
+        if (d < 0)
             continue;
-        int d = toupper(static_cast<unsigned char>(key[0])) - 'A';
         std::string value = GetPrivateProfileString("Drives", key, "", ini);
         if (d == 2 || value.empty() || value[0] != '/')
             continue; // C: is the root, always
@@ -284,9 +283,9 @@ Table &Loaded()
 
 int DriveIndex(const std::string &p)
 {
-    if (p.size() < 2 || p[1] != ':' || !isalpha(static_cast<unsigned char>(p[0])))
+    if (p.size() < 2 || p[1] != ':')
         return -1;
-    return toupper(static_cast<unsigned char>(p[0])) - 'A';
+    return DriveNumberOfLetter(p[0]);
 }
 
 // "//server/share" (SMB) or "server:/share" (NFS) naming exactly that share.
@@ -297,15 +296,14 @@ bool SourceIsShare(const Mount &m, const std::string &server, const std::string 
         if (m.source.rfind("//", 0) != 0)
             return false;
         Comps c = SplitLinux(m.source.substr(2));
-        return c.size() == 2 && strcasecmp(c[0].c_str(), server.c_str()) == 0 &&
-               strcasecmp(c[1].c_str(), share.c_str()) == 0;
+        return c.size() == 2 && EqualNoCaseAscii(c[0], server) && EqualNoCaseAscii(c[1], share);
     }
     if (t == "nfs" || t == "nfs4") {
         size_t colon = m.source.find(':');
         if (colon == std::string::npos)
             return false;
         Comps c = SplitLinux(m.source.substr(colon + 1));
-        return strcasecmp(m.source.substr(0, colon).c_str(), server.c_str()) == 0 && c.size() == 1 &&
+        return EqualNoCaseAscii(std::string_view(m.source).substr(0, colon), server) && c.size() == 1 &&
                c[0] == share;
     }
     return false;

@@ -3,6 +3,7 @@
 // LC_TIME, LC_NUMERIC, LC_MEASUREMENT and LC_MESSAGES, read without touching
 // the process's own locale). The C and POSIX locales give the United States
 // values the program was made with.
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 
 #include <climits>
@@ -12,7 +13,6 @@
 #include <locale.h>
 #include <map>
 #include <mutex>
-#include <strings.h>
 
 namespace {
 
@@ -213,7 +213,7 @@ std::string LocaleDefault(const std::string &key)
     }
     std::string lower = key;
     for (char &c : lower)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        c = LowerAsciiChar(c);
     std::lock_guard lock(mutex);
     auto it = cache.find(envKey);
     if (it == cache.end())

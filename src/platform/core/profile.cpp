@@ -6,7 +6,7 @@
 // call, so an outside change is seen at once without reparsing unchanged files.
 #include "platform/core/profile.h"
 
-
+#include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
@@ -62,7 +62,7 @@ std::string Trim(std::string_view s)
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return EqualNoCaseAscii(a, b);
 }
 
 IniLine ClassifyLine(std::string raw, bool firstLine)

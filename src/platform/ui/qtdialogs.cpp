@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -102,17 +103,13 @@ int AskButtonBox(const DialogRequest &req) {
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 
-    // A caption "\t" (or a caption that begins with TAB) starts the next row.
+    // One row of buttons for each row of the list.
+    const int end1 = req.buttons.rows[0], end2 = end1 + req.buttons.rows[1];
     QHBoxLayout *row = nullptr;
     int number = 0;
-    for (const std::string &entry : req.buttons) {
-        std::string caption = entry;
-        if (!caption.empty() && caption[0] == '\t') {
+    for (const std::string &caption : req.buttons.captions) {
+        if (number == end1 || number == end2)
             row = nullptr;
-            caption.erase(0, 1);
-            if (caption.empty())
-                continue;
-        }
         if (row == nullptr) {
             row = new QHBoxLayout;
             row->addStretch();
@@ -147,7 +144,9 @@ int AskInput(DialogRequest &req) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
-    auto *edit = new QLineEdit(QString::fromUtf8(req.input), &dlg);
+    auto *edit = new QLineEdit(&dlg);
+    AcceptAnyLength(edit);
+    edit->setText(QString::fromUtf8(req.input));
     edit->setObjectName(QStringLiteral("InputLine"));
     // The password question must not show what is typed.
     if (QString::fromStdString(req.formName)
@@ -174,6 +173,10 @@ QString DialogText(const std::string &text) {
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
+}
+
+void AcceptAnyLength(QLineEdit *edit) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 int QtDialogProvider::Ask(DialogRequest &req) {

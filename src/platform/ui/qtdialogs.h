@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 class QtDialogProvider : public DialogProvider {
   public:
     // MessageBox: IDOK..IDNO of the pressed button; Esc and the close box
@@ -24,3 +26,7 @@ void InstallQtDialogs();
 
 // Program texts end lines with CR, LF or CR LF; Qt wants LF.
 QString DialogText(const std::string &text);
+
+// Lets an input field take a text of any length (Qt's default cuts at 32767
+// characters): a path or name is never cut on its way through a field.
+void AcceptAnyLength(QLineEdit *edit);

@@ -1,6 +1,7 @@
 // Input dialog with check boxes (see chedtbox.h).
 #include "shared/widgets/chedtbox.h"
 
+#include "platform/ui/qtdialogs.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
 
@@ -19,6 +20,7 @@ TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponen
     setObjectName("CheckEditBox");
     InfoText = MakePromptLabel(this, "InfoText");
     Edit1 = new QLineEdit(this);
+    AcceptAnyLength(Edit1);
     Edit1->setObjectName("Edit1");
     CheckBox1 = new QCheckBox(this);
     CheckBox1->setObjectName("CheckBox1");
@@ -77,7 +79,7 @@ bool TCheckEditBox::eventFilter(QObject *obj, QEvent *event)
 
 int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string &caption, const char *check1,
                      const char *check2, const char *check3, bool &state1, bool &state2, bool &state3,
-                     std::string &text, int maxLength, bool tree)
+                     std::string &text, bool tree)
 {
     TCheckEditBox form(MainForm());
     form.InfoText->setText(QStr(prompt));
@@ -92,8 +94,6 @@ int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string
     form.CheckBox3->setChecked(state3);
     form.CheckBox3->setVisible(check3 != nullptr);
     form.Edit1->setText(QStr(text));
-    if (maxLength > 0)
-        form.Edit1->setMaxLength(maxLength);
     form.BtnTree->setVisible(tree);
     FitFormToWidth(&form, 337);
     int result = form.ShowModalOver(ownerWnd);
@@ -105,23 +105,23 @@ int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string
         state3 = form.CheckBox3->isChecked();
     if (result != mrOk)
         return 2;
-    text = CutToLength(StdStr(form.Edit1->text()), maxLength);
+    text = StdStr(form.Edit1->text());
     return 1;
 }
 
 int ShowInputWithOption(HWND ownerWnd, const std::string &prompt, const std::string &caption,
-                        const std::string &check1, bool &state1, std::string &text, int maxLength, bool tree)
+                        const std::string &check1, bool &state1, std::string &text, bool tree)
 {
     bool unused2 = false, unused3 = false;
     return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), nullptr, nullptr, state1, unused2, unused3,
-                            text, maxLength, tree);
+                            text, tree);
 }
 
 int ShowInputWithTwoOptions(HWND ownerWnd, const std::string &prompt, const std::string &caption,
                             const std::string &check1, const std::string &check2, bool &state1, bool &state2,
-                            std::string &text, int maxLength, bool tree)
+                            std::string &text, bool tree)
 {
     bool unused3 = false;
     return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), check2.c_str(), nullptr, state1, state2,
-                            unused3, text, maxLength, tree);
+                            unused3, text, tree);
 }

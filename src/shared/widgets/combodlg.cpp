@@ -1,7 +1,9 @@
 // Selection input with templates (see combodlg.h).
 #include "shared/widgets/combodlg.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
+#include "platform/ui/qtdialogs.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/inpcombo.h"
 
@@ -20,13 +22,7 @@ namespace {
 
 bool EndsWithNoCase(const std::string &s, const std::string &tail)
 {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-            std::tolower(static_cast<unsigned char>(tail[i])))
-            return false;
-    return true;
+    return s.size() >= tail.size() && EqualNoCaseAscii(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
 } // namespace
@@ -66,6 +62,7 @@ TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     ComboEdit = new QComboBox(this);
     ComboEdit->setObjectName("ComboEdit");
     ComboEdit->setEditable(true);
+    AcceptAnyLength(ComboEdit->lineEdit());
     ComboEdit->setInsertPolicy(QComboBox::NoInsert);
     ComboEdit->setMaxVisibleItems(10);
     lbText = new QLabel("Or select predefined selection type:", this);
@@ -160,18 +157,16 @@ void TCOMBOINPUT::showEvent(QShowEvent *event)
 
 int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
                       const std::string &listLabel, const std::string &defineCaption, std::string &text,
-                      int maxLength, const std::string &historySection, const std::string &templatesSection,
+                      const std::string &historySection, const std::string &templatesSection,
                       const std::string &fileName)
 {
     TCOMBOINPUT form;
     form.setWindowTitle(QStr(caption));
     form.Prompt->setText(QStr(prompt));
-    if (maxLength > 0)
-        form.ComboEdit->lineEdit()->setMaxLength(maxLength);
     std::vector<std::string> history = ReadHistoryList(historySection, fileName);
     for (const std::string &h : history)
         form.ComboEdit->addItem(QStr(h));
-    form.InitialText = CutToLength(text, 255);
+    form.InitialText = text;
     if (!defineCaption.empty())
         form.DefineButton->setText(QStr(defineCaption));
     if (!listLabel.empty())
@@ -181,7 +176,7 @@ int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::stri
     form.LoadTemplateNames();
     FitFormToWidth(&form, 312);
     int result = form.ShowModalOver(ownerWnd) == mrOk ? 1 : 2;
-    text = CutToLength(StdStr(form.ComboEdit->currentText()), maxLength);
+    text = StdStr(form.ComboEdit->currentText());
     StoreHistoryText(historySection, fileName, text, history);
     return result;
 }

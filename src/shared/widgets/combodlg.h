@@ -44,5 +44,5 @@ std::vector<std::string> TemplateNames(const std::string &section, const std::st
 // text typed by the user is recorded in the history even after Cancel.
 int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
                       const std::string &listLabel, const std::string &defineCaption, std::string &text,
-                      int maxLength, const std::string &historySection, const std::string &templatesSection,
+                      const std::string &historySection, const std::string &templatesSection,
                       const std::string &fileName);

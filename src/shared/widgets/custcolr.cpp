@@ -1,6 +1,7 @@
 // Colours by file type editor (see custcolr.h).
 #include "shared/widgets/custcolr.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "shared/widgets/combodlg.h"
 #include "shared/widgets/dlgservices.h"
@@ -27,16 +28,6 @@ uint32_t ToColorRef(const QColor &c)
 {
     return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
            (static_cast<uint32_t>(c.blue()) << 16);
-}
-
-bool CaseEqual(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 class EntryDelegate : public QStyledItemDelegate {
@@ -82,7 +73,7 @@ std::function<bool(QWidget *, int32_t &, std::array<uint32_t, 16> &)> TDlgCustom
 std::function<int(QWidget *, std::string &)> TDlgCustomColors::AskFileType = [](QWidget *owner,
                                                                                 std::string &text) {
     return ShowTemplateInput(HandleOfWidget(owner), "Specify file type", "Specify file type",
-                             "Or select predefined selection type:", "&Define...", text, 259, "Selection",
+                             "Or select predefined selection type:", "&Define...", text, "Selection",
                              "searches", DialogsMainIni());
 };
 
@@ -214,7 +205,7 @@ void TDlgCustomColors::EditColorFilter(const std::string &text, int32_t color)
         return;
     int found = -1;
     for (size_t i = 0; i < Entries.size(); ++i)
-        if (CaseEqual(Entries[i].type, type))
+        if (EqualNoCaseAscii(Entries[i].type, type))
             found = static_cast<int>(i);
     int row = TypesList->currentRow();
     if (found >= 0) {

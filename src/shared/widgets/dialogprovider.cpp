@@ -7,25 +7,14 @@
 int WidgetsDialogProvider::Ask(DialogRequest &req)
 {
     switch (req.kind) {
-    case DialogKind::ButtonBox: {
-        // Captions travel as a list; a "\t" element (or a caption starting
-        // with one) begins a new row.
-        std::string list;
-        for (const std::string &b : req.buttons) {
-            if (b == "\t") {
-                list += '\t';
-                continue;
-            }
-            if (!list.empty() && list.back() != '\t')
-                list += ';';
-            list += b;
-        }
-        return ShowButtonBox(req.owner, req.text, req.caption, list, 0);
-    }
+    case DialogKind::ButtonBox:
+        // The box reads the rows back out of the joined text exactly as
+        // the caller's list had them.
+        return ShowButtonBox(req.owner, req.text, req.caption, JoinButtonList(req.buttons), 0);
     case DialogKind::Input: {
         std::string text = req.input;
         bool password = req.formName == "Password";
-        int r = ShowInputLine(req.owner, req.caption, req.text, text, 1024, false, password, false, 0);
+        int r = ShowInputLine(req.owner, req.caption, req.text, text, false, password, false, 0);
         if (r == 1)
             req.input = text;
         return r;

@@ -1,6 +1,7 @@
 // "Drive not found" dialog (see drivedl.h).
 #include "shared/widgets/drivedl.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "shared/widgets/dlgservices.h"
 
@@ -14,12 +15,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cctype>
 
 std::string DriveEntryText(char letter)
 {
     std::string entry = "[-c-]";
-    entry[2] = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    entry[2] = LowerAsciiChar(letter);
     return entry;
 }
 

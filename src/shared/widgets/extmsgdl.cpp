@@ -62,38 +62,9 @@ QRect ScreenRect()
 
 } // namespace
 
-ButtonListLayout ParseButtonList(const std::string &buttons)
+DialogButtons ParseButtonList(const std::string &buttons)
 {
-    ButtonListLayout out;
-    std::string list = CutToLength(buttons, 255);
-    // The first two TABs end rows 1 and 2 and separate captions like ";".
-    size_t end1 = std::string::npos, end2 = std::string::npos;
-    size_t t = list.find('\t');
-    if (t != std::string::npos) {
-        list[t] = ';';
-        end1 = t;
-        size_t t2 = list.find('\t', t + 1);
-        if (t2 != std::string::npos) {
-            list[t2] = ';';
-            end2 = t2;
-        }
-    }
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t sep = list.find(';', start);
-        size_t closing = sep == std::string::npos ? list.size() : sep;
-        out.captions.push_back(list.substr(start, closing - start));
-        if (end2 != std::string::npos && closing > end2)
-            ++out.r3;
-        else if (end1 != std::string::npos && closing > end1)
-            ++out.r2;
-        else
-            ++out.r1;
-        if (sep == std::string::npos)
-            break;
-        start = sep + 1;
-    }
-    return out;
+    return SplitButtonList(CutToLength(buttons, 255));
 }
 
 TExtMsgForm::TExtMsgForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
@@ -136,11 +107,11 @@ void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::strin
     if (ownerIsDesktop)
         owner = nullptr;
 
-    ButtonListLayout lay = ParseButtonList(buttons);
+    DialogButtons lay = ParseButtonList(buttons);
     int count = std::min<int>(static_cast<int>(lay.captions.size()), 8);
-    r1 = lay.r1;
-    r2 = lay.r2;
-    r3 = lay.r3;
+    r1 = lay.rows[0];
+    r2 = lay.rows[1];
+    r3 = lay.rows[2];
 
     QFontMetrics fm(TextField->font());
     int w = 0;
@@ -248,16 +219,27 @@ int TExtMsgForm::IndexOfButton(QObject *obj) const
 bool TExtMsgForm::ClickMnemonic(int key)
 {
     // In a dialog whose controls are all buttons the mnemonic letter alone
-    // answers, as it does with Alt.
+    // answers, as it does with Alt. A letter that marks several buttons
+    // ("&Retry" and "&Rename") answers with none of them: each press moves
+    // the focus on to the next one, and Enter answers.
     QChar c = QChar(key).toUpper();
-    for (QPushButton *b : B) {
-        if (b->isVisible() && !c.isNull() && MnemonicOf(b->text()) == c) {
-            b->setFocus();
-            b->click();
-            return true;
-        }
+    if (c.isNull())
+        return false;
+    std::vector<QPushButton *> marked;
+    for (QPushButton *b : B)
+        if (b->isVisible() && MnemonicOf(b->text()) == c)
+            marked.push_back(b);
+    if (marked.empty())
+        return false;
+    if (marked.size() == 1) {
+        marked[0]->setFocus();
+        marked[0]->click();
+        return true;
     }
-    return false;
+    auto at = std::find(marked.begin(), marked.end(), focusWidget());
+    QPushButton *next = at == marked.end() || at + 1 == marked.end() ? marked.front() : *(at + 1);
+    next->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 bool TExtMsgForm::eventFilter(QObject *obj, QEvent *event)

@@ -6,6 +6,7 @@
 // 2 for Esc, the close box or the end of the application.
 #pragma once
 
+#include "platform/core/dialogs.h"
 #include "shared/widgets/morvform.h"
 
 #include <array>
@@ -19,13 +20,9 @@ class QPushButton;
 constexpr uint32_t BB_TEXTLEFT = 1;   // left-align the text (else centred)
 constexpr uint32_t BB_SCREENCENTRE = 2; // centre the box on the screen
 
-// How a ButtonList splits into captions and rows.
-struct ButtonListLayout {
-    std::vector<std::string> captions;
-    int r1 = 0, r2 = 0, r3 = 0;
-};
-// At most 255 characters are used; a longer list is cut.
-ButtonListLayout ParseButtonList(const std::string &buttons);
+// How the box splits a ButtonList into captions and rows (SplitButtonList of
+// the dialog interface); at most 255 characters are used, a longer list is cut.
+DialogButtons ParseButtonList(const std::string &buttons);
 
 class TExtMsgForm : public tMorvaForm {
     Q_OBJECT

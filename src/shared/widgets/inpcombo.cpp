@@ -2,6 +2,7 @@
 #include "shared/widgets/inpcombo.h"
 
 #include "platform/core/profile.h"
+#include "platform/ui/qtdialogs.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
@@ -60,11 +61,13 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     HelpContext = 440;
     TextField = MakePromptLabel(this, "TextField");
     InputLine = new QLineEdit(this);
+    AcceptAnyLength(InputLine);
     InputLine->setObjectName("InputLine");
     TypeField = MakePromptLabel(this, "TypeField");
     ComboEdit = new QComboBox(this);
     ComboEdit->setObjectName("ComboEdit");
     ComboEdit->setEditable(true);
+    AcceptAnyLength(ComboEdit->lineEdit());
     ComboEdit->setInsertPolicy(QComboBox::NoInsert);
     TypeField->setBuddy(ComboEdit);
     // The options row of the design offers nothing: it stays hidden.
@@ -105,8 +108,8 @@ bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event)
 }
 
 int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
-                   const std::string &prompt, std::string &text, std::string &comboText, int maxLength,
-                   uint16_t &options, bool tree)
+                   const std::string &prompt, std::string &text, std::string &comboText, uint16_t &options,
+                   bool tree)
 {
     options = 0;
     QWidget *owner = WidgetOfHandle(ownerWnd);
@@ -118,10 +121,6 @@ int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string 
     form.TextField->setText(QStr(prompt));
     form.TypeField->setText(QStr(typeLabel));
     form.InputLine->setText(QStr(text));
-    if (maxLength > 0) {
-        form.InputLine->setMaxLength(maxLength);
-        form.ComboEdit->lineEdit()->setMaxLength(maxLength);
-    }
     const std::string &ini = DialogsMainIni();
     std::vector<std::string> history = ReadHistoryList("Selection", ini);
     for (const std::string &h : history)
@@ -138,8 +137,8 @@ int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string 
     };
     if (form.ShowModalOver(ownerWnd) != mrOk)
         return 2;
-    text = CutToLength(StdStr(form.InputLine->text()), maxLength);
-    comboText = CutToLength(StdStr(form.ComboEdit->currentText()), maxLength);
+    text = StdStr(form.InputLine->text());
+    comboText = StdStr(form.ComboEdit->currentText());
     StoreHistoryText("Selection", ini, comboText, history);
     return 1;
 }

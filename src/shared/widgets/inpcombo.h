@@ -49,8 +49,8 @@ class TInpComboDlg : public tMorvaForm {
     bool eventFilter(QObject *obj, QEvent *event) override;
 };
 
-// 1 for OK (text and comboText hold the inputs, cut to maxLength) or 2.
+// 1 for OK (text and comboText hold the inputs, whole) or 2.
 // `options` is always set to 0.
 int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
-                   const std::string &prompt, std::string &text, std::string &comboText, int maxLength,
-                   uint16_t &options, bool tree);
+                   const std::string &prompt, std::string &text, std::string &comboText, uint16_t &options,
+                   bool tree);

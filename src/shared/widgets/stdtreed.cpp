@@ -2,6 +2,7 @@
 #include "shared/widgets/stdtreed.h"
 
 #include "platform/core/drives.h"
+#include "platform/ui/qtdialogs.h"
 #include "shared/filesys.h"
 #include "shared/widgets/dlgservices.h"
 
@@ -18,7 +19,7 @@
 
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
 {
-    std::string dir = CutToLength(text, 255), name;
+    std::string dir = text, name;
     if (split && !DirExists(dir)) {
         size_t slash = dir.rfind('\\');
         if (slash == std::string::npos) {
@@ -87,6 +88,7 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     HelpContext = 440;
     TextField = MakePromptLabel(this, "TextField");
     InputLine = new QLineEdit(this);
+    AcceptAnyLength(InputLine);
     InputLine->setObjectName("InputLine");
     BrowseButton = new QPushButton(">>", this);
     BrowseButton->setObjectName("BrowseButton");
@@ -147,7 +149,7 @@ void TSTDTREEDLG::showEvent(QShowEvent *event)
 }
 
 int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                  int maxLength, bool tree, bool password, bool browse, int helpContext)
+                  bool tree, bool password, bool browse, int helpContext)
 {
     QWidget *owner = WidgetOfHandle(ownerWnd);
     TSTDTREEDLG form(owner && owner == MainForm() ? owner : nullptr);
@@ -157,43 +159,38 @@ int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &
     form.setWindowTitle(QStr(caption));
     form.TextField->setText(QStr(prompt));
     form.InputLine->setText(QStr(text));
-    if (maxLength > 0)
-        form.InputLine->setMaxLength(maxLength);
     form.BrowseButton->setVisible(browse);
     form.id_calltree->setVisible(tree);
     FitFormToWidth(&form, 357);
     if (form.ShowModalOver(ownerWnd) != mrOk)
         return 2;
-    text = CutToLength(StdStr(form.InputLine->text()), maxLength);
+    text = StdStr(form.InputLine->text());
     return 1;
 }
 
 int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                         int maxLength, bool tree, bool password, bool browse)
+                         bool tree, bool password, bool browse)
 {
-    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, tree, password, browse, 0);
+    return ShowInputLine(ownerWnd, caption, prompt, text, tree, password, browse, 0);
 }
 
-int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                      int maxLength)
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
 {
-    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, true, false, false, 0);
+    return ShowInputLine(ownerWnd, caption, prompt, text, true, false, false, 0);
 }
 
 int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
-                          std::string &text, int maxLength, int helpContext)
+                          std::string &text, int helpContext)
 {
-    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, true, false, false, helpContext);
+    return ShowInputLine(ownerWnd, caption, prompt, text, true, false, false, helpContext);
 }
 
-int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                       int maxLength)
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
 {
-    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, false, false, false, 0);
+    return ShowInputLine(ownerWnd, caption, prompt, text, false, false, false, 0);
 }
 
-int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                      int maxLength)
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
 {
-    return ShowInputLine(ownerWnd, caption, prompt, text, maxLength, false, true, false, 0);
+    return ShowInputLine(ownerWnd, caption, prompt, text, false, true, false, 0);
 }

@@ -1,7 +1,8 @@
 // One-line input dialog: a prompt and one line of text, optionally with a
 // Tree button (choose a directory), a ">>" button (choose a file) or hidden
 // input (passwords). Each function returns 1 for OK (the text then holds the
-// input, cut to `maxLength` bytes) or 2 (the text is left as it was).
+// input, whole: paths and names are never cut) or 2 (the text is left as it
+// was).
 #pragma once
 
 #include "shared/widgets/morvform.h"
@@ -35,17 +36,14 @@ class TSTDTREEDLG : public tMorvaForm {
 };
 
 int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                  int maxLength, bool tree, bool password, bool browse, int helpContext);
+                  bool tree, bool password, bool browse, int helpContext);
 int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                         int maxLength, bool tree, bool password, bool browse);
-int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                      int maxLength);
+                         bool tree, bool password, bool browse);
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
 int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
-                          std::string &text, int maxLength, int helpContext);
-int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                       int maxLength);
-int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                      int maxLength);
+                          std::string &text, int helpContext);
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
 
 // Runs the directory chooser from `text` for an input field: a text that is
 // not an existing directory is split at its last backslash and the name part

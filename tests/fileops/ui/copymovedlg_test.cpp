@@ -10,6 +10,7 @@
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "testutil.h"
 #include "testutil/sandbox.h"
 
 #include <QApplication>
@@ -25,29 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The application, with its runtime and cache folders in a temporary folder
-// of its own that goes when the tests end.
-std::string gAppDir;
-void RemoveAppDir() { std::system(("rm -rf '" + gAppDir + "'").c_str()); }
-
-QApplication *App() {
-    if (gAppDir.empty()) {
-        char tmpl[] = "/tmp/qv-copydlg-app-XXXXXX";
-        if (::mkdtemp(tmpl) != nullptr) {
-            gAppDir = tmpl;
-            ::setenv("XDG_RUNTIME_DIR", gAppDir.c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", gAppDir.c_str(), 1);
-            ::setenv("TMPDIR", gAppDir.c_str(), 1);
-            std::atexit(RemoveAppDir);
-        }
-    }
-    static int argc = 1;
-    static char name[] = "fileops_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 class CopyMoveDialogTest : public ::testing::Test {
   protected:
@@ -154,6 +132,42 @@ TEST_F(CopyMoveDialogTest, RenameInPlaceWithTypedName) {
     EXPECT_EQ(proposed.toStdString(), "file.txt");
     EXPECT_TRUE(Exists("src/new-name.txt"));
     EXPECT_FALSE(Exists("src/file.txt"));
+}
+
+// Targets longer than the old limit of 259 characters, proposed by the
+// dialog (the other panel's folder lies deep) or typed into it, reach the
+// engine whole: the file lands under exactly that name.
+TEST_F(CopyMoveDialogTest, LongTargetsArriveWhole) {
+    std::string deep = dir + "/dst";
+    for (int i = 0; i < 4; ++i)
+        deep += "/" + std::string(90, char('a' + i)) + "\xc3\xa9";
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    const std::string deepProgram = LinuxToProgram(deep) + "\\";
+    std::string typedName(200, 'n');
+    typedName += ".txt";
+    struct Case {
+        const char *name;
+        std::string targetPath; // the other panel's folder
+        QString typed;          // empty: the proposal is accepted
+        std::string proposed, result;
+    } cases[] = {
+        {"proposed", deepProgram, QString(), deepProgram + "file.txt", deep + "/file.txt"},
+        {"typed", LinuxToProgram(dir + "/dst") + "\\", QString::fromStdString(deepProgram + typedName),
+         LinuxToProgram(dir + "/dst") + "\\file.txt", deep + "/" + typedName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.result.size(), 300u);
+        QString proposed;
+        AnswerDialog(c.typed, true, &proposed);
+        CopyMoveDialog(1, c.targetPath, 0, LeftSide, 0, 0, 20, false, false);
+        EXPECT_EQ(proposed.toStdString(), c.proposed);
+        struct stat st;
+        EXPECT_EQ(::stat(c.result.c_str(), &st), 0) << c.result;
+        // Nothing else was made beside the deep folders.
+        EXPECT_EQ(qvtest::Shell("find '" + dir + "/dst' -type f | wc -l"), "1");
+        ::unlink(c.result.c_str());
+    }
 }
 
 } // namespace

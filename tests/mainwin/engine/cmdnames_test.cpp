@@ -121,6 +121,7 @@ TEST(ShortcutDescriptions, Table) {
         {"/", true, 111, 0},        {"x+q", true, 'Q', 0},     {"S+SPACE", true, 32, 4},
         {"C+", false, 0, 0},        {"", false, 0, 0},         {"ENTER", true, 13, 0},
         {"a+del", true, 46, 2},     {"F", true, 'F', 0},       {"?", false, 0, 0},
+        {"\xE4", false, 0, 0},      {"C+\xC4", false, 0, 0}, // letters only in an 8-bit locale
     };
     for (const Case &c : cases) {
         uint16_t key = 9999, mods = 9999;

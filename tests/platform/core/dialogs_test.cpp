@@ -55,12 +55,12 @@ class DialogsTest : public ::testing::Test {
         req.input = initial;
         return req;
     }
-    static DialogRequest Buttons(std::vector<std::string> captions)
+    static DialogRequest Buttons(const std::string &buttonList)
     {
         DialogRequest req;
         req.kind = DialogKind::ButtonBox;
         req.caption = "Quorvane";
-        req.buttons = std::move(captions);
+        req.buttons = SplitButtonList(buttonList);
         return req;
     }
     std::string dir;
@@ -83,7 +83,7 @@ TEST_F(DialogsTest, WithoutAnswersOrProviderEveryQuestionIsCancelled)
     for (const Case &c : cases)
         EXPECT_EQ(MessageBox(0, "text", "caption", c.flags), c.answer) << "flags " << c.flags;
 
-    DialogRequest box = Buttons({"&Overwrite", "&Skip"});
+    DialogRequest box = Buttons("&Overwrite;&Skip");
     EXPECT_EQ(AskDialog(box), 2);
     DialogRequest input = Input("old.txt");
     EXPECT_EQ(AskDialog(input), 2);
@@ -149,7 +149,7 @@ TEST_F(DialogsTest, AnswersFileIsReadOnceAndUsedInOrderAfterTheQueue)
     DialogRequest b = Input("old");
     EXPECT_EQ(AskDialog(b), IDCANCEL);
     EXPECT_EQ(b.input, "old");
-    DialogRequest box = Buttons({"A", "B"});
+    DialogRequest box = Buttons("A;B");
     EXPECT_EQ(AskDialog(box), 101);
     EXPECT_TRUE(provider.asked.empty());
     EXPECT_EQ(MessageBox(0, "q", "after", MB_RETRYCANCEL), IDRETRY);
@@ -177,7 +177,7 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
     AskDialog(in);
     DialogRequest cancelled = Input("old");
     AskDialog(cancelled);
-    DialogRequest box = Buttons({"&Overwrite", "&Skip", "\t", "&All"});
+    DialogRequest box = Buttons("&Overwrite;&Skip\t&All");
     box.text = "Target exists";
     AskDialog(box);
     MessageBox(0, "Done", "Info", MB_OK | MB_ICONASTERISK); // default answer, logged too
@@ -187,8 +187,44 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
               "Copy\tOverwrite c:\\\\temp\\\\new.txt?\\r\\nSize\\t12\tYes|No|Cancel\t6\n"
               "Rename\t\tOK|Cancel\t1\tnew\\tname\n"
               "Rename\t\tOK|Cancel\t2\n"
-              "Quorvane\tTarget exists\t&Overwrite|&Skip|\\t|&All\t102\n"
+              "Quorvane\tTarget exists\t&Overwrite|&Skip|\\t&All\t102\n"
               "Info\tDone\tOK\t1\n");
+}
+
+TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox)
+{
+    // The list as a caller writes it, its captions and rows, and the marked
+    // form the log shows.
+    struct Case {
+        std::string list;
+        std::vector<std::string> captions;
+        std::array<int, 3> rows;
+        std::string logged;
+    } cases[] = {
+        {"&Skip;&Cancel", {"&Skip", "&Cancel"}, {2, 0, 0}, "&Skip|&Cancel"},
+        {"&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all",
+         {"&Overwrite", "Overwrite &all", "&Skip", "&Cancel", "Overwrite all ol&der", "S&kip all"},
+         {3, 3, 0},
+         "&Overwrite|Overwrite &all|&Skip|\t&Cancel|Overwrite all ol&der|S&kip all"},
+        {"&Skip;&Retry\tS&kip all;&Abort", {"&Skip", "&Retry", "S&kip all", "&Abort"}, {2, 2, 0},
+         "&Skip|&Retry|\tS&kip all|&Abort"},
+        {"A;B\tC\tD;E", {"A", "B", "C", "D", "E"}, {2, 1, 2}, "A|B|\tC|\tD|E"},
+        {"A\tB\tC\tD", {"A", "B", "C\tD"}, {1, 1, 1}, "A|\tB|\tC\tD"}, // a third TAB is a character
+        {"\tA", {"", "A"}, {1, 1, 0}, "|\tA"},
+        {"", {}, {0, 0, 0}, ""},
+    };
+    for (const Case &c : cases) {
+        DialogButtons b = SplitButtonList(c.list);
+        EXPECT_EQ(b.captions, c.captions) << c.list;
+        EXPECT_EQ(b.rows, c.rows) << c.list;
+        // Joined again, the list reads the same.
+        EXPECT_EQ(JoinButtonList(b), c.list);
+        std::vector<std::string> marked = MarkedCaptions(b);
+        std::string joined;
+        for (size_t i = 0; i < marked.size(); ++i)
+            joined += (i ? "|" : "") + marked[i];
+        EXPECT_EQ(joined, c.logged) << c.list;
+    }
 }
 
 TEST(DialogLogEscape, EscapesOnlyTheSeparatorsAndBackslash)

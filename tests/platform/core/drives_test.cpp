@@ -284,6 +284,37 @@ TEST_F(Drives, UserEntriesInDrivesIni)
     EXPECT_EQ(Shell("head -2 '" + ini_ + "'"), "; my drives\n[Drives]");
 }
 
+// Bytes that an 8-bit locale takes for letters ("\xE4" is "ä" and "\xC4"
+// "Ä" in ISO-8859-1) name no drive: not as a key of drives.ini, not in a
+// typed path. The engine tests run in such a locale too.
+TEST_F(Drives, NonAsciiLettersAreNoDrives)
+{
+    std::string data = dir_ + "/data";
+    mkdir(data.c_str(), 0700);
+    mkdir(config_.c_str(), 0700);
+    WriteFile(ini_, "[Drives]\n"
+                    "\xE4=" + data + "\n"
+                    "\xC4=" + data + "\n"
+                    "\xFF=" + data + "\n"
+                    "F=" + data + "\n");
+    RescanDrives();
+    for (int d = 0; d < 26; ++d) {
+        if (d != 5) {
+            EXPECT_NE(DriveFolder(d), data) << d;
+        }
+    }
+    EXPECT_EQ(DriveFolder(5), data); // the ASCII line beside them still counts
+    EXPECT_EQ(LinuxToProgram(data + "/x"), "f:\\x");
+    for (const char *typed : {"\xE4:\\", "\xE4:\\x.txt", "\xC4:\\", "\xDF:\\", "\xFF:"}) {
+        std::string out = "untouched";
+        EXPECT_FALSE(ProgramToLinux(typed, out)) << typed;
+        EXPECT_EQ(out, "untouched");
+        EXPECT_EQ(DriveTypeOfPath(typed), DRIVE_NO_ROOT_DIR);
+    }
+    // The user's lines stay as they were.
+    EXPECT_NE(Shell("cat '" + ini_ + "'").find("\xE4=" + data), std::string::npos);
+}
+
 TEST_F(Drives, OemCodePageDefault)
 {
     EXPECT_EQ(OemCodePage(), 437);

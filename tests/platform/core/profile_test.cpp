@@ -97,6 +97,8 @@ const char kSample[] =
     "\n"
     "[ Second ]\n"
     "Key=two\n"
+    "\xC4pfel=upper\n" // "Äpfel" and "äpfel" in ISO-8859-1
+    "\xE4pfel=lower\n"
     "[configuration]\n"
     "Late=hidden by the first section\n"
     "Mainmenu=other\n";
@@ -120,6 +122,8 @@ TEST_F(Profile, ReadsWithWindowsRules)
         {"Configuration", "Dup", "first"},           // first match wins
         {"Configuration", "Eq", "a=b"},
         {"Second", "Key", "two"},                    // blanks around the name trimmed
+        {"Second", "\xE4pfel", "lower"},            // case is ASCII case, whatever the locale
+        {"SECOND", "\xC4PFEL", "upper"},
         {"Configuration", "Late", "<def>"},          // only the first section counts
         {"Configuration", "Commented", "<def>"},
         {"Configuration", "just a line", "<def>"},

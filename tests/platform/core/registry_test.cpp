@@ -261,9 +261,15 @@ class Peer {
         exe[n] = '\0';
         env["QV_REGISTRY_PEER"] = role;
         std::vector<std::string> envStrings;
+        // The peer is one test of its own: a shard set for this run must not
+        // filter it out.
+        auto replaced = [&env](const std::string &name) {
+            return env.count(name) != 0 || name == "GTEST_TOTAL_SHARDS" || name == "GTEST_SHARD_INDEX" ||
+                   name == "GTEST_SHARD_STATUS_FILE";
+        };
         for (char **e = environ; *e; ++e) {
             std::string s = *e;
-            if (env.count(s.substr(0, s.find('='))) == 0)
+            if (!replaced(s.substr(0, s.find('='))))
                 envStrings.push_back(s);
         }
         for (auto &[k, v] : env)

@@ -156,48 +156,47 @@ TEST(QtMessageBox, CarriageReturnsBreakLines) {
     });
 }
 
-DialogRequest Buttons(std::vector<std::string> captions) {
+DialogRequest Buttons(const std::string &buttonList) {
     DialogRequest req;
     req.kind = DialogKind::ButtonBox;
     req.caption = "Copy";
     req.text = "Overwrite?";
-    req.buttons = std::move(captions);
+    req.buttons = SplitButtonList(buttonList);
     return req;
 }
 
 TEST(QtButtonBox, AnswerIsOneHundredPlusTheButtonNumber) {
-    const std::vector<std::string> twoRows = {"&Overwrite", "Overwrite &all",       "&Skip",
-                                              "\t&Cancel",  "Overwrite all ol&der", "S&kip all"};
+    const std::string twoRows = "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all";
     const struct {
-        std::vector<std::string> captions;
+        std::string list;
         const char *button;
         int answer;
     } cases[] = {
-        {{"&Skip", "&Cancel"}, "&Skip", 101},
-        {{"&Skip", "&Cancel"}, "&Cancel", 102},
-        {{"&Overwrite", "&All", "&Skip", "&Cancel"}, "&Cancel", 104},
+        {"&Skip;&Cancel", "&Skip", 101},
+        {"&Skip;&Cancel", "&Cancel", 102},
+        {"&Overwrite;&All;&Skip;&Cancel", "&Cancel", 104},
         {twoRows, "&Cancel", 104},
         {twoRows, "S&kip all", 106},
-        {{"&Skip", "\t", "&Retry"}, "&Retry", 102}, // a row break of its own is no button
+        {"&Skip\t&Retry", "&Retry", 102},
     };
     for (const auto &c : cases) {
-        DialogRequest req = Buttons(c.captions);
+        DialogRequest req = Buttons(c.list);
         EXPECT_EQ(AskAndAct(req, Click(c.button)), c.answer) << c.button;
     }
 }
 
 TEST(QtButtonBox, EscapeAndEnter) {
     {
-        DialogRequest req = Buttons({"&Skip", "&Cancel"});
+        DialogRequest req = Buttons("&Skip;&Cancel");
         EXPECT_EQ(AskAndAct(req, Key(Qt::Key_Escape)), IDCANCEL);
     }
     {
-        DialogRequest req = Buttons({"&Skip", "&Cancel"});
+        DialogRequest req = Buttons("&Skip;&Cancel");
         EXPECT_EQ(AskAndAct(req, [](QWidget *dlg) { dlg->close(); }), IDCANCEL);
     }
     {
         // Enter answers with the button that has the focus.
-        DialogRequest req = Buttons({"&Overwrite", "&All", "&Skip", "&Cancel"});
+        DialogRequest req = Buttons("&Overwrite;&All;&Skip;&Cancel");
         EXPECT_EQ(AskAndAct(req,
                             [](QWidget *dlg) {
                                 auto *third = dlg->findChild<QPushButton *>("B3");
@@ -211,7 +210,7 @@ TEST(QtButtonBox, EscapeAndEnter) {
 
 TEST(QtButtonBox, TabStartsTheNextRow) {
     DialogRequest req =
-        Buttons({"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel", "S&kip all"});
+        Buttons("&Overwrite;Overwrite &all;&Skip\t&Cancel;S&kip all");
     AskAndAct(req, [](QWidget *dlg) {
         dlg->adjustSize();
         QApplication::processEvents();
@@ -271,6 +270,20 @@ TEST(QtInputDialog, OkGivesTheTextAndCancelKeepsTheOld) {
                 }),
             IDOK);
         EXPECT_EQ(req.input, "start");
+    }
+    {
+        // Longer than Qt's default limit of 32767 characters: still whole.
+        const std::string longText = "c:\\" + std::string(40000, 'x');
+        DialogRequest req = Input(longText);
+        EXPECT_EQ(AskAndAct(req,
+                            [](QWidget *dlg) {
+                                auto *edit = dlg->findChild<QLineEdit *>("InputLine");
+                                QTest::keyClick(edit, Qt::Key_End);
+                                QTest::keyClicks(edit, "y");
+                                QTest::keyClick(edit, Qt::Key_Return);
+                            }),
+                  IDOK);
+        EXPECT_EQ(req.input, longText + "y");
     }
 }
 

@@ -18,7 +18,7 @@ TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs)
     box.kind = DialogKind::ButtonBox;
     box.caption = "Copy";
     box.text = "Overwrite?";
-    box.buttons = {"&Overwrite", "&All", "\t", "&Skip"};
+    box.buttons = SplitButtonList("&Overwrite;&All\t&Skip");
     int rows = 0;
     WhenShown<TExtMsgForm>([&](TExtMsgForm *f) {
         rows = 1 + (f->r2 > 0) + (f->r3 > 0);
@@ -38,5 +38,13 @@ TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs)
     });
     EXPECT_EQ(AskDialog(input), 1);
     EXPECT_EQ(input.input, "b");
+
+    // A new name for a long target comes back whole.
+    std::string longName(2000, 'n');
+    longName += ".txt";
+    input.input = longName;
+    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) { d->OK->click(); });
+    EXPECT_EQ(AskDialog(input), 1);
+    EXPECT_EQ(input.input, longName);
     SetDialogProvider(nullptr);
 }

@@ -24,11 +24,9 @@ TEST(ButtonList, SplitsIntoCaptionsAndRows)
         {"A\tB\tC\tD", 3, 1, 1, 1}, // a third TAB is an ordinary character
     };
     for (const Case &c : cases) {
-        ButtonListLayout l = ParseButtonList(c.list);
+        DialogButtons l = ParseButtonList(c.list);
         EXPECT_EQ(l.captions.size(), c.count) << c.list;
-        EXPECT_EQ(l.r1, c.r1) << c.list;
-        EXPECT_EQ(l.r2, c.r2) << c.list;
-        EXPECT_EQ(l.r3, c.r3) << c.list;
+        EXPECT_EQ(l.rows, (std::array<int, 3>{c.r1, c.r2, c.r3})) << c.list;
     }
     EXPECT_EQ(ParseButtonList("A\tB\tC\tD").captions[2], "C\tD");
 }

@@ -74,23 +74,73 @@ class InputDialogs : public ::testing::Test {
 
 } // namespace
 
-TEST_F(InputDialogs, InputLineOkCutsAndCancelKeeps)
+TEST_F(InputDialogs, InputLineCancelKeepsTheText)
 {
     std::string text = "old";
     WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
         d->InputLine->setText("abc");
         QTest::keyClick(d->InputLine, Qt::Key_Escape);
     });
-    EXPECT_EQ(ShowInputLinePlain(0, "Caption", "Prompt", text, 5), 2);
+    EXPECT_EQ(ShowInputLinePlain(0, "Caption", "Prompt", text), 2);
     EXPECT_EQ(text, "old");
+}
 
-    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
-        QTest::keyClicks(d->InputLine, "123456789"); // the field takes five
-        QTest::keyClick(d->InputLine, Qt::Key_Return);
-    });
-    text.clear();
-    EXPECT_EQ(ShowInputLinePlain(0, "Caption", "Prompt", text, 5), 1);
-    EXPECT_EQ(text, "12345");
+// A proposed path longer than any old limit (and than Qt's default of 32767
+// characters) stays whole in every input dialog, and what the user types
+// behind it arrives as well: a cut path would name another file.
+TEST_F(InputDialogs, LongTextsComeBackWhole)
+{
+    std::string longPath = "c:\\";
+    while (longPath.size() < 40000)
+        longPath += "d\xc3\xa9j\xc3\xa0 vu " + std::to_string(longPath.size()) + "\\";
+    const std::string typed = "end.txt";
+    // Types behind the proposed text and confirms, in the dialog's own field.
+    auto typeAndOk = [&](QLineEdit *field, QPushButton *ok) {
+        EXPECT_EQ(field->text().toStdString(), longPath);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QString::fromStdString(typed));
+        ok->click();
+    };
+    struct Case {
+        const char *name;
+        std::function<int(std::string &)> ask;
+    } cases[] = {
+        {"input line",
+         [&](std::string &text) {
+             WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *d) { typeAndOk(d->InputLine, d->OK); });
+             return ShowInputLine(0, "c", "p", text, true, false, true, 0);
+         }},
+        {"input with options",
+         [&](std::string &text) {
+             bool one = false, two = false;
+             WhenShown<TCheckEditBox>([&](TCheckEditBox *d) { typeAndOk(d->Edit1, d->BtnOK); });
+             return ShowInputWithTwoOptions(0, "p", "c", "&One", "&Two", one, two, text, true);
+         }},
+        {"target and file types",
+         [&](std::string &text) {
+             std::string types;
+             uint16_t options = 0;
+             WhenShown<TInpComboDlg>([&](TInpComboDlg *d) {
+                 d->ComboEdit->setEditText(QString::fromStdString(longPath));
+                 typeAndOk(d->InputLine, d->OK);
+             });
+             int r = ShowInputCombo(0, "c", "t", "p", text, types, options, true);
+             EXPECT_EQ(types, longPath);
+             return r;
+         }},
+        {"selection with templates",
+         [&](std::string &text) {
+             WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT *d) { typeAndOk(d->ComboEdit->lineEdit(), d->OK); });
+             return ShowTemplateInput(0, "c", "p", "", "", text, "Selection", "searches", ini);
+         }},
+    };
+    for (const Case &c : cases) {
+        std::string text = longPath;
+        EXPECT_EQ(c.ask(text), 1) << c.name;
+        EXPECT_EQ(text.size(), longPath.size() + typed.size()) << c.name;
+        EXPECT_EQ(text, longPath + typed) << c.name;
+    }
 }
 
 TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
@@ -101,7 +151,7 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
         QTest::keyClick(d->InputLine, Qt::Key_F10);
         d->OK->click();
     });
-    EXPECT_EQ(ShowInputLineTree(0, "c", "p", text, 259), 1);
+    EXPECT_EQ(ShowInputLineTree(0, "c", "p", text), 1);
     EXPECT_EQ(services.treeStart, "c:\\no such dir");
     EXPECT_EQ(text, "c:\\chosen\\*.txt");
 
@@ -112,19 +162,17 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
         d->id_calltree->click();
         d->OK->click();
     });
-    EXPECT_EQ(ShowInputLineTree(0, "c", "p", text, 259), 1);
+    EXPECT_EQ(ShowInputLineTree(0, "c", "p", text), 1);
     EXPECT_EQ(text, "c:\\x");
 }
 
-TEST_F(InputDialogs, TreeStartOfALongPathIsCutBetweenCharacters)
+TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath)
 {
-    // The tree starts from at most 255 bytes of the text; a two-byte "\u00e9"
-    // across that limit is left out whole.
-    std::string dir = "c:\\" + std::string(251, 'd');
-    std::string text = dir + "\xc3\xa9\\f";
-    ASSERT_TRUE(ChooseDirectoryForInput(nullptr, text, false));
+    std::string dir = "c:\\" + std::string(300, 'd') + "\xc3\xa9";
+    std::string text = dir + "\\*.txt";
+    ASSERT_TRUE(ChooseDirectoryForInput(nullptr, text, true));
     EXPECT_EQ(services.treeStart, dir);
-    EXPECT_EQ(text, "c:\\chosen");
+    EXPECT_EQ(text, "c:\\chosen\\*.txt");
 }
 
 TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText)
@@ -137,7 +185,7 @@ TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText)
         QTest::keyClick(d->InputLine, Qt::Key_F10); // no tree: nothing
         d->OK->click();
     });
-    EXPECT_EQ(ShowPasswordInput(0, "c", "p", text, 50), 1);
+    EXPECT_EQ(ShowPasswordInput(0, "c", "p", text), 1);
     EXPECT_EQ(services.treeStart, "");
     EXPECT_EQ(text, "secret");
 }
@@ -153,7 +201,7 @@ TEST_F(InputDialogs, CheckBoxStatesReturnAlsoAfterCancel)
         d->Edit1->setText("changed");
         d->BtnCancel->click();
     });
-    EXPECT_EQ(ShowInputWithOption(0, "Prompt", "Caption", "&Option", state, text, 100, false), 2);
+    EXPECT_EQ(ShowInputWithOption(0, "Prompt", "Caption", "&Option", state, text, false), 2);
     EXPECT_TRUE(state);
     EXPECT_EQ(text, "t");
 }
@@ -189,7 +237,7 @@ TEST_F(InputDialogs, HistoryMovesAChosenTextToTheTop)
         d->ComboEdit->setEditText("B");
         d->OK->click();
     });
-    EXPECT_EQ(ShowInputCombo(0, "c", "Types:", "p", text, combo, 259, options, false), 1);
+    EXPECT_EQ(ShowInputCombo(0, "c", "Types:", "p", text, combo, options, false), 1);
     EXPECT_EQ(options, 0);
     EXPECT_EQ(combo, "B");
     EXPECT_EQ(History(), (std::vector<std::string>{"B", "A", "C"}));
@@ -218,7 +266,7 @@ TEST_F(InputDialogs, QuotedTextsSurviveTheSettingsFile)
         d->ComboEdit->setEditText("\"my files.txt\"");
         d->OK->click();
     });
-    ASSERT_EQ(ShowInputCombo(0, "c", "t", "p", text, combo, 259, options, false), 1);
+    ASSERT_EQ(ShowInputCombo(0, "c", "t", "p", text, combo, options, false), 1);
     EXPECT_EQ(GetPrivateProfileString("Selection", "0", "", ini), "\"my files.txt\"");
     std::ifstream in(ini);
     std::string all((std::istreambuf_iterator<char>(in)), {});
@@ -258,7 +306,7 @@ TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled)
         d->ComboEdit->setEditText("*.txt");
         d->Cancel->click();
     });
-    EXPECT_EQ(ShowTemplateInput(0, "Specify file type", "Specify file type", "", "&Define...", text, 259,
+    EXPECT_EQ(ShowTemplateInput(0, "Specify file type", "Specify file type", "", "&Define...", text,
                                 "Selection", "searches", ini),
               2);
     EXPECT_EQ(text, "*.txt");
@@ -272,7 +320,7 @@ TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled)
         d->DefineButton->click();
         emit d->ListPredefined->itemDoubleClicked(item);
     });
-    EXPECT_EQ(ShowTemplateInput(0, "c", "p", "", "", text, 259, "Selection", "searches", ini), 1);
+    EXPECT_EQ(ShowTemplateInput(0, "c", "p", "", "", text, "Selection", "searches", ini), 1);
     EXPECT_EQ(text, ">Pictures");
     EXPECT_EQ(services.defined, (std::vector<std::string>{"Pictures"}));
     EXPECT_EQ(History(), (std::vector<std::string>{"*.txt", "*.c"}));
@@ -296,18 +344,18 @@ TEST_F(InputDialogs, GeometryOfEveryDialogKind)
     bool s1 = true, s2 = false, s3 = true;
 
     WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *d) { check(d, "input line"); });
-    ShowInputLine(0, "Copy", longPrompt, text, 259, true, false, true, 0);
+    ShowInputLine(0, "Copy", longPrompt, text, true, false, true, 0);
     WhenShown<TCheckEditBox>([&](TCheckEditBox *d) { check(d, "check edit box"); });
     ShowCheckEditBox(0, longPrompt, "Options", "&First option", "&Second option with more words",
-                     "Third", s1, s2, s3, text, 259, true);
+                     "Third", s1, s2, s3, text, true);
     WhenShown<TDRIVEDLG>([&](TDRIVEDLG *d) { check(d, "drive"); });
     char letter = 'c';
     ChooseOtherDrive(letter);
     WhenShown<TInpComboDlg>([&](TInpComboDlg *d) { check(d, "combo input"); });
-    ShowInputCombo(0, "Copy", "Only files of these &types:", longPrompt, text, combo, 259, options, true);
+    ShowInputCombo(0, "Copy", "Only files of these &types:", longPrompt, text, combo, options, true);
     WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT *d) { check(d, "template input"); });
     ShowTemplateInput(0, "Specify file type", longPrompt, "Or select predefined selection type:", "&Define...",
-                      text, 259, "Selection", "searches", ini);
+                      text, "Selection", "searches", ini);
     for (const char *buttons : {"&Skip;&Cancel", "&Overwrite;&All;&Skip;&Cancel",
                                 "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all",
                                 "A;B\tC\tD;E"}) {

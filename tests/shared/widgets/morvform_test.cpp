@@ -128,4 +128,9 @@ TEST(MorvaForm, ApplicationEndingEndsTheRunWithCancel)
     Form form;
     WhenShown<Form>([](Form *) { QCoreApplication::exit(0); });
     EXPECT_EQ(form.ShowModalOver(0), 2);
+    // The ending stays pending for every later event loop of this thread
+    // until the application's own loop has run: run it once, so the tests
+    // after this one get working dialogs again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
