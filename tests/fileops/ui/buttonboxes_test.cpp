@@ -56,7 +56,7 @@ const ButtonListCase kLists[] = {
 void PrintTo(const ButtonListCase &c, std::ostream *os) { *os << c.name; }
 
 // Texts of the table that hold ";" or a TAB but are no button lists.
-const std::set<int> kNotButtonLists = {1, 136, 1315, 1400};
+const std::set<int> kNotButtonLists = {1, 136, 1315, 1400, 9001};
 
 TEST(ButtonListTable, EveryListOfTheStringTableIsCovered)
 {
