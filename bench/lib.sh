@@ -13,4 +13,20 @@ qv_report() {
   ratio=$(awk -v a="$2" -v b="$4" 'BEGIN{ if (b <= 0) b = 0.001; printf "%.2f", a / b }')
   echo "$1: ratio $ratio (ours $2 s, $3 $4 s)"
 }
-export -f qv_time qv_report
+# qv_median_alternating N OURS_FN PEER_FN : runs both N times, alternating
+# (ours, peer, ours, ...) so that both meet the same machine, and prints the
+# two medians "OURS PEER".
+qv_median_alternating() {
+  local n=$1 ours=() peer=() i
+  for ((i = 0; i < n; i++)); do
+    ours+=("$(qv_time bash -c "$2")")
+    peer+=("$(qv_time bash -c "$3")")
+  done
+  local mo mp
+  mo=$(printf '%s\n' "${ours[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+  mp=$(printf '%s\n' "${peer[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+  echo "$mo $mp"
+}
+# qv_peak_kb CMD... : peak resident memory of CMD in KB.
+qv_peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+export -f qv_time qv_report qv_median_alternating qv_peak_kb

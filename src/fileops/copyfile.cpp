@@ -239,19 +239,29 @@ std::string LinuxFolderOf(const std::string &linuxPath) {
 }
 
 // Cleans the target's folder of temporary files that killed runs left, once
-// per run and folder, and learns where the folder's file system keeps DOS bits.
-void SweepTargetFolder(CopyRunState &run, const std::string &tgtLinux) {
+// per run and folder, and learns where the folder's file system keeps DOS
+// bits and who new files in it belong to.
+const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run, const std::string &tgtLinux) {
     std::string dir = LinuxFolderOf(tgtLinux);
-    if (run.swept.count(dir))
-        return;
+    auto it = run.swept.find(dir);
+    if (it != run.swept.end())
+        return it->second;
     FsSweepStaleTemps(dir);
+    CopyRunState::TargetFolder folder;
     FsStat st;
-    run.swept[dir] = FsStatPath(dir, st) == 0 ? AttrStoreOf(run, dir, st.dev) : FsAttrStore::None;
+    if (FsStatPath(dir, st) == 0) {
+        folder.store = AttrStoreOf(run, dir, st.dev);
+        // A setgid folder hands its group to what is made in it.
+        folder.ownerKnown = !(st.mode & S_ISGID);
+        folder.uid = ::geteuid();
+        folder.gid = ::getegid();
+    }
+    return run.swept[dir] = folder;
 }
 
 FsAttrStore TargetStoreOf(CopyRunState &run, const std::string &tgtLinux) {
     auto it = run.swept.find(LinuxFolderOf(tgtLinux));
-    return it == run.swept.end() ? FsAttrStore::Unknown : it->second;
+    return it == run.swept.end() ? FsAttrStore::Unknown : it->second.store;
 }
 
 // FAT and NTFS keep the hidden and system bits outside the extended
@@ -465,6 +475,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         // The target: a new name, or an existing entry the user agreed to replace.
         TargetFile out;
         bool append = false;
+        FsStat newOwner; // who the new file belongs to, where that is known
+        bool ownerKnown = false;
         for (;;) {
             int refused = 0;
             if (NameRefused(run, target, tgtLinux, refused))
@@ -480,10 +492,15 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                         return closeSource(CR_CANCELLED);
                 }
             }
-            SweepTargetFolder(run, tgtLinux);
+            const CopyRunState::TargetFolder &folder = SweepTargetFolder(run, tgtLinux);
             int sysErr = 0;
             out.name = target;
             out.fd = StageNewFile(target, &sysErr);
+            if (out.fd != INVALID_FILE_HANDLE && folder.ownerKnown) {
+                newOwner.uid = folder.uid;
+                newOwner.gid = folder.gid;
+                ownerKnown = true;
+            }
             if (out.fd != INVALID_FILE_HANDLE)
                 break;
             int err = FsError;
@@ -523,6 +540,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
 
         DataCopier copier{progress, postPercent, size, {}};
         copier.stream.sparse = FsLooksSparse(st) ? 1 : 0;
+        copier.stream.expectedSize = size;
         if (append)
             copier.stream.outOffset = SeekFile64(out.fd, 0, 2);
         if (preallocate && size > 0)
@@ -570,7 +588,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
 
         unsigned lost = 0;
         if (fault == FsCopyFault::None) {
-            lost = FsCopyMetadata(in, out.fd, operation == OpMove, &now);
+            lost = FsCopyMetadata(in, out.fd, operation == OpMove, &now,
+                                  ownerKnown ? &newOwner : nullptr);
             // Files from a CD-ROM would all arrive read-only.
             if (fromCdRom)
                 FsSetFdMode(out.fd, (st.mode & 01777) | S_IWUSR);

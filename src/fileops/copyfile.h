@@ -44,7 +44,14 @@ struct CopyRunState {
         std::string reason; // the system's or the program's words
     };
     std::vector<Skipped> skipped;
-    std::map<std::string, FsAttrStore> swept; // target folders (Linux form) and their DOS-bit store
+    // What the run knows of each target folder (Linux form) it has cleaned.
+    struct TargetFolder {
+        FsAttrStore store = FsAttrStore::Unknown; // where its file system keeps DOS bits
+        bool ownerKnown = false; // new files in it belong to uid/gid (no setgid folder)
+        uid_t uid = 0;
+        gid_t gid = 0;
+    };
+    std::map<std::string, TargetFolder> swept;
     std::map<dev_t, FsAttrStore> attrStores; // where each file system keeps DOS bits
     std::string cdDir;                       // last folder asked whether it is on a CD-ROM
     bool cdAnswer = false;

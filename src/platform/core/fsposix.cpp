@@ -1131,6 +1131,10 @@ FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &
     int64_t max = maxStep;
     if (s.sparse == 1)
         max = std::min<int64_t>(max, s.dataEnd - s.copied);
+    if (s.expectedSize > 0 && s.copied >= s.expectedSize && s.sparse != 1) {
+        atEnd = true;
+        return FsCopyFault::None;
+    }
     int64_t n = CopyAt(s, in, out, s.copied, s.outOffset + s.copied, max, fault, sysErr);
     if (n < 0)
         return fault;
@@ -1207,7 +1211,8 @@ struct timespec ToTimespec(int64_t ns) {
 
 } // namespace
 
-unsigned FsCopyMetadata(int src, int dst, bool verify, const FsStat *srcStat) {
+unsigned FsCopyMetadata(int src, int dst, bool verify, const FsStat *srcStat,
+                        const FsStat *dstOwner) {
     struct stat s;
     if (srcStat) {
         s = {};
@@ -1221,7 +1226,12 @@ unsigned FsCopyMetadata(int src, int dst, bool verify, const FsStat *srcStat) {
     }
     unsigned lost = 0;
     struct stat d;
-    if (::fstat(dst, &d) == 0 && (d.st_uid != s.st_uid || d.st_gid != s.st_gid)) {
+    bool known = dstOwner != nullptr;
+    if (known) {
+        d.st_uid = dstOwner->uid;
+        d.st_gid = dstOwner->gid;
+    }
+    if ((known || ::fstat(dst, &d) == 0) && (d.st_uid != s.st_uid || d.st_gid != s.st_gid)) {
         // The owner where the user may give it (root), else at least the group.
         if (::fchown(dst, s.st_uid, s.st_gid) != 0 && ::fchown(dst, uid_t(-1), s.st_gid) != 0)
             lost |= FS_LOST_OWNER;

@@ -224,6 +224,10 @@ struct FsCopyStream {
     int64_t outOffset = 0; // where the source's first byte goes in the target (appending)
     int64_t dataEnd = -1; // end of the data region being copied (sparse sources)
     int sparse = -1;       // -1 not decided yet (the source is looked at), 0 no, 1 yes
+    // The size the source had when it was opened (-1 unknown): a copy that
+    // has reached it ends without asking the source once more; a source that
+    // grew meanwhile is the caller's to notice (its size changed).
+    int64_t expectedSize = -1;
     bool useCopyRange = true;
     std::unique_ptr<char[]> buffer; // for reads and writes, grown as the data asks
     size_t bufferSize = 0;
@@ -257,8 +261,10 @@ enum FsKeepBits : unsigned {
 // modification times to the nanosecond. Returns the FS_LOST_* bits of what
 // the target did not take; with `verify` the target is also looked at
 // afterwards, since some file systems accept a mode or owner they cannot keep.
-// `srcStat` (may be null) is what the caller already knows of the source.
-unsigned FsCopyMetadata(int src, int dst, bool verify = false, const FsStat *srcStat = nullptr);
+// `srcStat` and `dstOwner` (may be null) are what the caller already knows
+// of the source, and of the target's owner and group.
+unsigned FsCopyMetadata(int src, int dst, bool verify = false, const FsStat *srcStat = nullptr,
+                        const FsStat *dstOwner = nullptr);
 // The same for two directories by path, with the times `before` holds (a
 // directory's own times change while a move empties it). A source folder
 // that cannot be opened still gives its mode and times.

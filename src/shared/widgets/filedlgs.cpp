@@ -236,6 +236,17 @@ TDLG2FILEACTIONMIN::TDLG2FILEACTIONMIN(QWidget *ownerComponent, HWND ownerWnd, i
 
 TDLG2FILEACTIONMIN::~TDLG2FILEACTIONMIN() { ReleaseOwner(this); }
 
+void TDLG2FILEACTIONMIN::ShowChanged(QWidget *w)
+{
+    constexpr qint64 kRepaintEveryMs = 40;
+    if (lastRepaint_.isValid() && lastRepaint_.elapsed() < kRepaintEveryMs) {
+        w->update();
+        return;
+    }
+    w->repaint();
+    lastRepaint_.restart();
+}
+
 void TDLG2FILEACTIONMIN::ApplyLayout()
 {
     QFontMetrics fm(font());
@@ -370,7 +381,7 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
         const char *text = reinterpret_cast<const char *>(lParam);
         std::string s = text ? text : "";
         TextField->setText(QString::fromUtf8(s.data(), static_cast<int>(s.size())));
-        TextField->repaint();
+        ShowChanged(TextField);
         if (NotifyProgressText)
             NotifyProgressText(s);
         return Cancelled ? 1 : 0;

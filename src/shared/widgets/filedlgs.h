@@ -11,6 +11,8 @@
 
 #include "shared/widgets/morvform.h"
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,6 +82,12 @@ class TDLG2FILEACTIONMIN : public tMorvaForm {
   private:
     void ApplyLayout();
     void Minimize();
+    // Shows a changed line at once, but at most every few hundredths of a
+    // second: a run of thousands of small files would otherwise spend its
+    // time drawing names nobody can read. In between the change waits for
+    // the next pass of the event loop, which the engine makes as often.
+    void ShowChanged(QWidget *w);
+    QElapsedTimer lastRepaint_;
 };
 
 // Lives with the program: the window that receives commands now.
