@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fileops/copymove.h"
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 #include "platform/core/drives.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"

@@ -2,8 +2,8 @@
 // change of directory. Usage: panel_bench <linux folder> [--memory]
 // With --memory it prints the entries listed and the peak memory they took
 // per entry (growth of the peak resident size over the read).
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelread.h"
+#include "panel/panel.h"
+#include "panel/panelread.h"
 #include "platform/core/drives.h"
 #include "shared/filesys.h"
 

@@ -3,8 +3,8 @@
 
 #include "fileops/confirm.h"
 #include "fileops/opshelpers.h"
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"

@@ -2,7 +2,7 @@
 #include "fileops/copyplan.h"
 
 #include "fileops/opshelpers.h"
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"

@@ -1,8 +1,8 @@
 // Shared services of the file operations (see opshelpers.h).
 #include "fileops/opshelpers.h"
 
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/fileitem.h"

@@ -8,9 +8,9 @@
 // alone; the paths it carries are only shown, never run.
 #include "mainwin/mainwin.h"
 
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/panelsettings.h"
-#include "mainwin/engine/selection.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
+#include "panel/selection.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"

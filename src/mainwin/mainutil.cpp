@@ -4,7 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/tempdirs.h"
-#include "mainwin/engine/dirhist.h"
+#include "panel/dirhist.h"
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"

@@ -2,11 +2,11 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
-#include "mainwin/engine/cmdnames.h"
-#include "mainwin/engine/keymap.h"
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/panelsettings.h"
-#include "mainwin/engine/selection.h"
+#include "mainwin/cmdnames.h"
+#include "mainwin/keymap.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
+#include "panel/selection.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"

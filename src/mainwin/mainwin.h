@@ -13,8 +13,8 @@
 #pragma once
 
 // The engine before any Qt header (Qt's "slots" macro).
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
 #include "platform/ui/formhandle.h"
 #include "shared/widgets/filedlgs.h" // SC_MINIMIZE
 

@@ -1,10 +1,10 @@
 // Drawing the file panels (see paneldraw.h).
 // The panel engine comes before any Qt header: Qt defines "slots" as a
 // macro, and the engine's history record has a field of that name.
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 
 #include "mainwin/paneldraw.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelsettings.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainutil.h"
 #include "platform/core/profile.h"

@@ -6,7 +6,7 @@
 
 #include "archive/archive.h"
 #include "mainwin/copystart.h"
-#include "mainwin/engine/treecache.h"
+#include "panel/treecache.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/locations.h"

@@ -6,7 +6,7 @@
 
 #include "fileops/copymove.h"
 #include "fileops/opshelpers.h"
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"

@@ -7,8 +7,8 @@
 
 #include "fileops/opshelpers.h"
 #include "mainwin/copystart.h"
-#include "mainwin/engine/cmdnames.h"
-#include "mainwin/engine/treecache.h"
+#include "mainwin/cmdnames.h"
+#include "panel/treecache.h"
 #include "shared/startenv.h"
 #include "shared/widgets/filedlgs.h"
 #include "testutil/sandbox.h"

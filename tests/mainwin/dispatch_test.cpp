@@ -6,7 +6,7 @@
 #include "windowfixture.h"
 
 #include "mainwin/dispatch.h"
-#include "mainwin/engine/treecache.h"
+#include "panel/treecache.h"
 #include "mainwin/fonts.h"
 #include "shared/widgets/mypanel.h"
 

@@ -1,11 +1,11 @@
 // Texts of the panel rows, the size line and the header: sizes in every
 // style with the [intl] separators, attributes, the 8.3 name case, shortened
 // names, the date column's unknown values, the selection summary.
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 
 #include "mainwin/fonts.h"
 #include "mainwin/paneldraw.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelsettings.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/numdate.h"

@@ -3,7 +3,7 @@
 #include "mainwin/programstart.h"
 
 #include "archive/tempdirs.h"
-#include "mainwin/engine/dirhist.h"
+#include "panel/dirhist.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/profile.h"
 #include "platform/core/units.h"

@@ -2,9 +2,9 @@
 // the window asks recorded instead of shown.
 #pragma once
 
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelsettings.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"

@@ -3,7 +3,7 @@
 #include "fileops/ui/copymovedlg.h"
 
 #include "fileops/opshelpers.h"
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"

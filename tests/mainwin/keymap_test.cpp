@@ -1,7 +1,7 @@
 // The built-in key map and the user's shortcuts in front of it.
-#include "mainwin/engine/keymap.h"
+#include "mainwin/keymap.h"
 
-#include "mainwin/engine/cmdnames.h"
+#include "mainwin/cmdnames.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // paths that cannot be read.
 #include "testutil.h"
 
-#include "mainwin/engine/panelread.h"
+#include "panel/panelread.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The built-in key map (see keymap.h).
-#include "mainwin/engine/keymap.h"
+#include "mainwin/keymap.h"
 
-#include "mainwin/engine/cmdnames.h"
+#include "mainwin/cmdnames.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Directory history and the last local directory of each panel.
-#include "mainwin/engine/dirhist.h"
+#include "panel/dirhist.h"
 
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
 #include "remote/connections.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"

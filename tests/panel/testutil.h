@@ -3,9 +3,9 @@
 // it, clean panels and options, and a host that records what the engine asked.
 #pragma once
 
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/panelsettings.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"

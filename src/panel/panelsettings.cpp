@@ -1,8 +1,8 @@
 // [Configuration] options and the panel sections [left] and [right] of the
 // main settings file.
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelsettings.h"
 
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
 #include "shared/fileitem.h"

@@ -2,7 +2,7 @@
 // entries, and going back through real directories.
 #include "testutil.h"
 
-#include "mainwin/engine/panelread.h"
+#include "panel/panelread.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Command names and shortcuts (see cmdnames.h).
-#include "mainwin/engine/cmdnames.h"
+#include "mainwin/cmdnames.h"
 
 #include "platform/core/ascii.h"
 #include "platform/core/locations.h"

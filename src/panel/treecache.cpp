@@ -1,9 +1,9 @@
 // The directory tree cache files and the tree list.
-#include "mainwin/engine/treecache.h"
+#include "panel/treecache.h"
 
 #include "archive/archive.h"
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelhost.h"
+#include "panel/panelsettings.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "shared/casefold.h"

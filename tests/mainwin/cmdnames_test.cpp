@@ -1,6 +1,6 @@
 // The command-name file, ResolveCommand, [Shortcuts] key descriptions and
 // the shortcut table, and the shipped "qorvan.inc".
-#include "mainwin/engine/cmdnames.h"
+#include "mainwin/cmdnames.h"
 
 #include "platform/core/locations.h"
 #include "testutil/sandbox.h"

@@ -1,9 +1,9 @@
 // Selection lists.
-#include "mainwin/engine/selection.h"
+#include "panel/selection.h"
 
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/panelsettings.h"
 
 namespace {
 constexpr size_t SavedSelectionLimit = 65000;

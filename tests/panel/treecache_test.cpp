@@ -3,8 +3,8 @@
 // of the test, so its cache file is the test's own.
 #include "testutil.h"
 
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/treecache.h"
+#include "panel/panelread.h"
+#include "panel/treecache.h"
 
 #include <algorithm>
 #include <csignal>

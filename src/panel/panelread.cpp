@@ -1,10 +1,10 @@
 // Reading directories, archives and the one-level tree into a panel.
-#include "mainwin/engine/panelread.h"
+#include "panel/panelread.h"
 
-#include "mainwin/engine/panel.h"
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelsettings.h"
-#include "mainwin/engine/treecache.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/panelsettings.h"
+#include "panel/treecache.h"
 #include "platform/core/dialogs.h"
 #include "remote/connections.h"
 #include "shared/casefold.h"

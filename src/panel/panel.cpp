@@ -1,10 +1,10 @@
 // Panel state, path getters, the list mirror, name tests, the listing
 // checksum and re-sorting.
-#include "mainwin/engine/panel.h"
+#include "panel/panel.h"
 
-#include "mainwin/engine/panelhost.h"
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/panelsettings.h"
+#include "panel/panelhost.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
 #include "shared/crcutil.h"
 #include "shared/masks.h"
 #include "shared/strutil.h"

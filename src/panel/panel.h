@@ -11,7 +11,7 @@
 // what it shows only through the readers of panelread.cpp.
 #pragma once
 
-#include "mainwin/engine/dirhist.h"
+#include "panel/dirhist.h"
 #include "shared/fileitem.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // path getters and name helpers of a panel.
 #include "testutil.h"
 
-#include "mainwin/engine/panelread.h"
-#include "mainwin/engine/selection.h"
+#include "panel/panelread.h"
+#include "panel/selection.h"
 
 #include <algorithm>
 
