@@ -127,4 +127,6 @@ void NoteWorkDirRemoved(const std::string &path) {
         removedHook(path);
 }
 
-void InitArchiveBinding() { SetTemplateUnpacker(ArchiveUnpackFile); }
+void InitArchiveBinding() {
+    SetTemplateUnpacker(ArchiveUnpackFile);
+}

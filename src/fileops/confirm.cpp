@@ -100,7 +100,9 @@ void ReadConfirmationsFrom(const std::string &ini, uint32_t &flags) {
     flags &= ~uint32_t(CF_SKIP_ALL | CF_OVERWRITE_OLDER);
 }
 
-void ReadConfirmations(uint32_t &flags) { ReadConfirmationsFrom(MainIniPath, flags); }
+void ReadConfirmations(uint32_t &flags) {
+    ReadConfirmationsFrom(MainIniPath, flags);
+}
 
 bool IsSourceNewer(uint32_t sourceMS, uint32_t sourceLS, uint32_t targetMS, uint32_t targetLS,
                    uint32_t sourceTime, uint32_t targetTime) {
@@ -166,8 +168,7 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
     } else {
         std::string text = TextById(21) + ShortenPath(target) + "\r" +
                            SideLine(targetSize, targetTime, targetVersion) + "\r" +
-                           LinkLine(target) + "\r" +
-                           TextById(22) + ShortenPath(source) + "?\r" +
+                           LinkLine(target) + "\r" + TextById(22) + ShortenPath(source) + "?\r" +
                            SideLine(sourceSize, sourceTime, sourceVersion);
         std::string buttons = OverwriteButtonList(allowRename, allowAppend);
         for (;;) {
@@ -213,7 +214,8 @@ void ApplyNewTargetName(std::string &target, const std::string &answer) {
         result = root + answer.substr(1);
     } else if (!hasColon && !unc && (answer.empty() || answer[0] != '\\')) {
         size_t slash = target.find_last_of('\\');
-        result = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + answer;
+        result =
+            (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + answer;
     } else {
         result = answer;
     }
@@ -248,8 +250,8 @@ std::string BuildRetryButtonList() {
 
 bool AskWriteRetry(HWND owner, const std::string &target) {
     std::string text = FormatTextV(TextById(65), ShortenPath(target));
-    bool cancel = MessageBox(owner, text, kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
-                  IDRETRY;
+    bool cancel =
+        MessageBox(owner, text, kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
     ProcessPendingMessages();
     return cancel;
 }

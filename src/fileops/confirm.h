@@ -12,16 +12,16 @@
 
 // Bits of a run's ConfirmFlags.
 enum ConfirmFlagBits : uint32_t {
-    CF_READONLY_CONFIGURED = 1,  // read-only targets without asking (settings)
-    CF_HIDSYS_CONFIGURED = 2,    // hidden or system targets without asking (settings)
+    CF_READONLY_CONFIGURED = 1, // read-only targets without asking (settings)
+    CF_HIDSYS_CONFIGURED = 2,   // hidden or system targets without asking (settings)
     CF_OVERWRITE_ALL = 4,
     CF_SKIP_ALL = 8,
     CF_OVERWRITE_OLDER = 16,
-    CF_READONLY_RUN = 32,        // the run's working copy of bit 1
-    CF_HIDSYS_RUN = 64,          // the run's working copy of bit 2
+    CF_READONLY_RUN = 32, // the run's working copy of bit 1
+    CF_HIDSYS_RUN = 64,   // the run's working copy of bit 2
     CF_SKIP_UNREADABLE = 128,
-    CF_LOSS_CONTINUE = 256,      // a move may drop metadata the target cannot keep
-    CF_LOSS_SKIP = 512,          // a move keeps every source whose metadata would be lost
+    CF_LOSS_CONTINUE = 256, // a move may drop metadata the target cannot keep
+    CF_LOSS_SKIP = 512,     // a move keeps every source whose metadata would be lost
 };
 
 // Answers of OverwritePrompt (100 + button); 2 when the box was closed.

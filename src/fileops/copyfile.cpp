@@ -75,7 +75,9 @@ void Warn(HWND owner, const std::string &text) {
 }
 
 // Skip, Retry, Abort and Rename: the buttons of a target that cannot be made.
-std::string SkipRetryAbortRename() { return TextById(1131) + ";" + TextById(1308); }
+std::string SkipRetryAbortRename() {
+    return TextById(1131) + ";" + TextById(1308);
+}
 
 // Where the target content goes while it is written: a staged file of the
 // file system layer, which gets its name only at Finish.
@@ -230,7 +232,8 @@ bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux
                    const std::string &target, std::string &tgtLinux, int &result) {
     FsStat source;
     return NameRefused(run, target, tgtLinux, result) ||
-           (FsStatPath(srcLinux, source) == 0 && SameFileRefused(progress, source, tgtLinux, result));
+           (FsStatPath(srcLinux, source) == 0 &&
+            SameFileRefused(progress, source, tgtLinux, result));
 }
 
 std::string LinuxFolderOf(const std::string &linuxPath) {
@@ -241,7 +244,8 @@ std::string LinuxFolderOf(const std::string &linuxPath) {
 // Cleans the target's folder of temporary files that killed runs left, once
 // per run and folder, and learns where the folder's file system keeps DOS
 // bits and who new files in it belong to.
-const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run, const std::string &tgtLinux) {
+const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run,
+                                                    const std::string &tgtLinux) {
     std::string dir = LinuxFolderOf(tgtLinux);
     auto it = run.swept.find(dir);
     if (it != run.swept.end())
@@ -338,10 +342,10 @@ LossAnswer AskMoveLoss(HWND progress, const std::string &source, unsigned lost, 
         return LossAnswer::Go;
     if (!(flags & CF_LOSS_SKIP)) {
         OpBeep(48);
-        int answer = AskButtonBox(progress,
-                                  FormatTextV(TextById(kTextMoveLoses), ShortenPath(source),
-                                              LostMetadataText(lost)),
-                                  TextById(kButtonsContinueSkipAbort));
+        int answer = AskButtonBox(
+            progress,
+            FormatTextV(TextById(kTextMoveLoses), ShortenPath(source), LostMetadataText(lost)),
+            TextById(kButtonsContinueSkipAbort));
         if (answer == 101) {
             flags |= CF_LOSS_CONTINUE;
             return LossAnswer::Go;

@@ -27,7 +27,9 @@ std::string NamePart(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool HasWildcards(const std::string &s) { return s.find_first_of("*?") != std::string::npos; }
+bool HasWildcards(const std::string &s) {
+    return s.find_first_of("*?") != std::string::npos;
+}
 
 // The program's own texts of the copy road.
 constexpr int kTextUnreadableFolder = 9002;
@@ -40,7 +42,9 @@ constexpr size_t kSummaryLines = 10;
 
 // A name a plain listing holds whole: a Linux name with a backslash cannot
 // be handed to the file system in the program's path form.
-bool NameHasBackslash(const std::string &name) { return name.find('\\') != std::string::npos; }
+bool NameHasBackslash(const std::string &name) {
+    return name.find('\\') != std::string::npos;
+}
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
@@ -242,7 +246,8 @@ void CopyRun::TellSkipped() {
     for (size_t i = 0; i < state.skipped.size() && i < kSummaryLines; ++i)
         text += "\r" + ShortenPath(state.skipped[i].name) + ": " + state.skipped[i].reason;
     if (state.skipped.size() > kSummaryLines)
-        text += "\r" + FormatTextV(TextById(kTextAndMore), int(state.skipped.size() - kSummaryLines));
+        text +=
+            "\r" + FormatTextV(TextById(kTextAndMore), int(state.skipped.size() - kSummaryLines));
     OpBeep(48);
     MessageBox(req.Owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
 }
@@ -294,7 +299,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         if (tl.exists) {
             // A file (or a link, which is never walked through) of that name.
             OpBeep(32);
-            int answer = AskButtonBox(progress, FormatTextV(TextById(kTextFileInTheWay), ShortenPath(target)),
+            int answer = AskButtonBox(progress,
+                                      FormatTextV(TextById(kTextFileInTheWay), ShortenPath(target)),
                                       TextById(1131) + ";" + TextById(1308));
             if (answer == 101) {
                 treeSkipped = true;
@@ -334,10 +340,10 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         // A folder the user cannot read: its files would be missing silently.
         std::string reason = FsErrorText(FsError);
         OpBeep(48);
-        int answer = AskButtonBox(progress,
-                                  FormatTextV(TextById(kTextUnreadableFolder), ShortenPath(sourceDir)) +
-                                      "\r\r" + reason,
-                                  TextById(1131));
+        int answer = AskButtonBox(
+            progress,
+            FormatTextV(TextById(kTextUnreadableFolder), ShortenPath(sourceDir)) + "\r\r" + reason,
+            TextById(1131));
         if (answer == 102)
             continue;
         if (answer == 101) {
@@ -462,8 +468,8 @@ void CopyRun::RefreshTail() {
     if (PanelWithin(otherPanel, targetDir) || (move && PanelWithin(otherPanel, sourcePath)) ||
         Panels[other].viewMode == ViewTree) {
         SendMessage(req.Owner, UM_REFRESH, RefreshBitOfSide[other], 0);
-    } else if (!otherPanel.empty() &&
-               (OnSameFileSystem(otherPanel, targetDir) || OnSameFileSystem(otherPanel, srcPanel))) {
+    } else if (!otherPanel.empty() && (OnSameFileSystem(otherPanel, targetDir) ||
+                                       OnSameFileSystem(otherPanel, srcPanel))) {
         infobar(other);
     }
 }
@@ -570,8 +576,8 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         }
         if (tl.exists) {
             if (!(flags & CF_OVERWRITE_ALL)) {
-                int answer = OverwritePrompt(progress, source, target, false, false, false, 0, 0,
-                                             0, 0, true, false, flags);
+                int answer = OverwritePrompt(progress, source, target, false, false, false, 0, 0, 0,
+                                             0, true, false, flags);
                 if (answer == OA_CLOSED || answer == OA_CANCEL)
                     return MR_CANCELLED;
                 if (answer == OA_SKIP)
@@ -674,8 +680,9 @@ void RunCopyMove(CopyRequest &req) {
         tfileitem *e = list->At(i);
         std::string name = e->GetNameText();
         bool isDir = e->IsDirectory() && !e->IsLink;
-        bool qualifies = isDir ? name != ".."
-                               : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name)));
+        bool qualifies =
+            isDir ? name != ".."
+                  : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name)));
         if (qualifies) {
             if (req.SourceViewMode == ViewFull) {
                 int top = GetPanelTopIndex(run.side);
@@ -719,8 +726,8 @@ void RunCopyMove(CopyRequest &req) {
             std::string targetFull = run.targetDir + newName;
             bool done = false;
             if (req.Operation == OpMove && OnSameFileSystem(sourceFull, run.targetDir) &&
-                !(netwareFix && (GetPathDriveType(sourceFull) == kDriveRemote ||
-                                 IsUncPath(sourceFull))) &&
+                !(netwareFix &&
+                  (GetPathDriveType(sourceFull) == kDriveRemote || IsUncPath(sourceFull))) &&
                 !(isDir && !req.TypeMask.empty())) {
                 int r = MoveOneFile(run.progress, sourceFull, targetFull, run.flags);
                 if (r == MR_CANCELLED) {
@@ -746,8 +753,8 @@ void RunCopyMove(CopyRequest &req) {
                     }
                 } else {
                     run.NextFileOnBar(int64_t(e->Size()));
-                    result = CopyOneFile(run.progress, sourceFull, targetFull, req.Operation,
-                                         false, run.flags, false, &run.state);
+                    result = CopyOneFile(run.progress, sourceFull, targetFull, req.Operation, false,
+                                         run.flags, false, &run.state);
                     if (result == CR_DONE)
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                 }

@@ -22,10 +22,10 @@ class tfilecollection;
 // What the copy/move dialog hands the engine.
 struct CopyRequest {
     int ItemCount = 0;
-    int Operation = OpCopy;  // CopyOperation
-    std::string Target;      // a directory, a full name, or a directory and a name mask
-    std::string TypeMask;    // mask list files must match; empty = all files
-    HWND Owner = 0;          // main window: owner of the boxes, receiver of the refreshes
+    int Operation = OpCopy; // CopyOperation
+    std::string Target;     // a directory, a full name, or a directory and a name mask
+    std::string TypeMask;   // mask list files must match; empty = all files
+    HWND Owner = 0;         // main window: owner of the boxes, receiver of the refreshes
     tfilecollection *SourceList = nullptr; // the source panel's list
     int SourceViewMode = 0, TargetViewMode = 0;
     int VisibleRows = 0;
@@ -39,8 +39,8 @@ void RunCopyMove(CopyRequest &request);
 // Results of MoveOneFile.
 enum MoveResult : int {
     MR_MOVED = 0,
-    MR_NOT_MOVED = 1,   // copy and delete instead
-    MR_SKIPPED = 2,     // counts as done
+    MR_NOT_MOVED = 1, // copy and delete instead
+    MR_SKIPPED = 2,   // counts as done
     MR_NOT_RENAMABLE = 3,
     MR_CANCELLED = -1,
 };

@@ -11,7 +11,6 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-
 namespace {
 
 constexpr size_t kPromptNameLength = 25;
@@ -49,7 +48,8 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
     } else {
         // A flat listing names entries by their path; a plain one by their
         // whole name, which may hold a backslash.
-        size_t slash = list && list->LastComponentOnly() ? name.find_last_of('\\') : std::string::npos;
+        size_t slash =
+            list && list->LastComponentOnly() ? name.find_last_of('\\') : std::string::npos;
         std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
         plan.target += shown;
         if (shown.size() > kPromptNameLength)

@@ -11,16 +11,16 @@
 
 // Which input form the dialog shows.
 enum class CopyDialogForm {
-    None,            // started by the mouse with [Confirmation] MouseActions=0: no question
-    TargetAndMask,   // target and the file-type mask (history [Selection])
-    RenameEach,      // target and "Rename each file separately"
+    None,          // started by the mouse with [Confirmation] MouseActions=0: no question
+    TargetAndMask, // target and the file-type mask (history [Selection])
+    RenameEach,    // target and "Rename each file separately"
     RenameEachAndPermissions, // both check boxes
-    PermissionsOnly, // target and the permissions check box
+    PermissionsOnly,          // target and the permissions check box
 };
 
 struct CopyDialogPlan {
-    int itemCount = -1;       // -1: nothing to work on; the dialog ends
-    std::string target;       // proposed target text
+    int itemCount = -1; // -1: nothing to work on; the dialog ends
+    std::string target; // proposed target text
     std::string prompt;
     CopyDialogForm form = CopyDialogForm::TargetAndMask;
     int operation = OpCopy;

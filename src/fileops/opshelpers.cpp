@@ -100,8 +100,8 @@ void ProcessPendingMessagesSometimes(uint32_t everyMs) {
 }
 
 bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to) {
-    return ProgressText(wnd, TextById(662) + ShortenPath(from) + "\r" + TextById(663) +
-                                 ShortenPath(to));
+    return ProgressText(wnd,
+                        TextById(662) + ShortenPath(from) + "\r" + TextById(663) + ShortenPath(to));
 }
 
 void StripDriveAndRoot(std::string &name) {

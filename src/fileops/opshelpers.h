@@ -17,7 +17,8 @@ class tfilecollection;
 
 // Progress-window commands (WM_COMMAND wParam) and what lParam points to.
 namespace progcmd {
-constexpr unsigned ItemPercent = 120;   // int32_t*: 0..100 moves the bar, more polls; 0xFFFF back = cancelled
+constexpr unsigned ItemPercent =
+    120; // int32_t*: 0..100 moves the bar, more polls; 0xFFFF back = cancelled
 constexpr unsigned SecondPercent = 121; // the overall percent itself
 constexpr unsigned Text = 122;          // const char*: text line; result 1 when cancelled
 constexpr unsigned Action = 123;        // const char*: action line, shows the window
@@ -48,9 +49,9 @@ FileOpsHooks &FileOpsHooksRef();
 
 // Global state of the running file operation (the caret name for the next
 // reread, PendingCaretName, belongs to the panel engine).
-extern HWND OperationWindow;          // its progress window, 0 when none
-extern int TemporaryCaretSelection;   // entry selected for the operation, -1 none
-extern bool LowSpace;                 // the target may not hold the whole run
+extern HWND OperationWindow;        // its progress window, 0 when none
+extern int TemporaryCaretSelection; // entry selected for the operation, -1 none
+extern bool LowSpace;               // the target may not hold the whole run
 
 // Product caption of every question.
 inline constexpr const char *kProductCaption = "Quorvane";

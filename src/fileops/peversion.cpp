@@ -33,9 +33,7 @@ constexpr size_t kMaxImage = 256u << 20; // larger files are not read for a vers
 struct Reader {
     const std::string &b;
     bool ok(size_t off, size_t len) const { return off <= b.size() && len <= b.size() - off; }
-    uint16_t u16(size_t off) const {
-        return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8);
-    }
+    uint16_t u16(size_t off) const { return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8); }
     uint32_t u32(size_t off) const { return uint32_t(u16(off)) | uint32_t(u16(off + 2)) << 16; }
 };
 

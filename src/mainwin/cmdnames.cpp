@@ -22,10 +22,10 @@ struct KeyName {
     uint16_t key;
 };
 constexpr KeyName kKeyNames[] = {
-    {"INS", 45},  {"DEL", 46},  {"HOME", 36},  {"END", 35},  {"PGUP", 33}, {"PGDN", 34},
-    {"/", 111},   {"SPACE", 32}, {"BACK", 8},  {"TAB", 9},   {"+", 107},   {"-", 109},
-    {"*", 106},   {"ENTER", 13}, {"ESC", 27},  {"LEFT", 37}, {"RIGHT", 39}, {"UP", 38},
-    {"DOWN", 40},
+    {"INS", 45},  {"DEL", 46},   {"HOME", 36},  {"END", 35},   {"PGUP", 33},
+    {"PGDN", 34}, {"/", 111},    {"SPACE", 32}, {"BACK", 8},   {"TAB", 9},
+    {"+", 107},   {"-", 109},    {"*", 106},    {"ENTER", 13}, {"ESC", 27},
+    {"LEFT", 37}, {"RIGHT", 39}, {"UP", 38},    {"DOWN", 40},
 };
 constexpr uint16_t kVkF1 = 112;
 
@@ -97,7 +97,9 @@ bool ReadWholeInteger(const std::string &text, int32_t &value) {
     return true;
 }
 
-std::string CommandNamesFile() { return FindBesideProgram("qorvan.inc"); }
+std::string CommandNamesFile() {
+    return FindBesideProgram("qorvan.inc");
+}
 
 int LoadCommandNames(const std::string &linuxFile, CommandNameTable &table) {
     table = CommandNameTable{};
@@ -139,7 +141,9 @@ void ListCommandNames(const std::string &linuxFile, std::vector<std::string> &ou
     });
 }
 
-void ClearShortcuts() { ShortcutTable.clear(); }
+void ClearShortcuts() {
+    ShortcutTable.clear();
+}
 
 bool ParseShortcut(const std::string &description, uint16_t &key, uint16_t &modifiers) {
     std::string d = description;

@@ -6,9 +6,9 @@
 #include "archive/archive.h"
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
+#include "mainwin/mainutil.h"
 #include "panel/panel.h"
 #include "panel/treecache.h"
-#include "mainwin/mainutil.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/widgets/lbox.h"
@@ -20,7 +20,9 @@ namespace {
 
 constexpr int KindCopy = 1, KindMove = 3, KindShortcut = 4;
 
-void NotImplemented(TQORVANMAIN &w) { ShowNotImplemented(w.Handle()); }
+void NotImplemented(TQORVANMAIN &w) {
+    ShowNotImplemented(w.Handle());
+}
 
 // The archive file of an archive panel is a ZIP file.
 bool SourceArchiveIsZip() {
@@ -30,7 +32,9 @@ bool SourceArchiveIsZip() {
 }
 
 // The file list of the source panel takes the focus after a button.
-void FocusSourceList(TQORVANMAIN &w) { w.P[SourceSide].list->setFocus(); }
+void FocusSourceList(TQORVANMAIN &w) {
+    w.P[SourceSide].list->setFocus();
+}
 
 // An archive path with "/" between the archive file and the part inside it,
 // the form archive handling takes for a target inside an archive.

@@ -5,13 +5,13 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/copystart.h"
+#include "mainwin/mainutil.h"
+#include "mainwin/paneldraw.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "panel/treecache.h"
-#include "mainwin/mainutil.h"
-#include "mainwin/paneldraw.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
 #include "shared/filesys.h"
@@ -25,10 +25,10 @@
 #include "viewer/viewerapi.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <functional>
 
@@ -49,13 +49,50 @@ bool OwnAction(int c) {
         return c == 305;
     }
     switch (c) {
-    case 490: case 491: case 492: case 493: case 494: case 495: case 496: case 497: case 499:
-    case 516: case 900:
-    case 498: case 506: case 529: case 540: case 570: case 571: case 580: case 700:
-    case 903: case 904: case 905: case 906: case 907: case 908: case 909:
-    case 1000: case 1001: case 1002: case 1004:
-    case 2000: case 2001: case 2002: case 2003: case 2004: case 2010: case 2011: case 2012:
-    case 2013: case 2015: case 2016: case 2027: case 2028: case 24340:
+    case 490:
+    case 491:
+    case 492:
+    case 493:
+    case 494:
+    case 495:
+    case 496:
+    case 497:
+    case 499:
+    case 516:
+    case 900:
+    case 498:
+    case 506:
+    case 529:
+    case 540:
+    case 570:
+    case 571:
+    case 580:
+    case 700:
+    case 903:
+    case 904:
+    case 905:
+    case 906:
+    case 907:
+    case 908:
+    case 909:
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1004:
+    case 2000:
+    case 2001:
+    case 2002:
+    case 2003:
+    case 2004:
+    case 2010:
+    case 2011:
+    case 2012:
+    case 2013:
+    case 2015:
+    case 2016:
+    case 2027:
+    case 2028:
+    case 24340:
         return true;
     default:
         return false;
@@ -65,43 +102,62 @@ bool OwnAction(int c) {
 // Configuration notebook pages of 490-499, 516 and 900.
 int ConfigPageOf(int c) {
     switch (c) {
-    case 490: return 0;
-    case 516: return 1;
-    case 491: return 8;
-    case 499: return 3;
-    case 496: return 4;
-    case 492: return 5;
-    case 494: return 6;
-    case 495: return 7;
-    case 497: return 10;
-    case 900: return 3;
-    default: return -1;
+    case 490:
+        return 0;
+    case 516:
+        return 1;
+    case 491:
+        return 8;
+    case 499:
+        return 3;
+    case 496:
+        return 4;
+    case 492:
+        return 5;
+    case 494:
+        return 6;
+    case 495:
+        return 7;
+    case 497:
+        return 10;
+    case 900:
+        return 3;
+    default:
+        return -1;
     }
 }
 
-std::string Ini() { return MainSettingsFile(); }
+std::string Ini() {
+    return MainSettingsFile();
+}
 
 void WriteSwitch(const char *key, bool on) {
     WritePrivateProfileString("Configuration", key, on ? "1" : "0", Ini());
 }
 
-void NotImplemented() { ShowNotImplemented(QORVANMAIN ? QORVANMAIN->Handle() : 0); }
+void NotImplemented() {
+    ShowNotImplemented(QORVANMAIN ? QORVANMAIN->Handle() : 0);
+}
 
 } // namespace
 
 int CommandSide(int command) {
     switch (command / 100) {
-    case 1: return LeftSide;
-    case 2: return RightSide;
-    default: return SourceSide;
+    case 1:
+        return LeftSide;
+    case 2:
+        return RightSide;
+    default:
+        return SourceSide;
     }
 }
 
-bool IsHandledCommand(int command) { return OwnAction(command); }
+bool IsHandledCommand(int command) {
+    return OwnAction(command);
+}
 
 bool IsPendingCommand(int command) {
-    return command == 903 || command == 904 || command == 907 || command == 908 ||
-           command == 1004;
+    return command == 903 || command == 904 || command == 907 || command == 908 || command == 1004;
 }
 
 void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
@@ -112,14 +168,32 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
         NotImplemented();
     } else if (c < 400 && c != 305) {
         switch (unit) {
-        case 1: SetBriefView(side, true); break;
-        case 2: SetFullView(side, true); break;
-        case 3: SetTreeView(side); break;
-        case 11: SetPanelFilter(side, FilterPrograms); break;
-        case 12: SetPanelFilter(side, FilterAll); break;
-        case 13: SetPanelFilter(side, FilterUser); break;
-        case 14: AskCustomMask(side); break;
-        case 21: case 22: case 23: case 24: case 25:
+        case 1:
+            SetBriefView(side, true);
+            break;
+        case 2:
+            SetFullView(side, true);
+            break;
+        case 3:
+            SetTreeView(side);
+            break;
+        case 11:
+            SetPanelFilter(side, FilterPrograms);
+            break;
+        case 12:
+            SetPanelFilter(side, FilterAll);
+            break;
+        case 13:
+            SetPanelFilter(side, FilterUser);
+            break;
+        case 14:
+            AskCustomMask(side);
+            break;
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
             SetSortColumn(side, unit - 21);
             UpdateHeader(side);
             SyncPanel(side);
@@ -146,13 +220,27 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
             FormResize();
             UpdateMenuMarks();
             break;
-        case 493: SaveMainPlacement(); break;
-        case 498: EditButtonBar(me, "default.bar", 0, 0); break;
-        case 506: ShowSystemInfo(me); break;
-        case 529: RestoreSelection(SourceSide); break;
-        case 540: RereadSourcePanel(); break;
-        case 570: DirHistoryBackCommand(); break;
-        case 571: DirHistoryForwardCommand(); break;
+        case 493:
+            SaveMainPlacement();
+            break;
+        case 498:
+            EditButtonBar(me, "default.bar", 0, 0);
+            break;
+        case 506:
+            ShowSystemInfo(me);
+            break;
+        case 529:
+            RestoreSelection(SourceSide);
+            break;
+        case 540:
+            RereadSourcePanel();
+            break;
+        case 570:
+            DirHistoryBackCommand();
+            break;
+        case 571:
+            DirHistoryForwardCommand();
+            break;
         case 580:
             SaveMainPlacement();
             SavePanelSettings(true);
@@ -166,24 +254,52 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
         case 904: // edit
             NotImplemented();
             break;
-        case 905: CopyButtonCommand(*this, CurrentModifierBits()); break;
-        case 906: RenameMoveButtonCommand(*this, CurrentModifierBits()); break;
-        case 1002: RenameCommand(*this); break;
-        case 1004: StartCopyMove(4, false); break;
+        case 905:
+            CopyButtonCommand(*this, CurrentModifierBits());
+            break;
+        case 906:
+            RenameMoveButtonCommand(*this, CurrentModifierBits());
+            break;
+        case 1002:
+            RenameCommand(*this);
+            break;
+        case 1004:
+            StartCopyMove(4, false);
+            break;
         case 907: // make directory
         case 908: // delete
             NotImplemented();
             break;
-        case 909: SetDividerRatio(500); break;
-        case 1000: ChangeDrive(arg < 0 ? TargetSide() : SourceSide, arg < 0 ? -arg : arg); break;
-        case 1001: OpenCaretEntry(SourceSide, false); break;
-        case 2003: OpenCaretEntry(SourceSide, true); break;
-        case 2001: ChangeDrive(SourceSide, '\\'); break;
-        case 2002: ChangeDrive(SourceSide, '.'); break;
-        case 2000: showMinimized(); break;
-        case 2015: showMaximized(); break;
-        case 2016: showNormal(); break;
-        case 2004: CmdLine->setEditText(QString()); break;
+        case 909:
+            SetDividerRatio(500);
+            break;
+        case 1000:
+            ChangeDrive(arg < 0 ? TargetSide() : SourceSide, arg < 0 ? -arg : arg);
+            break;
+        case 1001:
+            OpenCaretEntry(SourceSide, false);
+            break;
+        case 2003:
+            OpenCaretEntry(SourceSide, true);
+            break;
+        case 2001:
+            ChangeDrive(SourceSide, '\\');
+            break;
+        case 2002:
+            ChangeDrive(SourceSide, '.');
+            break;
+        case 2000:
+            showMinimized();
+            break;
+        case 2015:
+            showMaximized();
+            break;
+        case 2016:
+            showNormal();
+            break;
+        case 2004:
+            CmdLine->setEditText(QString());
+            break;
         case 2010:
             SetLongNames(!LongNamesOn);
             WriteSwitch("UseLongNames", LongNamesOn);
@@ -207,10 +323,18 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
             P[LeftSide].list->viewport()->update();
             P[RightSide].list->viewport()->update();
             break;
-        case 2027: PrintFileList(me, false); break;
-        case 2028: PrintFileList(me, true); break;
-        case 24340: PostMessage(me, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        default: NotImplemented(); break;
+        case 2027:
+            PrintFileList(me, false);
+            break;
+        case 2028:
+            PrintFileList(me, true);
+            break;
+        case 24340:
+            PostMessage(me, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        default:
+            NotImplemented();
+            break;
         }
     }
     FlushTreeCacheChanges();
@@ -346,7 +470,9 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
 
 namespace {
 
-int TagOf(const QAction *a) { return a->property("tag").toInt(); }
+int TagOf(const QAction *a) {
+    return a->property("tag").toInt();
+}
 
 // Calls `visit(item, parentMenu)` for every item of the bar and its menus,
 // each item before its sub-items; parentMenu is null for the bar's own items.

@@ -21,7 +21,9 @@ bool AdjustTabWidth = true;
 
 namespace {
 
-std::string Ini() { return MainSettingsFile(); }
+std::string Ini() {
+    return MainSettingsFile();
+}
 
 int ScreenInt(const std::string &section, const char *key, int def) {
     return GetPrivateProfileInt(section, key, def, Ini());
@@ -58,9 +60,13 @@ std::string FormatScreenKey(const ScreenMetrics &m) {
     return buf;
 }
 
-std::string FormatScreenKey() { return FormatScreenKey(CurrentScreenMetrics()); }
+std::string FormatScreenKey() {
+    return FormatScreenKey(CurrentScreenMetrics());
+}
 
-int CharUnitsToPixels(int units) { return units * MainFonts.avgCharWidth / 4; }
+int CharUnitsToPixels(int units) {
+    return units * MainFonts.avgCharWidth / 4;
+}
 
 void LoadMainFonts(int formWidth) {
     const ScreenMetrics sm = CurrentScreenMetrics();

@@ -13,9 +13,9 @@
 
 // Screen metrics the settings section is named after; tests may set them.
 struct ScreenMetrics {
-    int width = 0, height = 0;   // screen pixels
-    int baseX = 0, baseY = 0;    // dialog base units (average width and height of the UI font)
-    int dpi = 96;                // logical pixels per inch
+    int width = 0, height = 0; // screen pixels
+    int baseX = 0, baseY = 0;  // dialog base units (average width and height of the UI font)
+    int dpi = 96;              // logical pixels per inch
 };
 ScreenMetrics CurrentScreenMetrics();
 // "%ix%i (%ix%i)": screen width, height and the dialog base units.
@@ -27,9 +27,9 @@ struct MainFontState {
     QFont windowFont;
     int panelFontHeight = 13;
     int windowFontHeight = 13;
-    int avgCharWidth = 6;     // average letter width of the panel font
-    int wideNameWidth = 72;   // width of "wwwwwwww.www"
-    int iconSize = 16;        // pixels
+    int avgCharWidth = 6;   // average letter width of the panel font
+    int wideNameWidth = 72; // width of "wwwwwwww.www"
+    int iconSize = 16;      // pixels
     bool smallIcons = true;
     bool monochrome = false;
     // Dialog font: used by dialogs when any of these differ from the defaults.

@@ -162,9 +162,9 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
         if (alt)
             return Cmd(key == vk::Add ? 527 : 528);
         else {
-            KeyAction a = st.sourceTreeView
-                              ? Special(key == vk::Add ? KeySpecial::TreeExpand : KeySpecial::TreeCollapse)
-                              : Cmd(key == vk::Add ? 521 : 522);
+            KeyAction a = st.sourceTreeView ? Special(key == vk::Add ? KeySpecial::TreeExpand
+                                                                     : KeySpecial::TreeCollapse)
+                                            : Cmd(key == vk::Add ? 521 : 522);
             a.keyHandled = true;
             return a;
         }

@@ -25,36 +25,36 @@ struct KeyState {
     bool sourceTreeView = false;
     bool renameEditVisible = false;
     bool minimized = false;
-    int altSearch = 0;             // [Configuration] AltSearch
+    int altSearch = 0;              // [Configuration] AltSearch
     bool commandLineHidden = false; // [Configuration] RestrictInterface bit 2
 };
 
 // Work the main window does itself.
 enum class KeySpecial {
     None,
-    ToggleQuickView,        // Ctrl+Q
-    RunCommandLineOrOpen,   // Enter
-    ClearCommandLine,       // Esc
-    CountDirUnderCaret,     // Space
-    ShiftPageSelect,        // Shift+PgUp/PgDn
-    CommandLineSideKeys,    // Left/Right: command line, tree branches, brief columns
-    CommandLineToList,      // Up/Down with the focus in the command line
-    ShiftArrowSelect,       // Shift+Up/Down
-    InsertSelect,           // Insert
-    LeftDriveList,          // Alt+F1
-    RightDriveList,         // Alt+F2
-    UnpackTest,             // Alt+F6, Alt+F9 (test with Shift)
-    CommandHistoryToggle,   // Alt+F8
-    OpenMenuBar,            // F9
-    TreeExpand,             // Num + in tree view
-    TreeCollapse,           // Num - in tree view
-    AppendCaretName,        // Ctrl+Enter, Ctrl+J
-    CommandHistoryList,     // Ctrl+Up/Down
-    CopyCommandLine,        // Ctrl+C in the command line
-    PasteCommandLine,       // Ctrl+V in the command line
-    FocusTargetList,        // Ctrl+I
-    ShiftHomeEndSelect,     // Shift+Home/End
-    QuickSearch,            // Alt(+Ctrl)+letter, digit or "."
+    ToggleQuickView,      // Ctrl+Q
+    RunCommandLineOrOpen, // Enter
+    ClearCommandLine,     // Esc
+    CountDirUnderCaret,   // Space
+    ShiftPageSelect,      // Shift+PgUp/PgDn
+    CommandLineSideKeys,  // Left/Right: command line, tree branches, brief columns
+    CommandLineToList,    // Up/Down with the focus in the command line
+    ShiftArrowSelect,     // Shift+Up/Down
+    InsertSelect,         // Insert
+    LeftDriveList,        // Alt+F1
+    RightDriveList,       // Alt+F2
+    UnpackTest,           // Alt+F6, Alt+F9 (test with Shift)
+    CommandHistoryToggle, // Alt+F8
+    OpenMenuBar,          // F9
+    TreeExpand,           // Num + in tree view
+    TreeCollapse,         // Num - in tree view
+    AppendCaretName,      // Ctrl+Enter, Ctrl+J
+    CommandHistoryList,   // Ctrl+Up/Down
+    CopyCommandLine,      // Ctrl+C in the command line
+    PasteCommandLine,     // Ctrl+V in the command line
+    FocusTargetList,      // Ctrl+I
+    ShiftHomeEndSelect,   // Shift+Home/End
+    QuickSearch,          // Alt(+Ctrl)+letter, digit or "."
 };
 
 struct KeyAction {

@@ -8,12 +8,12 @@
 // alone; the paths it carries are only shown, never run.
 #include "mainwin/mainwin.h"
 
-#include "panel/panelread.h"
-#include "panel/panelsettings.h"
-#include "panel/selection.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
+#include "panel/selection.h"
 #include "platform/core/drives.h"
 #include "remote/connections.h"
 #include "shared/filesys.h"
@@ -37,7 +37,9 @@ namespace {
 
 constexpr size_t MaxPathText = 511;
 
-bool StartsWithFtp(const std::string &s) { return CompareNoCaseN(s, "ftp://", 6) == 0; }
+bool StartsWithFtp(const std::string &s) {
+    return CompareNoCaseN(s, "ftp://", 6) == 0;
+}
 
 // The drive letters the program knows, as a bit set.
 uint32_t knownDrives = 0;
@@ -353,7 +355,8 @@ void TQORVANMAIN::DriveRecheck() {
             break;
         }
     knownDrives = used;
-    if (newDrive >= 0 && isActiveWindow() && NewDriveExpected && DriveType(newDrive) == DRIVE_REMOTE) {
+    if (newDrive >= 0 && isActiveWindow() && NewDriveExpected &&
+        DriveType(newDrive) == DRIVE_REMOTE) {
         RefreshPanels(4, 0);
         std::string root = DefaultRoot;
         root[0] = char('a' + newDrive);

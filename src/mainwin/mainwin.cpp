@@ -3,13 +3,13 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
+#include "mainwin/mainutil.h"
+#include "mainwin/paneldraw.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
-#include "mainwin/fonts.h"
-#include "mainwin/mainutil.h"
-#include "mainwin/paneldraw.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
@@ -142,7 +142,10 @@ const std::vector<MenuDef> &BuiltinMenu() {
           {"&Reversed Order", 330},
           {"R&eread Source\tCtrl+R", 540}}},
         {"C&onfiguration",
-         {{"&Options...", 490}, {"&Button bar...", 498}, {"&Save Position", 493}, {"Sa&ve settings", 580}}},
+         {{"&Options...", 490},
+          {"&Button bar...", 498},
+          {"&Save Position", 493},
+          {"Sa&ve settings", 580}}},
         {"&Start", {}},
         {"&Help",
          {{"&Index\tF1", 610},
@@ -170,7 +173,8 @@ void LoadLayout(LayoutSwitches &l) {
     l.keyButtons = LayoutSwitch("KeyButtons", true);
     if (GetPrivateProfileInt("Configuration", "RestrictInterface", 0, MainSettingsFile()) & 2)
         l.cmdLine = false;
-    PanelsVertical = GetPrivateProfileInt("Configuration", "PanelsVertical", 0, MainSettingsFile()) != 0;
+    PanelsVertical =
+        GetPrivateProfileInt("Configuration", "PanelsVertical", 0, MainSettingsFile()) != 0;
 }
 
 TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this) {
@@ -200,7 +204,8 @@ void TQORVANMAIN::FormCreate() {
     setCentralWidget(client_);
     for (int side : {LeftSide, RightSide}) {
         if (!Panels[side].collection)
-            Panels[side].InstallCollection(std::make_unique<tfilecollection>(50, 100, 0, false, true, 0));
+            Panels[side].InstallCollection(
+                std::make_unique<tfilecollection>(50, 100, 0, false, true, 0));
         BuildPanel(side);
     }
     SplitPanel = new QWidget(client_);
@@ -359,7 +364,8 @@ void TQORVANMAIN::BuildBottomPanel() {
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
     SetTag(CmdLine, 1001);
     CmdLine->installEventFilter(this);
-    const char *names[7] = {"idbList", "idbEdit", "idbCopy", "idbRenmov", "idbMkdir", "idbDelete", "idbExit"};
+    const char *names[7] = {"idbList",  "idbEdit",   "idbCopy", "idbRenmov",
+                            "idbMkdir", "idbDelete", "idbExit"};
     const int tags[7] = {903, 904, 905, 906, 907, 908, 1};
     for (int i = 0; i < 7; ++i) {
         auto *b = new QPushButton(BottomPanel);
@@ -525,7 +531,8 @@ void TQORVANMAIN::ArrangeMainWindow() {
         w.root->SetFlatButton(Layout.interfaceFlat);
         w.parent->SetFlatButton(Layout.interfaceFlat);
         w.header->SetFlatButtons(Layout.interfaceFlat);
-        w.size->setFrameStyle(Layout.interfaceFlat ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+        w.size->setFrameStyle(Layout.interfaceFlat ? QFrame::NoFrame
+                                                   : (QFrame::Panel | QFrame::Sunken));
         w.path->setVisible(Layout.curDir);
         w.size->setVisible(Layout.statusBar);
     }
@@ -599,9 +606,8 @@ void TQORVANMAIN::PanelResize(int side) {
     const int pathH = Layout.curDir ? MainFonts.windowFontHeight + 3 : 0;
     w.path->setGeometry(0, y, pw - 1, pathH);
     y += pathH + (pathH > 0 ? 1 : 0);
-    const int headerH = (Layout.tabHeader && Panels[side].viewMode != ViewTree)
-                            ? MainFonts.panelFontHeight + 5
-                            : 0;
+    const int headerH =
+        (Layout.tabHeader && Panels[side].viewMode != ViewTree) ? MainFonts.panelFontHeight + 5 : 0;
     w.header->setVisible(headerH > 0);
     w.header->setGeometry(0, y, std::max(0, pw - 2), headerH);
     y += headerH;
@@ -609,7 +615,8 @@ void TQORVANMAIN::PanelResize(int side) {
     w.size->setGeometry(0, ph - sizeH, pw - 1, sizeH);
     // The list lies over the panel's list area, in form coordinates.
     const QPoint origin = w.frame->pos();
-    w.list->setGeometry(origin.x(), origin.y() + y, std::max(0, pw - 1), std::max(0, ph - sizeH - y));
+    w.list->setGeometry(origin.x(), origin.y() + y, std::max(0, pw - 1),
+                        std::max(0, ph - sizeH - y));
     w.list->setVisible(pw >= 5);
     UpdateHeader(side);
 }
@@ -645,8 +652,8 @@ void TQORVANMAIN::UpdateHeader(int side) {
     const std::vector<int> widths = HeaderSectionWidths(side, w.header->width());
     std::vector<THeaderClick::Section> sections;
     for (size_t i = 0; i < 5; ++i)
-        sections.push_back({i < captions.size() ? QString::fromStdString(captions[i]) : QString(),
-                            widths[i]});
+        sections.push_back(
+            {i < captions.size() ? QString::fromStdString(captions[i]) : QString(), widths[i]});
     w.header->SetSections(sections);
     w.header->SetSelectedHeader(p.sortColumn <= 3 ? p.sortColumn : -1);
     w.header->SetArrow(p.reverse ? -1 : 1);
@@ -667,9 +674,10 @@ void TQORVANMAIN::ActivatePanel(int side) {
         pal.setColor(QPalette::Window, QApplication::palette().color(
                                            active ? QPalette::Active : QPalette::Inactive,
                                            active ? QPalette::Highlight : QPalette::Button));
-        pal.setColor(QPalette::WindowText, QApplication::palette().color(
-                                               active ? QPalette::Active : QPalette::Inactive,
-                                               active ? QPalette::HighlightedText : QPalette::ButtonText));
+        pal.setColor(QPalette::WindowText,
+                     QApplication::palette().color(active ? QPalette::Active : QPalette::Inactive,
+                                                   active ? QPalette::HighlightedText
+                                                          : QPalette::ButtonText));
         P[s].path->setPalette(pal);
         P[s].list->viewport()->update();
     }
@@ -748,7 +756,9 @@ void TQORVANMAIN::CaptionsChanged(int side) {
     }
 }
 
-void TQORVANMAIN::Beep(unsigned) { QApplication::beep(); }
+void TQORVANMAIN::Beep(unsigned) {
+    QApplication::beep();
+}
 
 void TQORVANMAIN::PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) {
     PostMessage(Handle(), msg, wParam, lParam);

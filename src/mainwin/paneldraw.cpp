@@ -3,10 +3,10 @@
 // macro, and the engine's history record has a field of that name.
 #include "panel/panel.h"
 
-#include "mainwin/paneldraw.h"
-#include "panel/panelsettings.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainutil.h"
+#include "mainwin/paneldraw.h"
+#include "panel/panelsettings.h"
 #include "platform/core/profile.h"
 #include "remote/connections.h"
 #include "shared/filesys.h"
@@ -45,7 +45,9 @@ bool ReadColor(const char *key, uint32_t &ref) {
     return true;
 }
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 std::string LastComponent(const std::string &name) {
     size_t k = name.find_last_of('\\');
@@ -120,7 +122,9 @@ std::string ReadDecimalSeparator() {
     return decimalSeparator;
 }
 
-void ResetDecimalSeparator() { decimalRead = false; }
+void ResetDecimalSeparator() {
+    decimalRead = false;
+}
 
 std::string FormatSizeStyle(uint64_t size, int style) {
     const auto grouped = [](uint64_t v) { return FormatInt64Grouped(int64_t(v)); };
@@ -236,10 +240,12 @@ std::string FormatDateColumn(uint32_t stamp) {
 
 // ---- Rows ----
 
-int TreeIndent() { return std::max(8, MainFonts.avgCharWidth * 2); }
+int TreeIndent() {
+    return std::max(8, MainFonts.avgCharWidth * 2);
+}
 
-void DrawTreeLines(QPainter &p, const QRect &r, int depth, uint32_t bits, bool expanded,
-                   int indent, const QColor &color) {
+void DrawTreeLines(QPainter &p, const QRect &r, int depth, uint32_t bits, bool expanded, int indent,
+                   const QColor &color) {
     p.save();
     p.setPen(color);
     const int mid = r.top() + r.height() / 2;
@@ -296,9 +302,9 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     const PanelColorSet &c = PanelColors;
     const bool connection = IsConnectionPanel(side);
     const bool archive = IsArchivePanel(side);
-    const int view = o.forStatus ? (ps.viewMode == ViewBrief || ps.resultListMark != 0 ? ViewFull
-                                                                                     : ViewBrief)
-                                 : ps.viewMode;
+    const int view =
+        o.forStatus ? (ps.viewMode == ViewBrief || ps.resultListMark != 0 ? ViewFull : ViewBrief)
+                    : ps.viewMode;
     const bool selected = !o.forStatus && IsPanelItemSelected(side, index);
     const bool focusRow = o.caret && o.hasFocus && !o.forStatus;
     const bool icons = o.showIcons && !o.forStatus;
@@ -352,8 +358,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     // Tree view: lines, and the name moves right by the indentation.
     if (ps.viewMode == ViewTree && !o.forStatus) {
         const int depth = int32_t(e.DateTime) + 1;
-        const bool expanded = index + 1 < list.Count() &&
-                              int32_t(list.At(index + 1)->DateTime) > int32_t(e.DateTime);
+        const bool expanded =
+            index + 1 < list.Count() && int32_t(list.At(index + 1)->DateTime) > int32_t(e.DateTime);
         const QColor lineColor = (c.inverseCursor && focusRow) ? c.cursorText : c.fore;
         if (depth > 0)
             DrawTreeLines(p, rect, depth - 1, e.SizeLow, expanded, TreeIndent(), lineColor);
@@ -377,7 +383,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
         extRoom = rect.width() - 1 - (icons ? 0 : iconW);
     const std::string extTrim = [&] {
         std::string t = shownExt;
-        t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
+        t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size()
+                                                                 : t.find_first_not_of(' '));
         return t;
     }();
     if (view == ViewBrief && !extTrim.empty())
@@ -405,7 +412,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     }
 
     p.setPen(pen);
-    const bool bold = selected && !c.inverseSelection && (c.markRef == c.foreRef || MainFonts.monochrome);
+    const bool bold =
+        selected && !c.inverseSelection && (c.markRef == c.foreRef || MainFonts.monochrome);
     if (bold) {
         DrawText(p, textStart, rect, name);
         DrawText(p, textStart + 1, rect, name);
@@ -549,8 +557,9 @@ int BriefColumnWidth(int side, const QFontMetrics &fm, int minimum) {
     int best = minimum;
     for (int i = 0; i < list.Count(); ++i) {
         const tfileitem &e = *list.At(i);
-        int w = TextWidth(fm, NamesHoldPaths(side) ? LastComponent(e.GetNameText()) : e.GetNameText()) +
-                iconW + 2 + 1;
+        int w =
+            TextWidth(fm, NamesHoldPaths(side) ? LastComponent(e.GetNameText()) : e.GetNameText()) +
+            iconW + 2 + 1;
         if (e.IsDirectory())
             w += brackets;
         best = std::max(best, w);

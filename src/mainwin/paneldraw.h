@@ -57,7 +57,8 @@ void NiceCaseEntryName(std::string &name, std::string &ext, bool isDir, bool las
 // Shortens `text` (a name, or a bracketed directory name) by dropping its
 // last characters and appending ".." (or "..]") until width(text) < room - 2.
 // Returns the new width, or -1 when the text fit (width + 2 <= room).
-int FitNameToWidth(std::string &text, int room, const std::function<int(const std::string &)> &width);
+int FitNameToWidth(std::string &text, int room,
+                   const std::function<int(const std::string &)> &width);
 // The date column text of a DOS stamp (-1 unknown, -2 none).
 std::string FormatDateColumn(uint32_t stamp);
 

@@ -6,9 +6,9 @@
 
 #include "archive/archive.h"
 #include "mainwin/copystart.h"
-#include "panel/treecache.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
+#include "panel/treecache.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"

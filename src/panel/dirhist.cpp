@@ -13,7 +13,9 @@
 
 namespace {
 
-DirHistory &H(int side) { return Panels[side].history; }
+DirHistory &H(int side) {
+    return Panels[side].history;
+}
 
 bool StartsNoCase(const std::string &text, const char *prefix) {
     std::string p(prefix);
@@ -94,7 +96,9 @@ std::string GetDirHistoryEntry(int side, int index) {
     return h.entries[size_t(index)];
 }
 
-int GetDirHistoryPos(int side) { return H(side).position - 1; }
+int GetDirHistoryPos(int side) {
+    return H(side).position - 1;
+}
 
 bool DirHistoryBack(int side, std::string &text) {
     DirHistory &h = H(side);

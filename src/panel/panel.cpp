@@ -25,11 +25,17 @@ namespace {
 PanelHost gNoHost;
 PanelHost *gHost = &gNoHost;
 
-char Lower(char c) { return LowerAsciiChar(c); }
+char Lower(char c) {
+    return LowerAsciiChar(c);
+}
 } // namespace
 
-void SetPanelHost(PanelHost *host) { gHost = host ? host : &gNoHost; }
-PanelHost &Host() { return *gHost; }
+void SetPanelHost(PanelHost *host) {
+    gHost = host ? host : &gNoHost;
+}
+PanelHost &Host() {
+    return *gHost;
+}
 
 static std::unique_ptr<tfilecollection> EmptyList() {
     auto list = std::make_unique<tfilecollection>(1, 50, 0, false, SortDirsByName, 0);
@@ -91,7 +97,9 @@ std::string GetPanelPath(int side) {
     return s;
 }
 
-std::string GetPanelShortPath(int side) { return GetPanelPath(side); }
+std::string GetPanelShortPath(int side) {
+    return GetPanelPath(side);
+}
 
 std::string GetPanelDosPath(int side) {
     return IsArchivePanel(side) ? GetPanelRawPath(side) : GetPanelShortPath(side);
@@ -125,7 +133,9 @@ void SetPathCaption(int side, const std::string &text) {
     Host().CaptionsChanged(side);
 }
 
-std::string GetPathCaption(int side) { return Panels[side].pathCaption; }
+std::string GetPathCaption(int side) {
+    return Panels[side].pathCaption;
+}
 
 void SetInfoCaption(int side, const std::string &text) {
     PanelState &p = Panels[side];
@@ -146,9 +156,15 @@ void SetSizeCaption(int side, const std::string &text) {
 
 // ---- List mirror ----
 
-int GetPanelCaret(int side) { return Panels[side].caret; }
-int GetPanelItemCount(int side) { return Panels[side].collection->Count(); }
-int GetPanelTopIndex(int side) { return Panels[side].top; }
+int GetPanelCaret(int side) {
+    return Panels[side].caret;
+}
+int GetPanelItemCount(int side) {
+    return Panels[side].collection->Count();
+}
+int GetPanelTopIndex(int side) {
+    return Panels[side].top;
+}
 
 int GetPanelSelCount(int side) {
     const auto &s = Panels[side].selected;
@@ -251,7 +267,9 @@ bool DriveMayBeReread(char letter) {
     return !LetterListed(NoReread, letter);
 }
 
-bool IsDriveMarkedCD(char letter) { return LetterListed(DriveIsCD, letter); }
+bool IsDriveMarkedCD(char letter) {
+    return LetterListed(DriveIsCD, letter);
+}
 
 std::string NiceCasePath(const std::string &path) {
     std::string s = path;
@@ -364,8 +382,8 @@ void ResortPanel(int side) {
         while (old.Count() > 0)
             old.DeleteAt(old.Count() - 1);
         std::string caption = p.pathCaption;
-        RefillPanelList(side, p.path, std::move(list), true, false, p.viewMode, topName,
-                        caretName, distance);
+        RefillPanelList(side, p.path, std::move(list), true, false, p.viewMode, topName, caretName,
+                        distance);
         SetPathCaption(side, caption);
         for (int i = 0; i < p.collection->Count(); ++i) {
             tfileitem *e = p.collection->At(i);

@@ -88,7 +88,9 @@ struct PanelState {
 extern PanelState Panels[2];
 // The source (active) side; the other is the target.
 extern int SourceSide;
-inline int TargetSide() { return 1 - SourceSide; }
+inline int TargetSide() {
+    return 1 - SourceSide;
+}
 // Name the next refill puts the caret on (consumed there).
 extern std::string PendingCaretName;
 // Caret index of the source panel, remembered for quick search and quick view.
@@ -114,7 +116,9 @@ std::string GetPanelDosPath(int side);
 // ---- Setting the path ----
 
 void SetPanelPath(int side, const std::string &path, bool withHistory);
-inline void ChangePanelPath(int side, const std::string &path) { SetPanelPath(side, path, true); }
+inline void ChangePanelPath(int side, const std::string &path) {
+    SetPanelPath(side, path, true);
+}
 inline void SetPanelPathNoHistory(int side, const std::string &path) {
     SetPanelPath(side, path, false);
 }
@@ -127,7 +131,9 @@ void SetSizeCaption(int side, const std::string &text);
 // ---- List mirror ----
 
 int GetPanelCaret(int side);
-inline int GetPanelCaretIndex(int side) { return GetPanelCaret(side); }
+inline int GetPanelCaretIndex(int side) {
+    return GetPanelCaret(side);
+}
 int GetPanelSelCount(int side);
 int GetPanelItemCount(int side);
 // Negative indexes become 0; indexes past the end the last row.
@@ -144,8 +150,12 @@ bool IsValidItemIndex(int index, int side);
 
 // The raw path begins with a connection slot digit.
 bool IsConnectionPanel(int side);
-inline bool IsSourceConnection() { return IsConnectionPanel(SourceSide); }
-inline bool IsTargetConnection() { return IsConnectionPanel(TargetSide()); }
+inline bool IsSourceConnection() {
+    return IsConnectionPanel(SourceSide);
+}
+inline bool IsTargetConnection() {
+    return IsConnectionPanel(TargetSide());
+}
 // zip arj lzh rar uc2 gz tar tgz lha ace (first four characters, any case).
 bool IsArchiveName(const std::string &extension);
 // The archives that can be packed into: zip arj lzh rar lha uc2 ace.

@@ -42,10 +42,16 @@ uint32_t ArcMethods(int type) {
     return gArchiveSource ? gArchiveSource->supportedMethods(type) : ArchiveSupportedMethods(type);
 }
 
-char Lower(char c) { return LowerAsciiChar(c); }
+char Lower(char c) {
+    return LowerAsciiChar(c);
+}
 
-bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool HasDrivePrefix(const std::string &p) { return p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':'; }
+bool IsDriveLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool HasDrivePrefix(const std::string &p) {
+    return p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':';
+}
 
 // Length of the root without its last separator: 2 for "c:\", the length of
 // "\\server\share" for a UNC path, 0 otherwise.
@@ -121,8 +127,8 @@ struct Filter {
 std::unique_ptr<tfileitem> MakeItem(const std::string &name, const TFindEntry &e, int32_t number,
                                     uint8_t attr, uint8_t flags) {
     uint64_t size = (attr & 0x10) ? 0 : e.Size;
-    auto item = std::make_unique<tfileitem>(name, e.ShortName, uint32_t(size),
-                                            uint32_t(size >> 32), e.Time, number, attr, flags, 0);
+    auto item = std::make_unique<tfileitem>(name, e.ShortName, uint32_t(size), uint32_t(size >> 32),
+                                            e.Time, number, attr, flags, 0);
     item->ModTimeNs = e.MTimeNs;
     item->IsLink = e.IsLink;
     return item;
@@ -148,9 +154,9 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
             // (A name holding a backslash would read as a path here: it is
             // left out of the flat view; its folder lists it.)
             ++number;
-            list.Insert(MakeItem(full.substr(WithSep(start).size()), e, number,
-                                 uint8_t(e.Attr & 0x7F), 0)
-                            .release());
+            list.Insert(
+                MakeItem(full.substr(WithSep(start).size()), e, number, uint8_t(e.Attr & 0x7F), 0)
+                    .release());
         }
         FindNextEntry(e);
     }
@@ -159,7 +165,9 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
 
 } // namespace
 
-void SetArchiveSource(const ArchiveSource *source) { gArchiveSource = source; }
+void SetArchiveSource(const ArchiveSource *source) {
+    gArchiveSource = source;
+}
 
 // ---- Path helpers ----
 
@@ -232,8 +240,8 @@ void ResolvePanelPath(std::string &path, const std::string &base, int side) {
             if (prefix.size() <= stem)
                 break;
             size_t k = prefix.rfind('\\');
-            prefix = (k == std::string::npos || k < stem) ? prefix.substr(0, stem)
-                                                          : prefix.substr(0, k);
+            prefix =
+                (k == std::string::npos || k < stem) ? prefix.substr(0, stem) : prefix.substr(0, k);
         }
         s = prefix + s.substr(after);
         from = 0;
@@ -313,8 +321,8 @@ void RefillPanelList(int side, const std::string &path, std::unique_ptr<tfilecol
 
 // ---- Directories ----
 
-bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int side,
-                        bool keepPos, bool failQuietly, bool flat) {
+bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int side, bool keepPos,
+                        bool failQuietly, bool flat) {
     if (RereadGuard || pathIn.empty())
         return true;
     PanelState &p = Panels[side];
@@ -333,8 +341,8 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     }
 
     std::string base = GetPanelFullPath(side);
-    bool driveChanged = p.collection->Count() == 0 || base.empty() ||
-                        Lower(base[0]) != Lower(path[0]);
+    bool driveChanged =
+        p.collection->Count() == 0 || base.empty() || Lower(base[0]) != Lower(path[0]);
     if (AlwaysToRoot && path.size() == 2 && HasDrivePrefix(path))
         path += '\\';
     ResolvePanelPath(path, base, side);
@@ -447,8 +455,8 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     if (err == 0)
         SetCurDirRemember(path);
 
-    auto list = std::make_unique<tfilecollection>(50, 100, p.sortColumn, p.reverse,
-                                                  SortDirsByName, 0);
+    auto list =
+        std::make_unique<tfilecollection>(50, 100, p.sortColumn, p.reverse, SortDirsByName, 0);
     list->Duplicates = true;
     list->SetLastComponentOnly(flat);
     Filter filter(mask);
@@ -703,22 +711,21 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
                  uint32_t(af.MTimeNs) + uint32_t(uint64_t(af.MTimeNs) >> 32);
     h += uint32_t(TextHash(archive, 0));
     int32_t archiveHash = int32_t(h);
-    int32_t viewHash =
-        int32_t(uint32_t(archiveHash) + uint32_t(TextHash(mask, 0)) + uint32_t(TextHash(innerDir, 3)));
+    int32_t viewHash = int32_t(uint32_t(archiveHash) + uint32_t(TextHash(mask, 0)) +
+                               uint32_t(TextHash(innerDir, 3)));
     int prefix = int(archive.size());
     std::string shownPath = archive + "\\" + innerDir;
     if (innerDir.empty())
         shownPath = archive + "\\";
 
-    if (uint32_t(viewHash) == p.storedChecksum && p.archiveCache &&
-        p.archiveHash == archiveHash) {
+    if (uint32_t(viewHash) == p.storedChecksum && p.archiveCache && p.archiveHash == archiveHash) {
         SetPanelPath(side, shownPath, true);
         return;
     }
 
     if (!p.archiveCache || p.archiveHash != archiveHash || p.archiveHash == -1) {
-        auto cache = std::make_unique<tfilecollection>(50, 100, SortUnsorted, false,
-                                                       SortDirsByName, prefix);
+        auto cache =
+            std::make_unique<tfilecollection>(50, 100, SortUnsorted, false, SortDirsByName, prefix);
         cache->Duplicates = true;
         ArchiveEntry st;
         int type = ArcType(archive);
@@ -752,10 +759,10 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
                 flags |= 0x20;
             uint8_t attr = uint8_t(st.attributes | (isDir ? 0x10 : 0));
             uint64_t size = isDir ? 0 : st.size;
-            auto item = std::make_unique<tfileitem>(
-                name, "", uint32_t(size), uint32_t(size >> 32),
-                (uint32_t(st.dosDate) << 16) | st.dosTime, int32_t(st.headerOffset), attr, flags,
-                uint16_t(st.disk));
+            auto item = std::make_unique<tfileitem>(name, "", uint32_t(size), uint32_t(size >> 32),
+                                                    (uint32_t(st.dosDate) << 16) | st.dosTime,
+                                                    int32_t(st.headerOffset), attr, flags,
+                                                    uint16_t(st.disk));
             cache->Insert(item.release());
             rc = ArcNext(st);
         }
@@ -764,8 +771,8 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
             p.archiveCache.reset();
             p.archiveHash = -1;
             size_t k = archive.rfind('\\');
-            ReadPanelDirectory(k == std::string::npos ? archive : archive.substr(0, k + 1),
-                               p.mask, side, keepPos);
+            ReadPanelDirectory(k == std::string::npos ? archive : archive.substr(0, k + 1), p.mask,
+                               side, keepPos);
             Host().Beep(0x30);
             MessageBox(0, TextById(165) + archive + "!", "Quorvane", 0x30);
             return;
@@ -775,8 +782,8 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
     }
 
     Filter filter(mask);
-    auto list = std::make_unique<tfilecollection>(50, 100, p.sortColumn, p.reverse,
-                                                  SortDirsByName, prefix);
+    auto list =
+        std::make_unique<tfilecollection>(50, 100, p.sortColumn, p.reverse, SortDirsByName, prefix);
     list->Duplicates = true;
     auto up = std::make_unique<tfileitem>("..", "", 0, 0, af.Time, -1, 0x10, 0, 0);
     list->Insert(up.release());

@@ -59,7 +59,9 @@ int ShowIcons = 2;
 int ShowExeAndLnkIcons = 2;
 int RestrictInterface = 0;
 
-int SearchAttrMask() { return ShowHiddenSystem ? 0x27 : 0x21; }
+int SearchAttrMask() {
+    return ShowHiddenSystem ? 0x27 : 0x21;
+}
 
 namespace {
 
@@ -68,7 +70,9 @@ const char *const Config = "Configuration";
 int Int(const char *key, int def) {
     return GetPrivateProfileInt(Config, key, def, MainIniPath);
 }
-bool Switch(const char *key, int def) { return Int(key, def) != 0; }
+bool Switch(const char *key, int def) {
+    return Int(key, def) != 0;
+}
 std::string Text(const char *section, const char *key, const std::string &def) {
     return GetPrivateProfileString(section, key, def, MainIniPath);
 }
@@ -90,7 +94,9 @@ std::string DefaultEditor() {
     return "xdg-open";
 }
 
-const char *SectionOf(int side) { return side == LeftSide ? "left" : "right"; }
+const char *SectionOf(int side) {
+    return side == LeftSide ? "left" : "right";
+}
 
 bool IsUrl(const std::string &path) {
     return CompareNoCaseN(path, "ftp://", 6) == 0 || CompareNoCaseN(path, "port://", 7) == 0;

@@ -24,7 +24,7 @@ extern bool ColorFilters;
 extern bool SpaceMovesDown;
 extern bool AutoTreeChange;
 extern bool ActiveRight;
-extern bool ExpertMode;     // [Packer] ExpertMode
+extern bool ExpertMode;       // [Packer] ExpertMode
 extern std::string NoReread;  // drive letters, upper case
 extern std::string DriveIsCD; // drive letters, upper case
 extern std::string AllowedDrives;
@@ -33,10 +33,10 @@ extern bool HistoryAppend;
 extern bool DeviceChange;
 extern bool DirBrackets;
 extern bool PanelsVertical;
-extern char TransferMode;   // 'I', 'A' or 'X' (FTP settings [General] transfermode)
+extern char TransferMode; // 'I', 'A' or 'X' (FTP settings [General] transfermode)
 extern bool WarnWrongMode;
 extern bool SortDirsByName;
-extern bool NetwareBugFix;  // set for every value of the key but 1
+extern bool NetwareBugFix; // set for every value of the key but 1
 extern int AltSearch;
 extern bool MarkDirectories;
 extern bool CountMarked;

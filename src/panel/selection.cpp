@@ -12,9 +12,9 @@ constexpr size_t SavedSelectionLimit = 65000;
 std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip, int sortMode,
                                                   bool reverse) {
     bool readingOrder = sortMode < 0;
-    auto list = std::make_unique<tfilecollection>(50, 50, readingOrder ? SortUnsorted : sortMode,
-                                                  readingOrder ? false : reverse, SortDirsByName,
-                                                  0);
+    auto list =
+        std::make_unique<tfilecollection>(50, 50, readingOrder ? SortUnsorted : sortMode,
+                                          readingOrder ? false : reverse, SortDirsByName, 0);
     PanelState &p = Panels[side];
     tfilecollection &c = *p.collection;
     if (c.Count() == 0)
@@ -25,8 +25,7 @@ std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip
             rows.push_back(i);
     // Nothing selected: the entry under the caret stands in for the
     // selection (never ".."), without changing what the panel shows.
-    if (rows.empty() && IsValidItemIndex(p.caret, side) &&
-        c.At(p.caret)->GetNameText() != "..")
+    if (rows.empty() && IsValidItemIndex(p.caret, side) && c.At(p.caret)->GetNameText() != "..")
         rows.push_back(p.caret);
     const bool archive = IsArchivePanel(side);
     for (int i : rows) {

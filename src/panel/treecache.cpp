@@ -31,7 +31,9 @@ std::unique_ptr<std::vector<std::string>> gRemoved;
 const char *const CacheName = "treeinfo.qv";
 const char *const TempName = "treeinfo.tmp";
 
-char Lower(char c) { return LowerAsciiChar(c); }
+char Lower(char c) {
+    return LowerAsciiChar(c);
+}
 
 // No cache for A:, B:, connection drives and anything whose first character
 // sorts at or below "B".
@@ -105,7 +107,9 @@ std::string Unbracket(const std::string &normal) {
     return normal.size() >= 2 ? normal.substr(1, normal.size() - 2) : std::string();
 }
 
-int DepthOf(const std::string &rel) { return int(std::count(rel.begin(), rel.end(), '\\')); }
+int DepthOf(const std::string &rel) {
+    return int(std::count(rel.begin(), rel.end(), '\\'));
+}
 
 tfileitem *NewDirEntry(const std::string &rel, int depth) {
     return new tfileitem(rel, "", 0, 0, uint32_t(depth), 0, 0x10, 0, 0);
@@ -118,9 +122,8 @@ void FillTree(tfilecollection &tree, std::vector<std::string> rels) {
     items.reserve(rels.size());
     for (const std::string &r : rels)
         items.push_back(NewDirEntry(r, DepthOf(r)));
-    std::stable_sort(items.begin(), items.end(), [&](tfileitem *a, tfileitem *b) {
-        return tree.CompareKeys(a, b) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](tfileitem *a, tfileitem *b) { return tree.CompareKeys(a, b) < 0; });
     for (tfileitem *e : items)
         if (!tree.Insert(e))
             delete e;
@@ -138,9 +141,13 @@ std::string PathLine(const std::string &path) {
     return s;
 }
 
-std::string RelativeOf(const std::string &path) { return Unbracket(PathLine(path)); }
+std::string RelativeOf(const std::string &path) {
+    return Unbracket(PathLine(path));
+}
 
-bool NameLess(const std::string &a, const std::string &b) { return CompareNames(a, b) < 0; }
+bool NameLess(const std::string &a, const std::string &b) {
+    return CompareNames(a, b) < 0;
+}
 
 bool IsPseudoFs(const std::string &linuxPath) {
     struct statfs sf;
@@ -554,8 +561,8 @@ void DeleteTreeCache(const std::string &path) {
 
 // ---- Scans ----
 
-bool ScanDirectoryTree(HWND window, const std::string &path,
-                       std::unique_ptr<tfilecollection> &tree, const std::string &progressText) {
+bool ScanDirectoryTree(HWND window, const std::string &path, std::unique_ptr<tfilecollection> &tree,
+                       const std::string &progressText) {
     std::string root = TreeRootOf(path.empty() ? GetDriveCurDir(0) : FsAbsolutePath(path));
     tree = NewTreeList();
     std::string linux;

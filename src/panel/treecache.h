@@ -66,11 +66,10 @@ bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tr
 bool ReadTreeCacheNames(const std::string &path, std::vector<std::string> &names);
 // Full scan of the path's drive, written to the cache. False after Esc (the
 // directories found so far are kept and written).
-bool ScanDirectoryTree(HWND window, const std::string &path,
-                       std::unique_ptr<tfilecollection> &tree, const std::string &progressText);
+bool ScanDirectoryTree(HWND window, const std::string &path, std::unique_ptr<tfilecollection> &tree,
+                       const std::string &progressText);
 // The root and its own subdirectories only; the cache is not touched.
-bool ReadTreeOneLevel(HWND window, const std::string &path,
-                      std::unique_ptr<tfilecollection> &tree);
+bool ReadTreeOneLevel(HWND window, const std::string &path, std::unique_ptr<tfilecollection> &tree);
 // Writes the list from its second entry (the first is the root entry); no
 // entry deletes the file.
 void WriteTreeCache(const std::string &root, tfilecollection &tree);

@@ -83,7 +83,9 @@ std::string UpperCase(std::string_view s) {
 
 namespace {
 
-inline int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+inline int Sign(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 // Walks both texts while they are ASCII; the first non-ASCII byte hands the
 // rest (which starts on a character boundary, since all before it was ASCII)
@@ -128,9 +130,13 @@ int CompareMapped(std::string_view a, std::string_view b, bool upper) {
 
 } // namespace
 
-int CompareFolded(std::string_view a, std::string_view b) { return CompareMapped(a, b, false); }
+int CompareFolded(std::string_view a, std::string_view b) {
+    return CompareMapped(a, b, false);
+}
 
-int CompareUpper(std::string_view a, std::string_view b) { return CompareMapped(a, b, true); }
+int CompareUpper(std::string_view a, std::string_view b) {
+    return CompareMapped(a, b, true);
+}
 
 int CompareNames(std::string_view a, std::string_view b) {
     int c = CompareFolded(a, b);

@@ -9,7 +9,9 @@
 
 TObject::~TObject() = default;
 
-TCollection::TCollection(int limit, int delta) : delta_(delta) { SetCapacity(limit); }
+TCollection::TCollection(int limit, int delta) : delta_(delta) {
+    SetCapacity(limit);
+}
 
 TCollection::~TCollection() {
     FreeAllItems();
@@ -73,7 +75,9 @@ void TCollection::ReplaceAt(int index, TObject *item) {
     items_[size_t(index)] = item;
 }
 
-void TCollection::Remove(TObject *item) { DeleteAt(IndexOf(item)); }
+void TCollection::Remove(TObject *item) {
+    DeleteAt(IndexOf(item));
+}
 
 void TCollection::RemoveAndFree(TObject *item) {
     Remove(item);
@@ -95,7 +99,9 @@ void TCollection::FreeAllItems() {
     settled_ = 0;
 }
 
-void TCollection::DisposeItem(TObject *item) { delete item; }
+void TCollection::DisposeItem(TObject *item) {
+    delete item;
+}
 
 int TCollection::IndexOf(TObject *item) {
     Settle();

@@ -5,7 +5,9 @@
 
 #include <zlib.h>
 
-void InitCrcTable() { (void)get_crc_table(); }
+void InitCrcTable() {
+    (void)get_crc_table();
+}
 
 uint32_t UpdateCrc32(const void *buffer, size_t count, uint32_t crc) {
     if (count == 0 || buffer == nullptr)

@@ -91,8 +91,8 @@ tBmpItem::~tBmpItem() {
 
 // ---- tfilecollection ----
 
-tfilecollection::tfilecollection(int limit, int delta, int sortMode, bool reverse,
-                                 bool dirsByName, int archivePrefixLen)
+tfilecollection::tfilecollection(int limit, int delta, int sortMode, bool reverse, bool dirsByName,
+                                 int archivePrefixLen)
     : TSortedCollection(limit, delta), ArchivePrefixLen(archivePrefixLen), sortMode_(sortMode),
       reverse_(reverse), dirsByName_(dirsByName) {}
 
@@ -123,8 +123,8 @@ bool tfilecollection::Insert(TObject *item) {
     // The first directory with a path in its name switches directories to the
     // component order before it is placed, so it lands under its parent.
     // Entries already stored hold no such path and keep their order.
-    bool flips = !hasSubPaths_ && e->IsDirectory() &&
-                 e->GetNameText().find('\\') != std::string::npos;
+    bool flips =
+        !hasSubPaths_ && e->IsDirectory() && e->GetNameText().find('\\') != std::string::npos;
     if (flips)
         hasSubPaths_ = true;
     if (!TSortedCollection::Insert(item)) {
@@ -194,7 +194,9 @@ int tfilecollection::FindName(int start, std::string_view text) {
 
 namespace {
 
-inline int Sign64(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+inline int Sign64(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 std::string_view LastComponent(std::string_view s) {
     size_t p = s.rfind('\\');
@@ -206,7 +208,9 @@ std::string_view LastComponent(std::string_view s) {
     return s;
 }
 
-bool IsDotDot(const std::string &name) { return name == ".." || name == ".\\."; }
+bool IsDotDot(const std::string &name) {
+    return name == ".." || name == ".\\.";
+}
 
 // Reading order: Group first, then the delivery number; never equal, so an
 // entry offered later always lands behind those already there.

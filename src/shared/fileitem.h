@@ -41,8 +41,8 @@ class tfileitem : public TObject {
     // Offset of the extension in the name, npos when there is none.
     size_t ExtStart() const { return extStart_; }
     // Name without ".ext" and the extension apart; the name stays whole.
-    void GetDisplayParts(std::string &name, std::string &ext, uint32_t &sizeLow,
-                         uint32_t &dateTime, uint8_t &attr) const;
+    void GetDisplayParts(std::string &name, std::string &ext, uint32_t &sizeLow, uint32_t &dateTime,
+                         uint8_t &attr) const;
     // New name; the extension is found again in it.
     void SetName(std::string_view name);
     uint8_t GetAttr() const { return Attr; }
@@ -102,10 +102,10 @@ enum FileSortMode : int {
     SortByExt = 1,
     SortBySize = 2,
     SortByDate = 3,
-    SortUnsorted = 4,      // reading order, directories first
-    SortByLastName = 5,    // name of the last path component
-    SortByPathParts = 6,   // path components, depth in Group
-    SortReadingOrder = 7,  // reading order, directories mixed in
+    SortUnsorted = 4,     // reading order, directories first
+    SortByLastName = 5,   // name of the last path component
+    SortByPathParts = 6,  // path components, depth in Group
+    SortReadingOrder = 7, // reading order, directories mixed in
 };
 
 class tfilecollection : public TSortedCollection {
@@ -125,7 +125,7 @@ class tfilecollection : public TSortedCollection {
     void SetDirsByName(bool on);
     void SetLastComponentOnly(bool on);
 
-    int FileCount = 0;    // entries that are not directories
+    int FileCount = 0;     // entries that are not directories
     int64_t TotalSize = 0; // sizes of all entries, directories included
     int ArchivePrefixLen = 0;
     std::string TreeRoot; // path a tree listing was built for; empty when none
@@ -183,8 +183,8 @@ class tdeleteitem : public TObject {
   public:
     tdeleteitem(std::string_view name, std::string_view origin, std::string_view extraFolder,
                 uint32_t handle, uint32_t dateTime, uint64_t size, uint8_t kind)
-        : Name(name), Origin(origin), ExtraFolder(extraFolder), Handle(handle),
-          DateTime(dateTime), Size(size), Kind(kind) {}
+        : Name(name), Origin(origin), ExtraFolder(extraFolder), Handle(handle), DateTime(dateTime),
+          Size(size), Kind(kind) {}
     std::string Name;        // the copy
     std::string Origin;      // where it came from, without a trailing "\"
     std::string ExtraFolder; // extra work folder

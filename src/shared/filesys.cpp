@@ -384,7 +384,8 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
 void FindNextEntry(TFindEntry &entry) {
     if (!entry.Search || !NextMatch(*entry.Search, entry)) {
         int readError = entry.Search ? entry.Search->readError : 0;
-        FsError = readError ? FsErrorFromErrno(readError, entry.Search->linuxDir) : FS_NO_MORE_FILES;
+        FsError =
+            readError ? FsErrorFromErrno(readError, entry.Search->linuxDir) : FS_NO_MORE_FILES;
         entry.Search.reset();
         return;
     }

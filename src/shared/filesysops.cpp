@@ -302,7 +302,9 @@ void CommitStagedFile(FileHandle handle, bool sync, int *sysErr) {
     gStaged.erase(it);
 }
 
-void ReplaceFileCommit(FileHandle handle) { CommitStagedFile(handle, true); }
+void ReplaceFileCommit(FileHandle handle) {
+    CommitStagedFile(handle, true);
+}
 
 int SweepStaleTemps(const std::string &dir) {
     std::string linux;

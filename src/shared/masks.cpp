@@ -189,7 +189,8 @@ bool IsCapital83(std::string_view name) {
         return false;
     size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     return Chars(base).size() <= 8 && Chars(ext).size() <= 3;
 }
 

@@ -12,7 +12,9 @@ TCR::TCR() : ctx_(EVP_MD_CTX_new()) {
         throw std::bad_alloc();
 }
 
-TCR::~TCR() { EVP_MD_CTX_free(ctx_); }
+TCR::~TCR() {
+    EVP_MD_CTX_free(ctx_);
+}
 
 void TCR::InitMd5State() {
     EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr);

@@ -53,10 +53,7 @@ std::map<int, std::string> &UiStrings() {
 
 // Shown in the About box when the language file brings no About texts.
 constexpr const char *kAboutTexts[] = {
-    "Quorvane",
-    "Two-panel file manager",
-    "Files, archives and remote connections side by side",
-    "",
+    "Quorvane", "Two-panel file manager", "Files, archives and remote connections side by side", "",
     "",
 };
 
@@ -170,7 +167,8 @@ bool ReadRegularFile(const std::string &path, std::string &data) {
 } // namespace
 
 const char *BuiltinText(int id) {
-    for (const auto &table : {std::span<const BuiltinEntry>(kBuiltin), std::span<const BuiltinEntry>(kOwn)}) {
+    for (const auto &table :
+         {std::span<const BuiltinEntry>(kBuiltin), std::span<const BuiltinEntry>(kOwn)}) {
         const auto it = std::lower_bound(table.begin(), table.end(), id,
                                          [](const BuiltinEntry &e, int key) { return e.id < key; });
         if (it != table.end() && it->id == id)
@@ -277,7 +275,8 @@ bool LoadLanguageFileAt(const std::string &linuxPath) {
 
 bool LoadLanguageFile(const std::string &mainIniPath) {
     FreeLanguageFile();
-    const std::string name = GetPrivateProfileString("Configuration", "LanguageIni", "", mainIniPath);
+    const std::string name =
+        GetPrivateProfileString("Configuration", "LanguageIni", "", mainIniPath);
     if (name.empty())
         return false;
     std::string path;
@@ -292,13 +291,21 @@ bool LoadLanguageFile(const std::string &mainIniPath) {
     return LoadLanguageFileAt(path);
 }
 
-bool LoadLanguageFile() { return LoadLanguageFile(MainIniPath); }
+bool LoadLanguageFile() {
+    return LoadLanguageFile(MainIniPath);
+}
 
-void FreeLanguageFile() { Language() = LanguageState{}; }
+void FreeLanguageFile() {
+    Language() = LanguageState{};
+}
 
-bool LanguageFileLoaded() { return Language().loaded; }
+bool LanguageFileLoaded() {
+    return Language().loaded;
+}
 
-bool RightToLeftOn() { return Language().rightToLeft; }
+bool RightToLeftOn() {
+    return Language().rightToLeft;
+}
 
 bool LookupLanguageString(int id, std::string &text) {
     const LanguageState &lang = Language();
@@ -321,8 +328,9 @@ std::string TextById(int id) {
         return text;
     if (const char *builtin = BuiltinText(id))
         return builtin;
-    MessageBox(0, "Error: String with ID Nr " + std::to_string(id) + " not found, please contact author!",
-               "Debug", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(
+        0, "Error: String with ID Nr " + std::to_string(id) + " not found, please contact author!",
+        "Debug", MB_OK | MB_ICONEXCLAMATION);
     return {};
 }
 
@@ -340,7 +348,9 @@ void LoadUiStrings() {
         ui[id] = fromLanguage ? LanguageStringOf(id) : kAboutTexts[id - UI_ABOUT_FIRST];
 }
 
-void FreeUiStrings() { UiStrings().clear(); }
+void FreeUiStrings() {
+    UiStrings().clear();
+}
 
 void ReloadUiStrings() {
     FreeUiStrings();
@@ -354,7 +364,9 @@ const std::string &UiString(int id) {
     return it == ui.end() ? empty : it->second;
 }
 
-void InitLanguageUnit() { LoadLanguageFile(); }
+void InitLanguageUnit() {
+    LoadLanguageFile();
+}
 
 UnitInfo LanguageUnit() {
     return UnitInfo{"Language", UnitStage::Language, [] { InitLanguageUnit(); },

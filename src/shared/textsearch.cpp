@@ -4,9 +4,9 @@
 #include "shared/textsearch.h"
 
 #include "platform/core/drives.h"
-#include "shared/filesys.h"
 #include "platform/core/winmsg.h"
 #include "shared/casefold.h"
+#include "shared/filesys.h"
 #include "shared/strutil.h"
 
 #include <QChar>
@@ -38,8 +38,8 @@ CharsetTables MakeTables(const std::string &codePage) {
     for (int b = 0; b < 256; ++b) {
         t.lower[size_t(b)] = uint8_t(b);
         t.upper[size_t(b)] = uint8_t(b);
-        t.alnum[size_t(b)] = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
-                             (b >= 'a' && b <= 'z');
+        t.alnum[size_t(b)] =
+            (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
     }
     iconv_t dec = iconv_open("UTF-32LE", codePage.c_str());
     iconv_t enc = iconv_open(codePage.c_str(), "UTF-32LE");
@@ -125,7 +125,9 @@ const LowerTable &AsciiLower() {
     return t;
 }
 
-inline uint8_t U8(char c) { return static_cast<uint8_t>(c); }
+inline uint8_t U8(char c) {
+    return static_cast<uint8_t>(c);
+}
 
 // ---- Forward search (Boyer-Moore-Horspool) ----
 
@@ -166,7 +168,9 @@ int64_t HorspoolLoop(const uint8_t *b, int64_t n, const uint8_t *p, int64_t m, i
 // Exact search with the shift taken from the window's last two bytes (a
 // hashed pair table): on text whose bytes mostly occur in the pattern a pair
 // is far rarer than a byte, so the window moves much further per step.
-inline unsigned PairHash(uint8_t x, uint8_t y) { return ((unsigned(x) << 4) ^ y) & 4095u; }
+inline unsigned PairHash(uint8_t x, uint8_t y) {
+    return ((unsigned(x) << 4) ^ y) & 4095u;
+}
 
 int64_t HorspoolPairs(const uint8_t *b, int64_t n, const uint8_t *p, int64_t m, int64_t start) {
     int32_t shift[4096];
@@ -207,8 +211,7 @@ int64_t HorspoolPairs(const uint8_t *b, int64_t n, const uint8_t *p, int64_t m, 
     return -1;
 }
 
-int64_t Horspool(std::string_view buf, std::string_view pat, int64_t start,
-                 const uint8_t *lower) {
+int64_t Horspool(std::string_view buf, std::string_view pat, int64_t start, const uint8_t *lower) {
     const int64_t n = int64_t(buf.size()), m = int64_t(pat.size());
     if (m == 0 || n < m)
         return -1;
@@ -234,8 +237,7 @@ bool Matches(const uint8_t *w, std::string_view pat, const uint8_t *lower) {
     return true;
 }
 
-int64_t Backward(std::string_view buf, std::string_view pat, int64_t start,
-                 const uint8_t *lower) {
+int64_t Backward(std::string_view buf, std::string_view pat, int64_t start, const uint8_t *lower) {
     const int64_t n = int64_t(buf.size()), m = int64_t(pat.size());
     if (m == 0 || n < m || start < 0)
         return -1;
@@ -284,7 +286,9 @@ int64_t WordBackward(std::string_view buf, std::string_view pat, int64_t start,
     return -1;
 }
 
-const uint8_t *LowerOf(TextCharset charset) { return Tables(charset).lower.data(); }
+const uint8_t *LowerOf(TextCharset charset) {
+    return Tables(charset).lower.data();
+}
 
 // ---- UTF-8 folding ----
 
@@ -325,7 +329,9 @@ char32_t DecodeAt(std::string_view s, size_t i, size_t &len) {
     return cp;
 }
 
-char32_t Fold(char32_t cp) { return cp >= kRawByte ? cp : QChar::toCaseFolded(cp); }
+char32_t Fold(char32_t cp) {
+    return cp >= kRawByte ? cp : QChar::toCaseFolded(cp);
+}
 
 // Every character whose folded form is f (f itself included).
 const std::vector<char32_t> &FoldVariants(char32_t f) {
@@ -384,9 +390,13 @@ bool FoldedWordCharAt(std::string_view s, size_t i) {
 
 } // namespace
 
-void BuildLowerTable(LowerTable &table, TextCharset charset) { table = Tables(charset).lower; }
+void BuildLowerTable(LowerTable &table, TextCharset charset) {
+    table = Tables(charset).lower;
+}
 
-uint8_t UpperCaseChar(uint8_t ch, TextCharset charset) { return Tables(charset).upper[ch]; }
+uint8_t UpperCaseChar(uint8_t ch, TextCharset charset) {
+    return Tables(charset).upper[ch];
+}
 
 int64_t SearchText(std::string_view buf, std::string_view pat, int64_t start) {
     return Horspool(buf, pat, start, nullptr);

@@ -51,11 +51,11 @@ int64_t SearchTextFolded(std::string_view buf, std::string_view pat, int64_t sta
 
 // What FindTextInFile looks for (the text part of a search template).
 struct FindTextOptions {
-    std::string text;          // the text, or hexadecimal digits when hex is set
-    bool hex = false;          // text is in hexadecimal form
+    std::string text; // the text, or hexadecimal digits when hex is set
+    bool hex = false; // text is in hexadecimal form
     bool wholeWords = false;
     bool caseSensitive = false;
-    bool dosCharset = false;   // fold with the OEM table
+    bool dosCharset = false; // fold with the OEM table
     bool notContaining = false;
 };
 

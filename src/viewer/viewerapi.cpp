@@ -15,19 +15,29 @@ HWND OpenLister(HWND owner, const std::string &, const std::string &) {
     return 0;
 }
 
-HWND CreateQuickViewLister(HWND, const std::string &, const std::string &) { return 0; }
+HWND CreateQuickViewLister(HWND, const std::string &, const std::string &) {
+    return 0;
+}
 void ListerLoadFile(const std::string &, const std::string &, HWND) {}
 void ListerUnloadFile(HWND) {}
-void GetImageViewerName(std::string &name, HWND) { name.clear(); }
+void GetImageViewerName(std::string &name, HWND) {
+    name.clear();
+}
 
 bool ShowPrintDialog(HWND owner, tfilecollection *, const std::string &, int) {
     ShowNotImplemented(owner);
     return false;
 }
 
-void PrintFileList(HWND owner, bool) { ShowNotImplemented(owner); }
-void ShowConfigDialog(HWND owner, int) { ShowNotImplemented(owner); }
-void ShowSystemInfo(HWND owner) { ShowNotImplemented(owner); }
+void PrintFileList(HWND owner, bool) {
+    ShowNotImplemented(owner);
+}
+void ShowConfigDialog(HWND owner, int) {
+    ShowNotImplemented(owner);
+}
+void ShowSystemInfo(HWND owner) {
+    ShowNotImplemented(owner);
+}
 
 bool ShowAssociateDialog(HWND owner, const std::string &, const std::string &) {
     ShowNotImplemented(owner);

@@ -89,10 +89,11 @@ class CopyMoveOnX : public XSessionTest {
 };
 
 TEST_F(CopyMoveOnX, F5CopiesTheFileUnderTheCaret) {
-    ASSERT_EQ(QProcess::execute("sh", {"-c", "head -c 300000 /dev/urandom > '" +
-                                                 QString::fromStdString((root_ / "left" / "data.bin").string()) +
-                                                 "'"}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(
+            "sh", {"-c", "head -c 300000 /dev/urandom > '" +
+                             QString::fromStdString((root_ / "left" / "data.bin").string()) + "'"}),
+        0);
     const fs::path src = root_ / "left" / "data.bin", dst = root_ / "right" / "data.bin";
     CopyWithKey("F5", [&] { return fs::exists(dst) && Same(src, dst); });
     EXPECT_TRUE(Same(src, dst));
@@ -119,7 +120,8 @@ TEST_F(CopyMoveOnX, OverwriteQuestionAnsweredFromTheAnswersFile) {
     std::ofstream(src) << "new text\n";
     std::ofstream(dst) << "old\n";
     // 101: the question's first button, overwrite.
-    CopyWithKey("F5", [&] { return ReadAll(dst) == "new text\n"; }, "101\n");
+    CopyWithKey(
+        "F5", [&] { return ReadAll(dst) == "new text\n"; }, "101\n");
     EXPECT_EQ(ReadAll(dst), "new text\n");
     Quit();
     // One line: caption, text naming the file, buttons, the answer.
@@ -183,7 +185,8 @@ TEST_F(CopyMoveOnX, OverwriteQuestionAnsweredByItsLetters) {
         // One question, answered with the key's button.
         const std::string log = ReadAll(root_ / "dialogs.log");
         ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_NE(log.find("\t&Overwrite|Overwrite &all|&Skip|\\t&Cancel|"), std::string::npos) << log;
+        EXPECT_NE(log.find("\t&Overwrite|Overwrite &all|&Skip|\\t&Cancel|"), std::string::npos)
+            << log;
         EXPECT_EQ(log.substr(log.rfind('\t') + 1), std::string(c.answer) + "\n") << log;
     }
 }

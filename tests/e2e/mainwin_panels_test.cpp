@@ -48,8 +48,9 @@ class MainWindowOnX : public XSessionTest {
 
     std::string Crudini(const std::string &section, const std::string &key) {
         QProcess p;
-        p.start("crudini", {"--get", QString::fromStdString((root_ / "config" / "QORVAN.INI").string()),
-                            QString::fromStdString(section), QString::fromStdString(key)});
+        p.start("crudini",
+                {"--get", QString::fromStdString((root_ / "config" / "QORVAN.INI").string()),
+                 QString::fromStdString(section), QString::fromStdString(key)});
         p.waitForFinished(10000);
         return p.readAllStandardOutput().trimmed().toStdString();
     }

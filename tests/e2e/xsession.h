@@ -102,7 +102,9 @@ class XSessionTest : public ::testing::Test {
     }
 
     // root_ / name as a QString.
-    QString Path(const std::string &name) const { return QString::fromStdString((root_ / name).string()); }
+    QString Path(const std::string &name) const {
+        return QString::fromStdString((root_ / name).string());
+    }
 
     // Starts the real program with `env` and `args`, its output passed
     // through; the caller checks that it started. The fixture kills it at
@@ -119,8 +121,10 @@ class XSessionTest : public ::testing::Test {
     }
 
     // The arguments that open the left and right panels on two folders.
-    static QStringList PanelArgs(const std::filesystem::path &left, const std::filesystem::path &right) {
-        return {QString::fromStdString("L=" + left.string()), QString::fromStdString("R=" + right.string())};
+    static QStringList PanelArgs(const std::filesystem::path &left,
+                                 const std::filesystem::path &right) {
+        return {QString::fromStdString("L=" + left.string()),
+                QString::fromStdString("R=" + right.string())};
     }
 
     // Top-level windows of the program titled "Quorvane", as xwininfo lists them.

@@ -23,13 +23,12 @@ TEST(IsSourceNewer, VersionsAsOneNumberThenTimes) {
         {"1.0.0.5 is not newer than 2.0.0.1", 0x10000, 5, 0x20000, 1, newer, older, false},
         {"2.0.0.1 is newer than 1.0.0.5", 0x20000, 1, 0x10000, 5, older, newer, true},
         {"same major, higher build", 0x10002, 0x30000, 0x10002, 0x20000, older, newer, true},
-        {"high bit of the build counts as unsigned", 0x10000, 0x80000000u, 0x10000, 1, older,
-         newer, true},
+        {"high bit of the build counts as unsigned", 0x10000, 0x80000000u, 0x10000, 1, older, newer,
+         true},
         {"equal versions fall back to times", 0x10000, 1, 0x10000, 1, newer, older, true},
         {"equal versions, older source", 0x10000, 1, 0x10000, 1, older, newer, false},
         {"a side without version: times", 0, 0, 0x90000, 0, newer, older, true},
-        {"within two seconds is not newer", 0, 0, 0, 0, Stamp(2000, 1, 1, 10, 0, 2), older,
-         false},
+        {"within two seconds is not newer", 0, 0, 0, 0, Stamp(2000, 1, 1, 10, 0, 2), older, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsSourceNewer(c.sMS, c.sLS, c.tMS, c.tLS, c.sTime, c.tTime), c.newerResult)
@@ -105,10 +104,10 @@ TEST_F(ConfirmTest, PromptShowsSizesAndDates) {
     EXPECT_NE(t.find("1999"), std::string::npos) << t;
     EXPECT_NE(t.find("2003"), std::string::npos) << t;
     EXPECT_NE(t.find("With file: "), std::string::npos);
-    EXPECT_EQ(dialogs.asked[0].buttons,
-              (std::vector<std::string>{"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel",
-                                        "Overwrite all ol&der", "S&kip all", "\t&Rename",
-                                        "A&ppend"}));
+    EXPECT_EQ(
+        dialogs.asked[0].buttons,
+        (std::vector<std::string>{"&Overwrite", "Overwrite &all", "&Skip", "\t&Cancel",
+                                  "Overwrite all ol&der", "S&kip all", "\t&Rename", "A&ppend"}));
 }
 
 TEST_F(ConfirmTest, OverwriteAllOlderAndSkipAllAreRemembered) {

@@ -93,7 +93,8 @@ TEST_F(CopyFaultsTest, NameWithABackslashIsLeftOutWithItsReason) {
     EXPECT_EQ(Read("src/back\\slash"), "the file itself");
     EXPECT_EQ(Read("src/back/slash"), "another file");
     const std::string summary = Summary();
-    EXPECT_NE(summary.find("back\\slash: the name holds a backslash"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("back\\slash: the name holds a backslash"), std::string::npos)
+        << summary;
 }
 
 // Every name a Rename gives passes the same-file test again: naming the source
@@ -116,7 +117,8 @@ TEST_F(CopyFaultsTest, RenameAnswerNamingTheSourceIsRefused) {
         if (c.acrossFileSystems && !haveTmpfs)
             continue;
         const std::string target = c.acrossFileSystems ? "other" : "dst";
-        Shell("rm -rf " + Quote(L("src")) + " " + Quote(L("dst")) + "; rm -f " + Quote(L("other")) + "/*");
+        Shell("rm -rf " + Quote(L("src")) + " " + Quote(L("dst")) + "; rm -f " + Quote(L("other")) +
+              "/*");
         Mkdir("src");
         Mkdir("dst");
         Write("src/f", "the source");
@@ -150,8 +152,8 @@ TEST_F(CopyFaultsTest, TargetLinksIntoTheSourceNeverChangeIt) {
         Shell("head -c 200000 /dev/urandom > " + Quote(L("src/f")));
         Shell("head -c 300000 /dev/urandom > " + Quote(L("src/g")));
         Shell("cp -a " + Quote(L("src")) + " " + Quote(L("reference")));
-        ::symlink("../src/g", L("dst/f").c_str());          // f's target leads to g
-        ::link(L("src/f").c_str(), L("dst/g").c_str());     // g's target is f itself
+        ::symlink("../src/g", L("dst/f").c_str());      // f's target leads to g
+        ::link(L("src/f").c_str(), L("dst/g").c_str()); // g's target is f itself
         Settings("Confirmation", "OverwriteFiles", "0");
         SourcePanel("src", {"f", "g"}, {"f", "g"});
         TargetPanel("dst");
@@ -223,14 +225,16 @@ TEST_F(CopyFaultsTest, KilledRunsLeaveCompleteFilesOrNone) {
         progress.killAtPoll = -1;
 
         // Every name holds complete content or is absent.
-        const std::string files = Shell("cd " + Quote(L("reference")) + " && find . -type f | sort");
+        const std::string files =
+            Shell("cd " + Quote(L("reference")) + " && find . -type f | sort");
         int complete = 0, absent = 0;
         std::istringstream in(files);
         for (std::string f; std::getline(in, f);) {
             f = f.substr(2);
             const bool there = Exists(target + "/" + f);
             if (there) {
-                EXPECT_TRUE(Same("reference/" + f, target + "/" + f) || (c.oldTarget && Read(target + "/" + f) == "the old target"))
+                EXPECT_TRUE(Same("reference/" + f, target + "/" + f) ||
+                            (c.oldTarget && Read(target + "/" + f) == "the old target"))
                     << f << " is partial";
                 ++complete;
             } else {
@@ -324,7 +328,8 @@ TEST_F(CopyFaultsTest, UnreadableFolderIsAskedAboutAndNamed) {
         const char *name;
         int op;
         int answer;
-    } cases[] = {{"copy, skip", OpCopy, 101}, {"copy, abort", OpCopy, 103},
+    } cases[] = {{"copy, skip", OpCopy, 101},
+                 {"copy, abort", OpCopy, 103},
                  {"move across file systems, skip", OpMove, 101}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +358,8 @@ TEST_F(CopyFaultsTest, UnreadableFolderIsAskedAboutAndNamed) {
                 return 2;
             EXPECT_NE(dialogs.asked[0].text.find("Cannot read the directory"), std::string::npos);
             EXPECT_NE(dialogs.asked[0].text.find("Permission denied"), std::string::npos);
-            EXPECT_EQ(dialogs.asked[0].buttons, (std::vector<std::string>{"&Skip", "&Retry", "&Abort"}));
+            EXPECT_EQ(dialogs.asked[0].buttons,
+                      (std::vector<std::string>{"&Skip", "&Retry", "&Abort"}));
             if (c.answer == 101) {
                 EXPECT_EQ(Read(target + "/tree/a.txt"), "a");
                 EXPECT_EQ(Read(target + "/tree/z.txt"), "z");
@@ -414,14 +420,16 @@ TEST_F(CopyFaultsTest, BindMountsOfTheSourceAreNotCopiedIntoThemselves) {
 // Copies keep what cp -a keeps: mode, nanosecond times, user extended
 // attributes, ACLs, holes and, for root, the owner, for files and folders.
 TEST_F(CopyFaultsTest, CopiesKeepWhatCpKeeps) {
-    ASSERT_NE(Shell("command -v setfattr && command -v setfacl"), "") << "attr and acl are not installed";
+    ASSERT_NE(Shell("command -v setfattr && command -v setfacl"), "")
+        << "attr and acl are not installed";
     Mkdir("src");
     Mkdir("src/t");
     Mkdir("src/t/sub");
     Write("src/t/plain", "p");
     Shell("truncate -s 50M " + Quote(L("src/t/sparse")) + " && printf data | dd of=" +
           Quote(L("src/t/sparse")) + " bs=1M seek=25 conv=notrunc status=none");
-    Shell("cd " + Quote(L("src/t")) + " && setfattr -n user.tag -v one plain && setfacl -m u:65534:rw plain"
+    Shell("cd " + Quote(L("src/t")) +
+          " && setfattr -n user.tag -v one plain && setfacl -m u:65534:rw plain"
           " && setfacl -d -m u:65534:rx sub && chown 65534:65534 plain && chmod 2750 sub"
           " && touch -d '2002-03-04 05:06:07.891011121' plain sparse sub");
     Mkdir("dst");
@@ -431,13 +439,15 @@ TEST_F(CopyFaultsTest, CopiesKeepWhatCpKeeps) {
     EXPECT_TRUE(dialogs.asked.empty());
     for (const char *f : {"plain", "sparse", "sub"}) {
         SCOPED_TRACE(f);
-        const std::string s = Quote(L(std::string("src/t/") + f)), d = Quote(L(std::string("dst/t/") + f));
+        const std::string s = Quote(L(std::string("src/t/") + f)),
+                          d = Quote(L(std::string("dst/t/") + f));
         EXPECT_EQ(Shell("stat -c '%a %U %G %y %s' " + d), Shell("stat -c '%a %U %G %y %s' " + s));
         EXPECT_EQ(Shell("getfattr -d -m - --absolute-names " + d + " | tail -n +2"),
                   Shell("getfattr -d -m - --absolute-names " + s + " | tail -n +2"));
         EXPECT_EQ(Shell("getfacl -c " + d), Shell("getfacl -c " + s));
     }
-    EXPECT_LT(std::stoll(Shell("stat -c %b " + Quote(L("dst/t/sparse")))), 1000) << "holes were filled";
+    EXPECT_LT(std::stoll(Shell("stat -c %b " + Quote(L("dst/t/sparse")))), 1000)
+        << "holes were filled";
     EXPECT_TRUE(Same("src/t/sparse", "dst/t/sparse"));
 }
 
@@ -460,7 +470,8 @@ TEST_F(CopyFaultsTest, MoveThatWouldLoseMetadataAsksOncePerRun) {
         Mkdir("src");
         for (const char *n : {"a", "b", "c"})
             Write(std::string("src/") + n, n);
-        Shell("cd " + Quote(L("src")) + " && setfattr -n user.tag -v x a && setfattr -n user.tag -v y b");
+        Shell("cd " + Quote(L("src")) +
+              " && setfattr -n user.tag -v x a && setfattr -n user.tag -v y b");
         SourcePanel("src", {"a", "b", "c"}, {"a", "b", "c"});
         TargetPanel("ram");
         dialogs.asked.clear();
@@ -480,8 +491,9 @@ TEST_F(CopyFaultsTest, MoveThatWouldLoseMetadataAsksOncePerRun) {
         if (answer == 102) {
             EXPECT_EQ(Ls("src"), "a|b|");
             EXPECT_EQ(Ls("ram"), "c|");
-            EXPECT_NE(Summary().find("kept in its place: its copy would lack its extended attributes"),
-                      std::string::npos);
+            EXPECT_NE(
+                Summary().find("kept in its place: its copy would lack its extended attributes"),
+                std::string::npos);
         } else {
             EXPECT_EQ(Ls("src"), "");
             EXPECT_EQ(Ls("ram"), "a|b|c|");
@@ -547,9 +559,9 @@ TEST_F(CopyFaultsTest, ConflictsAreNamedAndOfferSkipRetryAbortRename) {
     SourcePanel("src", {"x", "d/", "after"}, {"x", "d", "after"});
     TargetPanel("dst");
     // Folders come first in the list.
-    dialogs.Answer(104); // rename the folder whose place a file takes ...
+    dialogs.Answer(104);        // rename the folder whose place a file takes ...
     dialogs.Answer(IDOK, "d2"); // ... to d2
-    dialogs.Answer(101); // skip the file whose place a folder takes
+    dialogs.Answer(101);        // skip the file whose place a folder takes
     Run(OpCopy, P("dst"));
     ASSERT_GE(dialogs.asked.size(), 3u) << Asked();
     EXPECT_NE(dialogs.asked[0].text.find("A file is in the way:"), std::string::npos) << Asked();
@@ -594,7 +606,8 @@ TEST_F(CopyFaultsTest, DeniedTargetOffersSkipRetryAbortRename) {
         EXPECT_EQ(dialogs.asked.size(), 2u);
         for (const Question &q : dialogs.asked) {
             EXPECT_EQ(q.text.rfind("Access denied on file\n", 0), 0u) << q.text;
-            EXPECT_EQ(q.buttons, (std::vector<std::string>{"&Skip", "&Retry", "&Abort", "&Rename"}));
+            EXPECT_EQ(q.buttons,
+                      (std::vector<std::string>{"&Skip", "&Retry", "&Abort", "&Rename"}));
         }
         EXPECT_EQ(Ls("dst/t"), "");
         return HasFailure() ? 1 : 0;
@@ -614,7 +627,8 @@ TEST_F(CopyFaultsTest, EmptyFilesMoveTheBarByTheirNumber) {
     TargetPanel("dst");
     Run(OpCopy, P("dst"));
     EXPECT_EQ(progress.total, 4);
-    EXPECT_EQ(progress.bytes, (std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(progress.bytes,
+              (std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
 }
 
 } // namespace

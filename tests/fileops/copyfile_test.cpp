@@ -1,8 +1,8 @@
 // Copying one file: contents, modes and times against cmp and stat; the same
 // file reached through a link or another spelling; existing, protected and
 // unwritable targets; cancel mid-file; a full target file system.
-#include "fileops/copyfile.h"
 #include "fileops/confirm.h"
+#include "fileops/copyfile.h"
 
 #include "fileops_testutil.h"
 
@@ -16,8 +16,7 @@ namespace {
 class CopyFileTest : public FileOpsTest {
   protected:
     HWND wnd() { return progress.handle; }
-    int Copy(const std::string &from, const std::string &to, int op = OpCopy,
-             uint32_t flags = 0) {
+    int Copy(const std::string &from, const std::string &to, int op = OpCopy, uint32_t flags = 0) {
         HWND w = wnd();
         std::string target = P(to);
         lastFlags = flags;
@@ -26,9 +25,7 @@ class CopyFileTest : public FileOpsTest {
     std::string StatLine(const std::string &name) {
         return Shell("stat -c '%a %s %y' " + Quote(L(name)));
     }
-    std::string Md5(const std::string &name) {
-        return Shell("md5sum < " + Quote(L(name)));
-    }
+    std::string Md5(const std::string &name) { return Shell("md5sum < " + Quote(L(name))); }
     std::string Leftovers() { return Shell("ls -A " + Quote(dir) + " | grep -c '^\\.qv' || true"); }
     uint32_t lastFlags = 0;
 };
@@ -94,8 +91,8 @@ TEST_F(CopyFileTest, ExistingTargetAnswers) {
         const char *name;
         std::vector<std::pair<int, std::string>> answers;
         int result;
-        const char *target;      // content of "t" afterwards
-        const char *renamed;     // content of "t2" afterwards (nullptr: absent)
+        const char *target;  // content of "t" afterwards
+        const char *renamed; // content of "t2" afterwards (nullptr: absent)
         uint32_t flagsAfter;
     } cases[] = {
         {"overwrite", {{101, ""}}, CR_DONE, "NEW", nullptr, 0},
@@ -105,8 +102,12 @@ TEST_F(CopyFileTest, ExistingTargetAnswers) {
         {"closed", {{2, ""}}, CR_CANCELLED, "old", nullptr, 0},
         {"skip all", {{106, ""}}, CR_SKIPPED, "old", nullptr, CF_SKIP_ALL},
         {"append", {{108, ""}, {IDYES, ""}}, CR_DONE, "oldNEW", nullptr, 0},
-        {"append refused, then skip", {{108, ""}, {IDNO, ""}, {103, ""}}, CR_SKIPPED, "old",
-         nullptr, 0},
+        {"append refused, then skip",
+         {{108, ""}, {IDNO, ""}, {103, ""}},
+         CR_SKIPPED,
+         "old",
+         nullptr,
+         0},
         {"rename", {{107, ""}, {IDOK, "t2"}}, CR_DONE, "old", "NEW", 0},
         {"rename cancelled", {{107, ""}, {2, ""}}, CR_CANCELLED, "old", nullptr, 0},
     };
@@ -200,7 +201,9 @@ TEST_F(CopyFileTest, ProtectedTargetAsksFirst) {
         int answer;
         int result;
         const char *content;
-    } cases[] = {{101, CR_DONE, "NEW"}, {102, CR_DONE, "NEW"}, {103, CR_SKIPPED, "old"},
+    } cases[] = {{101, CR_DONE, "NEW"},
+                 {102, CR_DONE, "NEW"},
+                 {103, CR_SKIPPED, "old"},
                  {104, CR_SAME_OR_PROTECTED, "old"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -312,8 +315,10 @@ TEST_F(CopyFileTest, SourceChangedDuringCopyKeepsSourceAndLeavesNoTarget) {
         {"grows", "echo more >> F", OpCopy, "fresh"},
         {"grows", "echo more >> F", OpMove, "old"},
         {"shrinks", "truncate -s 1000 F", OpMove, "fresh"},
-        {"rewritten in place", "printf XYZ | dd of=F conv=notrunc status=none && "
-                               "touch -d '2030-01-01' F", OpMove, "old"},
+        {"rewritten in place",
+         "printf XYZ | dd of=F conv=notrunc status=none && "
+         "touch -d '2030-01-01' F",
+         OpMove, "old"},
         {"grows", "echo more >> F", OpMove, "linked"}, // a hard-linked old target
     };
     ChangingProgress changing;
@@ -406,7 +411,9 @@ TEST_F(CopyFileTest, UnreadableSourceQuestion) {
             int answer;
             int result;
             bool skipAllAfter;
-        } cases[] = {{101, CR_SKIPPED, false}, {103, CR_SKIPPED, true}, {104, CR_CANCELLED, false},
+        } cases[] = {{101, CR_SKIPPED, false},
+                     {103, CR_SKIPPED, true},
+                     {104, CR_CANCELLED, false},
                      {2, CR_CANCELLED, false}};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.answer);
@@ -459,7 +466,8 @@ TEST_F(CopyFileTest, LinkIsCopiedAsLink) {
     EXPECT_EQ(Copy("dangling", "copy-dangling"), CR_DONE);
     EXPECT_EQ(Shell("readlink " + Quote(L("copy-dir"))), "d");
     EXPECT_EQ(Shell("readlink " + Quote(L("copy-dangling"))), "nowhere");
-    EXPECT_EQ(Shell("stat -c %y " + Quote(L("copy-dir"))), Shell("stat -c %y " + Quote(L("to-dir"))));
+    EXPECT_EQ(Shell("stat -c %y " + Quote(L("copy-dir"))),
+              Shell("stat -c %y " + Quote(L("to-dir"))));
     // A move of a link moves the link, never what it points to.
     EXPECT_EQ(Copy("dangling", "moved-dangling", OpMove), CR_DONE);
     EXPECT_FALSE(Exists("dangling"));

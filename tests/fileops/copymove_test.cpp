@@ -2,8 +2,8 @@
 // with diff -r and stat (modes, times to the nanosecond), moves by rename
 // within one file system (same inode) and by copy and delete across (a tmpfs),
 // refusals before anything is written, and the refresh messages at the end.
-#include "fileops/copymove.h"
 #include "fileops/confirm.h"
+#include "fileops/copymove.h"
 
 #include "fileops_testutil.h"
 
@@ -173,7 +173,10 @@ TEST_F(CopyMoveTest, TargetTexts) {
         {"relative name copies beside", {"a.txt"}, "copy.txt", "src/copy.txt", nullptr},
         {"trailing dot kept", {"a.txt"}, "@\\dst\\dot.", "dst/dot.", nullptr},
         {"rename mask", {"a.txt", "b.txt"}, "@\\dst\\*.bak", "dst/b.bak", nullptr},
-        {"several files to one name", {"a.txt", "b.txt"}, "@\\dst\\one", nullptr,
+        {"several files to one name",
+         {"a.txt", "b.txt"},
+         "@\\dst\\one",
+         nullptr,
          "You cannot move or copy more than one file"},
         {"missing folder", {"a.txt"}, "@\\nowhere\\x\\", nullptr, "is invalid!"},
     };
@@ -311,7 +314,8 @@ TEST_F(CopyMoveTest, MeasureTreeCountsLikeFindWithoutFollowingLinks) {
         EXPECT_EQ(std::to_string(bytes),
                   Shell(find + " -type f -printf '%s\\n' | awk '{s+=$1} END {print s+0}'"))
             << c.mask;
-        EXPECT_EQ(std::to_string(dirs), Shell("find " + Quote(tree) + " -mindepth 1 -type d | wc -l"));
+        EXPECT_EQ(std::to_string(dirs),
+                  Shell("find " + Quote(tree) + " -mindepth 1 -type d | wc -l"));
     }
     int64_t bytes = 0, files = 0, dirs = 0;
     EXPECT_FALSE(MeasureTree(P("src/missing"), "", bytes, files, dirs));

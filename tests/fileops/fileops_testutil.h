@@ -31,7 +31,9 @@ namespace fotest {
 
 using qvtest::Shell;
 
-inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
+inline std::string Quote(const std::string &s) {
+    return "'" + s + "'";
+}
 
 // Progress window double: counts the polls of the item percent and writes the
 // cancel value back from the chosen poll on.
@@ -157,7 +159,9 @@ class FileOpsTest : public ::testing::Test {
 
     std::string L(const std::string &name) const { return dir + "/" + name; }
     std::string P(const std::string &name) const { return LinuxToProgram(L(name)); }
-    void Write(const std::string &name, const std::string &text) { qvtest::WriteFile(L(name), text); }
+    void Write(const std::string &name, const std::string &text) {
+        qvtest::WriteFile(L(name), text);
+    }
     std::string Read(const std::string &name) { return qvtest::ReadFile(L(name)); }
     bool Exists(const std::string &name) {
         struct stat st;
@@ -176,8 +180,8 @@ class FileOpsTest : public ::testing::Test {
         return true;
     }
     void Settings(const std::string &section, const std::string &key, const std::string &value) {
-        std::ofstream(dir + "/config/QORVAN.INI", std::ios::app)
-            << "[" << section << "]\n" << key << "=" << value << "\n";
+        std::ofstream(dir + "/config/QORVAN.INI", std::ios::app) << "[" << section << "]\n"
+                                                                 << key << "=" << value << "\n";
     }
 
     // Fills the source (left) panel from the folder `name` with the given
@@ -252,7 +256,8 @@ class CopyMoveTest : public FileOpsTest {
     }
     // Names, types, modes and modification times of a tree, one line each.
     std::string Listing(const std::string &name) {
-        return Shell("cd " + Quote(L(name)) + " && find . -mindepth 1 -printf '%P %y %m %T@\\n' | sort");
+        return Shell("cd " + Quote(L(name)) +
+                     " && find . -mindepth 1 -printf '%P %y %m %T@\\n' | sort");
     }
     std::string Inode(const std::string &name) { return Shell("stat -c %i " + Quote(L(name))); }
     void MakeTree(const std::string &root) {

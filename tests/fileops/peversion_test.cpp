@@ -1,7 +1,7 @@
 // Fixed file versions read from real PE images that llvm-rc and lld-link
 // build from a version resource script, and files that are no PE image.
-#include "fileops/peversion.h"
 #include "fileops/confirm.h"
+#include "fileops/peversion.h"
 
 #include "fileops_testutil.h"
 
@@ -14,7 +14,8 @@ class PeVersionTest : public FileOpsTest {
     // A DLL holding only a version resource; empty when the tools are missing.
     std::string BuildDll(const std::string &name, const std::string &version, bool pe32) {
         std::string rc = L(name + ".rc"), res = L(name + ".res"), dll = L(name);
-        std::ofstream(rc) << "1 VERSIONINFO\nFILEVERSION " << version << "\nPRODUCTVERSION 9,9,9,9\n"
+        std::ofstream(rc) << "1 VERSIONINFO\nFILEVERSION " << version
+                          << "\nPRODUCTVERSION 9,9,9,9\n"
                           << "BEGIN\nBLOCK \"StringFileInfo\"\nBEGIN\nBLOCK \"040904b0\"\nBEGIN\n"
                           << "VALUE \"FileDescription\", \"test\\0\"\nEND\nEND\nEND\n";
         int status = 0;
@@ -49,8 +50,8 @@ TEST_F(PeVersionTest, ReadsFixedFileVersion) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
-        std::string dll = BuildDll(std::string("v") + (c.pe32 ? "32" : "64") + ".dll", c.version,
-                                   c.pe32);
+        std::string dll =
+            BuildDll(std::string("v") + (c.pe32 ? "32" : "64") + ".dll", c.version, c.pe32);
         if (dll.empty())
             GTEST_SKIP() << "llvm-rc and lld-link are needed";
         PeFixedVersion v;
@@ -74,13 +75,13 @@ TEST_F(PeVersionTest, VersionTextInTheOverwriteQuestion) {
     Shell("touch -d '2000-01-01' " + Quote(b));
     uint32_t flags = CF_OVERWRITE_OLDER;
     std::string target = P("b.dll");
-    EXPECT_EQ(OverwritePrompt(0, P("a.dll"), target, false, false, false, 0, 0, 0, 0, true, true,
-                              flags),
-              OA_SKIP);
+    EXPECT_EQ(
+        OverwritePrompt(0, P("a.dll"), target, false, false, false, 0, 0, 0, 0, true, true, flags),
+        OA_SKIP);
     target = P("a.dll");
-    EXPECT_EQ(OverwritePrompt(0, P("b.dll"), target, false, false, false, 0, 0, 0, 0, true, true,
-                              flags),
-              OA_OVERWRITE);
+    EXPECT_EQ(
+        OverwritePrompt(0, P("b.dll"), target, false, false, false, 0, 0, 0, 0, true, true, flags),
+        OA_OVERWRITE);
 }
 
 TEST_F(PeVersionTest, NotAnImageOrCut) {

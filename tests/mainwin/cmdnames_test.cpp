@@ -37,16 +37,16 @@ class CmdNamesTest : public ::testing::Test {
 
 TEST_F(CmdNamesTest, FileLineRules) {
     std::string f = File("qorvan.inc", "; a comment line\n"
-                                        "\n"
-                                        "cm_Copy=905;comment\n"
-                                        "cm_Bad=905 ;trailing blank makes it invalid\n"
-                                        "  \tcm_Indented=906\r\n"
-                                        "cm_View =903\n"
-                                        "cm_Hex=$1F\n"
-                                        "cm_Neg=-5\n"
-                                        "cm_Copy=1\n"
-                                        "cm_Letters=12a\n"
-                                        "no equals sign\n");
+                                       "\n"
+                                       "cm_Copy=905;comment\n"
+                                       "cm_Bad=905 ;trailing blank makes it invalid\n"
+                                       "  \tcm_Indented=906\r\n"
+                                       "cm_View =903\n"
+                                       "cm_Hex=$1F\n"
+                                       "cm_Neg=-5\n"
+                                       "cm_Copy=1\n"
+                                       "cm_Letters=12a\n"
+                                       "no equals sign\n");
     CommandNameTable t;
     ASSERT_EQ(LoadCommandNames(f, t), 6);
     struct Case {
@@ -59,9 +59,9 @@ TEST_F(CmdNamesTest, FileLineRules) {
         {"-7", -7},
         {"$10", 16},
         {"42 ", -1},
-        {"cm_copy", 905},       // any case; the first of two equal names
+        {"cm_copy", 905}, // any case; the first of two equal names
         {"CM_INDENTED", 906},
-        {"cm_View", -1},        // stored with its blank
+        {"cm_View", -1}, // stored with its blank
         {"cm_View ", 903},
         {"cm_Hex", 31},
         {"cm_Neg", -5},
@@ -113,15 +113,15 @@ TEST(ShortcutDescriptions, Table) {
         bool ok;
         uint16_t key, mods;
     } cases[] = {
-        {"CAS+F12", true, 123, 7},  {"A+1", true, '1', 2},     {"F13", true, 124, 0},
-        {"f5", true, 116, 0},       {"cs+f5", true, 116, 5},   {"SC+F5", true, 116, 5},
-        {"F19", true, 130, 0},      {"F10", true, 121, 0},     {"F5X", true, 116, 0},
-        {"F0", false, 0, 0},        {"PGDOWN", false, 0, 0},   {"PGDN", true, 34, 0},
-        {"C+-", true, 109, 1},      {"C++", true, 107, 1},     {"*", true, 106, 0},
-        {"/", true, 111, 0},        {"x+q", true, 'Q', 0},     {"S+SPACE", true, 32, 4},
-        {"C+", false, 0, 0},        {"", false, 0, 0},         {"ENTER", true, 13, 0},
-        {"a+del", true, 46, 2},     {"F", true, 'F', 0},       {"?", false, 0, 0},
-        {"\xE4", false, 0, 0},      {"C+\xC4", false, 0, 0}, // letters only in an 8-bit locale
+        {"CAS+F12", true, 123, 7}, {"A+1", true, '1', 2},   {"F13", true, 124, 0},
+        {"f5", true, 116, 0},      {"cs+f5", true, 116, 5}, {"SC+F5", true, 116, 5},
+        {"F19", true, 130, 0},     {"F10", true, 121, 0},   {"F5X", true, 116, 0},
+        {"F0", false, 0, 0},       {"PGDOWN", false, 0, 0}, {"PGDN", true, 34, 0},
+        {"C+-", true, 109, 1},     {"C++", true, 107, 1},   {"*", true, 106, 0},
+        {"/", true, 111, 0},       {"x+q", true, 'Q', 0},   {"S+SPACE", true, 32, 4},
+        {"C+", false, 0, 0},       {"", false, 0, 0},       {"ENTER", true, 13, 0},
+        {"a+del", true, 46, 2},    {"F", true, 'F', 0},     {"?", false, 0, 0},
+        {"\xE4", false, 0, 0},     {"C+\xC4", false, 0, 0}, // letters only in an 8-bit locale
     };
     for (const Case &c : cases) {
         uint16_t key = 9999, mods = 9999;
@@ -153,8 +153,8 @@ TEST_F(CmdNamesTest, ShortcutsFromSettings) {
         unsigned mods;
         int command;
     } cases[] = {
-        {116, 0, 903}, {116, 1, 0}, {116, 2, 0}, {116, 4, 0},
-        {'1', 1, 0},   {112, 5, 5}, // the first of two descriptions of one key wins
+        {116, 0, 903}, {116, 1, 0}, {116, 2, 0},
+        {116, 4, 0},   {'1', 1, 0}, {112, 5, 5}, // the first of two descriptions of one key wins
         {'Z', 2, 0},   {116, 5, 0},
     };
     for (const Case &c : cases)
@@ -190,9 +190,9 @@ TEST(ShippedCommandNames, EveryEntryValidAndUnique) {
     struct Case {
         const char *name;
         int command;
-    } cases[] = {{"cm_Copy", 905},     {"cm_RenMov", 906}, {"cm_SrcBrief", 301},
-                 {"cm_RightByExt", 222}, {"cm_Exit", 24340}, {"cm_MultiRename", 2400},
-                 {"cm_SelectAll", 523}, {"cm_CreateShortcut", 1004}};
+    } cases[] = {{"cm_Copy", 905},       {"cm_RenMov", 906},         {"cm_SrcBrief", 301},
+                 {"cm_RightByExt", 222}, {"cm_Exit", 24340},         {"cm_MultiRename", 2400},
+                 {"cm_SelectAll", 523},  {"cm_CreateShortcut", 1004}};
     for (const Case &c : cases)
         EXPECT_EQ(ResolveCommand(c.name, t), c.command) << c.name;
 }

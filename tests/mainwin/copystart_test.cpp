@@ -6,8 +6,8 @@
 #include "windowfixture.h"
 
 #include "fileops/opshelpers.h"
-#include "mainwin/copystart.h"
 #include "mainwin/cmdnames.h"
+#include "mainwin/copystart.h"
 #include "panel/treecache.h"
 #include "shared/startenv.h"
 #include "shared/widgets/filedlgs.h"
@@ -129,7 +129,8 @@ TEST_F(CopyKeys, SelectedEntriesAndATypedTarget) {
     std::filesystem::create_directories(root_ / "data" / "other");
     std::ofstream(leftDir_ / "sub" / "inner.txt") << "inner";
     // Several entries: the target ends with "*.*"; the user types another folder.
-    AnswerCopyDialog(true, QString::fromStdString(LinuxToProgram((root_ / "data" / "other").string())));
+    AnswerCopyDialog(true,
+                     QString::fromStdString(LinuxToProgram((root_ / "data" / "other").string())));
     w.ExecuteCommand(905, 0);
     EXPECT_EQ(proposed_, rightProg_ + "\\*.*");
     EXPECT_EQ(qvtest::Shell("diff -r '" + (leftDir_ / "sub").string() + "' '" +
@@ -191,9 +192,9 @@ TEST_F(CopyKeys, ButtonsThatReachPartsNotBuiltYet) {
         bool copy;
         unsigned modifiers;
     } cases[] = {
-        {true, 1},      // Ctrl: shortcuts
-        {true, 1 | 4},  // Ctrl+Shift (Ctrl+Shift+F5): shortcuts too
-        {false, 4},     // Shift+F6 on one entry: rename in place
+        {true, 1},     // Ctrl: shortcuts
+        {true, 1 | 4}, // Ctrl+Shift (Ctrl+Shift+F5): shortcuts too
+        {false, 4},    // Shift+F6 on one entry: rename in place
     };
     for (const Case &c : cases) {
         dialogs_.asked.clear();

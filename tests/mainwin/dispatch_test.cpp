@@ -6,8 +6,8 @@
 #include "windowfixture.h"
 
 #include "mainwin/dispatch.h"
-#include "panel/treecache.h"
 #include "mainwin/fonts.h"
+#include "panel/treecache.h"
 #include "shared/widgets/mypanel.h"
 
 #include <QApplication>
@@ -46,7 +46,9 @@ TEST_F(Commands, ViewCommandsByPanel) {
     TQORVANMAIN &w = Show();
     struct Case {
         int command, side, view;
-    } cases[] = {{101, LeftSide, ViewBrief}, {202, RightSide, ViewFull}, {201, RightSide, ViewBrief},
+    } cases[] = {{101, LeftSide, ViewBrief},
+                 {202, RightSide, ViewFull},
+                 {201, RightSide, ViewBrief},
                  {102, LeftSide, ViewFull}};
     for (const Case &c : cases) {
         w.ExecuteCommand(c.command, 0);
@@ -209,7 +211,8 @@ TEST_F(Placement, WithoutSavedPlacementTheWindowIsCentred) {
 
 TEST_F(Placement, SavedPlacementAndAMissingY) {
     const std::string sec = FormatScreenKey();
-    WriteConfig("QORVAN.INI", "[" + sec + "]\r\nx=10\r\ny=20\r\ndx=500\r\ndy=400\r\nDivider=700\r\n");
+    WriteConfig("QORVAN.INI",
+                "[" + sec + "]\r\nx=10\r\ny=20\r\ndx=500\r\ndy=400\r\nDivider=700\r\n");
     {
         TQORVANMAIN w;
         EXPECT_EQ(w.geometry(), QRect(10, 20, 500, 400));

@@ -36,8 +36,9 @@ TEST_F(Fonts, WithoutKeysThePanelsUseBoldEightPointSansSerif) {
 }
 
 TEST_F(Fonts, FontKeysOfTheScreenSection) {
-    WriteConfig("QORVAN.INI", "[" + section_ + "]\r\nFontName=DejaVu Sans\r\nFontSize=12\r\n"
-                "FontWeight=400\r\nFontNameWindow=DejaVu Serif\r\n");
+    WriteConfig("QORVAN.INI", "[" + section_ +
+                                  "]\r\nFontName=DejaVu Sans\r\nFontSize=12\r\n"
+                                  "FontWeight=400\r\nFontNameWindow=DejaVu Serif\r\n");
     LoadMainFonts(800);
     EXPECT_EQ(MainFonts.panelFont.family(), "DejaVu Sans");
     EXPECT_EQ(MainFonts.panelFont.weight(), QFont::Normal);
@@ -61,7 +62,8 @@ TEST_F(Fonts, TabStopsInQuarterLetters) {
     EXPECT_EQ(TabStops.e, 42 * a / 4);
     EXPECT_EQ(TabStops.width, 800);
 
-    WriteConfig("QORVAN.INI", "[" + section_ + "]\r\ndx=800\r\n[Configuration]\r\nAligned extension=0\r\n");
+    WriteConfig("QORVAN.INI",
+                "[" + section_ + "]\r\ndx=800\r\n[Configuration]\r\nAligned extension=0\r\n");
     LoadTabStops(800);
     EXPECT_EQ(TabStops.e, -1);
 }
@@ -80,8 +82,9 @@ TEST_F(Fonts, StopsStoredForANarrowerWindowMoveByHalfTheDifference) {
     EXPECT_EQ(TabStops.e, at600.e + 100);
     EXPECT_EQ(TabStops.width, 800);
 
-    WriteConfig("QORVAN.INI", "[" + section_ + "]\r\nTabstops=400,420,600,200,600\r\n"
-                "[Tabstops]\r\nAdjustWidth=0\r\n");
+    WriteConfig("QORVAN.INI", "[" + section_ +
+                                  "]\r\nTabstops=400,420,600,200,600\r\n"
+                                  "[Tabstops]\r\nAdjustWidth=0\r\n");
     LoadTabStops(800);
     EXPECT_EQ(TabStops.b0, at600.b0);
 }
@@ -97,7 +100,8 @@ TEST_F(Fonts, ShrinkingKeepsTheSizeColumnAtLeast150Pixels) {
 }
 
 TEST_F(Fonts, HeaderCaptionsFromTheTexts) {
-    EXPECT_EQ(HeaderCaptionTexts(), (std::vector<std::string>{"Name", "Ext", "Size", "Date", "Attr"}));
+    EXPECT_EQ(HeaderCaptionTexts(),
+              (std::vector<std::string>{"Name", "Ext", "Size", "Date", "Attr"}));
 }
 
 } // namespace

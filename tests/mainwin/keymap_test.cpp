@@ -137,8 +137,8 @@ TEST(BuiltinKeyMap, AltLettersAndQuickSearch) {
         uint16_t key;
         bool search;
     } cases[] = {
-        {1, A, 'K', true},   {1, A | C, 'K', false}, {0, A, 'K', false}, {0, A | C, 'K', true},
-        {1, A, '7', true},   {1, A, 190, true},      {2, A, 'K', false}, {1, A, vk::Prior, false},
+        {1, A, 'K', true}, {1, A | C, 'K', false}, {0, A, 'K', false}, {0, A | C, 'K', true},
+        {1, A, '7', true}, {1, A, 190, true},      {2, A, 'K', false}, {1, A, vk::Prior, false},
     };
     for (const Case &c : cases) {
         KeyState st;

@@ -41,21 +41,12 @@ TEST_F(PanelTexts, SizesInEveryStyleUseTheIntlSeparators) {
         int style;
         const char *text;
     } cases[] = {
-        {1500000, 0, "1.500.000"},
-        {0, 0, "0"},
-        {5000000000ull, 0, "5.000.000.000"},
-        {1500000, 1, "1.464 k"},
-        {1023, 1, "0 k"},
-        {999, 2, "999 b"},
+        {1500000, 0, "1.500.000"}, {0, 0, "0"},           {5000000000ull, 0, "5.000.000.000"},
+        {1500000, 1, "1.464 k"},   {1023, 1, "0 k"},      {999, 2, "999 b"},
         {1000, 2, "1 k"}, // below 1024 counts as one kilobyte
-        {999999, 2, "976 k"},
-        {1500000, 2, "1 M"},
-        {3000000000ull, 2, "2.861 M"},
-        {999, 3, "999 b"},
-        {1000, 3, "0,9 k"}, // not raised to the unit
-        {1500, 3, "1,4 k"},
-        {1500000, 3, "1,4 M"},
-        {2500000000ull, 7, "2.384,1 M"},
+        {999999, 2, "976 k"},      {1500000, 2, "1 M"},   {3000000000ull, 2, "2.861 M"},
+        {999, 3, "999 b"},         {1000, 3, "0,9 k"}, // not raised to the unit
+        {1500, 3, "1,4 k"},        {1500000, 3, "1,4 M"}, {2500000000ull, 7, "2.384,1 M"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatSizeStyle(c.size, c.style), c.text) << c.size << " style " << c.style;
@@ -82,12 +73,9 @@ TEST_F(PanelTexts, AttributeColumn) {
         bool connection;
         const char *text;
     } cases[] = {
-        {0x00, 0, 0, false, "----"},
-        {0x01, 0, 0, false, "r---"},
-        {0x27, 0, 0, false, "rahs"},
-        {0x20, 0x08, 0, false, "-a--c"},
-        {0x20, 0, 0755, true, "-755"},
-        {0x20, 0x10, 0777, true, "L777"},
+        {0x00, 0, 0, false, "----"},   {0x01, 0, 0, false, "r---"},
+        {0x27, 0, 0, false, "rahs"},   {0x20, 0x08, 0, false, "-a--c"},
+        {0x20, 0, 0755, true, "-755"}, {0x20, 0x10, 0777, true, "L777"},
         {0x21, 0, 0, true, "ra--"}, // no permissions: the DOS attributes
     };
     for (const Case &c : cases) {
@@ -107,12 +95,12 @@ TEST_F(PanelTexts, AllCapitalShortNamesAreLowered) {
         const char *outName, *outExt;
     } cases[] = {
         {"README", "TXT", false, false, false, "Readme", "txt"},
-        {"ReadMe", "TXT", false, false, false, "ReadMe", "TXT"},   // lower case present
+        {"ReadMe", "TXT", false, false, false, "ReadMe", "TXT"},       // lower case present
         {"LONGNAMEX", "TXT", false, false, false, "LONGNAMEX", "TXT"}, // longer than 8
-        {"MY FILE", "TXT", false, false, false, "MY FILE", "TXT"},  // blank
-        {"ABCDEFGHIJ", "", true, false, false, "Abcdefghij", ""},  // directories up to 12
-        {"DIR\\SUB", "C", false, true, false, "DIR\\Sub", "c"},     // last component only
-        {"README", "TXT", false, false, true, "README", "TXT"},    // has a second name
+        {"MY FILE", "TXT", false, false, false, "MY FILE", "TXT"},     // blank
+        {"ABCDEFGHIJ", "", true, false, false, "Abcdefghij", ""},      // directories up to 12
+        {"DIR\\SUB", "C", false, true, false, "DIR\\Sub", "c"},        // last component only
+        {"README", "TXT", false, false, true, "README", "TXT"},        // has a second name
     };
     for (const Case &c : cases) {
         std::string n = c.name, x = c.ext;
@@ -154,7 +142,8 @@ TEST_F(PanelTexts, DateColumnMarksUnknownDates) {
     EXPECT_EQ(FormatDateColumn(0xFFFFFFFFu), "   ?");
     EXPECT_EQ(FormatDateColumn(0xFFFFFFFEu), " ");
     const uint32_t stamp = PackDosDateTime({2024, 3, 5, 14, 7, 0});
-    EXPECT_EQ(FormatDateColumn(stamp), FormatDosDate(stamp, ShowCentury) + " " + FormatDosTime(stamp, false));
+    EXPECT_EQ(FormatDateColumn(stamp),
+              FormatDosDate(stamp, ShowCentury) + " " + FormatDosTime(stamp, false));
 }
 
 // A panel list of two files, one directory and "..".

@@ -3,8 +3,8 @@
 #include "mainwin/programstart.h"
 
 #include "archive/tempdirs.h"
-#include "panel/dirhist.h"
 #include "mainwin/mainwin.h"
+#include "panel/dirhist.h"
 #include "platform/core/profile.h"
 #include "platform/core/units.h"
 #include "testutil.h"

@@ -4,8 +4,8 @@
 
 #include "panel/panel.h"
 
-#include "panel/panelsettings.h"
 #include "mainwin/mainwin.h"
+#include "panel/panelsettings.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
@@ -47,8 +47,8 @@ class MainWindowTest : public PrivateTree {
         std::ofstream(rightDir_ / "c.doc") << "c";
         leftProg_ = LinuxToProgram(leftDir_.string());
         rightProg_ = LinuxToProgram(rightDir_.string());
-        WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                      rightProg_ + "\r\n" + extraIni_);
+        WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ +
+                                      "\r\n[right]\r\npath=" + rightProg_ + "\r\n" + extraIni_);
         ResetPanels();
     }
     void TearDown() override {

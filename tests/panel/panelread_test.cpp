@@ -16,7 +16,9 @@ class PanelReadTest : public EngineTest {};
 TEST_F(PanelReadTest, ListsHiddenLinksBlanksAndOddNames) {
     Write(W("a.txt"), "aaaa");
     Write(W("b c.txt"), "bb");
-    Write(W("\xc3\xbc" "ber.txt"), "u");
+    Write(W("\xc3\xbc"
+            "ber.txt"),
+          "u");
     Write(W("\xff\xfe.bin"), "odd");
     Write(W(".hidden"), "h");
     Mkdir(W("sub"));
@@ -24,8 +26,15 @@ TEST_F(PanelReadTest, ListsHiddenLinksBlanksAndOddNames) {
     ASSERT_EQ(::symlink("a.txt", W("lf").c_str()), 0);
 
     ASSERT_TRUE(ReadPanelDirectory(P(), "*.*", LeftSide, false));
-    std::vector<std::string> expect = {"..", "ld", "sub", "a.txt", "b c.txt", "lf",
-                                       "\xc3\xbc" "ber.txt", "\xff\xfe.bin"};
+    std::vector<std::string> expect = {"..",
+                                       "ld",
+                                       "sub",
+                                       "a.txt",
+                                       "b c.txt",
+                                       "lf",
+                                       "\xc3\xbc"
+                                       "ber.txt",
+                                       "\xff\xfe.bin"};
     EXPECT_EQ(Names(LeftSide), expect);
     tfileitem *ld = Panels[LeftSide].collection->At(IndexOf(LeftSide, "ld"));
     EXPECT_TRUE(ld->IsDirectory());
@@ -225,8 +234,11 @@ TEST_F(PanelReadTest, ResolvesTypedPaths) {
 
 TEST_F(PanelReadTest, CutsTheLastComponent) {
     const ResolveCase cases[] = {
-        {"c:\\a\\b", "c:\\a"}, {"c:\\a", "c:\\"}, {"c:\\", "c:\\"},
-        {"1:/pub/x", "1:/pub"}, {"\\\\srv\\share\\x", "\\\\srv\\share"},
+        {"c:\\a\\b", "c:\\a"},
+        {"c:\\a", "c:\\"},
+        {"c:\\", "c:\\"},
+        {"1:/pub/x", "1:/pub"},
+        {"\\\\srv\\share\\x", "\\\\srv\\share"},
     };
     for (const ResolveCase &c : cases) {
         std::string p = c.typed;
@@ -375,8 +387,7 @@ TEST_F(ArchiveReadTest, ListsLevelsWithImplicitDirectoriesAndTheirSizes) {
     EXPECT_EQ(GetPanelFullPath(LeftSide), P("b.zip\\dir") + "\\");
     EXPECT_EQ(GetPanelRawPath(LeftSide), P("b.zip") + "\\");
     EXPECT_EQ(GetPanelPath(LeftSide), P() + "\\");
-    EXPECT_EQ(GetDirHistoryEntry(LeftSide, GetDirHistoryPos(LeftSide)),
-              P("b.zip") + "/dir\\");
+    EXPECT_EQ(GetDirHistoryEntry(LeftSide, GetDirHistoryPos(LeftSide)), P("b.zip") + "/dir\\");
 
     // Going up inside the archive uses the cached directory.
     ReadPanelDirectory(P("b.zip\\dir\\.."), "*.*", LeftSide, false);

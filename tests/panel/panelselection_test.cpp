@@ -42,8 +42,8 @@ TEST_F(SelectionTest, CollectsSelectedEntriesWithListPositions) {
 // line breaks, brackets, case variants and bytes that are not UTF-8.
 TEST_F(SelectionTest, CollectedNamesKeepEveryByte) {
     const std::vector<std::string> odd = {
-        ".hid", "end.", "x.tar.gz", " blank ", "cr\rlf\n", "[b]", "Docs", "docs",
-        "\xff.\xfe", "..x", "Sub.dir",
+        ".hid", "end.", "x.tar.gz",  " blank ", "cr\rlf\n", "[b]",
+        "Docs", "docs", "\xff.\xfe", "..x",     "Sub.dir",
     };
     Mkdir(W("odd"));
     for (const std::string &n : odd)

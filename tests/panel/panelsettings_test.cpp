@@ -154,11 +154,8 @@ TEST_F(SettingsTest, OddFolderNamesComeBackExactly) {
         const char *left, *right;
         const char *stored; // crudini's [left] path after the work folder
     } cases[] = {
-        {"dir ", "dir", "\\dir \""},
-        {" lead", "Lead", "\\ lead"},
-        {"tab\t", "[x]", "\\tab\t\""},
-        {".hid", "[y", "\\.hid"},
-        {"\xff\xfe", "x", nullptr}, // crudini reads UTF-8 files only
+        {"dir ", "dir", "\\dir \""}, {" lead", "Lead", "\\ lead"}, {"tab\t", "[x]", "\\tab\t\""},
+        {".hid", "[y", "\\.hid"},    {"\xff\xfe", "x", nullptr}, // crudini reads UTF-8 files only
         {"Docs", "docs", "\\Docs"},
     };
     for (auto &c : cases) {

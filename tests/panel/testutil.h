@@ -33,7 +33,8 @@ struct RecordingHost : PanelHost {
     void ListRefilled(int side) override { ++refills[side]; }
     void Beep(unsigned kind) override { beeps.push_back(kind); }
     int ChooseOtherDrive(char &letter) override {
-        int a = driveQuestions < int(driveAnswers.size()) ? driveAnswers[size_t(driveQuestions)] : 2;
+        int a =
+            driveQuestions < int(driveAnswers.size()) ? driveAnswers[size_t(driveQuestions)] : 2;
         ++driveQuestions;
         if (a == 1)
             letter = chosenLetter;

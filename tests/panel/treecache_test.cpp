@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <dirent.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -69,9 +69,8 @@ TEST_F(TreeCacheTest, ScanWritesEveryDirectoryKeepingCaseVariants) {
     ASSERT_EQ(::symlink("a", D("link").c_str()), 0);
     std::unique_ptr<tfilecollection> tree;
     EXPECT_TRUE(ScanDirectoryTree(0, "d:\\a", tree, "%3i"));
-    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", ".hid", "a", "a\\b",
-                                                          "a\\b\\c", "Docs", "docs",
-                                                          "docs\\sub"}));
+    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", ".hid", "a", "a\\b", "a\\b\\c",
+                                                          "Docs", "docs", "docs\\sub"}));
     EXPECT_EQ(qvtest::ReadFile(CacheFile()),
               "[.hid]\r\n[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[Docs]\r\n[docs]\r\n[docs\\sub]\r\n");
     // Depths and line bits.
@@ -105,17 +104,17 @@ TEST_F(TreeCacheTest, ProgressEveryTenDirectories) {
         Mkdir(D("d" + std::to_string(i)));
     std::unique_ptr<tfilecollection> tree;
     ScanDirectoryTree(0, "d:\\", tree, "Reading directories: %3i  (Esc to abort)");
-    EXPECT_EQ(host.status, (std::vector<std::string>{"Reading directories:  10  (Esc to abort)",
-                                                     "Reading directories:  20  (Esc to abort)",
-                                                     ""}));
+    EXPECT_EQ(host.status,
+              (std::vector<std::string>{"Reading directories:  10  (Esc to abort)",
+                                        "Reading directories:  20  (Esc to abort)", ""}));
 }
 
 TEST_F(TreeCacheTest, ReadingAddsMissingParentsAndRewrites) {
     SetCache("[a\\b\\c]\r\n[a\\x]\r\nnot a line\r\n[C:\\DIR\\\\SUB\\]\r\n");
     std::unique_ptr<tfilecollection> tree;
     ASSERT_TRUE(ReadTreeCache("d:\\", tree));
-    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", "a", "a\\b", "a\\b\\c",
-                                                          "a\\x", "DIR", "DIR\\SUB"}));
+    EXPECT_EQ(TreeNames(*tree), (std::vector<std::string>{".\\.", "a", "a\\b", "a\\b\\c", "a\\x",
+                                                          "DIR", "DIR\\SUB"}));
     EXPECT_EQ(qvtest::ReadFile(CacheFile()),
               "[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[a\\x]\r\n[DIR]\r\n[DIR\\SUB]\r\n");
 }
@@ -144,7 +143,7 @@ TEST_F(TreeCacheTest, FlushAppliesCreationsAndRemovals) {
     NoteDirCreated("d:\\m");
     NoteDirCreated("d:\\A");
     NoteDirCreated("d:\\a\\b"); // already there
-    NoteDirRemoved("d:\\a");     // its subdirectory stays
+    NoteDirRemoved("d:\\a");    // its subdirectory stays
     NoteDirCreated("q:\\elsewhere");
     NoteDirCreated("a:\\floppy");
     TreeCacheTouched = false;
@@ -238,8 +237,7 @@ TEST_F(TreeCacheTest, OddNamesKeepEveryByte) {
     SetCache("[x]\r\n[x\\s]\r\n[x]]\r\n[x]\\s]\r\n[\xff\xfe]\r\n");
     RenameInTreeCache("d:\\x]", "d:\\ z ");
     RenameInTreeCache("d:\\\xff\xfe", "d:\\[w");
-    EXPECT_EQ(qvtest::ReadFile(CacheFile()),
-              "[x]\r\n[x\\s]\r\n[ z ]\r\n[ z \\s]\r\n[[w]\r\n");
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()), "[x]\r\n[x\\s]\r\n[ z ]\r\n[ z \\s]\r\n[[w]\r\n");
 }
 
 // A write never changes the old file in place: a reader that has it open
@@ -273,7 +271,8 @@ TEST_F(TreeCacheTest, AFailedWriteLeavesNoCutFile) {
     } cases[] = {
         {"rename", [] { RenameInTreeCache("d:\\dir1", "d:\\other"); }},
         {"list", [&] { WriteTreeCache("d:\\", many); }},
-        {"flush", [] {
+        {"flush",
+         [] {
              NoteDirCreated("d:\\added");
              FlushTreeCacheChanges();
          }},

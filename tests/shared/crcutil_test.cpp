@@ -43,7 +43,9 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-uint32_t Crc(const std::string &s) { return ~UpdateCrc32(s.data(), s.size(), 0xFFFFFFFFu); }
+uint32_t Crc(const std::string &s) {
+    return ~UpdateCrc32(s.data(), s.size(), 0xFFFFFFFFu);
+}
 
 uint32_t Adler(const std::string &s) {
     uint32_t a = 0;
@@ -66,7 +68,8 @@ TEST(CrcUtil, RunningValuesSplitAnywhere) {
     std::string data = RandomBytes(20000, 1);
     uint32_t whole = Crc(data);
     uint32_t a1 = Adler(data);
-    for (size_t cut : {size_t(0), size_t(1), size_t(5551), size_t(5552), size_t(5553), size_t(11104)}) {
+    for (size_t cut :
+         {size_t(0), size_t(1), size_t(5551), size_t(5552), size_t(5553), size_t(11104)}) {
         uint32_t c = UpdateCrc32(data.data(), cut, 0xFFFFFFFFu);
         c = UpdateCrc32(data.data() + cut, data.size() - cut, c);
         EXPECT_EQ(~c, whole) << cut;
@@ -93,9 +96,10 @@ TEST(CrcUtil, MatchesPythonZlibAndRhash) {
         std::string data = RandomBytes(c.size, c.seed);
         std::string file = dir.path + "/f" + std::to_string(c.size);
         std::ofstream(file, std::ios::binary).write(data.data(), std::streamsize(data.size()));
-        std::string py = RunCommand(
-            "python3 -c \"import zlib,sys; d=open(sys.argv[1],'rb').read(); "
-            "print('%08x %08x' % (zlib.crc32(d), zlib.adler32(d)))\" '" + file + "'");
+        std::string py =
+            RunCommand("python3 -c \"import zlib,sys; d=open(sys.argv[1],'rb').read(); "
+                       "print('%08x %08x' % (zlib.crc32(d), zlib.adler32(d)))\" '" +
+                       file + "'");
         char ours[32];
         std::snprintf(ours, sizeof ours, "%08x %08x", Crc(data), Adler(data));
         EXPECT_EQ(py, ours) << c.size;

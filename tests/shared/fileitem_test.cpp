@@ -45,42 +45,66 @@ std::vector<std::string> Sorted(const Order &o, bool shuffled = false) {
     return names;
 }
 
-E D(const char *n, uint64_t size = 0, uint32_t date = 0) { return {n, true, size, date, 0}; }
+E D(const char *n, uint64_t size = 0, uint32_t date = 0) {
+    return {n, true, size, date, 0};
+}
 E F(const char *n, uint64_t size = 0, uint32_t date = 0, uint16_t group = 0) {
     return {n, false, size, date, group};
 }
 
 TEST(FileCollectionOrder, EveryMode) {
     const uint64_t big = 5ull << 30;
-    const std::vector<E> listing = {F("abc.txt"), D("b"), F("_x"), D(".."), F("Zed.c"),
-                                    D("A"),       F("abc"), D("c"), F("abc.doc")};
+    const std::vector<E> listing = {F("abc.txt"), D("b"),   F("_x"), D(".."),     F("Zed.c"),
+                                    D("A"),       F("abc"), D("c"),  F("abc.doc")};
     const Order cases[] = {
         // By name: ".." first, directories, then files; "abc" before "abc.".
-        {0, false, false, listing, {"..", "A", "b", "c", "_x", "abc", "abc.doc", "abc.txt", "Zed.c"}},
-        {0, true, false, listing, {"..", "c", "b", "A", "Zed.c", "abc.txt", "abc.doc", "abc", "_x"}},
+        {0,
+         false,
+         false,
+         listing,
+         {"..", "A", "b", "c", "_x", "abc", "abc.doc", "abc.txt", "Zed.c"}},
+        {0,
+         true,
+         false,
+         listing,
+         {"..", "c", "b", "A", "Zed.c", "abc.txt", "abc.doc", "abc", "_x"}},
         // By extension; equal extensions by name (descending when reversed).
-        {1, false, false,
+        {1,
+         false,
+         false,
          {F("b.txt"), F("a.txt"), F("c.doc"), F("noext"), F("d.TXT"), D("x.b"), D("y.a"), D("z")},
          {"z", "y.a", "x.b", "noext", "c.doc", "a.txt", "b.txt", "d.TXT"}},
-        {1, true, false,
+        {1,
+         true,
+         false,
          {F("b.txt"), F("a.txt"), F("c.doc"), F("noext"), F("d.TXT")},
          {"d.TXT", "b.txt", "a.txt", "c.doc", "noext"}},
         // By size (64-bit); equal sizes stay in ascending name order.
-        {2, false, false,
+        {2,
+         false,
+         false,
          {F("a", 10), F("b", 5), F("d", big), F("c", 10), D("y", 3), D("x", 7)},
          {"y", "x", "b", "a", "c", "d"}},
-        {2, true, false,
+        {2,
+         true,
+         false,
          {F("a", 10), F("b", 5), F("d", big), F("c", 10), D("y", 3), D("x", 7)},
          {"x", "y", "d", "a", "c", "b"}},
         // Directories by name whatever the column; reverse touches files only.
-        {2, true, true,
+        {2,
+         true,
+         true,
          {F("a", 10), F("b", 5), F("c", 20), D("y", 3), D("x", 7), D("..")},
          {"..", "x", "y", "c", "a", "b"}},
         // By date (unsigned DOS values), ties by name, then extension.
-        {3, false, false,
+        {3,
+         false,
+         false,
          {F("n.b", 0, 0x80000000u), F("m", 0, 5), F("n.a", 0, 0x80000000u), F("k", 0, 7)},
          {"m", "k", "n.a", "n.b"}},
-        {3, true, false,
+        {3,
+         true,
+         false,
          {F("n.b", 0, 0x80000000u), F("m", 0, 5), F("n.a", 0, 0x80000000u), F("k", 0, 7)},
          {"n.a", "n.b", "k", "m"}},
         // Unsorted: reading order, directories first (".." too).
@@ -89,15 +113,21 @@ TEST(FileCollectionOrder, EveryMode) {
         // Reading order without directories first.
         {7, false, false, {F("z"), D("q"), F("a"), D("b")}, {"z", "q", "a", "b"}},
         // Last path component: name, then extension, size, date.
-        {5, false, false,
+        {5,
+         false,
+         false,
          {F("x\\b.txt"), F("a\\c.txt"), F("b.doc"), F("q\\b.txt", 1), F("r\\b.txt", 1, 9)},
          {"b.doc", "x\\b.txt", "q\\b.txt", "r\\b.txt", "a\\c.txt"}},
-        {5, true, false,
+        {5,
+         true,
+         false,
          {F("x\\b.txt"), F("a\\c.txt"), F("b.doc")},
          {"a\\c.txt", "x\\b.txt", "b.doc"}},
         // Path components with the depth in Group: files of a level before
         // the deeper levels.
-        {6, false, false,
+        {6,
+         false,
+         false,
          {F("a\\b\\f1", 0, 0, 2), F("a\\f2", 0, 0, 1), F("f3"), F("a\\b\\f0", 0, 0, 2),
           F("B\\f9", 0, 0, 1)},
          {"f3", "a\\f2", "a\\b\\f0", "a\\b\\f1", "B\\f9"}},
@@ -229,10 +259,11 @@ TEST(FileItem, ExtensionAndNames) {
         uint8_t attr;
         const char *ext; // nullptr: none
     } cases[] = {
-        {"a.txt", 0x20, "txt"},     {"archive.tar.gz", 0x20, "gz"}, {".bashrc", 0x20, nullptr},
-        {".x.y", 0x20, "y"},        {"a.", 0x20, nullptr},          {"noext", 0x20, nullptr},
-        {"dir.d\\file", 0x20, nullptr}, {"dir.d\\file.c", 0x20, "c"}, {"dir.d", 0x10, nullptr},
-        {"sub\\.hidden", 0x20, nullptr},
+        {"a.txt", 0x20, "txt"},         {"archive.tar.gz", 0x20, "gz"},
+        {".bashrc", 0x20, nullptr},     {".x.y", 0x20, "y"},
+        {"a.", 0x20, nullptr},          {"noext", 0x20, nullptr},
+        {"dir.d\\file", 0x20, nullptr}, {"dir.d\\file.c", 0x20, "c"},
+        {"dir.d", 0x10, nullptr},       {"sub\\.hidden", 0x20, nullptr},
     };
     for (const Case &c : cases) {
         tfileitem e(c.name, "", 0, 0, 0, 0, c.attr, 0, 0);

@@ -46,7 +46,9 @@ class FilesysOpsTest : public ::testing::Test {
         std::string p = LinuxToProgram(dir + "/w");
         return name.empty() ? p : p + "\\" + name;
     }
-    void Write(const std::string &name, const std::string &text) { qvtest::WriteFile(L(name), text); }
+    void Write(const std::string &name, const std::string &text) {
+        qvtest::WriteFile(L(name), text);
+    }
     std::string Read(const std::string &name) { return qvtest::ReadFile(L(name)); }
     bool Exists(const std::string &name) {
         struct stat s;

@@ -44,8 +44,14 @@ TEST(Masks, MatchMask) {
         {"??rger.txt", "ärger.txt", false},
         {"é*", "\xc3\x89t\xc3\xa9", true},
         // A name that is not UTF-8 folds ASCII only and its bytes match by value.
-        {"a?c", "a\xff" "c", true},
-        {"A\xff*", "a\xff" "x", true},
+        {"a?c",
+         "a\xff"
+         "c",
+         true},
+        {"A\xff*",
+         "a\xff"
+         "x",
+         true},
         {"\xc3\xa9", "\xe9", false},
     };
     for (const MaskCase &c : cases)

@@ -57,8 +57,8 @@ TEST(Md5Component, MatchesMd5sum) {
     char tmpl[] = "/tmp/qvmd5XXXXXX";
     std::string dir = mkdtemp(tmpl);
     std::mt19937 rng(7);
-    for (size_t size : {size_t(0), size_t(1), size_t(100), size_t(4096), size_t(4097),
-                        size_t(1) << 20}) {
+    for (size_t size :
+         {size_t(0), size_t(1), size_t(100), size_t(4096), size_t(4097), size_t(1) << 20}) {
         std::string data(size, '\0');
         for (char &c : data)
             c = char(rng());

@@ -217,18 +217,10 @@ TEST_F(TextsTest, Escapes) {
         std::string text;
     };
     const Case cases[] = {
-        {"a\\nb\\101", "a\nbA"},
-        {"\\N\\R\\T", "\n\r\t"},
-        {"\\r\\n", "\r\n"},
-        {"one\\\\two", "one\\two"},
-        {"\\\\n", "\\n"},
-        {"\\q stays", "\\q stays"},
-        {"c:\\dir\\", "c:\\dir\\"},
-        {"\\377\\040x", "\xFF x"},
-        {"\\18x", "\\18x"},
-        {"\\400", "\\400"},
-        {"\\12", "\\12"},
-        {"cut\\000here", "cut"},
+        {"a\\nb\\101", "a\nbA"},    {"\\N\\R\\T", "\n\r\t"},   {"\\r\\n", "\r\n"},
+        {"one\\\\two", "one\\two"}, {"\\\\n", "\\n"},          {"\\q stays", "\\q stays"},
+        {"c:\\dir\\", "c:\\dir\\"}, {"\\377\\040x", "\xFF x"}, {"\\18x", "\\18x"},
+        {"\\400", "\\400"},         {"\\12", "\\12"},          {"cut\\000here", "cut"},
         {"end\\", "end\\"},
     };
     for (const Case &c : cases)
@@ -240,9 +232,11 @@ TEST_F(TextsTest, Escapes) {
 }
 
 TEST_F(TextsTest, Utf8FilesStayAsTheyAre) {
-    const std::string utf8 = "1=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80\r\n";
+    const std::string utf8 = "1=Gr\xC3\xB6\xC3\x9F"
+                             "e \xE2\x82\xAC \xF0\x9F\x98\x80\r\n";
     EXPECT_EQ(LanguageBytesToUtf8(utf8), utf8);
-    LoadLanguageText("\xEF\xBB\xBF" "1=with byte order mark\r\n");
+    LoadLanguageText("\xEF\xBB\xBF"
+                     "1=with byte order mark\r\n");
     EXPECT_EQ(LanguageStringOf(1), "with byte order mark");
 }
 
@@ -267,9 +261,9 @@ TEST_F(TextsTest, Windows1252AgreesWithPython) {
             bytes += static_cast<char>(b);
     const std::string in = dir_ + "/cp1252.bin";
     WriteFile(in, bytes);
-    const std::string expected = RunCommand(
-        "python3 -c \"import sys; sys.stdout.buffer.write(open('" + in +
-        "','rb').read().decode('cp1252').encode('utf-8'))\"");
+    const std::string expected =
+        RunCommand("python3 -c \"import sys; sys.stdout.buffer.write(open('" + in +
+                   "','rb').read().decode('cp1252').encode('utf-8'))\"");
     ASSERT_FALSE(expected.empty()) << "python3 is needed for this test";
     EXPECT_EQ(LanguageBytesToUtf8(bytes), expected);
 }
@@ -377,7 +371,8 @@ TEST_F(TextsTest, OnlyRegularFilesAreRead) {
     const std::string big = dir_ + "/big.lng";
     std::string text;
     for (int id = 1; id <= 5000; ++id)
-        text += std::to_string(id) + "=text number " + std::to_string(id) + " padded to grow the file\r\n";
+        text += std::to_string(id) + "=text number " + std::to_string(id) +
+                " padded to grow the file\r\n";
     ASSERT_GT(text.size(), 65536u);
     WriteFile(big, text);
     EXPECT_TRUE(LoadLanguageFileAt(big));
@@ -414,31 +409,31 @@ TEST_F(TextsTest, KeptTextsFollowTheLanguage) {
 // numbers that are not string ids give none.
 TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
     const std::string src = dir_ + "/texts.md";
-    WriteFile(src,
-              "# Some section\n"
-              "\n"
-              "- asks text 1234 \"Connection lost, reconnect?\" (caption \"ftp\").\n"
-              "- shows \"No files selected!\" (text 51, MB_ICONASTERISK) or \"Other\" (52).\n"
-              "- the prompt is text 106 \"Copy \\\"%s\\\" to\" and a path \"c:\\\".\n"
-              "- captions from the texts 1072-1074 (\"F3 View\", \"F4 Edit\", \"F5 Copy\").\n"
-              "- the combo box's lines from text 1232 split at \"\\n\" (\"A\", \"B\").\n"
-              "- the text of string id 185, \"Insert disk!\", caption \"Unzip\".\n"
-              "- Error texts (string table): 640 \"Syntax %i\", 641 \"Ident %i\".\n"
-              "- (shared texts, for example 4001 \"OK\", 4002 \"Cancel\")\n"
-              "- text 190 once: \"Line\\r\\nbreak\\ttab\"\n"
-              "- a popup with \"&20/80\" (31600) and the filter \"custom\" (51)\n"
-              "- the code 0 \"Not enough memory!\" (text 30008)\n"
-              "- the message 1322 or 1323 without a text\n"
-              "\n"
-              "| ids | built-in English text (string table) |\n"
-              "|---|---|\n"
-              "| 656-658 | \"Search result:\", \" k free\", \"_none_\" |\n"
-              "| 1251 | \"WARNING!\" |\n"
-              "\n"
-              "| result | case | message |\n"
-              "|---|---|---|\n"
-              "| 1 | cannot read | 1120 \"Error reading!\" |\n");
-    const std::string out = RunCommand("python3 '" QV_SOURCE_DIR "/tools/extract-strings' '" + src + "' 2>/dev/null");
+    WriteFile(src, "# Some section\n"
+                   "\n"
+                   "- asks text 1234 \"Connection lost, reconnect?\" (caption \"ftp\").\n"
+                   "- shows \"No files selected!\" (text 51, MB_ICONASTERISK) or \"Other\" (52).\n"
+                   "- the prompt is text 106 \"Copy \\\"%s\\\" to\" and a path \"c:\\\".\n"
+                   "- captions from the texts 1072-1074 (\"F3 View\", \"F4 Edit\", \"F5 Copy\").\n"
+                   "- the combo box's lines from text 1232 split at \"\\n\" (\"A\", \"B\").\n"
+                   "- the text of string id 185, \"Insert disk!\", caption \"Unzip\".\n"
+                   "- Error texts (string table): 640 \"Syntax %i\", 641 \"Ident %i\".\n"
+                   "- (shared texts, for example 4001 \"OK\", 4002 \"Cancel\")\n"
+                   "- text 190 once: \"Line\\r\\nbreak\\ttab\"\n"
+                   "- a popup with \"&20/80\" (31600) and the filter \"custom\" (51)\n"
+                   "- the code 0 \"Not enough memory!\" (text 30008)\n"
+                   "- the message 1322 or 1323 without a text\n"
+                   "\n"
+                   "| ids | built-in English text (string table) |\n"
+                   "|---|---|\n"
+                   "| 656-658 | \"Search result:\", \" k free\", \"_none_\" |\n"
+                   "| 1251 | \"WARNING!\" |\n"
+                   "\n"
+                   "| result | case | message |\n"
+                   "|---|---|---|\n"
+                   "| 1 | cannot read | 1120 \"Error reading!\" |\n");
+    const std::string out =
+        RunCommand("python3 '" QV_SOURCE_DIR "/tools/extract-strings' '" + src + "' 2>/dev/null");
     std::istringstream lines(out);
     std::vector<std::string> got;
     std::string line;

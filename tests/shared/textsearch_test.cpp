@@ -136,9 +136,18 @@ TEST_F(TextSearchFiles, CaseTablesOfBothCharacterSets) {
     EXPECT_EQ(oem[0x8E], 0x84);
     EXPECT_EQ(oem[0x80], 0x87);
     EXPECT_EQ(UpperCaseChar(0x84, CharsetOem), 0x8E);
-    EXPECT_EQ(SearchTextNoCase("xx\x8E" "RGER", "\x84rger", 0, CharsetOem), 2);
-    EXPECT_EQ(SearchTextNoCase("xx\x8E" "RGER", "\x84rger", 0, CharsetAnsi), -1);
-    EXPECT_EQ(SearchTextBackNoCase("\x8E" "RGER xx", "\x84rger", 5, CharsetOem), 0);
+    EXPECT_EQ(SearchTextNoCase("xx\x8E"
+                               "RGER",
+                               "\x84rger", 0, CharsetOem),
+              2);
+    EXPECT_EQ(SearchTextNoCase("xx\x8E"
+                               "RGER",
+                               "\x84rger", 0, CharsetAnsi),
+              -1);
+    EXPECT_EQ(SearchTextBackNoCase("\x8E"
+                                   "RGER xx",
+                                   "\x84rger", 5, CharsetOem),
+              0);
 }
 
 TEST_F(TextSearchFiles, OffsetsMatchGrep) {
@@ -155,14 +164,13 @@ TEST_F(TextSearchFiles, OffsetsMatchGrep) {
     struct Case {
         std::string pattern;
         bool caseSensitive;
-    } cases[] = {{"needle-xyz", true}, {"NeEdLe", true}, {"needle", false}, {"EDLE-X", false},
-                 {"absent", true},     {"absent", false}};
+    } cases[] = {{"needle-xyz", true}, {"NeEdLe", true}, {"needle", false},
+                 {"EDLE-X", false},    {"absent", true}, {"absent", false}};
     for (const Case &c : cases) {
         FindTextOptions opt;
         opt.text = c.pattern;
         opt.caseSensitive = c.caseSensitive;
-        EXPECT_EQ(Find(path, opt), Grep(c.caseSensitive ? "" : "-i", c.pattern, path))
-            << c.pattern;
+        EXPECT_EQ(Find(path, opt), Grep(c.caseSensitive ? "" : "-i", c.pattern, path)) << c.pattern;
         // Backward over the whole file gives grep's last offset.
         if (c.caseSensitive) {
             EXPECT_EQ(SearchTextBack(data, c.pattern, INT64_MAX), Grep("", c.pattern, path, true))

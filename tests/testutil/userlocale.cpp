@@ -13,7 +13,9 @@ const bool kLocaleTaken = [] {
     if (std::setlocale(LC_ALL, "") == nullptr) {
         const char *wanted = std::getenv("LC_ALL");
         if (wanted != nullptr && *wanted != '\0') {
-            std::fprintf(stderr, "the locale %s is not installed (bash tools/qv test generates it)\n", wanted);
+            std::fprintf(stderr,
+                         "the locale %s is not installed (bash tools/qv test generates it)\n",
+                         wanted);
             std::exit(1);
         }
     }

@@ -44,8 +44,8 @@ void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, in
                                      permissions, target, true);
         break;
     }
-    FinishCopyMoveDialog(plan, answer == 1, target, typeMask, renameEach, permissions, owner,
-                         side, sourceViewMode, targetViewMode, visibleRows);
+    FinishCopyMoveDialog(plan, answer == 1, target, typeMask, renameEach, permissions, owner, side,
+                         sourceViewMode, targetViewMode, visibleRows);
 }
 
 void InstallFileOpsUiHooks() {

@@ -26,21 +26,19 @@ struct QueuedAnswer {
 
 struct DialogState {
     DialogProvider *provider = nullptr;
-    std::deque<QueuedAnswer> queued;     // from QueueDialogAnswer
-    std::deque<QueuedAnswer> fromFile;   // from QUORVANE_DIALOG_ANSWERS
+    std::deque<QueuedAnswer> queued;   // from QueueDialogAnswer
+    std::deque<QueuedAnswer> fromFile; // from QUORVANE_DIALOG_ANSWERS
     bool fileRead = false;
 };
 
-DialogState &State()
-{
+DialogState &State() {
     static DialogState state;
     return state;
 }
 
 // One line of the answers file: a decimal number, optionally followed by a
 // TAB and the text an input dialog receives. A trailing CR is ignored.
-bool ParseAnswerLine(std::string line, QueuedAnswer &out)
-{
+bool ParseAnswerLine(std::string line, QueuedAnswer &out) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     size_t tab = line.find('\t');
@@ -58,8 +56,7 @@ bool ParseAnswerLine(std::string line, QueuedAnswer &out)
     return true;
 }
 
-void ReadAnswersFileOnce(DialogState &s)
-{
+void ReadAnswersFileOnce(DialogState &s) {
     if (s.fileRead)
         return;
     s.fileRead = true;
@@ -81,18 +78,24 @@ void ReadAnswersFileOnce(DialogState &s)
     }
 }
 
-std::string ButtonsOf(const DialogRequest &req)
-{
+std::string ButtonsOf(const DialogRequest &req) {
     switch (req.kind) {
     case DialogKind::MessageBox:
         switch (req.flags & 0x0F) {
-        case MB_OK: return "OK";
-        case MB_OKCANCEL: return "OK|Cancel";
-        case MB_ABORTRETRYIGNORE: return "Abort|Retry|Ignore";
-        case MB_YESNOCANCEL: return "Yes|No|Cancel";
-        case MB_YESNO: return "Yes|No";
-        case MB_RETRYCANCEL: return "Retry|Cancel";
-        default: return "?";
+        case MB_OK:
+            return "OK";
+        case MB_OKCANCEL:
+            return "OK|Cancel";
+        case MB_ABORTRETRYIGNORE:
+            return "Abort|Retry|Ignore";
+        case MB_YESNOCANCEL:
+            return "Yes|No|Cancel";
+        case MB_YESNO:
+            return "Yes|No";
+        case MB_RETRYCANCEL:
+            return "Retry|Cancel";
+        default:
+            return "?";
         }
     case DialogKind::ButtonBox: {
         std::string joined;
@@ -109,8 +112,7 @@ std::string ButtonsOf(const DialogRequest &req)
     return {};
 }
 
-void AppendLog(const DialogRequest &req, int answer)
-{
+void AppendLog(const DialogRequest &req, int answer) {
     const char *path = std::getenv("QUORVANE_DIALOG_LOG");
     if (path == nullptr || *path == '\0')
         return;
@@ -131,8 +133,7 @@ void AppendLog(const DialogRequest &req, int answer)
     ::close(fd);
 }
 
-int DefaultAnswer(const DialogRequest &req)
-{
+int DefaultAnswer(const DialogRequest &req) {
     switch (req.kind) {
     case DialogKind::MessageBox:
         return (req.flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
@@ -145,8 +146,7 @@ int DefaultAnswer(const DialogRequest &req)
 
 } // namespace
 
-DialogButtons SplitButtonList(const std::string &buttonList)
-{
+DialogButtons SplitButtonList(const std::string &buttonList) {
     DialogButtons out;
     // Where rows 1 and 2 end: the first two TABs.
     size_t end1 = buttonList.find('\t');
@@ -171,8 +171,7 @@ DialogButtons SplitButtonList(const std::string &buttonList)
     return out;
 }
 
-std::string JoinButtonList(const DialogButtons &buttons)
-{
+std::string JoinButtonList(const DialogButtons &buttons) {
     std::string text;
     size_t end1 = size_t(std::max(0, buttons.rows[0]));
     size_t end2 = end1 + size_t(std::max(0, buttons.rows[1]));
@@ -184,8 +183,7 @@ std::string JoinButtonList(const DialogButtons &buttons)
     return text;
 }
 
-std::vector<std::string> MarkedCaptions(const DialogButtons &buttons)
-{
+std::vector<std::string> MarkedCaptions(const DialogButtons &buttons) {
     std::vector<std::string> out;
     size_t end1 = size_t(std::max(0, buttons.rows[0]));
     size_t end2 = end1 + size_t(std::max(0, buttons.rows[1]));
@@ -194,44 +192,48 @@ std::vector<std::string> MarkedCaptions(const DialogButtons &buttons)
     return out;
 }
 
-DialogProvider::~DialogProvider()
-{
+DialogProvider::~DialogProvider() {
     if (State().provider == this)
         State().provider = nullptr;
 }
 
-void SetDialogProvider(DialogProvider *provider)
-{
+void SetDialogProvider(DialogProvider *provider) {
     State().provider = provider;
 }
 
-DialogProvider *GetDialogProvider()
-{
+DialogProvider *GetDialogProvider() {
     return State().provider;
 }
 
-std::string EscapeDialogLogField(const std::string &field)
-{
+std::string EscapeDialogLogField(const std::string &field) {
     std::string out;
     out.reserve(field.size());
     for (char c : field) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-int AskDialog(DialogRequest &req)
-{
+int AskDialog(DialogRequest &req) {
     DialogState &s = State();
     ReadAnswersFileOnce(s);
     int answer;
-    std::deque<QueuedAnswer> *source = !s.queued.empty() ? &s.queued
+    std::deque<QueuedAnswer> *source = !s.queued.empty()     ? &s.queued
                                        : !s.fromFile.empty() ? &s.fromFile
                                                              : nullptr;
     if (source != nullptr) {
@@ -250,8 +252,7 @@ int AskDialog(DialogRequest &req)
     return answer;
 }
 
-int MessageBox(HWND owner, const std::string &text, const std::string &caption, unsigned flags)
-{
+int MessageBox(HWND owner, const std::string &text, const std::string &caption, unsigned flags) {
     DialogRequest req;
     req.kind = DialogKind::MessageBox;
     req.owner = owner;
@@ -261,13 +262,11 @@ int MessageBox(HWND owner, const std::string &text, const std::string &caption, 
     return AskDialog(req);
 }
 
-void QueueDialogAnswer(int answer, const std::string &text)
-{
+void QueueDialogAnswer(int answer, const std::string &text) {
     State().queued.push_back({answer, text, !text.empty()});
 }
 
-void ClearDialogAnswers()
-{
+void ClearDialogAnswers() {
     DialogState &s = State();
     s.queued.clear();
     s.fromFile.clear();

@@ -44,10 +44,10 @@ struct DialogRequest {
     HWND owner = 0;
     std::string caption;
     std::string text;
-    unsigned flags = 0;               // MessageBox: MB_* flags
-    DialogButtons buttons;            // ButtonBox: captions and rows
-    std::string input;                // Input: initial text, answer on return
-    std::string formName;             // Input: which dialog asks (for the real dialog)
+    unsigned flags = 0;    // MessageBox: MB_* flags
+    DialogButtons buttons; // ButtonBox: captions and rows
+    std::string input;     // Input: initial text, answer on return
+    std::string formName;  // Input: which dialog asks (for the real dialog)
 };
 
 class DialogProvider {

@@ -60,8 +60,7 @@ Table g_table;
 
 // Splits a Linux path into components; "." goes, ".." takes the previous one
 // (never above the root).
-Comps SplitLinux(const std::string &path, char sep = '/')
-{
+Comps SplitLinux(const std::string &path, char sep = '/') {
     Comps comps;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -80,16 +79,14 @@ Comps SplitLinux(const std::string &path, char sep = '/')
     return comps;
 }
 
-std::string JoinLinux(const Comps &comps, size_t from = 0)
-{
+std::string JoinLinux(const Comps &comps, size_t from = 0) {
     std::string p;
     for (size_t i = from; i < comps.size(); ++i)
         p += "/" + comps[i];
     return p.empty() ? "/" : p;
 }
 
-bool HasPrefix(const Comps &path, const Comps &prefix)
-{
+bool HasPrefix(const Comps &path, const Comps &prefix) {
     if (prefix.size() > path.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -99,8 +96,7 @@ bool HasPrefix(const Comps &path, const Comps &prefix)
 }
 
 // Below /media, /mnt or /run/media (strictly: the roots themselves are not).
-bool BelowAutoRoot(const Comps &comps)
-{
+bool BelowAutoRoot(const Comps &comps) {
     static const Comps roots[] = {{"media"}, {"mnt"}, {"run", "media"}};
     for (const Comps &r : roots)
         if (comps.size() > r.size() && HasPrefix(comps, r))
@@ -108,13 +104,13 @@ bool BelowAutoRoot(const Comps &comps)
     return false;
 }
 
-std::string Unescape(const std::string &s)
-{
+std::string Unescape(const std::string &s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
-            s[i + 3] >= '0' && s[i + 3] <= '7') {
-            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out +=
+                static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
             i += 3;
         } else {
             out += s[i];
@@ -123,8 +119,7 @@ std::string Unescape(const std::string &s)
     return out;
 }
 
-std::vector<Mount> ReadMounts()
-{
+std::vector<Mount> ReadMounts() {
     const char *override = getenv("QUORVANE_MOUNTINFO");
     std::ifstream in(override && *override ? override : "/proc/self/mountinfo");
     std::vector<Mount> mounts;
@@ -153,8 +148,7 @@ std::vector<Mount> ReadMounts()
 
 // The mount that holds a path: longest mount point that is a whole-component
 // prefix; of equal ones the later (it lies over the earlier).
-const Mount *Holder(const std::vector<Mount> &mounts, const Comps &path)
-{
+const Mount *Holder(const std::vector<Mount> &mounts, const Comps &path) {
     const Mount *best = nullptr;
     for (const Mount &m : mounts)
         if (HasPrefix(path, m.comps) && (!best || m.comps.size() >= best->comps.size()))
@@ -162,8 +156,7 @@ const Mount *Holder(const std::vector<Mount> &mounts, const Comps &path)
     return best;
 }
 
-bool ReadFlag(const std::string &file)
-{
+bool ReadFlag(const std::string &file) {
     std::ifstream in(file);
     int v = 0;
     return (in >> v) && v == 1;
@@ -171,8 +164,7 @@ bool ReadFlag(const std::string &file)
 
 // A block device is removable when the kernel says so for the disk (a
 // partition asks its disk, the folder above it in sysfs).
-bool RemovableDevice(const Mount &m)
-{
+bool RemovableDevice(const Mount &m) {
     if (m.source.rfind("/dev/", 0) != 0 || m.major == 0)
         return false;
     const char *sys = getenv("QUORVANE_SYSFS");
@@ -189,8 +181,7 @@ bool RemovableDevice(const Mount &m)
     return ReadFlag(parent + "/removable");
 }
 
-int TypeOfMount(const Mount *m)
-{
+int TypeOfMount(const Mount *m) {
     if (!m)
         return DRIVE_FIXED;
     const std::string &t = m->fstype;
@@ -206,14 +197,12 @@ int TypeOfMount(const Mount *m)
     return DRIVE_FIXED;
 }
 
-bool IsDir(const std::string &p)
-{
+bool IsDir(const std::string &p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void Load(Table &t)
-{
+void Load(Table &t) {
     t = Table{};
     t.loaded = true;
     t.mounts = ReadMounts();
@@ -274,23 +263,20 @@ void Load(Table &t)
     t.oemCodePage = cp > 0 ? cp : 437;
 }
 
-Table &Loaded()
-{
+Table &Loaded() {
     if (!g_table.loaded)
         Load(g_table);
     return g_table;
 }
 
-int DriveIndex(const std::string &p)
-{
+int DriveIndex(const std::string &p) {
     if (p.size() < 2 || p[1] != ':')
         return -1;
     return DriveNumberOfLetter(p[0]);
 }
 
 // "//server/share" (SMB) or "server:/share" (NFS) naming exactly that share.
-bool SourceIsShare(const Mount &m, const std::string &server, const std::string &share)
-{
+bool SourceIsShare(const Mount &m, const std::string &server, const std::string &share) {
     const std::string &t = m.fstype;
     if (t == "cifs" || t == "smb3" || t == "smbfs") {
         if (m.source.rfind("//", 0) != 0)
@@ -303,16 +289,15 @@ bool SourceIsShare(const Mount &m, const std::string &server, const std::string 
         if (colon == std::string::npos)
             return false;
         Comps c = SplitLinux(m.source.substr(colon + 1));
-        return EqualNoCaseAscii(std::string_view(m.source).substr(0, colon), server) && c.size() == 1 &&
-               c[0] == share;
+        return EqualNoCaseAscii(std::string_view(m.source).substr(0, colon), server) &&
+               c.size() == 1 && c[0] == share;
     }
     return false;
 }
 
 // The path with symbolic links of its existing part resolved, so the file
 // system that really holds it is found.
-Comps ResolvedComps(const std::string &linuxPath)
-{
+Comps ResolvedComps(const std::string &linuxPath) {
     Comps comps = SplitLinux(linuxPath);
     for (size_t keep = comps.size();; --keep) {
         char real[PATH_MAX];
@@ -329,8 +314,7 @@ Comps ResolvedComps(const std::string &linuxPath)
 
 } // namespace
 
-bool ProgramToLinux(const std::string &programPath, std::string &out)
-{
+bool ProgramToLinux(const std::string &programPath, std::string &out) {
     // "/" would be read as a folder boundary, and a NUL byte would end the
     // name early: either way the Linux path would name another file.
     if (programPath.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
@@ -346,7 +330,8 @@ bool ProgramToLinux(const std::string &programPath, std::string &out)
             return false;
         size_t b = rest.find('\\', a + 1);
         std::string server = rest.substr(0, a);
-        std::string share = rest.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+        std::string share =
+            rest.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
         if (server.empty() || share.empty() || server == "." || server == ".." || share == "." ||
             share == "..")
             return false;
@@ -374,8 +359,7 @@ bool ProgramToLinux(const std::string &programPath, std::string &out)
     return true;
 }
 
-std::string LinuxToProgram(const std::string &linuxPath)
-{
+std::string LinuxToProgram(const std::string &linuxPath) {
     if (linuxPath.empty() || linuxPath[0] != '/')
         return {};
     std::lock_guard lock(g_mutex);
@@ -396,13 +380,11 @@ std::string LinuxToProgram(const std::string &linuxPath)
     return out;
 }
 
-bool LinuxNameRepresentable(const std::string &name)
-{
+bool LinuxNameRepresentable(const std::string &name) {
     return name.find('\\') == std::string::npos;
 }
 
-std::string DriveFolder(int drive)
-{
+std::string DriveFolder(int drive) {
     if (drive < 0 || drive >= 26)
         return {};
     std::lock_guard lock(g_mutex);
@@ -410,16 +392,14 @@ std::string DriveFolder(int drive)
     return t.inUse[drive] ? t.folder[drive] : std::string();
 }
 
-int DriveType(int drive)
-{
+int DriveType(int drive) {
     if (drive < 0 || drive >= 26)
         return DRIVE_NO_ROOT_DIR;
     std::lock_guard lock(g_mutex);
     return Loaded().type[drive];
 }
 
-int DriveTypeOfPath(const std::string &programPath)
-{
+int DriveTypeOfPath(const std::string &programPath) {
     std::string linux;
     if (!ProgramToLinux(programPath, linux))
         return DRIVE_NO_ROOT_DIR;
@@ -428,8 +408,7 @@ int DriveTypeOfPath(const std::string &programPath)
     return TypeOfMount(Holder(Loaded().mounts, comps));
 }
 
-uint32_t UsedDrives()
-{
+uint32_t UsedDrives() {
     std::lock_guard lock(g_mutex);
     Table &t = Loaded();
     uint32_t bits = 0;
@@ -439,14 +418,12 @@ uint32_t UsedDrives()
     return bits;
 }
 
-void RescanDrives()
-{
+void RescanDrives() {
     std::lock_guard lock(g_mutex);
     Load(g_table);
 }
 
-int OemCodePage()
-{
+int OemCodePage() {
     std::lock_guard lock(g_mutex);
     return Loaded().oemCodePage;
 }

@@ -20,8 +20,7 @@ struct Conversion {
 };
 
 // Number of characters (UTF-8 lead bytes and single bytes) in a text.
-size_t CharCount(std::string_view s)
-{
+size_t CharCount(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80)
@@ -30,8 +29,7 @@ size_t CharCount(std::string_view s)
 }
 
 // Byte length of the first `chars` characters of a text.
-size_t PrefixBytes(std::string_view s, size_t chars)
-{
+size_t PrefixBytes(std::string_view s, size_t chars) {
     size_t i = 0;
     size_t seen = 0;
     while (i < s.size()) {
@@ -45,8 +43,7 @@ size_t PrefixBytes(std::string_view s, size_t chars)
     return i;
 }
 
-void Pad(std::string &out, std::string_view body, const Conversion &sp)
-{
+void Pad(std::string &out, std::string_view body, const Conversion &sp) {
     size_t len = CharCount(body);
     size_t width = static_cast<size_t>(sp.width);
     if (len >= width) {
@@ -60,8 +57,7 @@ void Pad(std::string &out, std::string_view body, const Conversion &sp)
     }
 }
 
-std::string Digits(uint64_t v, unsigned base, bool upper)
-{
+std::string Digits(uint64_t v, unsigned base, bool upper) {
     const char *set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string d;
     do {
@@ -71,8 +67,7 @@ std::string Digits(uint64_t v, unsigned base, bool upper)
     return d;
 }
 
-void FormatNumber(std::string &out, int64_t value, const Conversion &sp)
-{
+void FormatNumber(std::string &out, int64_t value, const Conversion &sp) {
     std::string sign;
     std::string prefix;
     std::string digits;
@@ -118,8 +113,7 @@ void FormatNumber(std::string &out, int64_t value, const Conversion &sp)
 }
 
 // Reads a decimal count, saturating instead of overflowing.
-int ReadCount(const std::string &fmt, size_t &i)
-{
+int ReadCount(const std::string &fmt, size_t &i) {
     long v = 0;
     while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
         v = v * 10 + (fmt[i] - '0');
@@ -132,8 +126,7 @@ int ReadCount(const std::string &fmt, size_t &i)
 
 } // namespace
 
-std::string FormatText(const std::string &fmt, const std::vector<FmtArg> &args)
-{
+std::string FormatText(const std::string &fmt, const std::vector<FmtArg> &args) {
     std::string out;
     out.reserve(fmt.size() + 16);
     size_t next = 0; // index of the next unused argument

@@ -22,7 +22,7 @@ inline constexpr const char *kFmtMismatchMark = "<?>";
 
 // One argument of FormatText: an integer or a text.
 class FmtArg {
-public:
+  public:
     template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
     FmtArg(T v) : isText_(false), num_(static_cast<int64_t>(v)) {}
     FmtArg(const char *s) : isText_(true), num_(0), text_(s ? s : "") {}
@@ -33,7 +33,7 @@ public:
     int64_t number() const { return num_; }
     const std::string &text() const { return text_; }
 
-private:
+  private:
     bool isText_;
     int64_t num_;
     std::string text_;
@@ -41,8 +41,6 @@ private:
 
 std::string FormatText(const std::string &fmt, const std::vector<FmtArg> &args);
 
-template <typename... A>
-std::string FormatTextV(const std::string &fmt, A &&...args)
-{
+template <typename... A> std::string FormatTextV(const std::string &fmt, A &&...args) {
     return FormatText(fmt, std::vector<FmtArg>{FmtArg(std::forward<A>(args))...});
 }

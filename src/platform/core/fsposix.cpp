@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <random>
-#include <csignal>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -323,14 +323,14 @@ int FsErrorFromErrno(int err, const std::string &path, FsCall call) {
 std::string FsErrorText(int err) {
     static constexpr struct {
         int err, sys;
-    } kSystem[] = {{FS_FILE_NOT_FOUND, ENOENT},  {FS_PATH_NOT_FOUND, ENOENT},
-                   {FS_TOO_MANY_OPEN, EMFILE},   {FS_ACCESS_DENIED, EACCES},
-                   {FS_INVALID_HANDLE, EBADF},   {FS_NOT_ENOUGH_MEMORY, ENOMEM},
-                   {FS_NOT_SAME_DEVICE, EXDEV},  {FS_WRITE_PROTECT, EROFS},
+    } kSystem[] = {{FS_FILE_NOT_FOUND, ENOENT},   {FS_PATH_NOT_FOUND, ENOENT},
+                   {FS_TOO_MANY_OPEN, EMFILE},    {FS_ACCESS_DENIED, EACCES},
+                   {FS_INVALID_HANDLE, EBADF},    {FS_NOT_ENOUGH_MEMORY, ENOMEM},
+                   {FS_NOT_SAME_DEVICE, EXDEV},   {FS_WRITE_PROTECT, EROFS},
                    {FS_SHARING_VIOLATION, EBUSY}, {FS_NOT_SUPPORTED, ENOTSUP},
-                   {FS_FILE_EXISTS, EEXIST},     {FS_INVALID_PARAMETER, EINVAL},
-                   {FS_DISK_FULL, ENOSPC},       {FS_DIR_NOT_EMPTY, ENOTEMPTY},
-                   {FS_ALREADY_EXISTS, EEXIST},  {FS_FILENAME_TOO_LONG, ENAMETOOLONG}};
+                   {FS_FILE_EXISTS, EEXIST},      {FS_INVALID_PARAMETER, EINVAL},
+                   {FS_DISK_FULL, ENOSPC},        {FS_DIR_NOT_EMPTY, ENOTEMPTY},
+                   {FS_ALREADY_EXISTS, EEXIST},   {FS_FILENAME_TOO_LONG, ENAMETOOLONG}};
     for (const auto &k : kSystem)
         if (k.err == err)
             return std::strerror(k.sys);
@@ -625,7 +625,9 @@ int MakeUnnamed(const std::string &dir, bool locked) {
     return fd;
 }
 
-bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+bool NoUnnamedFiles(int err) {
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
 
 // Links an unnamed file in under `path`; never replaces. errno on failure.
 bool LinkUnnamed(int fd, const std::string &path) {
@@ -984,7 +986,8 @@ int FsReplaceWithLink(const std::string &text, const std::string &path, int *sys
 }
 
 int FsRenameReplacing(const std::string &from, const std::string &to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, to, FsCall::Rename);
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0
+                                                   : FsErrorFromErrno(errno, to, FsCall::Rename);
 }
 
 int FsSetMode(const std::string &path, mode_t mode) {
@@ -1019,7 +1022,9 @@ int FsSyncFd(int fd, int *sysErr) {
 
 namespace {
 
-bool IsDiskFullErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool IsDiskFullErrno(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
 
 // Copies up to `max` bytes from offset `at` of `in` to the same offset of
 // `out` through the buffer. Returns the bytes copied (0 at the end of the
@@ -1158,7 +1163,9 @@ namespace {
 
 // Extended attributes that are never copied: a security label belongs to
 // where the file lies, not to its content.
-bool CopiedXattr(const char *name) { return std::strcmp(name, "security.selinux") != 0; }
+bool CopiedXattr(const char *name) {
+    return std::strcmp(name, "security.selinux") != 0;
+}
 
 bool IsAclXattr(const char *name) {
     return std::strcmp(name, "system.posix_acl_access") == 0 ||

@@ -222,7 +222,7 @@ int FsSyncFd(int fd, int *sysErr = nullptr);
 struct FsCopyStream {
     int64_t copied = 0;    // bytes of the source passed, holes included
     int64_t outOffset = 0; // where the source's first byte goes in the target (appending)
-    int64_t dataEnd = -1; // end of the data region being copied (sparse sources)
+    int64_t dataEnd = -1;  // end of the data region being copied (sparse sources)
     int sparse = -1;       // -1 not decided yet (the source is looked at), 0 no, 1 yes
     // The size the source had when it was opened (-1 unknown): a copy that
     // has reached it ends without asking the source once more; a source that
@@ -240,8 +240,7 @@ inline bool FsLooksSparse(const FsStat &st) {
 // One step of at most `maxStep` bytes; `atEnd` set when the source is done
 // (a sparse copy then has its final length). The descriptors' positions are
 // not used: the stream keeps its own offsets.
-FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd,
-                       int &sysErr);
+FsCopyFault FsCopyStep(FsCopyStream &s, int in, int out, int64_t maxStep, bool &atEnd, int &sysErr);
 
 // ---- Metadata a copy carries over ----
 

@@ -17,8 +17,7 @@
 namespace {
 
 // The locale name that decides a category, as setlocale(..., "") would pick it.
-std::string CategoryName(const char *category)
-{
+std::string CategoryName(const char *category) {
     for (const char *var : {"LC_ALL", category, "LANG"}) {
         const char *v = getenv(var);
         if (v && *v)
@@ -27,8 +26,7 @@ std::string CategoryName(const char *category)
     return "C";
 }
 
-bool IsCLocale(const std::string &name)
-{
+bool IsCLocale(const std::string &name) {
     return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
@@ -42,16 +40,14 @@ struct Fields {
     bool hourPadded = true;
 };
 
-void AddField(Fields &f, char field, std::string &pending)
-{
+void AddField(Fields &f, char field, std::string &pending) {
     if (!f.order.empty())
         f.seps.push_back(pending);
     pending.clear();
     f.order += field;
 }
 
-void ParseFormat(const std::string &fmt, Fields &f, std::string &pending, int depth = 0)
-{
+void ParseFormat(const std::string &fmt, Fields &f, std::string &pending, int depth = 0) {
     for (size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] != '%') {
             pending += fmt[i];
@@ -68,35 +64,79 @@ void ParseFormat(const std::string &fmt, Fields &f, std::string &pending, int de
         if (i >= fmt.size())
             break;
         switch (fmt[i]) {
-        case 'd': case 'e': AddField(f, 'd', pending); break;
-        case 'm': case 'b': case 'B': case 'h': AddField(f, 'm', pending); break;
-        case 'y': case 'Y': case 'C': case 'G': case 'g': AddField(f, 'y', pending); break;
-        case 'H': case 'k':
+        case 'd':
+        case 'e':
+            AddField(f, 'd', pending);
+            break;
+        case 'm':
+        case 'b':
+        case 'B':
+        case 'h':
+            AddField(f, 'm', pending);
+            break;
+        case 'y':
+        case 'Y':
+        case 'C':
+        case 'G':
+        case 'g':
+            AddField(f, 'y', pending);
+            break;
+        case 'H':
+        case 'k':
             AddField(f, 'H', pending);
             f.hourPadded = fmt[i] == 'H' && !noPad;
             break;
-        case 'I': case 'l':
+        case 'I':
+        case 'l':
             AddField(f, 'I', pending);
             f.hourPadded = fmt[i] == 'I' && !noPad;
             break;
-        case 'M': AddField(f, 'M', pending); break;
-        case 'S': AddField(f, 'S', pending); break;
-        case 'p': case 'P': AddField(f, 'p', pending); break;
-        case 'D': if (depth < 2) ParseFormat("%m/%d/%y", f, pending, depth + 1); break;
-        case 'F': if (depth < 2) ParseFormat("%Y-%m-%d", f, pending, depth + 1); break;
-        case 'T': if (depth < 2) ParseFormat("%H:%M:%S", f, pending, depth + 1); break;
-        case 'R': if (depth < 2) ParseFormat("%H:%M", f, pending, depth + 1); break;
-        case 'r': if (depth < 2) ParseFormat("%I:%M:%S %p", f, pending, depth + 1); break;
-        case '%': pending += '%'; break;
-        case 'n': pending += '\n'; break;
-        case 't': pending += '\t'; break;
-        default: break; // weekday names and the like: no part of [intl]
+        case 'M':
+            AddField(f, 'M', pending);
+            break;
+        case 'S':
+            AddField(f, 'S', pending);
+            break;
+        case 'p':
+        case 'P':
+            AddField(f, 'p', pending);
+            break;
+        case 'D':
+            if (depth < 2)
+                ParseFormat("%m/%d/%y", f, pending, depth + 1);
+            break;
+        case 'F':
+            if (depth < 2)
+                ParseFormat("%Y-%m-%d", f, pending, depth + 1);
+            break;
+        case 'T':
+            if (depth < 2)
+                ParseFormat("%H:%M:%S", f, pending, depth + 1);
+            break;
+        case 'R':
+            if (depth < 2)
+                ParseFormat("%H:%M", f, pending, depth + 1);
+            break;
+        case 'r':
+            if (depth < 2)
+                ParseFormat("%I:%M:%S %p", f, pending, depth + 1);
+            break;
+        case '%':
+            pending += '%';
+            break;
+        case 'n':
+            pending += '\n';
+            break;
+        case 't':
+            pending += '\t';
+            break;
+        default:
+            break; // weekday names and the like: no part of [intl]
         }
     }
 }
 
-Fields ParseFormat(const std::string &fmt)
-{
+Fields ParseFormat(const std::string &fmt) {
     Fields f;
     std::string pending;
     ParseFormat(fmt, f, pending);
@@ -105,8 +145,7 @@ Fields ParseFormat(const std::string &fmt)
 
 // Windows' three-letter language names for the languages a locale may name;
 // others fall back to the locale's ISO 639-2 code.
-const char *WindowsLanguage(const std::string &locale)
-{
+const char *WindowsLanguage(const std::string &locale) {
     static const std::pair<const char *, const char *> table[] = {
         {"en_US", "enu"}, {"en_GB", "eng"}, {"en_AU", "ena"}, {"en_CA", "enc"}, {"en_IE", "eni"},
         {"en_NZ", "enz"}, {"en", "enu"},    {"de_AT", "dea"}, {"de_CH", "des"}, {"de", "deu"},
@@ -126,18 +165,16 @@ const char *WindowsLanguage(const std::string &locale)
     return nullptr;
 }
 
-std::string Langinfo(locale_t loc, nl_item item)
-{
+std::string Langinfo(locale_t loc, nl_item item) {
     const char *v = nl_langinfo_l(item, loc);
     return v ? v : "";
 }
 
-std::map<std::string, std::string> LocaleDefaults()
-{
+std::map<std::string, std::string> LocaleDefaults() {
     std::map<std::string, std::string> d = {
-        {"idate", "0"}, {"sdate", "/"},    {"stime", ":"},   {"sthousand", ","},
+        {"idate", "0"},    {"sdate", "/"},    {"stime", ":"},       {"sthousand", ","},
         {"sdecimal", "."}, {"imeasure", "1"}, {"slanguage", "enu"}, {"itime", "0"},
-        {"s1159", "AM"}, {"s2359", "PM"},  {"itlzero", "0"},
+        {"s1159", "AM"},   {"s2359", "PM"},   {"itlzero", "0"},
     };
     struct Category {
         const char *var;
@@ -200,13 +237,12 @@ std::map<std::string, std::string> LocaleDefaults()
 
 // The defaults depend only on the locale variables; they are worked out once
 // for each combination seen.
-std::string LocaleDefault(const std::string &key)
-{
+std::string LocaleDefault(const std::string &key) {
     static std::mutex mutex;
     static std::map<std::string, std::map<std::string, std::string>> cache;
     std::string envKey;
-    for (const char *var : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MEASUREMENT", "LC_MESSAGES", "LANG",
-                            "LOCPATH"}) {
+    for (const char *var :
+         {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MEASUREMENT", "LC_MESSAGES", "LANG", "LOCPATH"}) {
         const char *v = getenv(var);
         envKey += v ? v : "";
         envKey += '\n';
@@ -224,16 +260,14 @@ std::string LocaleDefault(const std::string &key)
 
 } // namespace
 
-std::string IntlString(const std::string &key)
-{
+std::string IntlString(const std::string &key) {
     std::string value;
     if (GetPrivateProfileValue("intl", key, "win.ini", value))
         return value;
     return LocaleDefault(key);
 }
 
-int IntlInt(const std::string &key)
-{
+int IntlInt(const std::string &key) {
     std::string v = IntlString(key);
     char *end = nullptr;
     long n = strtol(v.c_str(), &end, 10);

@@ -17,21 +17,18 @@ std::mutex g_mutex;
 std::string g_configDir; // cached; empty until first use
 std::string g_exeDir;
 
-std::string Env(const char *name)
-{
+std::string Env(const char *name) {
     const char *v = getenv(name);
     return v ? std::string(v) : std::string();
 }
 
-std::string StripTrailingSlashes(std::string p)
-{
+std::string StripTrailingSlashes(std::string p) {
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
     return p;
 }
 
-std::string HomeDir()
-{
+std::string HomeDir() {
     std::string home = Env("HOME");
     if (!home.empty() && home[0] == '/')
         return StripTrailingSlashes(home);
@@ -41,8 +38,7 @@ std::string HomeDir()
 }
 
 // An XDG variable counts only when it holds an absolute path.
-std::string XdgBase(const char *var, const char *fallbackBelowHome)
-{
+std::string XdgBase(const char *var, const char *fallbackBelowHome) {
     std::string v = Env(var);
     if (!v.empty() && v[0] == '/')
         return StripTrailingSlashes(v);
@@ -51,8 +47,7 @@ std::string XdgBase(const char *var, const char *fallbackBelowHome)
 }
 
 // Creates a folder and its missing parents; new folders get `mode`.
-bool MakeDirs(const std::string &path, mode_t mode)
-{
+bool MakeDirs(const std::string &path, mode_t mode) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
@@ -67,8 +62,7 @@ bool MakeDirs(const std::string &path, mode_t mode)
 // A folder only this user may use: made with mode 0700 when missing; when it
 // exists it must be a real folder (no symbolic link) owned by this user, and
 // its mode is narrowed to 0700. Returns false when that cannot be had.
-bool PrivateDir(const std::string &path)
-{
+bool PrivateDir(const std::string &path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st;
@@ -80,8 +74,7 @@ bool PrivateDir(const std::string &path)
 }
 
 // TEMP, TMP, TMPDIR or /tmp: the first that names an existing folder.
-std::string TempBase()
-{
+std::string TempBase() {
     for (const char *var : {"TEMP", "TMP", "TMPDIR"}) {
         std::string v = Env(var);
         struct stat st;
@@ -91,14 +84,12 @@ std::string TempBase()
     return "/tmp";
 }
 
-std::string Join(const std::string &dir, const std::string &name)
-{
+std::string Join(const std::string &dir, const std::string &name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 // Names from the program may use backslashes between folders ("language\x.lng").
-std::string LinuxRelative(std::string name)
-{
+std::string LinuxRelative(std::string name) {
     for (char &c : name)
         if (c == '\\')
             c = '/';
@@ -107,16 +98,14 @@ std::string LinuxRelative(std::string name)
     return name;
 }
 
-bool Exists(const std::string &p)
-{
+bool Exists(const std::string &p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
 }
 
 } // namespace
 
-std::string ConfigDir()
-{
+std::string ConfigDir() {
     std::lock_guard lock(g_mutex);
     if (!g_configDir.empty())
         return g_configDir;
@@ -131,8 +120,7 @@ std::string ConfigDir()
     return dir;
 }
 
-std::string ExecutableDir()
-{
+std::string ExecutableDir() {
     std::lock_guard lock(g_mutex);
     if (!g_exeDir.empty())
         return g_exeDir;
@@ -146,8 +134,7 @@ std::string ExecutableDir()
     return g_exeDir;
 }
 
-std::string FindBesideProgram(const std::string &name)
-{
+std::string FindBesideProgram(const std::string &name) {
     std::string rel = LinuxRelative(name);
     std::string inConfig = Join(ConfigDir(), rel);
     if (Exists(inConfig))
@@ -165,25 +152,21 @@ std::string FindBesideProgram(const std::string &name)
     return inConfig;
 }
 
-std::string WritableBesideProgram(const std::string &name)
-{
+std::string WritableBesideProgram(const std::string &name) {
     return Join(ConfigDir(), LinuxRelative(name));
 }
 
-std::string PrivateTempDir()
-{
+std::string PrivateTempDir() {
     std::string dir = Join(TempBase(), "quorvane-" + std::to_string(geteuid()));
     return PrivateDir(dir) ? dir : std::string();
 }
 
-std::string CacheDir()
-{
+std::string CacheDir() {
     std::string dir = XdgBase("XDG_CACHE_HOME", ".cache") + "/quorvane";
     return MakeDirs(dir, 0700) ? dir : std::string();
 }
 
-std::string RuntimeDir()
-{
+std::string RuntimeDir() {
     std::string base = Env("XDG_RUNTIME_DIR");
     struct stat st;
     if (!base.empty() && base[0] == '/' && stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -195,8 +178,7 @@ std::string RuntimeDir()
     return PrivateDir(dir) ? dir : std::string();
 }
 
-void ResetLocationsForTests()
-{
+void ResetLocationsForTests() {
     std::lock_guard lock(g_mutex);
     g_configDir.clear();
     g_exeDir.clear();

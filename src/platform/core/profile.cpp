@@ -44,13 +44,11 @@ struct IniDoc {
 
 using DocPtr = std::shared_ptr<const IniDoc>;
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string Trim(std::string_view s)
-{
+std::string Trim(std::string_view s) {
     size_t b = 0;
     size_t e = s.size();
     while (b < e && IsBlank(s[b]))
@@ -60,13 +58,11 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
+bool SameName(std::string_view a, std::string_view b) {
     return EqualNoCaseAscii(a, b);
 }
 
-IniLine ClassifyLine(std::string raw, bool firstLine)
-{
+IniLine ClassifyLine(std::string raw, bool firstLine) {
     IniLine line;
     line.raw = std::move(raw);
     std::string_view text = line.raw;
@@ -79,7 +75,8 @@ IniLine ClassifyLine(std::string raw, bool firstLine)
     if (t[0] == '[') {
         size_t close = t.find(']');
         line.kind = IniLine::Section;
-        line.name = Trim(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        line.name = Trim(std::string_view(t).substr(
+            1, close == std::string::npos ? std::string::npos : close - 1));
         return line;
     }
     size_t eq = t.find('=');
@@ -97,8 +94,7 @@ IniLine ClassifyLine(std::string raw, bool firstLine)
     return line;
 }
 
-IniDoc ParseDoc(std::string content)
-{
+IniDoc ParseDoc(std::string content) {
     IniDoc doc;
     doc.exists = true;
     size_t pos = 0;
@@ -135,27 +131,23 @@ std::mutex g_cacheMutex;
 std::unordered_map<std::string, CacheEntry> g_cache;
 constexpr size_t kCacheLimit = 64;
 
-bool SameTime(const timespec &a, const timespec &b)
-{
+bool SameTime(const timespec &a, const timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Matches(const CacheEntry &e, const struct stat &st)
-{
+bool Matches(const CacheEntry &e, const struct stat &st) {
     return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
            SameTime(e.mtime, st.st_mtim) && SameTime(e.ctime, st.st_ctim);
 }
 
-DocPtr EmptyDoc()
-{
+DocPtr EmptyDoc() {
     static const DocPtr empty = std::make_shared<const IniDoc>();
     return empty;
 }
 
 // Reads as empty, but a write must not replace the file on its strength: the
 // content it would keep is not known.
-DocPtr UnreadableDoc()
-{
+DocPtr UnreadableDoc() {
     static const DocPtr unreadable = [] {
         auto doc = std::make_shared<IniDoc>();
         doc->unreadable = true;
@@ -167,8 +159,7 @@ DocPtr UnreadableDoc()
 // The parsed file; an empty document when the file is missing or not a
 // regular file (a FIFO or device is never read as settings), an unreadable
 // one when it exists but cannot be opened or read to its end.
-DocPtr LoadDoc(const std::string &path)
-{
+DocPtr LoadDoc(const std::string &path) {
     if (path.empty())
         return EmptyDoc();
     struct stat st;
@@ -212,8 +203,7 @@ DocPtr LoadDoc(const std::string &path)
     return doc;
 }
 
-void Forget(const std::string &path)
-{
+void Forget(const std::string &path) {
     std::lock_guard lock(g_cacheMutex);
     g_cache.erase(path);
 }
@@ -221,8 +211,7 @@ void Forget(const std::string &path)
 // ---- lookups ----------------------------------------------------------------
 
 // Index of the first header of a section, or -1.
-long FindSection(const IniDoc &doc, std::string_view section)
-{
+long FindSection(const IniDoc &doc, std::string_view section) {
     for (size_t i = 0; i < doc.lines.size(); ++i)
         if (doc.lines[i].kind == IniLine::Section && SameName(doc.lines[i].name, section))
             return static_cast<long>(i);
@@ -230,16 +219,14 @@ long FindSection(const IniDoc &doc, std::string_view section)
 }
 
 // One past the last line of the section whose header is at `head`.
-size_t SectionEnd(const IniDoc &doc, size_t head)
-{
+size_t SectionEnd(const IniDoc &doc, size_t head) {
     size_t i = head + 1;
     while (i < doc.lines.size() && doc.lines[i].kind != IniLine::Section)
         ++i;
     return i;
 }
 
-const IniLine *FindKey(const IniDoc &doc, std::string_view section, std::string_view key)
-{
+const IniLine *FindKey(const IniDoc &doc, std::string_view section, std::string_view key) {
     long head = FindSection(doc, section);
     if (head < 0)
         return nullptr;
@@ -251,8 +238,7 @@ const IniLine *FindKey(const IniDoc &doc, std::string_view section, std::string_
 }
 
 // Optional sign, then the leading digits; false when there are none.
-bool ParseLeadingInt(const std::string &s, int &out)
-{
+bool ParseLeadingInt(const std::string &s, int &out) {
     size_t i = 0;
     while (i < s.size() && IsBlank(s[i]))
         ++i;
@@ -279,8 +265,7 @@ bool ParseLeadingInt(const std::string &s, int &out)
 
 // The file a write must replace: a symbolic link is followed to its target
 // (the link itself stays), also when the target does not exist yet.
-std::string WriteTarget(const std::string &path)
-{
+std::string WriteTarget(const std::string &path) {
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -293,15 +278,15 @@ std::string WriteTarget(const std::string &path)
         std::string target(buf, static_cast<size_t>(n));
         if (target[0] != '/') {
             size_t slash = p.rfind('/');
-            target = (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + target;
+            target =
+                (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + target;
         }
         p = target;
     }
     return p;
 }
 
-bool WriteAll(int fd, const std::string &data)
-{
+bool WriteAll(int fd, const std::string &data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -320,8 +305,7 @@ bool WriteAll(int fd, const std::string &data)
 // kill leaves the old file as it was. Never in place: a file with several
 // hard links gets its new content under this name only. What killed writes
 // left in the folder is cleaned away first, once per folder and run.
-bool ReplaceFile(const std::string &path, const std::string &data)
-{
+bool ReplaceFile(const std::string &path, const std::string &data) {
     std::string target = WriteTarget(path);
     struct stat old;
     if (stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
@@ -347,8 +331,7 @@ bool ReplaceFile(const std::string &path, const std::string &data)
     return FsStagedCommit(f, true) == 0;
 }
 
-bool HasLineBreak(const char *s)
-{
+bool HasLineBreak(const char *s) {
     return s && (strchr(s, '\n') || strchr(s, '\r'));
 }
 
@@ -356,14 +339,12 @@ bool HasLineBreak(const char *s)
 
 // ---- public functions ---------------------------------------------------------
 
-std::string ResolveProfilePath(const std::string &file)
-{
+std::string ResolveProfilePath(const std::string &file) {
     if (file.empty())
         return {};
     if (file[0] == '/')
         return file;
-    bool programForm = file.find('\\') != std::string::npos ||
-                       (file.size() >= 2 && file[1] == ':');
+    bool programForm = file.find('\\') != std::string::npos || (file.size() >= 2 && file[1] == ':');
     if (programForm) {
         std::string out;
         return ProgramToLinux(file, out) ? out : std::string();
@@ -376,8 +357,7 @@ std::string ResolveProfilePath(const std::string &file)
 }
 
 bool GetPrivateProfileValue(const std::string &section, const std::string &key,
-                            const std::string &file, std::string &value)
-{
+                            const std::string &file, std::string &value) {
     DocPtr doc = LoadDoc(ResolveProfilePath(file));
     const IniLine *line = FindKey(*doc, section, key);
     if (!line)
@@ -387,15 +367,13 @@ bool GetPrivateProfileValue(const std::string &section, const std::string &key,
 }
 
 std::string GetPrivateProfileString(const std::string &section, const std::string &key,
-                                    const std::string &def, const std::string &file)
-{
+                                    const std::string &def, const std::string &file) {
     std::string value;
     return GetPrivateProfileValue(section, key, file, value) ? value : def;
 }
 
 int GetPrivateProfileInt(const std::string &section, const std::string &key, int def,
-                         const std::string &file)
-{
+                         const std::string &file) {
     std::string value;
     int n;
     if (GetPrivateProfileValue(section, key, file, value) && ParseLeadingInt(value, n))
@@ -404,8 +382,7 @@ int GetPrivateProfileInt(const std::string &section, const std::string &key, int
 }
 
 bool WritePrivateProfileString(const char *section, const char *key, const char *value,
-                               const std::string &file)
-{
+                               const std::string &file) {
     if (!section)
         return true; // nothing to change: every write reaches the file at once
     // A line break would split the entry and write lines nobody asked for;
@@ -497,8 +474,8 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
     return ok;
 }
 
-std::vector<std::string> GetPrivateProfileKeys(const std::string &section, const std::string &file)
-{
+std::vector<std::string> GetPrivateProfileKeys(const std::string &section,
+                                               const std::string &file) {
     DocPtr doc = LoadDoc(ResolveProfilePath(file));
     std::vector<std::string> keys;
     long head = FindSection(*doc, section);
@@ -518,8 +495,7 @@ std::vector<std::string> GetPrivateProfileKeys(const std::string &section, const
     return keys;
 }
 
-std::vector<std::string> GetPrivateProfileSections(const std::string &file)
-{
+std::vector<std::string> GetPrivateProfileSections(const std::string &file) {
     DocPtr doc = LoadDoc(ResolveProfilePath(file));
     std::vector<std::string> names;
     for (const IniLine &l : doc->lines) {
@@ -535,17 +511,14 @@ std::vector<std::string> GetPrivateProfileSections(const std::string &file)
 }
 
 std::string GetProfileString(const std::string &section, const std::string &key,
-                             const std::string &def)
-{
+                             const std::string &def) {
     return GetPrivateProfileString(section, key, def, "win.ini");
 }
 
-int GetProfileInt(const std::string &section, const std::string &key, int def)
-{
+int GetProfileInt(const std::string &section, const std::string &key, int def) {
     return GetPrivateProfileInt(section, key, def, "win.ini");
 }
 
-bool WriteProfileString(const char *section, const char *key, const char *value)
-{
+bool WriteProfileString(const char *section, const char *key, const char *value) {
     return WritePrivateProfileString(section, key, value, "win.ini");
 }

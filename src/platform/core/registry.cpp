@@ -54,8 +54,7 @@ enum Status : uint8_t { StatusDone = 0, StatusNoWindow = 1 };
 
 // ---- names -----------------------------------------------------------------
 
-std::string Readable(const std::string &text, size_t max)
-{
+std::string Readable(const std::string &text, size_t max) {
     std::string out;
     for (unsigned char c : text) {
         if (out.size() == max)
@@ -66,8 +65,7 @@ std::string Readable(const std::string &text, size_t max)
     return out;
 }
 
-uint64_t Fnv1a(const std::string &bytes)
-{
+uint64_t Fnv1a(const std::string &bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (unsigned char c : bytes) {
         h ^= c;
@@ -77,8 +75,7 @@ uint64_t Fnv1a(const std::string &bytes)
 }
 
 // The part of the socket file name shared by every publisher of one window.
-std::string KeyPrefix(const std::string &className, const std::string &caption)
-{
+std::string KeyPrefix(const std::string &className, const std::string &caption) {
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(Fnv1a(className + '\0' + caption)));
@@ -86,8 +83,7 @@ std::string KeyPrefix(const std::string &className, const std::string &caption)
 }
 
 // The runtime folder, private to this user (RuntimeDir makes and checks it).
-std::string PrivateRuntimeDir()
-{
+std::string PrivateRuntimeDir() {
     std::string dir = RuntimeDir();
     if (dir.empty())
         std::fprintf(stderr, "quorvane: no private runtime folder for this user\n");
@@ -98,8 +94,7 @@ std::string PrivateRuntimeDir()
 // folder's descriptor (/proc/self/fd/N/name), which stays open while needed.
 class SocketAddress {
   public:
-    SocketAddress(const std::string &dir, const std::string &name)
-    {
+    SocketAddress(const std::string &dir, const std::string &name) {
         std::memset(&addr_, 0, sizeof addr_);
         addr_.sun_family = AF_UNIX;
         std::string path = dir + "/" + name;
@@ -114,8 +109,7 @@ class SocketAddress {
         std::memcpy(addr_.sun_path, path.c_str(), path.size() + 1);
         ok_ = true;
     }
-    ~SocketAddress()
-    {
+    ~SocketAddress() {
         if (dirFd_ >= 0)
             ::close(dirFd_);
     }
@@ -131,9 +125,8 @@ class SocketAddress {
     bool ok_ = false;
 };
 
-bool PeerIsSameUser(int fd)
-{
-    ucred cred {};
+bool PeerIsSameUser(int fd) {
+    ucred cred{};
     socklen_t len = sizeof cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
            cred.uid == ::geteuid();
@@ -141,13 +134,11 @@ bool PeerIsSameUser(int fd)
 
 // ---- encoding --------------------------------------------------------------
 
-template <typename T> void Put(std::string &out, T value)
-{
+template <typename T> void Put(std::string &out, T value) {
     out.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
-void PutBytes(std::string &out, const std::string &bytes)
-{
+void PutBytes(std::string &out, const std::string &bytes) {
     Put<uint32_t>(out, static_cast<uint32_t>(bytes.size()));
     out += bytes;
 }
@@ -155,16 +146,14 @@ void PutBytes(std::string &out, const std::string &bytes)
 class Reader {
   public:
     explicit Reader(const std::string &data) : data_(data) {}
-    template <typename T> bool Get(T &value)
-    {
+    template <typename T> bool Get(T &value) {
         if (data_.size() - pos_ < sizeof value)
             return false;
         std::memcpy(&value, data_.data() + pos_, sizeof value);
         pos_ += sizeof value;
         return true;
     }
-    bool GetBytes(std::string &bytes)
-    {
+    bool GetBytes(std::string &bytes) {
         uint32_t n = 0;
         if (!Get(n) || data_.size() - pos_ < n)
             return false;
@@ -180,8 +169,7 @@ class Reader {
 };
 
 std::string Frame(Op op, const std::string &className, const std::string &caption,
-                  const std::string &fields)
-{
+                  const std::string &fields) {
     std::string body;
     Put<uint8_t>(body, op);
     PutBytes(body, className);
@@ -193,8 +181,7 @@ std::string Frame(Op op, const std::string &className, const std::string &captio
     return out + body;
 }
 
-std::string PostFields(unsigned msg, WPARAM wParam, LPARAM lParam)
-{
+std::string PostFields(unsigned msg, WPARAM wParam, LPARAM lParam) {
     std::string f;
     Put<uint32_t>(f, msg);
     Put<uint64_t>(f, wParam);
@@ -213,15 +200,13 @@ struct Publication {
     QSocketNotifier *notifier = nullptr;
 };
 
-std::map<HWND, Publication> &Publications()
-{
+std::map<HWND, Publication> &Publications() {
     static std::map<HWND, Publication> table;
     return table;
 }
 
 // Answers one request. Runs the window's handler, which may process events.
-std::string Serve(HWND wnd, const std::string &body)
-{
+std::string Serve(HWND wnd, const std::string &body) {
     Reader r(body);
     uint8_t op = 0;
     std::string className, caption;
@@ -268,8 +253,7 @@ std::string Serve(HWND wnd, const std::string &body)
 // connection must not go away under it).
 class Connection : public QObject {
   public:
-    Connection(int fd, HWND wnd) : fd_(fd), wnd_(wnd)
-    {
+    Connection(int fd, HWND wnd) : fd_(fd), wnd_(wnd) {
         notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
         QTimer::singleShot(kTimeoutMs, this, [this] {
@@ -277,15 +261,13 @@ class Connection : public QObject {
                 Finish();
         });
     }
-    ~Connection() override
-    {
+    ~Connection() override {
         if (fd_ >= 0)
             ::close(fd_);
     }
 
   private:
-    void OnReadable()
-    {
+    void OnReadable() {
         char chunk[65536];
         ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -313,8 +295,7 @@ class Connection : public QObject {
         Finish();
     }
 
-    void Finish()
-    {
+    void Finish() {
         if (done_)
             return;
         done_ = true;
@@ -332,8 +313,7 @@ class Connection : public QObject {
     bool done_ = false;
 };
 
-void AcceptPending(HWND wnd)
-{
+void AcceptPending(HWND wnd) {
     auto it = Publications().find(wnd);
     if (it == Publications().end())
         return;
@@ -354,16 +334,15 @@ void AcceptPending(HWND wnd)
 
 using Clock = std::chrono::steady_clock;
 
-int RemainingMs(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int RemainingMs(Clock::time_point deadline) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-bool WaitFor(int fd, short events, Clock::time_point deadline)
-{
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        pollfd p {fd, events, 0};
+        pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, RemainingMs(deadline));
         if (r > 0)
             return true;
@@ -377,8 +356,7 @@ enum class Outcome { Answered, NoWindow, Refused, Gone, Failed };
 // Connects to one socket file and runs one request. Refused: nobody listens
 // (the file was left by a copy that died). Gone: the file vanished.
 Outcome Exchange(const std::string &dir, const std::string &name, const std::string &request,
-                 LRESULT *result, Clock::time_point deadline)
-{
+                 LRESULT *result, Clock::time_point deadline) {
     SocketAddress addr(dir, name);
     if (!addr.ok())
         return Outcome::Failed;
@@ -388,7 +366,7 @@ Outcome Exchange(const std::string &dir, const std::string &name, const std::str
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer {fd};
+    } closer{fd};
 
     // A full backlog answers EAGAIN on a non-blocking Unix socket: retry until the deadline.
     while (::connect(fd, addr.get(), addr.size()) != 0) {
@@ -445,8 +423,7 @@ Outcome Exchange(const std::string &dir, const std::string &name, const std::str
 }
 
 // Removes a socket file nobody listens on any more; never anything but a socket.
-void RemoveStale(const std::string &dir, const std::string &name)
-{
+void RemoveStale(const std::string &dir, const std::string &name) {
     int dfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return;
@@ -456,8 +433,7 @@ void RemoveStale(const std::string &dir, const std::string &name)
     ::close(dfd);
 }
 
-std::vector<std::string> Candidates(const std::string &dir, const std::string &prefix)
-{
+std::vector<std::string> Candidates(const std::string &dir, const std::string &prefix) {
     std::vector<std::string> names;
     DIR *d = ::opendir(dir.c_str());
     if (d == nullptr)
@@ -474,8 +450,7 @@ std::vector<std::string> Candidates(const std::string &dir, const std::string &p
 
 // Runs the request against the first live publisher of (className, caption).
 bool Deliver(const std::string &className, const std::string &caption, const std::string &request,
-             LRESULT *result)
-{
+             LRESULT *result) {
     std::string dir = PrivateRuntimeDir();
     if (dir.empty())
         return false;
@@ -501,8 +476,7 @@ bool Deliver(const std::string &className, const std::string &caption, const std
 
 } // namespace
 
-bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption)
-{
+bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption) {
     if (!IsWindow(wnd) || QCoreApplication::instance() == nullptr)
         return false;
     UnpublishWindow(wnd);
@@ -513,7 +487,8 @@ bool PublishWindow(HWND wnd, const std::string &className, const std::string &ca
     pub.className = className;
     pub.caption = caption;
     pub.dir = dir;
-    pub.name = KeyPrefix(className, caption) + std::to_string(::getpid()) + "-" + std::to_string(wnd);
+    pub.name =
+        KeyPrefix(className, caption) + std::to_string(::getpid()) + "-" + std::to_string(wnd);
     SocketAddress addr(dir, pub.name);
     if (!addr.ok())
         return false;
@@ -535,8 +510,7 @@ bool PublishWindow(HWND wnd, const std::string &className, const std::string &ca
     return true;
 }
 
-void UnpublishWindow(HWND wnd)
-{
+void UnpublishWindow(HWND wnd) {
     auto it = Publications().find(wnd);
     if (it == Publications().end())
         return;
@@ -550,33 +524,28 @@ void UnpublishWindow(HWND wnd)
     ::close(pub.fd);
 }
 
-std::string PublishedSocketPath(HWND wnd)
-{
+std::string PublishedSocketPath(HWND wnd) {
     auto it = Publications().find(wnd);
     return it == Publications().end() ? std::string() : it->second.dir + "/" + it->second.name;
 }
 
 std::string EncodePostRequest(const std::string &className, const std::string &caption,
-                              unsigned msg, WPARAM wParam, LPARAM lParam)
-{
+                              unsigned msg, WPARAM wParam, LPARAM lParam) {
     return Frame(OpPost, className, caption, PostFields(msg, wParam, lParam));
 }
 
-bool FindWindowRemote(const std::string &className, const std::string &caption)
-{
+bool FindWindowRemote(const std::string &className, const std::string &caption) {
     return Deliver(className, caption, Frame(OpFind, className, caption, {}), nullptr);
 }
 
 bool PostMessageRemote(const std::string &className, const std::string &caption, unsigned msg,
-                       WPARAM wParam, LPARAM lParam)
-{
+                       WPARAM wParam, LPARAM lParam) {
     return Deliver(className, caption, EncodePostRequest(className, caption, msg, wParam, lParam),
                    nullptr);
 }
 
 bool SendCopyDataRemote(const std::string &className, const std::string &caption, uintptr_t dwData,
-                        const std::string &data, LRESULT *result)
-{
+                        const std::string &data, LRESULT *result) {
     if (data.size() > kMaxBody / 2)
         return false;
     std::string fields;
@@ -589,13 +558,11 @@ bool SendCopyDataRemote(const std::string &className, const std::string &caption
 
 InstanceLock::InstanceLock() = default;
 
-InstanceLock::~InstanceLock()
-{
+InstanceLock::~InstanceLock() {
     Release();
 }
 
-bool InstanceLock::Open()
-{
+bool InstanceLock::Open() {
     if (fd_ >= 0)
         return true;
     std::string dir = PrivateRuntimeDir();
@@ -606,8 +573,7 @@ bool InstanceLock::Open()
     return fd_ >= 0;
 }
 
-bool InstanceLock::Acquire()
-{
+bool InstanceLock::Acquire() {
     if (!Open())
         return false;
     while (::flock(fd_, LOCK_EX) != 0) {
@@ -619,8 +585,7 @@ bool InstanceLock::Acquire()
     return true;
 }
 
-bool InstanceLock::TryAcquire()
-{
+bool InstanceLock::TryAcquire() {
     if (!Open())
         return false;
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
@@ -629,8 +594,7 @@ bool InstanceLock::TryAcquire()
     return false;
 }
 
-void InstanceLock::Release()
-{
+void InstanceLock::Release() {
     if (fd_ < 0)
         return;
     ::close(fd_); // closing the only descriptor drops the lock

@@ -20,21 +20,18 @@ struct UnitTable {
     std::vector<size_t> exitPending; // started and not yet exited
 };
 
-UnitTable &Units()
-{
+UnitTable &Units() {
     static UnitTable table;
     return table;
 }
 
 } // namespace
 
-void RegisterUnit(UnitInfo unit)
-{
+void RegisterUnit(UnitInfo unit) {
     Units().units.push_back({std::move(unit), false});
 }
 
-void StartUnits()
-{
+void StartUnits() {
     UnitTable &t = Units();
     std::vector<size_t> pending;
     for (size_t i = 0; i < t.units.size(); ++i)
@@ -56,8 +53,7 @@ void StartUnits()
     }
 }
 
-void ExitUnits()
-{
+void ExitUnits() {
     UnitTable &t = Units();
     while (!t.exitPending.empty()) {
         size_t i = t.exitPending.back();
@@ -76,8 +72,7 @@ void ExitUnits()
     }
 }
 
-std::vector<std::string> StartedUnitNames()
-{
+std::vector<std::string> StartedUnitNames() {
     const UnitTable &t = Units();
     std::vector<std::string> names;
     names.reserve(t.startOrder.size());
@@ -86,7 +81,6 @@ std::vector<std::string> StartedUnitNames()
     return names;
 }
 
-void ResetUnitsForTests()
-{
+void ResetUnitsForTests() {
     Units() = UnitTable{};
 }

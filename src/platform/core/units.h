@@ -10,18 +10,18 @@
 #include <vector>
 
 enum class UnitStage : int {
-    Runtime = 1,        // run time and base classes
-    Strings = 2,        // string utilities
-    Call32 = 3,         // 32-bit call bridge
-    FileSystem = 4,     // file system layer
-    StartEnv = 5,       // start-up environment and command line
-    UiBase = 6,         // dialogs, notebook, clipboard
-    TreeCache = 7,      // directory tree cache
-    Language = 8,       // language file
-    IconsCrcArchive = 9,// file icons, CRC table, archive-library binding
-    Transports = 10,    // FTP, HTTP, cable, ZIP writer, connection engine
-    MainWindow = 11,    // main-window commands, main window, viewer
-    MainUtil = 12,      // main-window helpers (last; wipes a left-over work folder)
+    Runtime = 1,         // run time and base classes
+    Strings = 2,         // string utilities
+    Call32 = 3,          // 32-bit call bridge
+    FileSystem = 4,      // file system layer
+    StartEnv = 5,        // start-up environment and command line
+    UiBase = 6,          // dialogs, notebook, clipboard
+    TreeCache = 7,       // directory tree cache
+    Language = 8,        // language file
+    IconsCrcArchive = 9, // file icons, CRC table, archive-library binding
+    Transports = 10,     // FTP, HTTP, cable, ZIP writer, connection engine
+    MainWindow = 11,     // main-window commands, main window, viewer
+    MainUtil = 12,       // main-window helpers (last; wipes a left-over work folder)
 };
 
 struct UnitInfo {

@@ -26,8 +26,7 @@ struct WindowTable {
     HWND next = 1;
 };
 
-WindowTable &Table()
-{
+WindowTable &Table() {
     static WindowTable table;
     return table;
 }
@@ -35,15 +34,12 @@ WindowTable &Table()
 // One posted message on its way through the event queue.
 class PostedMessageEvent : public QEvent {
   public:
-    static QEvent::Type EventType()
-    {
+    static QEvent::Type EventType() {
         static const int type = QEvent::registerEventType();
         return static_cast<QEvent::Type>(type);
     }
     PostedMessageEvent(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam)
-        : QEvent(EventType()), wnd_(wnd), msg_(msg), wParam_(wParam), lParam_(lParam)
-    {
-    }
+        : QEvent(EventType()), wnd_(wnd), msg_(msg), wParam_(wParam), lParam_(lParam) {}
     HWND wnd_;
     unsigned msg_;
     WPARAM wParam_;
@@ -54,8 +50,7 @@ class PostedMessageEvent : public QEvent {
 // table. Lives in the thread of the application object.
 class Dispatcher : public QObject {
   public:
-    bool SetTimer(HWND wnd, unsigned id, unsigned ms)
-    {
+    bool SetTimer(HWND wnd, unsigned id, unsigned ms) {
         KillTimer(wnd, id);
         // A zero interval would make Qt fire on every pass of the loop.
         int qtId = startTimer(static_cast<int>(ms == 0 ? 1 : std::min<unsigned>(ms, INT32_MAX)));
@@ -66,8 +61,7 @@ class Dispatcher : public QObject {
         return true;
     }
 
-    bool KillTimer(HWND wnd, unsigned id)
-    {
+    bool KillTimer(HWND wnd, unsigned id) {
         auto it = byKey_.find({wnd, id});
         if (it == byKey_.end())
             return false;
@@ -77,8 +71,7 @@ class Dispatcher : public QObject {
         return true;
     }
 
-    void KillWindowTimers(HWND wnd)
-    {
+    void KillWindowTimers(HWND wnd) {
         auto it = byKey_.lower_bound({wnd, 0});
         while (it != byKey_.end() && it->first.first == wnd) {
             killTimer(it->second);
@@ -88,8 +81,7 @@ class Dispatcher : public QObject {
     }
 
   protected:
-    bool event(QEvent *e) override
-    {
+    bool event(QEvent *e) override {
         if (e->type() == PostedMessageEvent::EventType()) {
             auto *pm = static_cast<PostedMessageEvent *>(e);
             // SendMessage checks the handle again: the window may have gone
@@ -100,8 +92,7 @@ class Dispatcher : public QObject {
         return QObject::event(e);
     }
 
-    void timerEvent(QTimerEvent *e) override
-    {
+    void timerEvent(QTimerEvent *e) override {
         auto it = byQtId_.find(e->timerId());
         if (it == byQtId_.end())
             return;
@@ -116,8 +107,7 @@ class Dispatcher : public QObject {
 
 // Created on first use once an application object exists; a child of it, so
 // it goes with it (tests may make several application objects in turn).
-Dispatcher *TheDispatcher(bool create)
-{
+Dispatcher *TheDispatcher(bool create) {
     static QPointer<Dispatcher> dispatcher;
     QCoreApplication *app = QCoreApplication::instance();
     if (app == nullptr)
@@ -131,8 +121,7 @@ Dispatcher *TheDispatcher(bool create)
 
 } // namespace
 
-MessageTarget::~MessageTarget()
-{
+MessageTarget::~MessageTarget() {
     // A target deleted without UnregisterWindow must not be called again.
     auto &live = Table().live;
     for (auto it = live.begin(); it != live.end();) {
@@ -147,8 +136,7 @@ MessageTarget::~MessageTarget()
     }
 }
 
-HWND RegisterWindow(MessageTarget *target)
-{
+HWND RegisterWindow(MessageTarget *target) {
     if (target == nullptr)
         return 0;
     WindowTable &t = Table();
@@ -160,36 +148,31 @@ HWND RegisterWindow(MessageTarget *target)
     return wnd;
 }
 
-void UnregisterWindow(HWND wnd)
-{
+void UnregisterWindow(HWND wnd) {
     if (Table().live.erase(wnd) == 0)
         return;
     if (Dispatcher *d = TheDispatcher(false))
         d->KillWindowTimers(wnd);
 }
 
-bool IsWindow(HWND wnd)
-{
+bool IsWindow(HWND wnd) {
     return wnd != 0 && Table().live.count(wnd) != 0;
 }
 
-MessageTarget *WindowTarget(HWND wnd)
-{
+MessageTarget *WindowTarget(HWND wnd) {
     auto &live = Table().live;
     auto it = live.find(wnd);
     return it == live.end() ? nullptr : it->second;
 }
 
-LRESULT SendMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     MessageTarget *target = WindowTarget(wnd);
     if (target == nullptr)
         return 0;
     return target->HandleMessage(msg, wParam, lParam);
 }
 
-bool PostMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam)
-{
+bool PostMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(wnd))
         return false;
     Dispatcher *d = TheDispatcher(true);
@@ -199,28 +182,24 @@ bool PostMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-bool SetTimer(HWND wnd, unsigned id, unsigned ms)
-{
+bool SetTimer(HWND wnd, unsigned id, unsigned ms) {
     if (!IsWindow(wnd))
         return false;
     Dispatcher *d = TheDispatcher(true);
     return d != nullptr && d->SetTimer(wnd, id, ms);
 }
 
-bool KillTimer(HWND wnd, unsigned id)
-{
+bool KillTimer(HWND wnd, unsigned id) {
     Dispatcher *d = TheDispatcher(false);
     return d != nullptr && d->KillTimer(wnd, id);
 }
 
-void ProcessMessages()
-{
+void ProcessMessages() {
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::processEvents();
 }
 
-uint32_t GetTickCount()
-{
+uint32_t GetTickCount() {
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<uint32_t>(ms);

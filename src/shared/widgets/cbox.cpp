@@ -3,15 +3,13 @@
 
 #include <QMouseEvent>
 
-void TMyComboBox::hidePopup()
-{
+void TMyComboBox::hidePopup() {
     QComboBox::hidePopup();
     if (OnCloseup)
         OnCloseup(this);
 }
 
-void TMyComboBox::mouseReleaseEvent(QMouseEvent *e)
-{
+void TMyComboBox::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() == Qt::RightButton && OnRButtonUp) {
         TWMMouse m;
         m.Msg = WM_RBUTTONUP;

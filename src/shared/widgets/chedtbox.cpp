@@ -15,8 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("CheckEditBox");
     InfoText = MakePromptLabel(this, "InfoText");
     Edit1 = new QLineEdit(this);
@@ -60,16 +59,14 @@ TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponen
     Translate1->Loaded();
 }
 
-void TCheckEditBox::CallTree()
-{
+void TCheckEditBox::CallTree() {
     std::string text = StdStr(Edit1->text());
     if (ChooseDirectoryForInput(this, text, false))
         Edit1->setText(QStr(text));
     Edit1->setFocus();
 }
 
-bool TCheckEditBox::eventFilter(QObject *obj, QEvent *event)
-{
+bool TCheckEditBox::eventFilter(QObject *obj, QEvent *event) {
     if (obj == Edit1 && IsTreeKey(event, BtnTree)) {
         CallTree();
         return true;
@@ -77,10 +74,9 @@ bool TCheckEditBox::eventFilter(QObject *obj, QEvent *event)
     return tMorvaForm::eventFilter(obj, event);
 }
 
-int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string &caption, const char *check1,
-                     const char *check2, const char *check3, bool &state1, bool &state2, bool &state3,
-                     std::string &text, bool tree)
-{
+int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string &caption,
+                     const char *check1, const char *check2, const char *check3, bool &state1,
+                     bool &state2, bool &state3, std::string &text, bool tree) {
     TCheckEditBox form(MainForm());
     form.InfoText->setText(QStr(prompt));
     form.setWindowTitle(QStr(caption));
@@ -110,18 +106,16 @@ int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string
 }
 
 int ShowInputWithOption(HWND ownerWnd, const std::string &prompt, const std::string &caption,
-                        const std::string &check1, bool &state1, std::string &text, bool tree)
-{
+                        const std::string &check1, bool &state1, std::string &text, bool tree) {
     bool unused2 = false, unused3 = false;
-    return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), nullptr, nullptr, state1, unused2, unused3,
-                            text, tree);
+    return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), nullptr, nullptr, state1,
+                            unused2, unused3, text, tree);
 }
 
 int ShowInputWithTwoOptions(HWND ownerWnd, const std::string &prompt, const std::string &caption,
-                            const std::string &check1, const std::string &check2, bool &state1, bool &state2,
-                            std::string &text, bool tree)
-{
+                            const std::string &check1, const std::string &check2, bool &state1,
+                            bool &state2, std::string &text, bool tree) {
     bool unused3 = false;
-    return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), check2.c_str(), nullptr, state1, state2,
-                            unused3, text, tree);
+    return ShowCheckEditBox(ownerWnd, prompt, caption, check1.c_str(), check2.c_str(), nullptr,
+                            state1, state2, unused3, text, tree);
 }

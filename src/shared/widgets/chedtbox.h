@@ -29,11 +29,11 @@ class TCheckEditBox : public tMorvaForm {
 };
 
 // A null caption hides that box (its state is left alone).
-int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string &caption, const char *check1,
-                     const char *check2, const char *check3, bool &state1, bool &state2, bool &state3,
-                     std::string &text, bool tree);
+int ShowCheckEditBox(HWND ownerWnd, const std::string &prompt, const std::string &caption,
+                     const char *check1, const char *check2, const char *check3, bool &state1,
+                     bool &state2, bool &state3, std::string &text, bool tree);
 int ShowInputWithOption(HWND ownerWnd, const std::string &prompt, const std::string &caption,
                         const std::string &check1, bool &state1, std::string &text, bool tree);
 int ShowInputWithTwoOptions(HWND ownerWnd, const std::string &prompt, const std::string &caption,
-                            const std::string &check1, const std::string &check2, bool &state1, bool &state2,
-                            std::string &text, bool tree);
+                            const std::string &check1, const std::string &check2, bool &state1,
+                            bool &state2, std::string &text, bool tree);

@@ -20,15 +20,14 @@
 
 namespace {
 
-bool EndsWithNoCase(const std::string &s, const std::string &tail)
-{
-    return s.size() >= tail.size() && EqualNoCaseAscii(std::string_view(s).substr(s.size() - tail.size()), tail);
+bool EndsWithNoCase(const std::string &s, const std::string &tail) {
+    return s.size() >= tail.size() &&
+           EqualNoCaseAscii(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
 } // namespace
 
-std::vector<std::string> TemplateNames(const std::string &section, const std::string &file)
-{
+std::vector<std::string> TemplateNames(const std::string &section, const std::string &file) {
     static const std::string kSearchFor = "_SearchFor";
     std::vector<std::string> names;
     for (const std::string &key : GetPrivateProfileKeys(section, file)) {
@@ -40,7 +39,8 @@ std::vector<std::string> TemplateNames(const std::string &section, const std::st
         size_t start = 0;
         for (;;) {
             size_t bar = flags.find('|', start);
-            fields.push_back(flags.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            fields.push_back(
+                flags.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
             if (bar == std::string::npos)
                 break;
             start = bar + 1;
@@ -52,8 +52,7 @@ std::vector<std::string> TemplateNames(const std::string &section, const std::st
     return names;
 }
 
-TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("COMBOINPUT");
     Prompt = new QLabel(this);
     Prompt->setObjectName("Prompt");
@@ -116,15 +115,13 @@ TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     Translate1->Loaded();
 }
 
-void TCOMBOINPUT::LoadTemplateNames()
-{
+void TCOMBOINPUT::LoadTemplateNames() {
     ListPredefined->clear();
     for (const std::string &name : TemplateNames(TemplatesSection, FileName))
         ListPredefined->addItem(QStr(name));
 }
 
-void TCOMBOINPUT::DefineClick()
-{
+void TCOMBOINPUT::DefineClick() {
     std::string name;
     if (QListWidgetItem *item = ListPredefined->currentItem(); item && item->isSelected()) {
         name = StdStr(item->text());
@@ -137,8 +134,7 @@ void TCOMBOINPUT::DefineClick()
         LoadTemplateNames();
 }
 
-void TCOMBOINPUT::CancelClick()
-{
+void TCOMBOINPUT::CancelClick() {
     // The first Esc closes an open drop-down list, the second cancels.
     if (ComboEdit->view() && ComboEdit->view()->isVisible()) {
         ComboEdit->hidePopup();
@@ -147,8 +143,7 @@ void TCOMBOINPUT::CancelClick()
     SetModalResult(mrCancel);
 }
 
-void TCOMBOINPUT::showEvent(QShowEvent *event)
-{
+void TCOMBOINPUT::showEvent(QShowEvent *event) {
     tMorvaForm::showEvent(event);
     ComboEdit->setEditText(QStr(InitialText));
     ComboEdit->setFocus();
@@ -156,10 +151,9 @@ void TCOMBOINPUT::showEvent(QShowEvent *event)
 }
 
 int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
-                      const std::string &listLabel, const std::string &defineCaption, std::string &text,
-                      const std::string &historySection, const std::string &templatesSection,
-                      const std::string &fileName)
-{
+                      const std::string &listLabel, const std::string &defineCaption,
+                      std::string &text, const std::string &historySection,
+                      const std::string &templatesSection, const std::string &fileName) {
     TCOMBOINPUT form;
     form.setWindowTitle(QStr(caption));
     form.Prompt->setText(QStr(prompt));

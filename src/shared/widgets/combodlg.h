@@ -43,6 +43,6 @@ std::vector<std::string> TemplateNames(const std::string &section, const std::st
 // 1 for OK or 2; `text` receives the selection text in either case and a
 // text typed by the user is recorded in the history even after Cancel.
 int ShowTemplateInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
-                      const std::string &listLabel, const std::string &defineCaption, std::string &text,
-                      const std::string &historySection, const std::string &templatesSection,
-                      const std::string &fileName);
+                      const std::string &listLabel, const std::string &defineCaption,
+                      std::string &text, const std::string &historySection,
+                      const std::string &templatesSection, const std::string &fileName);

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-TPercentPanel::TPercentPanel(QWidget *parent) : QFrame(parent)
-{
+TPercentPanel::TPercentPanel(QWidget *parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
 }
 
-void TPercentPanel::SetPercent(int percent)
-{
+void TPercentPanel::SetPercent(int percent) {
     percent = std::clamp(percent, 0, 100);
     if (percent == percent_)
         return;
@@ -21,16 +19,16 @@ void TPercentPanel::SetPercent(int percent)
     repaint();
 }
 
-QSize TPercentPanel::sizeHint() const
-{
+QSize TPercentPanel::sizeHint() const {
     QFontMetrics fm(font());
     return {fm.horizontalAdvance("100 %") + 20, std::max(23, fm.height() + 6)};
 }
 
-QSize TPercentPanel::minimumSizeHint() const { return sizeHint(); }
+QSize TPercentPanel::minimumSizeHint() const {
+    return sizeHint();
+}
 
-void TPercentPanel::paintEvent(QPaintEvent *event)
-{
+void TPercentPanel::paintEvent(QPaintEvent *event) {
     QFrame::paintEvent(event);
     QPainter p(this);
     // The bar fills the inside of the bevel, one pixel in on every side.

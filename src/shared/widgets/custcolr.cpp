@@ -23,9 +23,10 @@
 
 namespace {
 
-QColor FromColorRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-uint32_t ToColorRef(const QColor &c)
-{
+QColor FromColorRef(uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+uint32_t ToColorRef(const QColor &c) {
     return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
            (static_cast<uint32_t>(c.blue()) << 16);
 }
@@ -33,20 +34,22 @@ uint32_t ToColorRef(const QColor &c)
 class EntryDelegate : public QStyledItemDelegate {
   public:
     explicit EntryDelegate(TDlgCustomColors *form) : QStyledItemDelegate(form), form_(form) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
-    {
+    void paint(QPainter *p, const QStyleOptionViewItem &opt,
+               const QModelIndex &index) const override {
         size_t row = static_cast<size_t>(index.row());
         bool sel = opt.state & QStyle::State_Selected;
-        p->fillRect(opt.rect, sel ? opt.palette.color(QPalette::Highlight) : FromColorRef(form_->Background));
+        p->fillRect(opt.rect,
+                    sel ? opt.palette.color(QPalette::Highlight) : FromColorRef(form_->Background));
         if (row >= form_->Entries.size())
             return;
         const ColorFilterEntry &e = form_->Entries[row];
         p->fillRect(opt.rect.adjusted(2, 1, -2, -1), FromColorRef(form_->Background));
-        p->setPen(e.color < 0 ? opt.palette.color(QPalette::Text) : FromColorRef(static_cast<uint32_t>(e.color)));
-        p->drawText(opt.rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::TextSingleLine, QStr(e.type));
+        p->setPen(e.color < 0 ? opt.palette.color(QPalette::Text)
+                              : FromColorRef(static_cast<uint32_t>(e.color)));
+        p->drawText(opt.rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::TextSingleLine,
+                    QStr(e.type));
     }
-    QSize sizeHint(const QStyleOptionViewItem &opt, const QModelIndex &) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem &opt, const QModelIndex &) const override {
         return {opt.rect.width(), std::max(16, opt.fontMetrics.height() + 2)};
     }
 
@@ -60,8 +63,8 @@ std::function<bool(QWidget *, int32_t &, std::array<uint32_t, 16> &)> TDlgCustom
     [](QWidget *owner, int32_t &color, std::array<uint32_t, 16> &custom) {
         for (int i = 0; i < 16; ++i)
             QColorDialog::setCustomColor(i, FromColorRef(custom[static_cast<size_t>(i)]));
-        QColor chosen = QColorDialog::getColor(color >= 0 ? FromColorRef(static_cast<uint32_t>(color)) : Qt::black,
-                                               owner, QString());
+        QColor chosen = QColorDialog::getColor(
+            color >= 0 ? FromColorRef(static_cast<uint32_t>(color)) : Qt::black, owner, QString());
         for (int i = 0; i < 16; ++i)
             custom[static_cast<size_t>(i)] = ToColorRef(QColorDialog::customColor(i));
         if (!chosen.isValid())
@@ -73,12 +76,11 @@ std::function<bool(QWidget *, int32_t &, std::array<uint32_t, 16> &)> TDlgCustom
 std::function<int(QWidget *, std::string &)> TDlgCustomColors::AskFileType = [](QWidget *owner,
                                                                                 std::string &text) {
     return ShowTemplateInput(HandleOfWidget(owner), "Specify file type", "Specify file type",
-                             "Or select predefined selection type:", "&Define...", text, "Selection",
-                             "searches", DialogsMainIni());
+                             "Or select predefined selection type:", "&Define...", text,
+                             "Selection", "searches", DialogsMainIni());
 };
 
-int32_t ParseFilterColor(const std::string &text)
-{
+int32_t ParseFilterColor(const std::string &text) {
     int64_t v = 0;
     const char *b = text.data(), *e = text.data() + text.size();
     if (b != e && *b == '+')
@@ -89,8 +91,7 @@ int32_t ParseFilterColor(const std::string &text)
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
-TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("DlgCustomColors");
     setWindowTitle("Define colors by file type");
     HelpContext = 640;
@@ -117,7 +118,8 @@ TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerCo
     auto editSelected = [this] {
         int row = TypesList->currentRow();
         if (row >= 0 && row < static_cast<int>(Entries.size()))
-            EditColorFilter(Entries[static_cast<size_t>(row)].type, Entries[static_cast<size_t>(row)].color);
+            EditColorFilter(Entries[static_cast<size_t>(row)].type,
+                            Entries[static_cast<size_t>(row)].color);
     };
     connect(Button5, &QPushButton::clicked, this, editSelected);
     connect(TypesList, &QListWidget::itemDoubleClicked, this, editSelected);
@@ -143,8 +145,7 @@ TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerCo
     Translate1->Loaded();
 }
 
-void TDlgCustomColors::Refill()
-{
+void TDlgCustomColors::Refill() {
     int row = TypesList->currentRow();
     TypesList->clear();
     for (size_t i = 0; i < Entries.size(); ++i)
@@ -154,30 +155,30 @@ void TDlgCustomColors::Refill()
     TypesList->setCurrentRow(row);
 }
 
-void TDlgCustomColors::Load(const std::string &file)
-{
+void TDlgCustomColors::Load(const std::string &file) {
     Entries.clear();
     for (int n = 1; n <= kMaxColorFilters; ++n) {
         std::string key = "ColorFilter" + std::to_string(n);
         std::string type = GetPrivateProfileString("Colors", key, "", file);
         if (type.empty())
             break;
-        Entries.push_back({type, ParseFilterColor(GetPrivateProfileString("Colors", key + "Color", "", file))});
+        Entries.push_back(
+            {type, ParseFilterColor(GetPrivateProfileString("Colors", key + "Color", "", file))});
     }
     LoadedCount = static_cast<int>(Entries.size());
     Refill();
     TypesList->setCurrentRow(Entries.empty() ? -1 : 0);
 }
 
-void TDlgCustomColors::Save(const std::string &file)
-{
+void TDlgCustomColors::Save(const std::string &file) {
     int n = std::max(LoadedCount, static_cast<int>(Entries.size()));
     for (int i = 1; i <= n; ++i) {
         std::string key = "ColorFilter" + std::to_string(i);
         if (i <= static_cast<int>(Entries.size())) {
             const ColorFilterEntry &e = Entries[static_cast<size_t>(i - 1)];
             WritePrivateProfileString("Colors", key.c_str(), e.type.c_str(), file);
-            WritePrivateProfileString("Colors", (key + "Color").c_str(), std::to_string(e.color).c_str(), file);
+            WritePrivateProfileString("Colors", (key + "Color").c_str(),
+                                      std::to_string(e.color).c_str(), file);
         } else {
             WritePrivateProfileString("Colors", key.c_str(), nullptr, file);
             WritePrivateProfileString("Colors", (key + "Color").c_str(), nullptr, file);
@@ -187,15 +188,14 @@ void TDlgCustomColors::Save(const std::string &file)
     Services().LoadColorFilters();
 }
 
-void TDlgCustomColors::EditColorFilter(const std::string &text, int32_t color)
-{
+void TDlgCustomColors::EditColorFilter(const std::string &text, int32_t color) {
     const bool adding = text.empty();
     // The table holds at most 100 entries: a new one is refused with a word
     // instead of running past the end.
     if (adding && static_cast<int>(Entries.size()) >= kMaxColorFilters) {
         MessageBeepExclamation();
-        ShowButtonBox(Handle(), "At most 100 colours by file type can be defined.", windowTitle().toStdString(),
-                      "OK", 0);
+        ShowButtonBox(Handle(), "At most 100 colours by file type can be defined.",
+                      windowTitle().toStdString(), "OK", 0);
         return;
     }
     std::string type = text;
@@ -223,8 +223,7 @@ void TDlgCustomColors::EditColorFilter(const std::string &text, int32_t color)
     TypesList->setCurrentRow(row);
 }
 
-void TDlgCustomColors::DeleteSelected()
-{
+void TDlgCustomColors::DeleteSelected() {
     int row = TypesList->currentRow();
     if (row < 0 || row >= static_cast<int>(Entries.size()))
         return;
@@ -233,8 +232,7 @@ void TDlgCustomColors::DeleteSelected()
     TypesList->setCurrentRow(std::min(row, static_cast<int>(Entries.size()) - 1));
 }
 
-void TDlgCustomColors::MoveColorEntry(int from, int to)
-{
+void TDlgCustomColors::MoveColorEntry(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= static_cast<int>(Entries.size()) ||
         to >= static_cast<int>(Entries.size()))
         return;
@@ -245,17 +243,18 @@ void TDlgCustomColors::MoveColorEntry(int from, int to)
     TypesList->setCurrentRow(to);
 }
 
-bool TDlgCustomColors::eventFilter(QObject *obj, QEvent *event)
-{
+bool TDlgCustomColors::eventFilter(QObject *obj, QEvent *event) {
     if (obj == TypesList && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         int row = TypesList->currentRow();
         if (ke->key() == Qt::Key_Space) {
             if (row >= 0)
-                EditColorFilter(Entries[static_cast<size_t>(row)].type, Entries[static_cast<size_t>(row)].color);
+                EditColorFilter(Entries[static_cast<size_t>(row)].type,
+                                Entries[static_cast<size_t>(row)].color);
             return true;
         }
-        if (ke->modifiers() == Qt::ShiftModifier && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)) {
+        if (ke->modifiers() == Qt::ShiftModifier &&
+            (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)) {
             MoveColorEntry(row, row + (ke->key() == Qt::Key_Up ? -1 : 1));
             return true;
         }
@@ -269,8 +268,11 @@ bool TDlgCustomColors::eventFilter(QObject *obj, QEvent *event)
         } else if (event->type() == QEvent::MouseMove && dragIndex_ >= 0) {
             auto *me = static_cast<QMouseEvent *>(event);
             int y = me->position().toPoint().y();
-            int target = TypesList->indexAt(QPoint(4, std::clamp(y, 0, TypesList->viewport()->height() - 1))).row();
-            if (y >= TypesList->viewport()->height() && dragIndex_ < static_cast<int>(Entries.size()) - 1)
+            int target =
+                TypesList->indexAt(QPoint(4, std::clamp(y, 0, TypesList->viewport()->height() - 1)))
+                    .row();
+            if (y >= TypesList->viewport()->height() &&
+                dragIndex_ < static_cast<int>(Entries.size()) - 1)
                 target = dragIndex_ + 1; // below the list: keep moving down and scrolling
             else if (y < 0 && dragIndex_ > 0)
                 target = dragIndex_ - 1;
@@ -287,8 +289,7 @@ bool TDlgCustomColors::eventFilter(QObject *obj, QEvent *event)
     return tMorvaForm::eventFilter(obj, event);
 }
 
-bool ShowColorFiltersDialog(HWND ownerWnd, uint32_t background)
-{
+bool ShowColorFiltersDialog(HWND ownerWnd, uint32_t background) {
     TDlgCustomColors form;
     form.Background = background;
     form.Load(DialogsMainIni());

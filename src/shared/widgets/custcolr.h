@@ -47,7 +47,8 @@ class TDlgCustomColors : public tMorvaForm {
     void Refill();
 
     // How the colour is asked (the system's colour dialog unless replaced).
-    static std::function<bool(QWidget *, int32_t &color, std::array<uint32_t, 16> &custom)> PickColor;
+    static std::function<bool(QWidget *, int32_t &color, std::array<uint32_t, 16> &custom)>
+        PickColor;
     // How the file type is asked (the template input unless replaced).
     static std::function<int(QWidget *, std::string &text)> AskFileType;
 

@@ -4,8 +4,7 @@
 #include "shared/widgets/extmsgdl.h"
 #include "shared/widgets/stdtreed.h"
 
-int WidgetsDialogProvider::Ask(DialogRequest &req)
-{
+int WidgetsDialogProvider::Ask(DialogRequest &req) {
     switch (req.kind) {
     case DialogKind::ButtonBox:
         // The box reads the rows back out of the joined text exactly as
@@ -24,8 +23,7 @@ int WidgetsDialogProvider::Ask(DialogRequest &req)
     }
 }
 
-void InstallWidgetsDialogs()
-{
+void InstallWidgetsDialogs() {
     static WidgetsDialogProvider provider;
     SetDialogProvider(&provider);
 }

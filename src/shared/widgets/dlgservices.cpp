@@ -9,19 +9,32 @@ DialogServices *installed = nullptr;
 } // namespace
 
 DialogServices::~DialogServices() = default;
-bool DialogServices::ChooseDirectory(QWidget *, const std::string &, std::string &) { return false; }
-bool DialogServices::BrowseForFile(QWidget *, const std::string &, std::string &) { return false; }
-bool DialogServices::DefineSearchTemplate(QWidget *, const std::string &) { return false; }
-bool DialogServices::IsDriveAllowed(int) { return true; }
+bool DialogServices::ChooseDirectory(QWidget *, const std::string &, std::string &) {
+    return false;
+}
+bool DialogServices::BrowseForFile(QWidget *, const std::string &, std::string &) {
+    return false;
+}
+bool DialogServices::DefineSearchTemplate(QWidget *, const std::string &) {
+    return false;
+}
+bool DialogServices::IsDriveAllowed(int) {
+    return true;
+}
 void DialogServices::LoadColorFilters() {}
 
-void SetDialogServices(DialogServices *services) { installed = services; }
-DialogServices &Services() { return installed ? *installed : plainServices; }
+void SetDialogServices(DialogServices *services) {
+    installed = services;
+}
+DialogServices &Services() {
+    return installed ? *installed : plainServices;
+}
 
-const std::string &DialogsMainIni() { return MainIniPath; }
+const std::string &DialogsMainIni() {
+    return MainIniPath;
+}
 
-std::string CutToLength(const std::string &s, int max)
-{
+std::string CutToLength(const std::string &s, int max) {
     if (max < 0 || static_cast<int>(s.size()) <= max)
         return s;
     size_t n = static_cast<size_t>(max);

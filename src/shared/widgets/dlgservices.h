@@ -35,7 +35,11 @@ const std::string &DialogsMainIni();
 
 // Qt text from the program's byte strings and back.
 #include <QString>
-inline QString QStr(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string StdStr(const QString &s) { return s.toUtf8().toStdString(); }
+inline QString QStr(const std::string &s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string StdStr(const QString &s) {
+    return s.toUtf8().toStdString();
+}
 // Cuts to at most `max` bytes without splitting a UTF-8 sequence.
 std::string CutToLength(const std::string &s, int max);

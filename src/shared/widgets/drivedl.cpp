@@ -15,16 +15,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
-std::string DriveEntryText(char letter)
-{
+std::string DriveEntryText(char letter) {
     std::string entry = "[-c-]";
     entry[2] = LowerAsciiChar(letter);
     return entry;
 }
 
-TDRIVEDLG::TDRIVEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TDRIVEDLG::TDRIVEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("DRIVEDLG");
     setWindowTitle("ERROR!");
     Translate1->Tag = 5500;
@@ -68,8 +65,7 @@ TDRIVEDLG::TDRIVEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     Translate1->Loaded();
 }
 
-void TDRIVEDLG::FillDrives(char letter)
-{
+void TDRIVEDLG::FillDrives(char letter) {
     DriveLetter = letter;
     QStringList entries;
     for (int d = 0; d < 26; ++d) {
@@ -83,8 +79,7 @@ void TDRIVEDLG::FillDrives(char letter)
     id_drivedlgchoose->setCurrentIndex(id_drivedlgchoose->findText(QStr(DriveEntryText(letter))));
 }
 
-bool TDRIVEDLG::eventFilter(QObject *obj, QEvent *event)
-{
+bool TDRIVEDLG::eventFilter(QObject *obj, QEvent *event) {
     if (obj == id_drivedlgchoose && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         switch (ke->key()) {
@@ -110,23 +105,20 @@ bool TDRIVEDLG::eventFilter(QObject *obj, QEvent *event)
     return tMorvaForm::eventFilter(obj, event);
 }
 
-void TDRIVEDLG::showEvent(QShowEvent *event)
-{
+void TDRIVEDLG::showEvent(QShowEvent *event) {
     tMorvaForm::showEvent(event);
     id_drivedlgchoose->setFocus();
     TimerRunning = true;
     timer_->start();
 }
 
-void TDRIVEDLG::hideEvent(QHideEvent *event)
-{
+void TDRIVEDLG::hideEvent(QHideEvent *event) {
     timer_->stop();
     TimerRunning = false;
     tMorvaForm::hideEvent(event);
 }
 
-void TDRIVEDLG::RestoreMainWindow()
-{
+void TDRIVEDLG::RestoreMainWindow() {
     // A minimised program would hide the question: bring the main window back
     // and keep the dialog in front of it.
     TimerRunning = false;
@@ -141,8 +133,7 @@ void TDRIVEDLG::RestoreMainWindow()
     }
 }
 
-int ChooseOtherDrive(char &letter)
-{
+int ChooseOtherDrive(char &letter) {
     TDRIVEDLG form(MainForm());
     form.FillDrives(letter);
     FitFormToWidth(&form, 235);

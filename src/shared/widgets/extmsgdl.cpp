@@ -24,12 +24,13 @@
 
 namespace {
 
-QString Q(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString Q(const std::string &s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 // The caption as the button shows it: "&&" is one "&", a single "&" marks the
 // mnemonic and takes no room.
-QString ShownCaption(const QString &caption)
-{
+QString ShownCaption(const QString &caption) {
     QString out;
     for (int i = 0; i < caption.size(); ++i) {
         if (caption[i] == '&' && i + 1 < caption.size()) {
@@ -42,8 +43,7 @@ QString ShownCaption(const QString &caption)
     return out;
 }
 
-QChar MnemonicOf(const QString &caption)
-{
+QChar MnemonicOf(const QString &caption) {
     for (int i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] == '&') {
             if (caption[i + 1] != '&')
@@ -54,21 +54,18 @@ QChar MnemonicOf(const QString &caption)
     return {};
 }
 
-QRect ScreenRect()
-{
+QRect ScreenRect() {
     QScreen *s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 800, 600);
 }
 
 } // namespace
 
-DialogButtons ParseButtonList(const std::string &buttons)
-{
+DialogButtons ParseButtonList(const std::string &buttons) {
     return SplitButtonList(CutToLength(buttons, 255));
 }
 
-TExtMsgForm::TExtMsgForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TExtMsgForm::TExtMsgForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("ExtMsgForm");
     setWindowTitle("ExtMsgForm");
     QFont bold = font();
@@ -96,8 +93,7 @@ TExtMsgForm::TExtMsgForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
 }
 
 void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::string &caption,
-                        const std::string &buttons, uint32_t flags)
-{
+                        const std::string &buttons, uint32_t flags) {
     const QRect screen = ScreenRect();
     QWidget *owner = WidgetOfHandle(ownerWnd);
     // An owner that cannot be seen gives its place to the desktop.
@@ -122,7 +118,8 @@ void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::strin
         opt.initFrom(B[k]);
         opt.text = cap;
         QSize need = B[k]->style()->sizeFromContents(
-            QStyle::CT_PushButton, &opt, QSize(fm.horizontalAdvance(ShownCaption(cap)), fm.height()), B[k]);
+            QStyle::CT_PushButton, &opt,
+            QSize(fm.horizontalAdvance(ShownCaption(cap)), fm.height()), B[k]);
         w = std::max({w, fm.horizontalAdvance(ShownCaption(cap)) + 8, need.width()});
     }
     int g = r1 >= 3 ? 4 : 10;
@@ -182,7 +179,8 @@ void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::strin
 
     setWindowTitle(Q(caption));
     TextField->setGeometry(4, 4, W - 8, (L + 1) * h);
-    TextField->setAlignment(((flags & BB_TEXTLEFT) ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop);
+    TextField->setAlignment(((flags & BB_TEXTLEFT) ? Qt::AlignLeft : Qt::AlignHCenter) |
+                            Qt::AlignTop);
     TextField->setText(shown);
 
     int s = w + g;
@@ -208,16 +206,14 @@ void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::strin
         setTabOrder(B[k - 1], B[k]);
 }
 
-int TExtMsgForm::IndexOfButton(QObject *obj) const
-{
+int TExtMsgForm::IndexOfButton(QObject *obj) const {
     for (int i = 0; i < 8; ++i)
         if (B[i] == obj)
             return i;
     return -1;
 }
 
-bool TExtMsgForm::ClickMnemonic(int key)
-{
+bool TExtMsgForm::ClickMnemonic(int key) {
     // In a dialog whose controls are all buttons the mnemonic letter alone
     // answers, as it does with Alt. A letter that marks several buttons
     // ("&Retry" and "&Rename") answers with none of them: each press moves
@@ -242,8 +238,7 @@ bool TExtMsgForm::ClickMnemonic(int key)
     return true;
 }
 
-bool TExtMsgForm::eventFilter(QObject *obj, QEvent *event)
-{
+bool TExtMsgForm::eventFilter(QObject *obj, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         int index = IndexOfButton(obj);
@@ -275,8 +270,7 @@ bool TExtMsgForm::eventFilter(QObject *obj, QEvent *event)
     return tMorvaForm::eventFilter(obj, event);
 }
 
-void TExtMsgForm::keyPressEvent(QKeyEvent *event)
-{
+void TExtMsgForm::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         SetModalResult(mrCancel);
@@ -290,15 +284,14 @@ void TExtMsgForm::keyPressEvent(QKeyEvent *event)
         }
         break;
     default:
-        if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && event->key() < 0x10000 &&
-            ClickMnemonic(event->key()))
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+            event->key() < 0x10000 && ClickMnemonic(event->key()))
             return;
     }
     tMorvaForm::keyPressEvent(event);
 }
 
-void TExtMsgForm::showEvent(QShowEvent *event)
-{
+void TExtMsgForm::showEvent(QShowEvent *event) {
     tMorvaForm::showEvent(event);
     B[0]->setFocus();
     // Come to the front once the owner has done its own activation work.
@@ -309,19 +302,20 @@ void TExtMsgForm::showEvent(QShowEvent *event)
 }
 
 int ShowButtonBoxHelp(HWND ownerWnd, const std::string &text, const std::string &caption,
-                      const std::string &buttons, uint32_t flags, uint32_t helpContext)
-{
+                      const std::string &buttons, uint32_t flags, uint32_t helpContext) {
     TExtMsgForm form;
     form.HelpContext = static_cast<int>(helpContext);
     form.Build(ownerWnd, text, caption, buttons, flags);
     QWidget *owner = WidgetOfHandle(ownerWnd);
-    return form.ShowModalOverWidget(owner && owner->isVisible() && !owner->isMinimized() ? owner : nullptr);
+    return form.ShowModalOverWidget(owner && owner->isVisible() && !owner->isMinimized() ? owner
+                                                                                         : nullptr);
 }
 
 int ShowButtonBox(HWND ownerWnd, const std::string &text, const std::string &caption,
-                  const std::string &buttons, uint32_t flags)
-{
+                  const std::string &buttons, uint32_t flags) {
     return ShowButtonBoxHelp(ownerWnd, text, caption, buttons, flags, 0);
 }
 
-void MessageBeepExclamation() { QApplication::beep(); }
+void MessageBeepExclamation() {
+    QApplication::beep();
+}

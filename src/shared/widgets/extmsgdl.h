@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 
 // Flags of ShowButtonBox.
-constexpr uint32_t BB_TEXTLEFT = 1;   // left-align the text (else centred)
+constexpr uint32_t BB_TEXTLEFT = 1;     // left-align the text (else centred)
 constexpr uint32_t BB_SCREENCENTRE = 2; // centre the box on the screen
 
 // How the box splits a ButtonList into captions and rows (SplitButtonList of

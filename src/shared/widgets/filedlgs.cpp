@@ -35,28 +35,24 @@ namespace {
 constexpr int kBarLeft = 23, kBarWidth = 401, kClientWidth = 2 * kBarLeft + kBarWidth;
 
 // Open progress windows, the current one last.
-std::vector<QPointer<TDLG2FILEACTIONMIN>> &Stack()
-{
+std::vector<QPointer<TDLG2FILEACTIONMIN>> &Stack() {
     static std::vector<QPointer<TDLG2FILEACTIONMIN>> stack;
     return stack;
 }
 
-void DropGone()
-{
+void DropGone() {
     auto &s = Stack();
     s.erase(std::remove_if(s.begin(), s.end(), [](const auto &p) { return p.isNull(); }), s.end());
 }
 
 // Which open windows disabled which owner: the owner is enabled again only
 // when the last window that holds it closes.
-std::vector<std::pair<QPointer<TDLG2FILEACTIONMIN>, QPointer<QWidget>>> &OwnerHolds()
-{
+std::vector<std::pair<QPointer<TDLG2FILEACTIONMIN>, QPointer<QWidget>>> &OwnerHolds() {
     static std::vector<std::pair<QPointer<TDLG2FILEACTIONMIN>, QPointer<QWidget>>> holds;
     return holds;
 }
 
-void HoldOwner(TDLG2FILEACTIONMIN *w, QWidget *owner)
-{
+void HoldOwner(TDLG2FILEACTIONMIN *w, QWidget *owner) {
     if (!owner)
         return;
     auto &h = OwnerHolds();
@@ -72,8 +68,7 @@ void HoldOwner(TDLG2FILEACTIONMIN *w, QWidget *owner)
     owner->setEnabled(false);
 }
 
-void ReleaseOwner(TDLG2FILEACTIONMIN *w)
-{
+void ReleaseOwner(TDLG2FILEACTIONMIN *w) {
     auto &h = OwnerHolds();
     QPointer<QWidget> owner;
     for (auto it = h.begin(); it != h.end();) {
@@ -93,16 +88,14 @@ void ReleaseOwner(TDLG2FILEACTIONMIN *w)
     owner->setEnabled(true);
 }
 
-QWidget *OwnerWidget(HWND wnd)
-{
+QWidget *OwnerWidget(HWND wnd) {
     QWidget *w = WidgetOfHandle(wnd);
     return w ? w->window() : nullptr;
 }
 
 // Takes a window out of the stack and frees it later: it may be inside one of
 // its own event handlers now.
-void FreeWindow(TDLG2FILEACTIONMIN *w)
-{
+void FreeWindow(TDLG2FILEACTIONMIN *w) {
     auto &s = Stack();
     s.erase(std::remove(s.begin(), s.end(), QPointer<TDLG2FILEACTIONMIN>(w)), s.end());
     ReleaseOwner(w);
@@ -113,8 +106,7 @@ void FreeWindow(TDLG2FILEACTIONMIN *w)
     ProgressWindowOpen = !Stack().empty();
 }
 
-void CloseWindow(TDLG2FILEACTIONMIN *w)
-{
+void CloseWindow(TDLG2FILEACTIONMIN *w) {
     FreeWindow(w);
     if (NotifyProgressPercent)
         NotifyProgressPercent(100);
@@ -133,12 +125,12 @@ void CloseWindow(TDLG2FILEACTIONMIN *w)
 
 } // namespace
 
-int64_t OverallPercent(int64_t done, int64_t size, int64_t total, int p)
-{
+int64_t OverallPercent(int64_t done, int64_t size, int64_t total, int p) {
     if (size == 0 || total == 0)
         return -1;
-    double v = (static_cast<double>(done) * 100.0 + static_cast<double>(p) * static_cast<double>(size)) /
-               static_cast<double>(total);
+    double v =
+        (static_cast<double>(done) * 100.0 + static_cast<double>(p) * static_cast<double>(size)) /
+        static_cast<double>(total);
     v = std::trunc(v);
     v = std::clamp(v, static_cast<double>(std::numeric_limits<int32_t>::min()),
                    static_cast<double>(std::numeric_limits<int32_t>::max()));
@@ -147,26 +139,22 @@ int64_t OverallPercent(int64_t done, int64_t size, int64_t total, int p)
 
 TProgressTextLine::TProgressTextLine(QWidget *parent) : QWidget(parent) {}
 
-void TProgressTextLine::setText(const QString &text)
-{
+void TProgressTextLine::setText(const QString &text) {
     text_ = text;
     update();
 }
 
-void TProgressTextLine::setCentred(bool centred)
-{
+void TProgressTextLine::setCentred(bool centred) {
     centred_ = centred;
     update();
 }
 
-QSize TProgressTextLine::sizeHint() const
-{
+QSize TProgressTextLine::sizeHint() const {
     QFontMetrics fm(font());
     return {kClientWidth - 8, std::max(30, 2 * fm.lineSpacing() + 2)};
 }
 
-void TProgressTextLine::paintEvent(QPaintEvent *)
-{
+void TProgressTextLine::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     QFontMetrics fm(font());
@@ -193,15 +181,16 @@ void TProgressTextLine::paintEvent(QPaintEvent *)
             piece = fm.elidedText(text_.mid(lines[i].first), Qt::ElideRight, width);
         piece = piece.trimmed();
         QRect r(0, y, width, fm.lineSpacing());
-        p.drawText(r, (centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(r,
+                   (centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter |
+                       Qt::TextSingleLine,
                    piece);
         y += fm.lineSpacing();
     }
 }
 
 TDLG2FILEACTIONMIN::TDLG2FILEACTIONMIN(QWidget *ownerComponent, HWND ownerWnd, int type)
-    : tMorvaForm(ownerComponent), WindowType(type), OwnerWnd(ownerWnd)
-{
+    : tMorvaForm(ownerComponent), WindowType(type), OwnerWnd(ownerWnd) {
     setObjectName("DLG2FILEACTIONMIN");
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
@@ -234,10 +223,11 @@ TDLG2FILEACTIONMIN::TDLG2FILEACTIONMIN(QWidget *ownerComponent, HWND ownerWnd, i
     ApplyLayout();
 }
 
-TDLG2FILEACTIONMIN::~TDLG2FILEACTIONMIN() { ReleaseOwner(this); }
+TDLG2FILEACTIONMIN::~TDLG2FILEACTIONMIN() {
+    ReleaseOwner(this);
+}
 
-void TDLG2FILEACTIONMIN::ShowChanged(QWidget *w)
-{
+void TDLG2FILEACTIONMIN::ShowChanged(QWidget *w) {
     constexpr qint64 kRepaintEveryMs = 40;
     if (lastRepaint_.isValid() && lastRepaint_.elapsed() < kRepaintEveryMs) {
         w->update();
@@ -247,12 +237,12 @@ void TDLG2FILEACTIONMIN::ShowChanged(QWidget *w)
     lastRepaint_.restart();
 }
 
-void TDLG2FILEACTIONMIN::ApplyLayout()
-{
+void TDLG2FILEACTIONMIN::ApplyLayout() {
     QFontMetrics fm(font());
     const int inner = kClientWidth - 8;
     Action->setGeometry(4, 6, inner, std::max(16, fm.height() + 2));
-    TextField->setGeometry(4, Action->geometry().bottom() + 4, inner, TextField->sizeHint().height());
+    TextField->setGeometry(4, Action->geometry().bottom() + 4, inner,
+                           TextField->sizeHint().height());
     int barH = std::max(23, PercentBar->sizeHint().height());
     PercentBar->setGeometry(kBarLeft, TextField->geometry().bottom() + 6, kBarWidth, barH);
     SecondPercentBar->setGeometry(kBarLeft, PercentBar->geometry().bottom() + 6, kBarWidth, barH);
@@ -288,19 +278,18 @@ void TDLG2FILEACTIONMIN::ApplyLayout()
     setFixedSize(kClientWidth, height);
 }
 
-void TDLG2FILEACTIONMIN::ShowItemPercent(int p)
-{
+void TDLG2FILEACTIONMIN::ShowItemPercent(int p) {
     PercentBar->SetPercent(p);
     if (WindowType == 2) {
         if (ItemSize != 0 && TotalBytes != 0)
-            SecondPercentBar->SetPercent(static_cast<int>(OverallPercent(DoneBytes, ItemSize, TotalBytes, p)));
+            SecondPercentBar->SetPercent(
+                static_cast<int>(OverallPercent(DoneBytes, ItemSize, TotalBytes, p)));
     } else {
         LastSecondPercent = p;
     }
 }
 
-void TDLG2FILEACTIONMIN::ShowSecondPercent(int p)
-{
+void TDLG2FILEACTIONMIN::ShowSecondPercent(int p) {
     if (p != LastSecondPercent) {
         SecondPercentBar->SetPercent(p);
         QWidget *owner = OwnerWidget(OwnerWnd);
@@ -317,15 +306,13 @@ void TDLG2FILEACTIONMIN::ShowSecondPercent(int p)
     LastSecondPercent = p;
 }
 
-void TDLG2FILEACTIONMIN::CancelOperation()
-{
+void TDLG2FILEACTIONMIN::CancelOperation() {
     Cancelled = true;
     if (OnCancel)
         OnCancel(this);
 }
 
-void TDLG2FILEACTIONMIN::Minimize()
-{
+void TDLG2FILEACTIONMIN::Minimize() {
     QWidget *main = MainForm();
     QWidget *owner = OwnerWidget(ProgressOwnerWnd ? ProgressOwnerWnd : MainFormHandle());
     if (owner && owner == main) {
@@ -339,8 +326,7 @@ void TDLG2FILEACTIONMIN::Minimize()
         main->showMinimized();
 }
 
-LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (Closed)
         return 0;
     if (msg == UM_PROGRESSPERCENT) {
@@ -396,7 +382,8 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
         const char *text = reinterpret_cast<const char *>(lParam);
         QString a = QString::fromUtf8(text ? text : "");
         setProperty("actionText", a);
-        Action->setText(QFontMetrics(Action->font()).elidedText(a, Qt::ElideMiddle, Action->width()));
+        Action->setText(
+            QFontMetrics(Action->font()).elidedText(a, Qt::ElideMiddle, Action->width()));
         Action->repaint();
         return 0;
     }
@@ -430,8 +417,7 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
     }
 }
 
-void TDLG2FILEACTIONMIN::keyPressEvent(QKeyEvent *event)
-{
+void TDLG2FILEACTIONMIN::keyPressEvent(QKeyEvent *event) {
     const int key = event->key();
     if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) {
         tMorvaForm::keyPressEvent(event);
@@ -456,28 +442,24 @@ void TDLG2FILEACTIONMIN::keyPressEvent(QKeyEvent *event)
         CancelOperation();
 }
 
-void TDLG2FILEACTIONMIN::closeEvent(QCloseEvent *event)
-{
+void TDLG2FILEACTIONMIN::closeEvent(QCloseEvent *event) {
     // The close box cancels the operation; the operation closes the window.
     event->ignore();
     CancelOperation();
 }
 
-TDLG2FILEACTIONMIN *CurrentProgressWindow()
-{
+TDLG2FILEACTIONMIN *CurrentProgressWindow() {
     DropGone();
     return Stack().empty() ? nullptr : Stack().back().data();
 }
 
-TDLG2FILEACTIONMIN *PreviousProgressWindow()
-{
+TDLG2FILEACTIONMIN *PreviousProgressWindow() {
     DropGone();
     auto &s = Stack();
     return s.size() < 2 ? nullptr : s[s.size() - 2].data();
 }
 
-HWND OpenProgressWindow(HWND ownerWnd, int type, bool show)
-{
+HWND OpenProgressWindow(HWND ownerWnd, int type, bool show) {
     BackgroundRequested = false;
     QWidget *ownerForm;
     if (ownerWnd == 0 || ownerWnd == MainFormHandle()) {
@@ -511,12 +493,15 @@ HWND OpenProgressWindow(HWND ownerWnd, int type, bool show)
     return w->Handle();
 }
 
-HWND OpenProgressWindowFor(HWND ownerWnd, int type) { return OpenProgressWindow(ownerWnd, type, true); }
+HWND OpenProgressWindowFor(HWND ownerWnd, int type) {
+    return OpenProgressWindow(ownerWnd, type, true);
+}
 
-HWND OpenProgressWindowSimple(bool minimizable) { return OpenProgressWindow(0, minimizable ? 1 : 0, true); }
+HWND OpenProgressWindowSimple(bool minimizable) {
+    return OpenProgressWindow(0, minimizable ? 1 : 0, true);
+}
 
-HWND OpenStatusWindow(HWND ownerWnd, const std::string &title, const std::string &text)
-{
+HWND OpenStatusWindow(HWND ownerWnd, const std::string &title, const std::string &text) {
     HWND wnd = OpenProgressWindow(ownerWnd, 4, false);
     if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd))) {
         w->setWindowTitle(QString::fromUtf8(title.c_str()));
@@ -529,18 +514,15 @@ HWND OpenStatusWindow(HWND ownerWnd, const std::string &title, const std::string
     return wnd;
 }
 
-void ShowProgressCaption(HWND wnd, const std::string &text)
-{
+void ShowProgressCaption(HWND wnd, const std::string &text) {
     SendMessage(wnd, WM_COMMAND, PC_ACTION, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-bool SetProgressText(HWND wnd, const std::string &text)
-{
+bool SetProgressText(HWND wnd, const std::string &text) {
     return SendMessage(wnd, WM_COMMAND, PC_TEXT, reinterpret_cast<LPARAM>(text.c_str())) == 1;
 }
 
-bool SetProgressPercent(HWND wnd, int16_t percent, bool wait)
-{
+bool SetProgressPercent(HWND wnd, int16_t percent, bool wait) {
     if (wait) {
         int32_t v = percent; // sign-extended
         SendMessage(wnd, WM_COMMAND, PC_ITEMPERCENT, reinterpret_cast<LPARAM>(&v));
@@ -552,40 +534,36 @@ bool SetProgressPercent(HWND wnd, int16_t percent, bool wait)
     return false;
 }
 
-void SetProgressSecondPercent(HWND wnd, int percent)
-{
+void SetProgressSecondPercent(HWND wnd, int percent) {
     PostMessage(wnd, WM_COMMAND, PC_SECONDPERCENT, static_cast<uint16_t>(percent));
 }
 
-void SetProgressTotal(HWND wnd, int64_t total)
-{
+void SetProgressTotal(HWND wnd, int64_t total) {
     SendMessage(wnd, WM_COMMAND, PC_TOTAL, reinterpret_cast<LPARAM>(&total));
 }
 
-void SetProgressBytes(HWND wnd, int64_t done, int64_t size)
-{
+void SetProgressBytes(HWND wnd, int64_t done, int64_t size) {
     int64_t v[2] = {done, size};
     SendMessage(wnd, WM_COMMAND, PC_BYTES, reinterpret_cast<LPARAM>(v));
 }
 
-void SetProgressCancelHandler(std::function<void(TDLG2FILEACTIONMIN *)> handler)
-{
+void SetProgressCancelHandler(std::function<void(TDLG2FILEACTIONMIN *)> handler) {
     if (auto *w = CurrentProgressWindow())
         w->OnCancel = std::move(handler);
 }
 
-bool IsProgressCancelled(HWND wnd)
-{
+bool IsProgressCancelled(HWND wnd) {
     if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)); w && !w->Closed)
         return w->Cancelled;
     auto *cur = CurrentProgressWindow();
     return cur && cur->Cancelled;
 }
 
-bool IsProgressWindowOpen() { return CurrentProgressWindow() != nullptr; }
+bool IsProgressWindowOpen() {
+    return CurrentProgressWindow() != nullptr;
+}
 
-bool CloseProgressWindow(HWND &wnd)
-{
+bool CloseProgressWindow(HWND &wnd) {
     if (wnd == NewestProgressHandle)
         NewestProgressHandle = 0;
     SendMessage(wnd, WM_COMMAND, PC_CLOSE, 0);
@@ -594,8 +572,7 @@ bool CloseProgressWindow(HWND &wnd)
     return false;
 }
 
-void DestroyProgressWindow()
-{
+void DestroyProgressWindow() {
     auto *w = CurrentProgressWindow();
     if (w) {
         FreeWindow(w);

@@ -23,23 +23,31 @@ class TPercentPanel;
 class TProgressTextLine;
 
 // Commands (WM_COMMAND wParam) and what lParam carries:
-constexpr unsigned PC_ITEMPERCENT = 120;   // int32_t*: low word 0..100 moves the bar, more only polls;
-                                           // low word := 0xFFFF when cancelled, else 0 (high word kept)
+constexpr unsigned PC_ITEMPERCENT =
+    120; // int32_t*: low word 0..100 moves the bar, more only polls;
+         // low word := 0xFFFF when cancelled, else 0 (high word kept)
 constexpr unsigned PC_SECONDPERCENT = 121; // the overall percent itself (posted)
-constexpr unsigned PC_TEXT = 122;          // const char* (NUL-terminated): text line; result 1 when cancelled
-constexpr unsigned PC_ACTION = 123;        // const char*: action line; shows a hidden window
-constexpr unsigned PC_TOTAL = 124;         // const int64_t*: total bytes of the job
-constexpr unsigned PC_BYTES = 125;         // const int64_t[2]*: bytes done before the item, item size
+constexpr unsigned PC_TEXT =
+    122; // const char* (NUL-terminated): text line; result 1 when cancelled
+constexpr unsigned PC_ACTION = 123; // const char*: action line; shows a hidden window
+constexpr unsigned PC_TOTAL = 124;  // const int64_t*: total bytes of the job
+constexpr unsigned PC_BYTES = 125;  // const int64_t[2]*: bytes done before the item, item size
 constexpr unsigned PC_SHOWBACKGROUND = 128;
 constexpr unsigned PC_HIDEBACKGROUND = 129;
-constexpr unsigned PC_CLOSE = SC_CLOSE;    // 61536
+constexpr unsigned PC_CLOSE = SC_CLOSE; // 61536
 // Posted percent of the current item, without range check or answer (lParam low word).
 constexpr unsigned UM_PROGRESSPERCENT = WM_USER + 258;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 
 // Layouts: 0 one bar, no minimise; 1 one bar; 2 two bars; 3 text and Cancel;
 // 4 text only.
-enum ProgressWindowType : uint16_t { pwOneBarFixed = 0, pwOneBar = 1, pwTwoBars = 2, pwTextCancel = 3, pwTextOnly = 4 };
+enum ProgressWindowType : uint16_t {
+    pwOneBarFixed = 0,
+    pwOneBar = 1,
+    pwTwoBars = 2,
+    pwTextCancel = 3,
+    pwTextOnly = 4
+};
 
 class TDLG2FILEACTIONMIN : public tMorvaForm {
     Q_OBJECT

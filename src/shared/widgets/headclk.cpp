@@ -9,57 +9,49 @@
 #include <algorithm>
 
 namespace {
-constexpr int kBorderGrip = 3;  // pixels either side of a border that start a drag
-constexpr int kClickInset = 4;  // a release this close to a border reports no click
+constexpr int kBorderGrip = 3; // pixels either side of a border that start a drag
+constexpr int kClickInset = 4; // a release this close to a border reports no click
 } // namespace
 
-THeaderClick::THeaderClick(QWidget *parent) : QWidget(parent)
-{
+THeaderClick::THeaderClick(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
 }
 
-void THeaderClick::SetSections(const std::vector<Section> &sections)
-{
+void THeaderClick::SetSections(const std::vector<Section> &sections) {
     sections_ = sections;
     update();
 }
 
-void THeaderClick::SetSectionWidth(int i, int width)
-{
+void THeaderClick::SetSectionWidth(int i, int width) {
     sections_[static_cast<size_t>(i)].width = std::max(0, width);
     update();
 }
 
-void THeaderClick::SetSelectedHeader(int section)
-{
+void THeaderClick::SetSelectedHeader(int section) {
     selected_ = section;
     update();
 }
 
-void THeaderClick::SetArrow(int arrow)
-{
+void THeaderClick::SetArrow(int arrow) {
     arrow_ = arrow;
     update();
 }
 
-void THeaderClick::SetFlatButtons(bool flat)
-{
+void THeaderClick::SetFlatButtons(bool flat) {
     flat_ = flat;
     if (isVisible())
         repaint();
 }
 
-QSize THeaderClick::sizeHint() const
-{
+QSize THeaderClick::sizeHint() const {
     int w = 0;
     for (const Section &s : sections_)
         w += s.width;
     return {w, fontMetrics().height() + 6};
 }
 
-int THeaderClick::BorderAt(int x) const
-{
+int THeaderClick::BorderAt(int x) const {
     int right = 0;
     for (int i = 0; i < SectionCount(); ++i) {
         right += sections_[static_cast<size_t>(i)].width;
@@ -69,8 +61,7 @@ int THeaderClick::BorderAt(int x) const
     return -1;
 }
 
-void THeaderClick::mousePressEvent(QMouseEvent *e)
-{
+void THeaderClick::mousePressEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(e);
         return;
@@ -89,8 +80,7 @@ void THeaderClick::mousePressEvent(QMouseEvent *e)
     }
 }
 
-void THeaderClick::mouseMoveEvent(QMouseEvent *e)
-{
+void THeaderClick::mouseMoveEvent(QMouseEvent *e) {
     const int x = e->position().toPoint().x();
     if (buttonDown_ && dragSection_ >= 0) {
         int width = std::max(0, dragStartWidth_ + x - dragStartX_);
@@ -104,15 +94,13 @@ void THeaderClick::mouseMoveEvent(QMouseEvent *e)
     setCursor(BorderAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void THeaderClick::Sized(int section, int width)
-{
+void THeaderClick::Sized(int section, int width) {
     repaint();
     if (OnSized)
         OnSized(this, section, width);
 }
 
-void THeaderClick::FinishPress(QPoint pos, bool reportClick)
-{
+void THeaderClick::FinishPress(QPoint pos, bool reportClick) {
     if (!buttonDown_)
         return;
     if (previousFocus_ && previousFocus_ != this)
@@ -120,7 +108,8 @@ void THeaderClick::FinishPress(QPoint pos, bool reportClick)
     previousFocus_ = nullptr;
     if (sizedThisPress_) {
         Sized(dragSection_, sections_[static_cast<size_t>(dragSection_)].width);
-    } else if (reportClick && pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0 && pos.y() <= height()) {
+    } else if (reportClick && pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0 &&
+               pos.y() <= height()) {
         int left = 0;
         for (int i = 0; i < SectionCount(); ++i) {
             int right = left + sections_[static_cast<size_t>(i)].width;
@@ -137,14 +126,12 @@ void THeaderClick::FinishPress(QPoint pos, bool reportClick)
     dragSection_ = -1;
 }
 
-void THeaderClick::mouseReleaseEvent(QMouseEvent *e)
-{
+void THeaderClick::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton)
         FinishPress(e->position().toPoint(), true);
 }
 
-void THeaderClick::keyPressEvent(QKeyEvent *e)
-{
+void THeaderClick::keyPressEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Escape && buttonDown_) {
         // Cancel the drag: every section gets back its width from the press.
         for (size_t i = 0; i < sections_.size() && i < savedWidths_.size(); ++i)
@@ -157,8 +144,7 @@ void THeaderClick::keyPressEvent(QKeyEvent *e)
     e->ignore();
 }
 
-void THeaderClick::paintEvent(QPaintEvent *)
-{
+void THeaderClick::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QPalette &pal = palette();
     const int W = width(), H = height();
@@ -198,7 +184,8 @@ void THeaderClick::paintEvent(QPaintEvent *)
             textLeft = a + d + 1;
         }
         p.setPen(pal.color(QPalette::ButtonText));
-        QRect textRect(textLeft, fill.top(), std::max(0, fill.right() - textLeft - 1), fill.height());
+        QRect textRect(textLeft, fill.top(), std::max(0, fill.right() - textLeft - 1),
+                       fill.height());
         p.save();
         p.setClipRect(cell);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -5,18 +5,18 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-TInEdit::TInEdit(QWidget *parent) : QLineEdit(parent) { hide(); }
+TInEdit::TInEdit(QWidget *parent) : QLineEdit(parent) {
+    hide();
+}
 
-bool TInEdit::GoingOff(TGoingOffReason reason)
-{
+bool TInEdit::GoingOff(TGoingOffReason reason) {
     bool allow = true;
     if (OnGoingOff)
         OnGoingOff(this, reason, text(), allow);
     return allow;
 }
 
-bool TInEdit::event(QEvent *e)
-{
+bool TInEdit::event(QEvent *e) {
     // Tab and Shift+Tab leave the edit with a reason instead of moving the focus.
     if (e->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(e);
@@ -28,9 +28,9 @@ bool TInEdit::event(QEvent *e)
     return QLineEdit::event(e);
 }
 
-void TInEdit::keyPressEvent(QKeyEvent *e)
-{
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+void TInEdit::keyPressEvent(QKeyEvent *e) {
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     int reason = -1;
     switch (e->key()) {
     case Qt::Key_Left:
@@ -41,15 +41,31 @@ void TInEdit::keyPressEvent(QKeyEvent *e)
         if (mods == Qt::NoModifier && cursorPosition() == text().size() && !hasSelectedText())
             reason = goRight;
         break;
-    case Qt::Key_Up: reason = goUp; break;
-    case Qt::Key_Down: reason = goDown; break;
-    case Qt::Key_Tab: reason = (mods & Qt::ShiftModifier) ? goShiftTab : goTab; break;
-    case Qt::Key_Backtab: reason = goShiftTab; break;
+    case Qt::Key_Up:
+        reason = goUp;
+        break;
+    case Qt::Key_Down:
+        reason = goDown;
+        break;
+    case Qt::Key_Tab:
+        reason = (mods & Qt::ShiftModifier) ? goShiftTab : goTab;
+        break;
+    case Qt::Key_Backtab:
+        reason = goShiftTab;
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: reason = goEnter; break;
-    case Qt::Key_Escape: reason = goEsc; break;
-    case Qt::Key_PageUp: reason = goPgUp; break;
-    case Qt::Key_PageDown: reason = goPgDn; break;
+    case Qt::Key_Enter:
+        reason = goEnter;
+        break;
+    case Qt::Key_Escape:
+        reason = goEsc;
+        break;
+    case Qt::Key_PageUp:
+        reason = goPgUp;
+        break;
+    case Qt::Key_PageDown:
+        reason = goPgDn;
+        break;
     case Qt::Key_Home:
         if (mods & Qt::ControlModifier)
             reason = goCtrlHome;
@@ -58,7 +74,8 @@ void TInEdit::keyPressEvent(QKeyEvent *e)
         if (mods & Qt::ControlModifier)
             reason = goCtrlEnd;
         break;
-    default: break;
+    default:
+        break;
     }
     if (reason < 0) {
         QLineEdit::keyPressEvent(e);
@@ -77,14 +94,12 @@ void TInEdit::keyPressEvent(QKeyEvent *e)
         parentWidget()->setFocus();
 }
 
-void TInEdit::focusInEvent(QFocusEvent *e)
-{
+void TInEdit::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
     entered_ = true;
 }
 
-void TInEdit::focusOutEvent(QFocusEvent *e)
-{
+void TInEdit::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
     if (!entered_)
         return;

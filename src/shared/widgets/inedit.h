@@ -8,8 +8,8 @@
 
 enum TGoingOffReason : int {
     goFocusLost = 0,
-    goLeft = 1,      // Left with the caret at the start and no selection
-    goRight = 2,     // Right with the caret at the end and no selection
+    goLeft = 1,  // Left with the caret at the start and no selection
+    goRight = 2, // Right with the caret at the end and no selection
     goUp = 3,
     goDown = 4,
     goTab = 5,

@@ -19,8 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file)
-{
+std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file) {
     std::vector<std::string> list;
     for (int n = 0; n < kHistoryMax; ++n) {
         std::string v = GetPrivateProfileString(section, std::to_string(n), "", file);
@@ -31,16 +30,14 @@ std::vector<std::string> ReadHistoryList(const std::string &section, const std::
     return list;
 }
 
-std::string ProtectQuotes(const std::string &text)
-{
+std::string ProtectQuotes(const std::string &text) {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         return '"' + text + '"';
     return text;
 }
 
 void StoreHistoryText(const std::string &section, const std::string &file, const std::string &text,
-                      const std::vector<std::string> &loaded)
-{
+                      const std::vector<std::string> &loaded) {
     if (text.empty() || text[0] == '>')
         return;
     // Every entry is written in its protected form: an entry that moves down
@@ -50,13 +47,13 @@ void StoreHistoryText(const std::string &section, const std::string &file, const
     for (const std::string &entry : loaded) {
         if (n > kHistoryMax - 1 || entry == text)
             break;
-        WritePrivateProfileString(section.c_str(), std::to_string(n).c_str(), ProtectQuotes(entry).c_str(), file);
+        WritePrivateProfileString(section.c_str(), std::to_string(n).c_str(),
+                                  ProtectQuotes(entry).c_str(), file);
         ++n;
     }
 }
 
-TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("InpComboDlg");
     HelpContext = 440;
     TextField = MakePromptLabel(this, "TextField");
@@ -90,16 +87,14 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     Translate1->Loaded();
 }
 
-void TInpComboDlg::CallTree()
-{
+void TInpComboDlg::CallTree() {
     std::string text = StdStr(InputLine->text());
     if (ChooseDirectoryForInput(this, text, false))
         InputLine->setText(QStr(text));
     InputLine->setFocus();
 }
 
-bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event)
-{
+bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event) {
     if (IsTreeKey(event, id_calltree)) {
         CallTree();
         return true;
@@ -108,9 +103,8 @@ bool TInpComboDlg::eventFilter(QObject *obj, QEvent *event)
 }
 
 int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
-                   const std::string &prompt, std::string &text, std::string &comboText, uint16_t &options,
-                   bool tree)
-{
+                   const std::string &prompt, std::string &text, std::string &comboText,
+                   uint16_t &options, bool tree) {
     options = 0;
     QWidget *owner = WidgetOfHandle(ownerWnd);
     TInpComboDlg form(owner && owner == MainForm() ? owner : nullptr);

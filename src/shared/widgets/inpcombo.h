@@ -52,5 +52,5 @@ class TInpComboDlg : public tMorvaForm {
 // 1 for OK (text and comboText hold the inputs, whole) or 2.
 // `options` is always set to 0.
 int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string &typeLabel,
-                   const std::string &prompt, std::string &text, std::string &comboText, uint16_t &options,
-                   bool tree);
+                   const std::string &prompt, std::string &text, std::string &comboText,
+                   uint16_t &options, bool tree);

@@ -14,8 +14,7 @@ class TMyListBox::Model : public QAbstractListModel {
     int count = 0;
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : count; }
     QVariant data(const QModelIndex &, int) const override { return {}; }
-    void SetCount(int n)
-    {
+    void SetCount(int n) {
         beginResetModel();
         count = std::max(0, n);
         endResetModel();
@@ -28,8 +27,8 @@ namespace {
 class OwnerDrawDelegate : public QStyledItemDelegate {
   public:
     explicit OwnerDrawDelegate(TMyListBox *list) : QStyledItemDelegate(list), list_(list) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
-    {
+    void paint(QPainter *p, const QStyleOptionViewItem &opt,
+               const QModelIndex &index) const override {
         if (!list_->OnDrawItem)
             return;
         p->save();
@@ -37,8 +36,7 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
                           list_->currentIndex().row() == index.row());
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
         int w = list_->Columns() > 0 ? list_->EffectiveColumnWidth() : list_->viewport()->width();
         return {w, list_->ItemHeight()};
     }
@@ -47,8 +45,7 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     TMyListBox *list_;
 };
 
-TWMMouse MouseMessage(unsigned msg, QMouseEvent *e)
-{
+TWMMouse MouseMessage(unsigned msg, QMouseEvent *e) {
     TWMMouse m;
     m.Msg = msg;
     if (e->buttons() & Qt::LeftButton)
@@ -66,8 +63,7 @@ TWMMouse MouseMessage(unsigned msg, QMouseEvent *e)
 
 } // namespace
 
-TMyListBox::TMyListBox(QWidget *parent) : QListView(parent)
-{
+TMyListBox::TMyListBox(QWidget *parent) : QListView(parent) {
     model_ = new Model;
     model_->setParent(this);
     setModel(model_);
@@ -75,49 +71,50 @@ TMyListBox::TMyListBox(QWidget *parent) : QListView(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CheckChange(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { CheckChange(); });
 }
 
-void TMyListBox::SetCount(int count) { model_->SetCount(count); }
-int TMyListBox::Count() const { return model_->count; }
-int TMyListBox::ItemIndex() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+void TMyListBox::SetCount(int count) {
+    model_->SetCount(count);
+}
+int TMyListBox::Count() const {
+    return model_->count;
+}
+int TMyListBox::ItemIndex() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
 
-void TMyListBox::SetItemIndex(int index)
-{
+void TMyListBox::SetItemIndex(int index) {
     if (index < 0 || index >= Count())
         setCurrentIndex(QModelIndex());
     else
         setCurrentIndex(model_->index(index));
 }
 
-void TMyListBox::SetItemHeight(int height)
-{
+void TMyListBox::SetItemHeight(int height) {
     itemHeight_ = std::max(1, height);
     doItemsLayout();
 }
 
-void TMyListBox::SetColumns(int columns)
-{
+void TMyListBox::SetColumns(int columns) {
     columns_ = columns;
     ApplyColumns();
 }
 
-int TMyListBox::EffectiveColumnWidth() const
-{
+int TMyListBox::EffectiveColumnWidth() const {
     int client = viewport()->width();
     return trueColumnWidth_ > 0 ? std::min(trueColumnWidth_, client) : client;
 }
 
-void TMyListBox::SetTrueColumnWidth(int width)
-{
+void TMyListBox::SetTrueColumnWidth(int width) {
     if (columns_ <= 0)
         return;
     trueColumnWidth_ = width;
     ApplyColumns();
 }
 
-void TMyListBox::ApplyColumns()
-{
+void TMyListBox::ApplyColumns() {
     if (columns_ > 0) {
         setFlow(QListView::TopToBottom);
         setWrapping(true);
@@ -129,28 +126,24 @@ void TMyListBox::ApplyColumns()
     doItemsLayout();
 }
 
-void TMyListBox::resizeEvent(QResizeEvent *e)
-{
+void TMyListBox::resizeEvent(QResizeEvent *e) {
     QListView::resizeEvent(e);
     if (columns_ > 0)
         doItemsLayout();
 }
 
-void TMyListBox::Change()
-{
+void TMyListBox::Change() {
     remembered_ = ItemIndex();
     if (OnChange)
         OnChange(this);
 }
 
-void TMyListBox::CheckChange()
-{
+void TMyListBox::CheckChange() {
     if (ItemIndex() != remembered_)
         Change();
 }
 
-void TMyListBox::keyPressEvent(QKeyEvent *e)
-{
+void TMyListBox::keyPressEvent(QKeyEvent *e) {
     // Typed characters go to the owner only; navigation keys move the caret.
     const QString text = e->text();
     const bool navigation = e->key() >= Qt::Key_Home && e->key() <= Qt::Key_PageDown;
@@ -163,8 +156,7 @@ void TMyListBox::keyPressEvent(QKeyEvent *e)
     QListView::keyPressEvent(e);
 }
 
-void TMyListBox::mousePressEvent(QMouseEvent *e)
-{
+void TMyListBox::mousePressEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton) {
         TWMMouse m = MouseMessage(WM_LBUTTONDOWN, e);
         if (OnLButtonDown)
@@ -179,8 +171,7 @@ void TMyListBox::mousePressEvent(QMouseEvent *e)
     QListView::mousePressEvent(e);
 }
 
-void TMyListBox::mouseReleaseEvent(QMouseEvent *e)
-{
+void TMyListBox::mouseReleaseEvent(QMouseEvent *e) {
     TWMMouse m = MouseMessage(e->button() == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP, e);
     if (e->button() == Qt::LeftButton && OnLButtonUp)
         OnLButtonUp(this, m);

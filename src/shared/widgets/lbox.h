@@ -15,7 +15,7 @@ class QAbstractListModel;
 // The mouse event as the list received it. Setting Msg to 0 in an
 // OnLButtonDown handler cancels the list's own handling of that press.
 struct TWMMouse {
-    unsigned Msg = 0; // WM_LBUTTONDOWN ...
+    unsigned Msg = 0;  // WM_LBUTTONDOWN ...
     unsigned Keys = 0; // MK_LBUTTON 1, MK_RBUTTON 2, MK_SHIFT 4, MK_CONTROL 8
     int XPos = 0, YPos = 0;
     intptr_t Result = 0;
@@ -48,7 +48,8 @@ class TMyListBox : public QListView {
     int EffectiveColumnWidth() const;
 
     // Draws row `index` into `rect`; `selected` and `caret` tell its state.
-    std::function<void(QPainter *, int index, const QRect &rect, bool selected, bool caret)> OnDrawItem;
+    std::function<void(QPainter *, int index, const QRect &rect, bool selected, bool caret)>
+        OnDrawItem;
     std::function<void(TMyListBox *)> OnChange;
     std::function<void(TMyListBox *)> OnClick;
     // Every typed character; the list does nothing else with it.

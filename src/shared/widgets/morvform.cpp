@@ -16,8 +16,7 @@
 
 namespace {
 
-QPointer<QWidget> &MainFormRef()
-{
+QPointer<QWidget> &MainFormRef() {
     static QPointer<QWidget> mainForm;
     return mainForm;
 }
@@ -27,15 +26,13 @@ QPointer<QWidget> &MainFormRef()
 // disabled when an inner run over the same window ends.
 class OwnerDisabler {
   public:
-    explicit OwnerDisabler(QWidget *w) : w_(w)
-    {
+    explicit OwnerDisabler(QWidget *w) : w_(w) {
         if (w_) {
             wasEnabled_ = !w_->testAttribute(Qt::WA_ForceDisabled);
             w_->setEnabled(false);
         }
     }
-    ~OwnerDisabler()
-    {
+    ~OwnerDisabler() {
         if (w_ && wasEnabled_)
             w_->setEnabled(true);
     }
@@ -47,14 +44,19 @@ class OwnerDisabler {
 
 } // namespace
 
-void SetMainForm(QWidget *mainForm) { MainFormRef() = mainForm; }
+void SetMainForm(QWidget *mainForm) {
+    MainFormRef() = mainForm;
+}
 
-QWidget *MainForm() { return MainFormRef().data(); }
+QWidget *MainForm() {
+    return MainFormRef().data();
+}
 
-HWND MainFormHandle() { return HandleOfWidget(MainForm()); }
+HWND MainFormHandle() {
+    return HandleOfWidget(MainForm());
+}
 
-void FitFormToWidth(QWidget *form, int width)
-{
+void FitFormToWidth(QWidget *form, int width) {
     QLayout *layout = form->layout();
     if (!layout) {
         form->setFixedWidth(width);
@@ -62,50 +64,47 @@ void FitFormToWidth(QWidget *form, int width)
     }
     layout->activate();
     width = std::max(width, layout->minimumSize().width());
-    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                             : layout->sizeHint().height();
     height = std::max(height, layout->minimumSize().height());
     form->setFixedSize(width, height);
 }
 
-void SetTag(QWidget *w, int tag) { w->setProperty("tag", tag); }
+void SetTag(QWidget *w, int tag) {
+    w->setProperty("tag", tag);
+}
 
 tMorvaForm::tMorvaForm(QWidget *ownerComponent)
-    : QDialog(nullptr), FormHandle(this), ownerComponent_(ownerComponent)
-{
+    : QDialog(nullptr), FormHandle(this), ownerComponent_(ownerComponent) {
     // A dialog frame: caption and system menu, no resizing handles or help button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     Translate1 = new TTranslate(this, 0);
 }
 
-tMorvaForm::~tMorvaForm()
-{
+tMorvaForm::~tMorvaForm() {
     if (loop_)
         loop_->exit(0);
 }
 
-void tMorvaForm::SetButtonResult(QAbstractButton *button, int result)
-{
+void tMorvaForm::SetButtonResult(QAbstractButton *button, int result) {
     connect(button, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
 }
 
-void tMorvaForm::SetModalResult(int result)
-{
+void tMorvaForm::SetModalResult(int result) {
     modalResult_ = result;
     if (result != 0 && loop_)
         loop_->exit(1);
 }
 
-int tMorvaForm::ShowModalOver(HWND ownerWnd)
-{
+int tMorvaForm::ShowModalOver(HWND ownerWnd) {
     QWidget *owner = nullptr;
     if (ownerWnd != 0)
         owner = WidgetOfHandle(ownerWnd);
     return ShowModalOverWidget(owner ? owner : ownerComponent_.data());
 }
 
-int tMorvaForm::ShowModalOverWidget(QWidget *owner)
-{
+int tMorvaForm::ShowModalOverWidget(QWidget *owner) {
     FShownModally = true;
     QPointer<QWidget> previousActive = QApplication::activeWindow();
     QPointer<tMorvaForm> self(this);
@@ -165,8 +164,7 @@ int tMorvaForm::ShowModalOverWidget(QWidget *owner)
     return result;
 }
 
-void tMorvaForm::done(int r)
-{
+void tMorvaForm::done(int r) {
     // QDialog reports Cancel as 0; the program's Cancel is 2.
     if (FShownModally)
         SetModalResult(r == QDialog::Rejected ? mrCancel : r);
@@ -174,12 +172,15 @@ void tMorvaForm::done(int r)
         QDialog::done(r);
 }
 
-void tMorvaForm::accept() { done(mrOk); }
+void tMorvaForm::accept() {
+    done(mrOk);
+}
 
-void tMorvaForm::reject() { done(QDialog::Rejected); }
+void tMorvaForm::reject() {
+    done(QDialog::Rejected);
+}
 
-void tMorvaForm::closeEvent(QCloseEvent *event)
-{
+void tMorvaForm::closeEvent(QCloseEvent *event) {
     if (FShownModally && isVisible()) {
         SetModalResult(mrCancel);
         event->ignore();
@@ -188,15 +189,13 @@ void tMorvaForm::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-LRESULT tMorvaForm::HandleMessage(unsigned msg, WPARAM, LPARAM)
-{
+LRESULT tMorvaForm::HandleMessage(unsigned msg, WPARAM, LPARAM) {
     if (msg == WM_CLOSE)
         CloseOrCancelForm(this);
     return 0;
 }
 
-void CloseOrCancelForm(tMorvaForm *form)
-{
+void CloseOrCancelForm(tMorvaForm *form) {
     if (!form)
         return;
     if (form->ShownModally())

@@ -3,23 +3,22 @@
 
 #include <QPainter>
 
-TMyPanel::TMyPanel(QWidget *parent) : QFrame(parent) { setAutoFillBackground(false); }
+TMyPanel::TMyPanel(QWidget *parent) : QFrame(parent) {
+    setAutoFillBackground(false);
+}
 
-void TMyPanel::SetCaption(const QString &caption)
-{
+void TMyPanel::SetCaption(const QString &caption) {
     caption_ = caption;
     update();
 }
 
-void TMyPanel::SetRightLine(bool on)
-{
+void TMyPanel::SetRightLine(bool on) {
     rightLine_ = on;
     if (isVisible())
         repaint();
 }
 
-void TMyPanel::paintEvent(QPaintEvent *e)
-{
+void TMyPanel::paintEvent(QPaintEvent *e) {
     QFrame::paintEvent(e);
     bool selfDrawn = false;
     if (OnPaint) {
@@ -31,8 +30,9 @@ void TMyPanel::paintEvent(QPaintEvent *e)
     QRect r = contentsRect();
     p.fillRect(r, palette().color(QPalette::Window));
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r.adjusted(1, 0, 0, 0), static_cast<int>(Alignment) | Qt::AlignVCenter | Qt::TextSingleLine |
-                                           Qt::TextExpandTabs,
+    p.drawText(r.adjusted(1, 0, 0, 0),
+               static_cast<int>(Alignment) | Qt::AlignVCenter | Qt::TextSingleLine |
+                   Qt::TextExpandTabs,
                caption_);
     if (rightLine_) {
         p.setPen(palette().color(QPalette::Light));

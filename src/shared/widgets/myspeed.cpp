@@ -9,8 +9,7 @@
 
 namespace {
 QPointer<TMySpeedButton> hot;
-QTimer *HotTimer()
-{
+QTimer *HotTimer() {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(qApp);
@@ -30,27 +29,28 @@ QTimer *HotTimer()
 }
 } // namespace
 
-TMySpeedButton::TMySpeedButton(QWidget *parent) : QToolButton(parent) { setMouseTracking(true); }
+TMySpeedButton::TMySpeedButton(QWidget *parent) : QToolButton(parent) {
+    setMouseTracking(true);
+}
 
-TMySpeedButton::~TMySpeedButton()
-{
+TMySpeedButton::~TMySpeedButton() {
     if (hot == this) {
         HotTimer()->stop();
         hot = nullptr;
     }
 }
 
-void TMySpeedButton::SetFlatButton(bool flat)
-{
+void TMySpeedButton::SetFlatButton(bool flat) {
     flat_ = flat;
     if (isVisible())
         repaint();
 }
 
-bool TMySpeedButton::IsHot() const { return hot == this; }
+bool TMySpeedButton::IsHot() const {
+    return hot == this;
+}
 
-void TMySpeedButton::paintEvent(QPaintEvent *e)
-{
+void TMySpeedButton::paintEvent(QPaintEvent *e) {
     QToolButton::paintEvent(e);
     bool leftHeld = QApplication::mouseButtons() & Qt::LeftButton;
     if (flat_ && !isDown() && !isChecked() && (!IsHot() || leftHeld)) {
@@ -64,8 +64,7 @@ void TMySpeedButton::paintEvent(QPaintEvent *e)
     }
 }
 
-void HotTrackSpeedButton(TMySpeedButton *button)
-{
+void HotTrackSpeedButton(TMySpeedButton *button) {
     if (hot == button)
         return;
     TMySpeedButton *was = hot;
@@ -77,17 +76,17 @@ void HotTrackSpeedButton(TMySpeedButton *button)
     HotTimer()->start();
 }
 
-TMySpeedButton *HotSpeedButton() { return hot; }
+TMySpeedButton *HotSpeedButton() {
+    return hot;
+}
 
-void TMySpeedButton::mouseMoveEvent(QMouseEvent *e)
-{
+void TMySpeedButton::mouseMoveEvent(QMouseEvent *e) {
     QToolButton::mouseMoveEvent(e);
     if (flat_ && !isDown())
         HotTrackSpeedButton(this);
 }
 
-void TMySpeedButton::enterEvent(QEnterEvent *e)
-{
+void TMySpeedButton::enterEvent(QEnterEvent *e) {
     QToolButton::enterEvent(e);
     if (flat_ && !isDown())
         HotTrackSpeedButton(this);

@@ -23,8 +23,7 @@ constexpr int kExtraWidth = 6, kExtraHeight = 4;
 
 TToolTip::TToolTip(QWidget *owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
-{
+                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -34,10 +33,11 @@ TToolTip::TToolTip(QWidget *owner)
     connect(&clickTimer_, &QTimer::timeout, this, &TToolTip::ClickTimer);
 }
 
-TToolTip::~TToolTip() { qApp->removeEventFilter(this); }
+TToolTip::~TToolTip() {
+    qApp->removeEventFilter(this);
+}
 
-void TToolTip::ShowTip(int placement, const QString &text, int x, int y)
-{
+void TToolTip::ShowTip(int placement, const QString &text, int x, int y) {
     const bool changed = text != text_;
     text_ = text;
     const QFontMetrics fm(font());
@@ -65,8 +65,7 @@ void TToolTip::ShowTip(int placement, const QString &text, int x, int y)
         update();
 }
 
-void TToolTip::paintEvent(QPaintEvent *)
-{
+void TToolTip::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), kBackground);
     p.setPen(Qt::black);
@@ -80,8 +79,7 @@ void TToolTip::paintEvent(QPaintEvent *)
 // steps aside so that what was clicked can be seen), and the rest of a press
 // the tip passed on itself, which may still be addressed to the tip's window
 // after it hid.
-bool TToolTip::eventFilter(QObject *watched, QEvent *e)
-{
+bool TToolTip::eventFilter(QObject *watched, QEvent *e) {
     const QEvent::Type type = e->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
@@ -89,8 +87,8 @@ bool TToolTip::eventFilter(QObject *watched, QEvent *e)
     auto *me = static_cast<QMouseEvent *>(e);
     const bool mine = watched == this || watched == windowHandle();
     if (!mine) {
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && isVisible() &&
-            frameGeometry().contains(me->globalPosition().toPoint()))
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+            isVisible() && frameGeometry().contains(me->globalPosition().toPoint()))
             hide();
         return false;
     }
@@ -104,15 +102,14 @@ bool TToolTip::eventFilter(QObject *watched, QEvent *e)
 }
 
 // The widget under a screen point once the tip is out of the way.
-QWidget *TToolTip::Beneath(QPoint global)
-{
+QWidget *TToolTip::Beneath(QPoint global) {
     hide();
     QWidget *under = QApplication::widgetAt(global);
     return under == this ? nullptr : under;
 }
 
-void TToolTip::Send(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF global)
-{
+void TToolTip::Send(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+                    QPointF global) {
     QMouseEvent passed(type, to->mapFromGlobal(global), global, button, held, pressMods_);
     QApplication::sendEvent(to, &passed);
 }
@@ -120,8 +117,7 @@ void TToolTip::Send(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::
 // The rest of this file only runs where the platform delivered the tip's
 // input to it after all.
 
-void TToolTip::mousePressEvent(QMouseEvent *e)
-{
+void TToolTip::mousePressEvent(QMouseEvent *e) {
     pressMods_ = e->modifiers();
     if (e->button() == Qt::LeftButton) {
         pressGlobal_ = e->globalPosition();
@@ -140,8 +136,7 @@ void TToolTip::mousePressEvent(QMouseEvent *e)
         Send(target_, QEvent::MouseButtonPress, e->button(), e->buttons(), e->globalPosition());
 }
 
-void TToolTip::ClickTimer()
-{
+void TToolTip::ClickTimer() {
     clickTimer_.stop();
     clickPending_ = false;
     if (!isVisible())
@@ -157,8 +152,7 @@ void TToolTip::ClickTimer()
         target_ = to; // the release still to come follows there
 }
 
-void TToolTip::mouseMoveEvent(QMouseEvent *e)
-{
+void TToolTip::mouseMoveEvent(QMouseEvent *e) {
     if (clickPending_ && isVisible() && (e->buttons() & Qt::LeftButton)) {
         // Moving far enough starts a drag in the widget beneath.
         const QPointF moved = e->globalPosition() - pressGlobal_;
@@ -177,8 +171,7 @@ void TToolTip::mouseMoveEvent(QMouseEvent *e)
         Send(target_, QEvent::MouseMove, Qt::NoButton, e->buttons(), e->globalPosition());
 }
 
-void TToolTip::mouseReleaseEvent(QMouseEvent *e)
-{
+void TToolTip::mouseReleaseEvent(QMouseEvent *e) {
     // A release while the click waits is part of that click.
     QPointer<QWidget> to = target_;
     if (e->buttons() == Qt::NoButton)
@@ -187,8 +180,7 @@ void TToolTip::mouseReleaseEvent(QMouseEvent *e)
         Send(to, QEvent::MouseButtonRelease, e->button(), e->buttons(), e->globalPosition());
 }
 
-void TToolTip::mouseDoubleClickEvent(QMouseEvent *e)
-{
+void TToolTip::mouseDoubleClickEvent(QMouseEvent *e) {
     clickTimer_.stop();
     clickPending_ = false;
     pressMods_ = e->modifiers();
@@ -196,6 +188,7 @@ void TToolTip::mouseDoubleClickEvent(QMouseEvent *e)
     if (!target_)
         return;
     Send(target_, QEvent::MouseButtonPress, e->button(), e->buttons(), e->globalPosition());
-    Send(target_, QEvent::MouseButtonRelease, e->button(), e->buttons() & ~e->button(), e->globalPosition());
+    Send(target_, QEvent::MouseButtonRelease, e->button(), e->buttons() & ~e->button(),
+         e->globalPosition());
     Send(target_, QEvent::MouseButtonDblClick, e->button(), e->buttons(), e->globalPosition());
 }

@@ -52,7 +52,8 @@ class TToolTip : public QWidget {
 
   private:
     QWidget *Beneath(QPoint global);
-    void Send(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF global);
+    void Send(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+              QPointF global);
     void ClickTimer();
     QString text_;
     // A left press waiting for the click timer: where and how it was made.

@@ -4,8 +4,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-void TResolutionFix::Apply(QWidget *form, int screenDpi) const
-{
+void TResolutionFix::Apply(QWidget *form, int screenDpi) const {
     int dpi = screenDpi > 0 ? screenDpi : form->logicalDpiY();
     if (dpi == DesignRes || dpi <= 0)
         return;

@@ -17,8 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
-{
+bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split) {
     std::string dir = text, name;
     if (split && !DirExists(dir)) {
         size_t slash = dir.rfind('\\');
@@ -43,8 +42,7 @@ bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split)
 }
 
 QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&tree,
-                              QPushButton *&cancel)
-{
+                              QPushButton *&cancel) {
     ok = new QPushButton("OK", form);
     ok->setObjectName("OK");
     ok->setDefault(true);
@@ -67,8 +65,7 @@ QHBoxLayout *MakeOkTreeCancel(tMorvaForm *form, QPushButton *&ok, QPushButton *&
     return row;
 }
 
-QLabel *MakePromptLabel(QWidget *parent, const char *objectName)
-{
+QLabel *MakePromptLabel(QWidget *parent, const char *objectName) {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
@@ -76,14 +73,12 @@ QLabel *MakePromptLabel(QWidget *parent, const char *objectName)
     return label;
 }
 
-bool IsTreeKey(QEvent *event, QPushButton *tree)
-{
-    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 &&
-           !tree->isHidden();
+bool IsTreeKey(QEvent *event, QPushButton *tree) {
+    return event->type() == QEvent::KeyPress &&
+           static_cast<QKeyEvent *>(event)->key() == Qt::Key_F10 && !tree->isHidden();
 }
 
-TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
-{
+TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("STDTREEDLG");
     HelpContext = 440;
     TextField = MakePromptLabel(this, "TextField");
@@ -112,24 +107,21 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     Translate1->Loaded();
 }
 
-void TSTDTREEDLG::CallTree()
-{
+void TSTDTREEDLG::CallTree() {
     std::string text = StdStr(InputLine->text());
     if (ChooseDirectoryForInput(this, text, true))
         InputLine->setText(QStr(text));
     InputLine->setFocus();
 }
 
-void TSTDTREEDLG::Browse()
-{
+void TSTDTREEDLG::Browse() {
     std::string chosen = StdStr(InputLine->text());
     if (Services().BrowseForFile(this, "*.*", chosen))
         InputLine->setText(QStr(chosen));
     InputLine->setFocus();
 }
 
-bool TSTDTREEDLG::eventFilter(QObject *obj, QEvent *event)
-{
+bool TSTDTREEDLG::eventFilter(QObject *obj, QEvent *event) {
     if (IsTreeKey(event, id_calltree)) {
         CallTree();
         return true;
@@ -137,8 +129,7 @@ bool TSTDTREEDLG::eventFilter(QObject *obj, QEvent *event)
     return tMorvaForm::eventFilter(obj, event);
 }
 
-void TSTDTREEDLG::showEvent(QShowEvent *event)
-{
+void TSTDTREEDLG::showEvent(QShowEvent *event) {
     tMorvaForm::showEvent(event);
     InputLine->setFocus();
     InputLine->selectAll();
@@ -148,9 +139,8 @@ void TSTDTREEDLG::showEvent(QShowEvent *event)
     });
 }
 
-int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                  bool tree, bool password, bool browse, int helpContext)
-{
+int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                  std::string &text, bool tree, bool password, bool browse, int helpContext) {
     QWidget *owner = WidgetOfHandle(ownerWnd);
     TSTDTREEDLG form(owner && owner == MainForm() ? owner : nullptr);
     form.HelpContext = helpContext;
@@ -168,29 +158,27 @@ int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &
     return 1;
 }
 
-int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                         bool tree, bool password, bool browse)
-{
+int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                         std::string &text, bool tree, bool password, bool browse) {
     return ShowInputLine(ownerWnd, caption, prompt, text, tree, password, browse, 0);
 }
 
-int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
-{
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                      std::string &text) {
     return ShowInputLine(ownerWnd, caption, prompt, text, true, false, false, 0);
 }
 
 int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
-                          std::string &text, int helpContext)
-{
+                          std::string &text, int helpContext) {
     return ShowInputLine(ownerWnd, caption, prompt, text, true, false, false, helpContext);
 }
 
-int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
-{
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                       std::string &text) {
     return ShowInputLine(ownerWnd, caption, prompt, text, false, false, false, 0);
 }
 
-int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text)
-{
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                      std::string &text) {
     return ShowInputLine(ownerWnd, caption, prompt, text, false, true, false, 0);
 }

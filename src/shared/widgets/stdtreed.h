@@ -35,15 +35,18 @@ class TSTDTREEDLG : public tMorvaForm {
     void showEvent(QShowEvent *event) override;
 };
 
-int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                  bool tree, bool password, bool browse, int helpContext);
-int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text,
-                         bool tree, bool password, bool browse);
-int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
+int ShowInputLine(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                  std::string &text, bool tree, bool password, bool browse, int helpContext);
+int ShowInputLineOptions(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                         std::string &text, bool tree, bool password, bool browse);
+int ShowInputLineTree(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                      std::string &text);
 int ShowInputLineTreeHelp(HWND ownerWnd, const std::string &caption, const std::string &prompt,
                           std::string &text, int helpContext);
-int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
-int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt, std::string &text);
+int ShowInputLinePlain(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                       std::string &text);
+int ShowPasswordInput(HWND ownerWnd, const std::string &caption, const std::string &prompt,
+                      std::string &text);
 
 // Runs the directory chooser from `text` for an input field: a text that is
 // not an existing directory is split at its last backslash and the name part

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -28,10 +28,14 @@ DialogFontSettings &FontSettings() {
     return settings;
 }
 
-QString FromUtf8(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString FromUtf8(const std::string &s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 // The pieces of a text split at line feeds.
-QStringList Pieces(const std::string &text) { return FromUtf8(text).split(QLatin1Char('\n')); }
+QStringList Pieces(const std::string &text) {
+    return FromUtf8(text).split(QLatin1Char('\n'));
+}
 
 int TagOf(const QObject *obj) {
     bool ok = false;
@@ -60,7 +64,8 @@ void MirrorWidget(QWidget *w, int clientWidth, const QWidget *form) {
     if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
         // The text beside the box: on the right of it becomes on the left of
         // it, and any other placement becomes on the right.
-        w->setLayoutDirection(w->layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        w->setLayoutDirection(w->layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft
+                                                                      : Qt::LeftToRight);
     } else if (auto *label = qobject_cast<QLabel *>(w)) {
         const Qt::Alignment a = label->alignment();
         const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
@@ -78,10 +83,10 @@ void MirrorWidget(QWidget *w, int clientWidth, const QWidget *form) {
 
 // Applies the dialog font to the kinds of controls that carry text.
 void ApplyFontTo(QWidget *w) {
-    const bool fontKind =
-        qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
-        qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QFrame *>(w) ||
-        qobject_cast<QGroupBox *>(w) || qobject_cast<QTabWidget *>(w);
+    const bool fontKind = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                          qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractScrollArea *>(w) ||
+                          qobject_cast<QLabel *>(w) || qobject_cast<QFrame *>(w) ||
+                          qobject_cast<QGroupBox *>(w) || qobject_cast<QTabWidget *>(w);
     if (!fontKind)
         return;
     QFont f = w->font();
@@ -99,7 +104,8 @@ void ApplyText(QObject *obj, const std::string &text) {
         auto *group = static_cast<QGroupBox *>(obj);
         const QStringList pieces = Pieces(text);
         group->setTitle(pieces.value(0));
-        const QList<QRadioButton *> items = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+        const QList<QRadioButton *> items =
+            group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
         for (int j = 0; j + 1 < pieces.size() && j < items.size(); ++j)
             items[j]->setText(pieces[j + 1]);
     } else if (auto *tabs = qobject_cast<QTabWidget *>(obj)) {
@@ -129,9 +135,13 @@ void ApplyText(QObject *obj, const std::string &text) {
 
 } // namespace
 
-void SetDialogFontSettings(const DialogFontSettings &settings) { FontSettings() = settings; }
+void SetDialogFontSettings(const DialogFontSettings &settings) {
+    FontSettings() = settings;
+}
 
-const DialogFontSettings &DialogFont() { return FontSettings(); }
+const DialogFontSettings &DialogFont() {
+    return FontSettings();
+}
 
 bool DialogFontOn() {
     const DialogFontSettings &s = FontSettings();
@@ -185,7 +195,8 @@ void TTranslate::Walk(QObject *parent, int clientWidth, bool mirror) {
         TranslateObject(child, clientWidth, mirror);
         // Other windows owned by the form translate themselves; a popup menu's
         // actions are the form's menu items.
-        const bool otherWindow = child->isWidgetType() && static_cast<QWidget *>(child)->isWindow() &&
+        const bool otherWindow = child->isWidgetType() &&
+                                 static_cast<QWidget *>(child)->isWindow() &&
                                  !qobject_cast<QMenu *>(child);
         if (!HasPrivateChildren(child) && !otherWindow)
             Walk(child, clientWidth, mirror);

@@ -34,10 +34,10 @@ class QFont;
 // section of the screen (FontNameDialog, FontSizeDialog, FontWeightDialog,
 // FontCharsetDialog).
 struct DialogFontSettings {
-    std::string name;  // empty: keep the face
-    int size = 0;      // 0: keep the size
-    int weight = 400;  // above 400 bold
-    int charset = 0;   // read, but fonts take no character set
+    std::string name; // empty: keep the face
+    int size = 0;     // 0: keep the size
+    int weight = 400; // above 400 bold
+    int charset = 0;  // read, but fonts take no character set
 };
 void SetDialogFontSettings(const DialogFontSettings &settings);
 const DialogFontSettings &DialogFont();

@@ -29,7 +29,9 @@ struct ButtonListCase {
     std::function<std::string()> list;
 };
 
-std::string Text(int id) { return TextById(id); }
+std::string Text(int id) {
+    return TextById(id);
+}
 
 // The button lists of the string table and the ones the program composes.
 const ButtonListCase kLists[] = {
@@ -53,13 +55,14 @@ const ButtonListCase kLists[] = {
 };
 
 // Test names show the list's name.
-void PrintTo(const ButtonListCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ButtonListCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Texts of the table that hold ";" or a TAB but are no button lists.
 const std::set<int> kNotButtonLists = {1, 136, 1315, 1400, 9001};
 
-TEST(ButtonListTable, EveryListOfTheStringTableIsCovered)
-{
+TEST(ButtonListTable, EveryListOfTheStringTableIsCovered) {
     std::set<std::string> covered;
     for (const ButtonListCase &c : kLists)
         covered.insert(c.list());
@@ -69,41 +72,43 @@ TEST(ButtonListTable, EveryListOfTheStringTableIsCovered)
             continue;
         std::string s = text;
         if (s.find_first_of(";\t") != std::string::npos) {
-            EXPECT_TRUE(covered.count(s) != 0) << "text " << id << " looks like a button list: " << s;
+            EXPECT_TRUE(covered.count(s) != 0)
+                << "text " << id << " looks like a button list: " << s;
         }
     }
 }
 
 enum class Way { Click, Letter, AltLetter, TabThenEnter, ArrowsThenEnter };
 
-const char *NameOf(Way way)
-{
+const char *NameOf(Way way) {
     switch (way) {
-    case Way::Click: return "click";
-    case Way::Letter: return "letter";
-    case Way::AltLetter: return "Alt+letter";
-    case Way::TabThenEnter: return "Tab then Enter";
-    case Way::ArrowsThenEnter: return "arrows then Enter";
+    case Way::Click:
+        return "click";
+    case Way::Letter:
+        return "letter";
+    case Way::AltLetter:
+        return "Alt+letter";
+    case Way::TabThenEnter:
+        return "Tab then Enter";
+    case Way::ArrowsThenEnter:
+        return "arrows then Enter";
     }
     return "?";
 }
 
-void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
 // The letter a caption marks with "&", as Qt reads it; 0 for none.
-int MnemonicKey(const QString &caption)
-{
+int MnemonicKey(const QString &caption) {
     QKeySequence seq = QKeySequence::mnemonic(caption);
     return seq.isEmpty() ? 0 : seq[0].key();
 }
 
 class ButtonBoxAnswers : public ::testing::TestWithParam<ButtonListCase> {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         App();
         unsetenv("QUORVANE_DIALOG_ANSWERS");
         unsetenv("QUORVANE_DIALOG_LOG");
@@ -114,8 +119,8 @@ class ButtonBoxAnswers : public ::testing::TestWithParam<ButtonListCase> {
 
     // Shows the list, lets `act` answer in the box, and returns the answer.
     // `act` returns false when it could not reach the button.
-    int Ask(const std::string &list, const std::function<bool(TExtMsgForm *)> &act, std::string &fault)
-    {
+    int Ask(const std::string &list, const std::function<bool(TExtMsgForm *)> &act,
+            std::string &fault) {
         WhenShown<TExtMsgForm>([&](TExtMsgForm *f) {
             f->activateWindow();
             CheckShownButtons(f, list, fault);
@@ -132,8 +137,7 @@ class ButtonBoxAnswers : public ::testing::TestWithParam<ButtonListCase> {
     }
 
     // The box shows the list's captions, none empty, in the list's rows.
-    static void CheckShownButtons(TExtMsgForm *f, const std::string &list, std::string &fault)
-    {
+    static void CheckShownButtons(TExtMsgForm *f, const std::string &list, std::string &fault) {
         DialogButtons want = SplitButtonList(list);
         std::vector<int> rowOf;
         for (int r = 0; r < 3; ++r)
@@ -146,18 +150,20 @@ class ButtonBoxAnswers : public ::testing::TestWithParam<ButtonListCase> {
             if (b->text().isEmpty())
                 fault += "button " + std::to_string(k + 1) + " has no caption; ";
             if (k < want.captions.size() && b->text().toStdString() != want.captions[k])
-                fault += "button " + std::to_string(k + 1) + " shows \"" + b->text().toStdString() + "\"; ";
-            if (k > 0 && k < rowOf.size() && (rowOf[k] > rowOf[k - 1]) != (b->y() > f->B[k - 1]->y()))
+                fault += "button " + std::to_string(k + 1) + " shows \"" + b->text().toStdString() +
+                         "\"; ";
+            if (k > 0 && k < rowOf.size() &&
+                (rowOf[k] > rowOf[k - 1]) != (b->y() > f->B[k - 1]->y()))
                 fault += "button " + std::to_string(k + 1) + " stands in the wrong row; ";
         }
         if (size_t(shown) != want.captions.size())
-            fault += std::to_string(shown) + " buttons for " + std::to_string(want.captions.size()) + " captions";
+            fault += std::to_string(shown) + " buttons for " +
+                     std::to_string(want.captions.size()) + " captions";
     }
 };
 
 // Answers the box with button `k` (0-based) in the given way.
-bool Answer(TExtMsgForm *f, int k, Way way)
-{
+bool Answer(TExtMsgForm *f, int k, Way way) {
     QPushButton *target = f->B[size_t(k)];
     switch (way) {
     case Way::Click:
@@ -197,25 +203,33 @@ bool Answer(TExtMsgForm *f, int k, Way way)
     return false;
 }
 
-TEST_P(ButtonBoxAnswers, EveryButtonAnswersWithItsPlace)
-{
+TEST_P(ButtonBoxAnswers, EveryButtonAnswersWithItsPlace) {
     const std::string list = GetParam().list();
     const DialogButtons buttons = SplitButtonList(list);
     ASSERT_LE(buttons.captions.size(), 8u) << list;
     for (size_t k = 0; k < buttons.captions.size(); ++k) {
         const bool hasLetter = MnemonicKey(QString::fromStdString(buttons.captions[k])) != 0;
-        for (Way way : {Way::Click, Way::Letter, Way::AltLetter, Way::TabThenEnter, Way::ArrowsThenEnter}) {
+        for (Way way :
+             {Way::Click, Way::Letter, Way::AltLetter, Way::TabThenEnter, Way::ArrowsThenEnter}) {
             if ((way == Way::Letter || way == Way::AltLetter) && !hasLetter)
                 continue;
             std::string fault;
-            int answer = Ask(list, [&](TExtMsgForm *f) { return Answer(f, int(k), way); }, fault);
+            int answer = Ask(
+                list, [&](TExtMsgForm *f) { return Answer(f, int(k), way); }, fault);
             EXPECT_EQ(fault, "") << buttons.captions[k] << " by " << NameOf(way);
             EXPECT_EQ(answer, 101 + int(k)) << buttons.captions[k] << " by " << NameOf(way);
         }
     }
     // Esc answers 2 in every box.
     std::string fault;
-    EXPECT_EQ(Ask(list, [](TExtMsgForm *) { Key(Qt::Key_Escape); return true; }, fault), 2);
+    EXPECT_EQ(Ask(
+                  list,
+                  [](TExtMsgForm *) {
+                      Key(Qt::Key_Escape);
+                      return true;
+                  },
+                  fault),
+              2);
     EXPECT_EQ(fault, "");
 }
 

@@ -90,9 +90,10 @@ class CopyMoveDialogTest : public ::testing::Test {
                 return;
             }
             for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text().remove(QLatin1Char('&')).compare(ok ? QStringLiteral("OK")
-                                                                   : QStringLiteral("Cancel"),
-                                                               Qt::CaseInsensitive) == 0) {
+                if (b->text()
+                        .remove(QLatin1Char('&'))
+                        .compare(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"),
+                                 Qt::CaseInsensitive) == 0) {
                     b->click();
                     return;
                 }
@@ -152,7 +153,8 @@ TEST_F(CopyMoveDialogTest, LongTargetsArriveWhole) {
         std::string proposed, result;
     } cases[] = {
         {"proposed", deepProgram, QString(), deepProgram + "file.txt", deep + "/file.txt"},
-        {"typed", LinuxToProgram(dir + "/dst") + "\\", QString::fromStdString(deepProgram + typedName),
+        {"typed", LinuxToProgram(dir + "/dst") + "\\",
+         QString::fromStdString(deepProgram + typedName),
          LinuxToProgram(dir + "/dst") + "\\file.txt", deep + "/" + typedName},
     };
     for (const Case &c : cases) {

@@ -9,7 +9,9 @@ namespace {
 
 // The folder goes when the tests end.
 std::string gAppDir;
-void RemoveAppDir() { std::system(("rm -rf '" + gAppDir + "'").c_str()); }
+void RemoveAppDir() {
+    std::system(("rm -rf '" + gAppDir + "'").c_str());
+}
 
 } // namespace
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-TEST(Ascii, OnlyAsciiLettersAndDigitsCountWhateverTheLocale)
-{
+TEST(Ascii, OnlyAsciiLettersAndDigitsCountWhateverTheLocale) {
     for (int b = 0; b < 256; ++b) {
         const char c = char(b);
         const bool upper = b >= 'A' && b <= 'Z', lower = b >= 'a' && b <= 'z';
@@ -28,8 +27,7 @@ TEST(Ascii, OnlyAsciiLettersAndDigitsCountWhateverTheLocale)
     }
 }
 
-TEST(Ascii, EqualNoCaseFoldsAsciiLettersOnly)
-{
+TEST(Ascii, EqualNoCaseFoldsAsciiLettersOnly) {
     struct Case {
         std::string a, b;
         bool equal;
@@ -37,7 +35,7 @@ TEST(Ascii, EqualNoCaseFoldsAsciiLettersOnly)
         {"Drives", "DRIVES", true},
         {"cm_Copy", "CM_COPY", true},
         {"a_b", "A_B", true},
-        {"\xE4", "\xC4", false}, // ISO-8859-1 "ä" and "Ä"
+        {"\xE4", "\xC4", false},         // ISO-8859-1 "ä" and "Ä"
         {"\xC3\xA4", "\xC3\x84", false}, // UTF-8 "ä" and "Ä"
         {"ab", "abc", false},
         {"", "", true},
@@ -48,8 +46,7 @@ TEST(Ascii, EqualNoCaseFoldsAsciiLettersOnly)
 
 // The run that asks for an 8-bit locale gets it: the bytes the helpers
 // refuse are letters to <cctype> there.
-TEST(Ascii, TheEightBitRunIsInAnEightBitLocale)
-{
+TEST(Ascii, TheEightBitRunIsInAnEightBitLocale) {
     const char *asked = std::getenv("LC_ALL");
     if (asked == nullptr || std::strstr(asked, "8859") == nullptr)
         GTEST_SKIP() << "this run is not the 8-bit one";

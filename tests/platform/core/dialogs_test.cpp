@@ -13,8 +13,7 @@ namespace {
 
 class ScriptedProvider : public DialogProvider {
   public:
-    int Ask(DialogRequest &req) override
-    {
+    int Ask(DialogRequest &req) override {
         asked.push_back(req.caption);
         if (req.kind == DialogKind::Input)
             req.input = "typed";
@@ -26,8 +25,7 @@ class ScriptedProvider : public DialogProvider {
 
 class DialogsTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = qvtest::MakeTempDir("qvdlg");
         ASSERT_FALSE(dir.empty());
         unsetenv("QUORVANE_DIALOG_ANSWERS");
@@ -35,28 +33,24 @@ class DialogsTest : public ::testing::Test {
         ClearDialogAnswers();
         SetDialogProvider(nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv("QUORVANE_DIALOG_ANSWERS");
         unsetenv("QUORVANE_DIALOG_LOG");
         ClearDialogAnswers();
         SetDialogProvider(nullptr);
         qvtest::RemoveTree(dir);
     }
-    void WriteFile(const std::string &name, const std::string &text)
-    {
+    void WriteFile(const std::string &name, const std::string &text) {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;
     }
-    static DialogRequest Input(const std::string &initial)
-    {
+    static DialogRequest Input(const std::string &initial) {
         DialogRequest req;
         req.kind = DialogKind::Input;
         req.caption = "Rename";
         req.input = initial;
         return req;
     }
-    static DialogRequest Buttons(const std::string &buttonList)
-    {
+    static DialogRequest Buttons(const std::string &buttonList) {
         DialogRequest req;
         req.kind = DialogKind::ButtonBox;
         req.caption = "Quorvane";
@@ -66,8 +60,7 @@ class DialogsTest : public ::testing::Test {
     std::string dir;
 };
 
-TEST_F(DialogsTest, WithoutAnswersOrProviderEveryQuestionIsCancelled)
-{
+TEST_F(DialogsTest, WithoutAnswersOrProviderEveryQuestionIsCancelled) {
     struct Case {
         unsigned flags;
         int answer;
@@ -90,14 +83,13 @@ TEST_F(DialogsTest, WithoutAnswersOrProviderEveryQuestionIsCancelled)
     EXPECT_EQ(input.input, "old.txt");
 }
 
-TEST_F(DialogsTest, QueuedAnswersComeBeforeTheProvider)
-{
+TEST_F(DialogsTest, QueuedAnswersComeBeforeTheProvider) {
     ScriptedProvider provider;
     SetDialogProvider(&provider);
     QueueDialogAnswer(IDNO);
     QueueDialogAnswer(IDOK, "new.txt");
-    QueueDialogAnswer(IDOK);           // OK without a text keeps the dialog's text
-    QueueDialogAnswer(IDCANCEL, "x");  // cancelled: the text stays as it was
+    QueueDialogAnswer(IDOK);          // OK without a text keeps the dialog's text
+    QueueDialogAnswer(IDCANCEL, "x"); // cancelled: the text stays as it was
 
     EXPECT_EQ(MessageBox(0, "Delete?", "Delete", MB_YESNO), IDNO);
     DialogRequest a = Input("old.txt");
@@ -118,8 +110,7 @@ TEST_F(DialogsTest, QueuedAnswersComeBeforeTheProvider)
     EXPECT_EQ(provider.asked, std::vector<std::string>{"Rename"});
 }
 
-TEST_F(DialogsTest, ProviderThatGoesAwayIsForgotten)
-{
+TEST_F(DialogsTest, ProviderThatGoesAwayIsForgotten) {
     {
         ScriptedProvider provider;
         SetDialogProvider(&provider);
@@ -129,8 +120,7 @@ TEST_F(DialogsTest, ProviderThatGoesAwayIsForgotten)
     EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), IDOK);
 }
 
-TEST_F(DialogsTest, AnswersFileIsReadOnceAndUsedInOrderAfterTheQueue)
-{
+TEST_F(DialogsTest, AnswersFileIsReadOnceAndUsedInOrderAfterTheQueue) {
     // CRLF line ends, an empty line and a line that is no answer are skipped.
     WriteFile("answers", "6\r\n1\tc:\\work\\new name.txt\r\n\r\njunk\n2\tignored\n101\n");
     setenv("QUORVANE_DIALOG_ANSWERS", (dir + "/answers").c_str(), 1);
@@ -156,14 +146,12 @@ TEST_F(DialogsTest, AnswersFileIsReadOnceAndUsedInOrderAfterTheQueue)
     EXPECT_EQ(provider.asked.size(), 1u);
 }
 
-TEST_F(DialogsTest, MissingAnswersFileLeavesTheDefaults)
-{
+TEST_F(DialogsTest, MissingAnswersFileLeavesTheDefaults) {
     setenv("QUORVANE_DIALOG_ANSWERS", (dir + "/none").c_str(), 1);
     EXPECT_EQ(MessageBox(0, "q", "c", MB_YESNO), IDCANCEL);
 }
 
-TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
-{
+TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion) {
     std::string log = dir + "/log";
     WriteFile("log", "earlier line\n"); // appended to, never replaced
     setenv("QUORVANE_DIALOG_LOG", log.c_str(), 1);
@@ -172,7 +160,8 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
     QueueDialogAnswer(IDCANCEL);
     QueueDialogAnswer(102);
 
-    MessageBox(0, "Overwrite c:\\temp\\new.txt?\r\nSize\t12", "Copy", MB_YESNOCANCEL | MB_ICONQUESTION);
+    MessageBox(0, "Overwrite c:\\temp\\new.txt?\r\nSize\t12", "Copy",
+               MB_YESNOCANCEL | MB_ICONQUESTION);
     DialogRequest in = Input("old");
     AskDialog(in);
     DialogRequest cancelled = Input("old");
@@ -191,8 +180,7 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion)
               "Info\tDone\tOK\t1\n");
 }
 
-TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox)
-{
+TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox) {
     // The list as a caller writes it, its captions and rows, and the marked
     // form the log shows.
     struct Case {
@@ -206,7 +194,9 @@ TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox)
          {"&Overwrite", "Overwrite &all", "&Skip", "&Cancel", "Overwrite all ol&der", "S&kip all"},
          {3, 3, 0},
          "&Overwrite|Overwrite &all|&Skip|\t&Cancel|Overwrite all ol&der|S&kip all"},
-        {"&Skip;&Retry\tS&kip all;&Abort", {"&Skip", "&Retry", "S&kip all", "&Abort"}, {2, 2, 0},
+        {"&Skip;&Retry\tS&kip all;&Abort",
+         {"&Skip", "&Retry", "S&kip all", "&Abort"},
+         {2, 2, 0},
          "&Skip|&Retry|\tS&kip all|&Abort"},
         {"A;B\tC\tD;E", {"A", "B", "C", "D", "E"}, {2, 1, 2}, "A|B|\tC|\tD|E"},
         {"A\tB\tC\tD", {"A", "B", "C\tD"}, {1, 1, 1}, "A|\tB|\tC\tD"}, // a third TAB is a character
@@ -227,8 +217,7 @@ TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox)
     }
 }
 
-TEST(DialogLogEscape, EscapesOnlyTheSeparatorsAndBackslash)
-{
+TEST(DialogLogEscape, EscapesOnlyTheSeparatorsAndBackslash) {
     struct Case {
         std::string in, out;
     } cases[] = {

@@ -19,23 +19,21 @@ using qvtest::WriteFile;
 // A mount table as the kernel writes it: the root, removable and fixed disks,
 // a CD, network shares, a RAM disk, a mount point with a blank (escaped as
 // \040), an sshfs mount below the home folder and pseudo file systems.
-const char kMounts[] =
-    "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
-    "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-    "40 28 8:17 / /media/usb rw,nosuid shared:5 - vfat /dev/sdb1 rw,uid=1000\n"
-    "41 28 8:33 / /media/usbx rw - ext4 /dev/sdc1 rw\n"
-    "42 28 11:0 / /media/cd ro - iso9660 /dev/sr0 ro\n"
-    "43 28 0:50 / /mnt/share rw master:3 - cifs //FS/Public rw,vers=3.0\n"
-    "44 28 0:51 / /mnt/nfs rw - nfs4 srv:/export rw\n"
-    "45 28 8:49 / /run/media/u/My\\040Disk rw - ext4 /dev/sdd1 rw\n"
-    "46 28 0:52 / /mnt/ram rw - tmpfs tmpfs rw\n"
-    "47 28 0:53 / /home/u/remote rw - fuse.sshfs u@host: rw\n"
-    "48 28 0:54 / /media rw - tmpfs tmpfs rw\n";
+const char kMounts[] = "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+                       "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                       "40 28 8:17 / /media/usb rw,nosuid shared:5 - vfat /dev/sdb1 rw,uid=1000\n"
+                       "41 28 8:33 / /media/usbx rw - ext4 /dev/sdc1 rw\n"
+                       "42 28 11:0 / /media/cd ro - iso9660 /dev/sr0 ro\n"
+                       "43 28 0:50 / /mnt/share rw master:3 - cifs //FS/Public rw,vers=3.0\n"
+                       "44 28 0:51 / /mnt/nfs rw - nfs4 srv:/export rw\n"
+                       "45 28 8:49 / /run/media/u/My\\040Disk rw - ext4 /dev/sdd1 rw\n"
+                       "46 28 0:52 / /mnt/ram rw - tmpfs tmpfs rw\n"
+                       "47 28 0:53 / /home/u/remote rw - fuse.sshfs u@host: rw\n"
+                       "48 28 0:54 / /media rw - tmpfs tmpfs rw\n";
 
 class Drives : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = qvtest::MakeTempDir("qv-drives");
         ASSERT_FALSE(dir_.empty());
         config_ = dir_ + "/config";
@@ -44,7 +42,8 @@ protected:
         setenv("QUORVANE_MOUNTINFO", (dir_ + "/mountinfo").c_str(), 1);
         // sysfs: sdb (disk of 8:17) is removable, sdc (disk of 8:33) is not.
         std::string sys = dir_ + "/sys";
-        Shell("mkdir -p '" + sys + "/dev/block' '" + sys + "/block/sdb/sdb1' '" + sys + "/block/sdc/sdc1'");
+        Shell("mkdir -p '" + sys + "/dev/block' '" + sys + "/block/sdb/sdb1' '" + sys +
+              "/block/sdc/sdc1'");
         WriteFile(sys + "/block/sdb/removable", "1\n");
         WriteFile(sys + "/block/sdc/removable", "0\n");
         symlink("../../block/sdb/sdb1", (sys + "/dev/block/8:17").c_str());
@@ -53,8 +52,7 @@ protected:
         ResetLocationsForTests();
         SetMounts(kMounts);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qvtest::RemoveTree(dir_);
         unsetenv("QUORVANE_CONFIG_DIR");
         unsetenv("QUORVANE_MOUNTINFO");
@@ -62,18 +60,18 @@ protected:
         ResetLocationsForTests();
         RescanDrives();
     }
-    void SetMounts(const std::string &text)
-    {
+    void SetMounts(const std::string &text) {
         WriteFile(dir_ + "/mountinfo", text);
         RescanDrives();
     }
-    std::string IniValue(const char *key) { return GetPrivateProfileString("Drives", key, "", ini_); }
+    std::string IniValue(const char *key) {
+        return GetPrivateProfileString("Drives", key, "", ini_);
+    }
 
     std::string dir_, config_, ini_;
 };
 
-TEST_F(Drives, MountsGetLettersAndTypes)
-{
+TEST_F(Drives, MountsGetLettersAndTypes) {
     struct Case {
         char letter;
         const char *folder;
@@ -111,16 +109,15 @@ TEST_F(Drives, MountsGetLettersAndTypes)
     EXPECT_EQ(IniValue("K"), "");
 }
 
-TEST_F(Drives, TypeOfPathFollowsTheFileSystemThatHoldsIt)
-{
+TEST_F(Drives, TypeOfPathFollowsTheFileSystemThatHoldsIt) {
     struct Case {
         const char *path;
         int type;
     } cases[] = {
         {"c:\\home\\u\\remote\\file.txt", DRIVE_REMOTE}, // sshfs below C:
-        {"c:\\home\\u\\remoteX", DRIVE_FIXED},          // whole components only
+        {"c:\\home\\u\\remoteX", DRIVE_FIXED},           // whole components only
         {"c:\\media\\cd\\setup.exe", DRIVE_CDROM},
-        {"c:\\media\\other", DRIVE_RAMDISK},             // /media itself is a tmpfs here
+        {"c:\\media\\other", DRIVE_RAMDISK}, // /media itself is a tmpfs here
         {"d:\\dir\\x", DRIVE_REMOVABLE},
         {"\\\\fs\\public\\x", DRIVE_REMOTE},
         {"\\\\nobody\\share", DRIVE_NO_ROOT_DIR},
@@ -130,8 +127,7 @@ TEST_F(Drives, TypeOfPathFollowsTheFileSystemThatHoldsIt)
         EXPECT_EQ(DriveTypeOfPath(c.path), c.type) << c.path;
 }
 
-TEST_F(Drives, ConvertsProgramPathsToLinux)
-{
+TEST_F(Drives, ConvertsProgramPathsToLinux) {
     struct Case {
         const char *program;
         const char *linux; // nullptr: refused
@@ -176,16 +172,16 @@ TEST_F(Drives, ConvertsProgramPathsToLinux)
         EXPECT_EQ(out, c.linux ? c.linux : "untouched") << c.program;
     }
     // A NUL byte would end the Linux name early and so name another file.
-    for (const std::string &withNul : {std::string("c:\\tmp\\a\0b", 10), std::string("c:\\tmp\0", 7),
-                                       std::string("\\\\fs\\public\\a\0", 14)}) {
+    for (const std::string &withNul :
+         {std::string("c:\\tmp\\a\0b", 10), std::string("c:\\tmp\0", 7),
+          std::string("\\\\fs\\public\\a\0", 14)}) {
         std::string out = "untouched";
         EXPECT_FALSE(ProgramToLinux(withNul, out)) << withNul.size();
         EXPECT_EQ(out, "untouched");
     }
 }
 
-TEST_F(Drives, ConvertsLinuxPathsToProgramForm)
-{
+TEST_F(Drives, ConvertsLinuxPathsToProgramForm) {
     struct Case {
         const char *linux;
         const char *program;
@@ -196,7 +192,7 @@ TEST_F(Drives, ConvertsLinuxPathsToProgramForm)
         {"/home/u/", "c:\\home\\u"},
         {"/media/usb", "d:\\"},
         {"/media/usb/a/b", "d:\\a\\b"},
-        {"/media/usbx/a", "e:\\a"},           // not below /media/usb
+        {"/media/usbx/a", "e:\\a"}, // not below /media/usb
         {"/media/usb2", "c:\\media\\usb2"},
         {"/media", "c:\\media"},
         {"/run/media/u/My Disk/p.jpg", "i:\\p.jpg"},
@@ -217,8 +213,7 @@ TEST_F(Drives, ConvertsLinuxPathsToProgramForm)
     }
 }
 
-TEST_F(Drives, NamesWithBackslashesCannotMakeTheRoundTrip)
-{
+TEST_F(Drives, NamesWithBackslashesCannotMakeTheRoundTrip) {
     EXPECT_TRUE(LinuxNameRepresentable("plain name.txt"));
     EXPECT_TRUE(LinuxNameRepresentable("/home/u/\xFF bytes"));
     EXPECT_FALSE(LinuxNameRepresentable("a\\b"));
@@ -228,8 +223,7 @@ TEST_F(Drives, NamesWithBackslashesCannotMakeTheRoundTrip)
     EXPECT_NE(back, "/tmp/a\\b"); // the program form names /tmp/a/b instead
 }
 
-TEST_F(Drives, LettersAreKeptWhenDevicesGoAndCome)
-{
+TEST_F(Drives, LettersAreKeptWhenDevicesGoAndCome) {
     // The stick and the CD go away, a new device arrives: it takes the next
     // free letter, not the stick's.
     std::string without = "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
@@ -255,20 +249,23 @@ TEST_F(Drives, LettersAreKeptWhenDevicesGoAndCome)
     EXPECT_EQ(LinuxToProgram("/media/usb/x"), "d:\\x");
 }
 
-TEST_F(Drives, UserEntriesInDrivesIni)
-{
+TEST_F(Drives, UserEntriesInDrivesIni) {
     std::string data = dir_ + "/data";
     mkdir(data.c_str(), 0700);
     mkdir(config_.c_str(), 0700);
     WriteFile(ini_, "; my drives\n"
                     "[Drives]\n"
-                    "A=" + data + "/\n"       // A: only when given; trailing slash ignored
-                    "b=" + dir_ + "/missing\n" // not there: not in use
-                    "C=/tmp\n"                 // C: is always the root
-                    "D=/media/cd\n"            // the CD takes D:, so the stick moves on
-                    "Q=relative/path\n"
-                    "[Codepage]\n"
-                    "OEM=850\n");
+                    "A=" +
+                        data +
+                        "/\n" // A: only when given; trailing slash ignored
+                        "b=" +
+                        dir_ +
+                        "/missing\n"    // not there: not in use
+                        "C=/tmp\n"      // C: is always the root
+                        "D=/media/cd\n" // the CD takes D:, so the stick moves on
+                        "Q=relative/path\n"
+                        "[Codepage]\n"
+                        "OEM=850\n");
     RescanDrives();
     EXPECT_EQ(DriveFolder(0), data);
     EXPECT_EQ(DriveType(0), DRIVE_FIXED);
@@ -287,16 +284,22 @@ TEST_F(Drives, UserEntriesInDrivesIni)
 // Bytes that an 8-bit locale takes for letters ("\xE4" is "ä" and "\xC4"
 // "Ä" in ISO-8859-1) name no drive: not as a key of drives.ini, not in a
 // typed path. The engine tests run in such a locale too.
-TEST_F(Drives, NonAsciiLettersAreNoDrives)
-{
+TEST_F(Drives, NonAsciiLettersAreNoDrives) {
     std::string data = dir_ + "/data";
     mkdir(data.c_str(), 0700);
     mkdir(config_.c_str(), 0700);
     WriteFile(ini_, "[Drives]\n"
-                    "\xE4=" + data + "\n"
-                    "\xC4=" + data + "\n"
-                    "\xFF=" + data + "\n"
-                    "F=" + data + "\n");
+                    "\xE4=" +
+                        data +
+                        "\n"
+                        "\xC4=" +
+                        data +
+                        "\n"
+                        "\xFF=" +
+                        data +
+                        "\n"
+                        "F=" +
+                        data + "\n");
     RescanDrives();
     for (int d = 0; d < 26; ++d) {
         if (d != 5) {
@@ -315,8 +318,7 @@ TEST_F(Drives, NonAsciiLettersAreNoDrives)
     EXPECT_NE(Shell("cat '" + ini_ + "'").find("\xE4=" + data), std::string::npos);
 }
 
-TEST_F(Drives, OemCodePageDefault)
-{
+TEST_F(Drives, OemCodePageDefault) {
     EXPECT_EQ(OemCodePage(), 437);
     mkdir(config_.c_str(), 0700);
     WriteFile(ini_, "[Codepage]\nOEM=junk\n");
@@ -324,8 +326,7 @@ TEST_F(Drives, OemCodePageDefault)
     EXPECT_EQ(OemCodePage(), 437);
 }
 
-TEST_F(Drives, LongestPrefixAmongNestedDrives)
-{
+TEST_F(Drives, LongestPrefixAmongNestedDrives) {
     SetMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n"
               "60 28 8:1 / /mnt/outer rw - ext4 /dev/sda1 rw\n"
               "61 60 8:2 / /mnt/outer/inner rw - xfs /dev/sda2 rw\n");

@@ -10,8 +10,7 @@ struct Case {
     const char *expected;
 };
 
-TEST(FormatText, SpecifiersWithFittingArguments)
-{
+TEST(FormatText, SpecifiersWithFittingArguments) {
     const Case cases[] = {
         {"plain text", {}, "plain text"},
         {"100%%", {}, "100%"},
@@ -34,7 +33,9 @@ TEST(FormatText, SpecifiersWithFittingArguments)
         {"[%8s][%-8s]", {"abc", "abc"}, "[     abc][abc     ]"},
         {"[%.2s]", {"abcdef"}, "[ab]"},
         {"[%5.2s]", {"abcdef"}, "[   ab]"},
-        {"The given target path\r%s\ris invalid!", {"c:\\x"}, "The given target path\rc:\\x\ris invalid!"},
+        {"The given target path\r%s\ris invalid!",
+         {"c:\\x"},
+         "The given target path\rc:\\x\ris invalid!"},
         {"%s", {""}, ""},
         {"trailing %", {}, "trailing %"},
     };
@@ -42,8 +43,7 @@ TEST(FormatText, SpecifiersWithFittingArguments)
         EXPECT_EQ(FormatText(c.fmt, c.args), c.expected) << c.fmt;
 }
 
-TEST(FormatText, WidthAndPrecisionCountUtf8Characters)
-{
+TEST(FormatText, WidthAndPrecisionCountUtf8Characters) {
     // "äöü" is three characters in six bytes.
     EXPECT_EQ(FormatText("[%5s]", {"\xC3\xA4\xC3\xB6\xC3\xBC"}), "[  \xC3\xA4\xC3\xB6\xC3\xBC]");
     // Precision never cuts inside a character.
@@ -52,8 +52,7 @@ TEST(FormatText, WidthAndPrecisionCountUtf8Characters)
     EXPECT_EQ(FormatText("%s", {"a\xFF\xFE"}), "a\xFF\xFE");
 }
 
-TEST(FormatText, MismatchesAndMissingArgumentsShowTheMark)
-{
+TEST(FormatText, MismatchesAndMissingArgumentsShowTheMark) {
     const Case cases[] = {
         {"%s", {5}, "<?>"},
         {"%d", {"five"}, "<?>"},
@@ -77,15 +76,13 @@ TEST(FormatText, MismatchesAndMissingArgumentsShowTheMark)
         EXPECT_EQ(FormatText(c.fmt, c.args), c.expected) << c.fmt;
 }
 
-TEST(FormatText, HugeWidthIsBounded)
-{
+TEST(FormatText, HugeWidthIsBounded) {
     std::string r = FormatText("%99999999999d", {1});
     EXPECT_LE(r.size(), 4096u);
     EXPECT_EQ(r.back(), '1');
 }
 
-TEST(FormatText, VariadicWrapper)
-{
+TEST(FormatText, VariadicWrapper) {
     std::string name = "readme.txt";
     EXPECT_EQ(FormatTextV("%s: %lu bytes, %d%%", name, uint64_t(1234), 50),
               "readme.txt: 1234 bytes, 50%");

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>
@@ -420,15 +420,18 @@ TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
         ::_exit(0);
     ASSERT_GT(dead, 0);
     ::waitpid(dead, nullptr, 0);
-    const std::string deadName = std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000aa";
+    const std::string deadName =
+        std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000aa";
     Write(P(deadName), "half a file");
-    ::symlink("target", P(std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000bb").c_str());
+    ::symlink("target",
+              P(std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000bb").c_str());
     // A live writer: a child that holds its temporary file locked.
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     pid_t live = ::fork();
     if (live == 0) {
-        std::string name = P(std::string(kFsTempPrefix) + std::to_string(::getpid()) + ".0000000000cc");
+        std::string name =
+            P(std::string(kFsTempPrefix) + std::to_string(::getpid()) + ".0000000000cc");
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ::flock(fd, LOCK_EX);
         char c = 'r';
@@ -438,9 +441,11 @@ TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
     }
     char c;
     ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
-    const std::string liveName = std::string(kFsTempPrefix) + std::to_string(live) + ".0000000000cc";
+    const std::string liveName =
+        std::string(kFsTempPrefix) + std::to_string(live) + ".0000000000cc";
     // Somebody else's, and names that only look alike.
-    const std::string othersName = std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000dd";
+    const std::string othersName =
+        std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000dd";
     Write(P(othersName), "not ours");
     ASSERT_EQ(::chown(P(othersName).c_str(), 65534, 65534), 0);
     Write(P(".qv~notapid"), "x");
@@ -494,7 +499,8 @@ TEST_F(FsPosixTest, CopyStepsKeepHolesAndContent) {
         Shell("cmp '" + P(name) + "' '" + P(std::string(name) + ".copy") + "'", &status);
         EXPECT_EQ(status, 0);
     }
-    EXPECT_LT(std::stoll(Shell("stat -c %b '" + P("sparse.copy") + "'")), 1000) << "holes were filled";
+    EXPECT_LT(std::stoll(Shell("stat -c %b '" + P("sparse.copy") + "'")), 1000)
+        << "holes were filled";
 
     Write(P("appended"), "before:");
     int in = ::open(P("dense").c_str(), O_RDONLY);
@@ -513,11 +519,13 @@ TEST_F(FsPosixTest, CopyStepsKeepHolesAndContent) {
 // What cp -a keeps: mode, nanosecond times, user extended attributes, ACLs,
 // the owner (as root); setuid is never copied and says so.
 TEST_F(FsPosixTest, MetadataIsCarriedOverAndLossesAreNamed) {
-    ASSERT_NE(Shell("command -v setfattr && command -v setfacl"), "") << "attr and acl are not installed";
+    ASSERT_NE(Shell("command -v setfattr && command -v setfacl"), "")
+        << "attr and acl are not installed";
     Write(P("src"), "x");
     Shell("chmod 4750 '" + P("src") + "' && chown 65534:65534 '" + P("src") +
-          "' && touch -d '2001-02-03 04:05:06.123456789' '" + P("src") + "' && setfattr -n user.note -v hello '" +
-          P("src") + "' && setfacl -m u:65534:r '" + P("src") + "'");
+          "' && touch -d '2001-02-03 04:05:06.123456789' '" + P("src") +
+          "' && setfattr -n user.note -v hello '" + P("src") + "' && setfacl -m u:65534:r '" +
+          P("src") + "'");
     Shell("chmod u+s '" + P("src") + "'");
     Write(P("dst"), "");
     int s = ::open(P("src").c_str(), O_RDONLY), d = ::open(P("dst").c_str(), O_RDWR);

@@ -12,25 +12,28 @@
 
 namespace {
 
-void Shell(const std::string &cmd)
-{
+void Shell(const std::string &cmd) {
     if (system(cmd.c_str()) != 0)
         ADD_FAILURE() << cmd;
 }
 
-mode_t ModeOf(const std::string &p)
-{
+mode_t ModeOf(const std::string &p) {
     struct stat st;
     return lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 // Each case sets the environment it needs; the variables below are restored.
 class Locations : public ::testing::Test {
-protected:
-    static constexpr const char *kVars[] = {"QUORVANE_CONFIG_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                            "XDG_RUNTIME_DIR", "HOME", "TEMP", "TMP", "TMPDIR"};
-    void SetUp() override
-    {
+  protected:
+    static constexpr const char *kVars[] = {"QUORVANE_CONFIG_DIR",
+                                            "XDG_CONFIG_HOME",
+                                            "XDG_CACHE_HOME",
+                                            "XDG_RUNTIME_DIR",
+                                            "HOME",
+                                            "TEMP",
+                                            "TMP",
+                                            "TMPDIR"};
+    void SetUp() override {
         dir_ = qvtest::MakeTempDir("qv-locations");
         ASSERT_FALSE(dir_.empty());
         saved_.Clear(kVars);
@@ -38,8 +41,7 @@ protected:
         setenv("TMPDIR", dir_.c_str(), 1);
         ResetLocationsForTests();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Shell("rm -rf '" + dir_ + "'");
         saved_.Restore();
         ResetLocationsForTests();
@@ -48,8 +50,7 @@ protected:
     qvtest::SavedEnv saved_;
 };
 
-TEST_F(Locations, ConfigDirChoiceAndCreation)
-{
+TEST_F(Locations, ConfigDirChoiceAndCreation) {
     // Without XDG: ~/.config/quorvane, made private.
     EXPECT_EQ(ConfigDir(), dir_ + "/home/.config/quorvane");
     EXPECT_EQ(ModeOf(ConfigDir()), 0700u);
@@ -69,8 +70,7 @@ TEST_F(Locations, ConfigDirChoiceAndCreation)
     EXPECT_EQ(ModeOf(dir_ + "/override"), 0700u);
 }
 
-TEST_F(Locations, BesideTheProgram)
-{
+TEST_F(Locations, BesideTheProgram) {
     setenv("QUORVANE_CONFIG_DIR", (dir_ + "/cfg").c_str(), 1);
     std::string cfg = ConfigDir();
     std::string exeDir = ExecutableDir();
@@ -87,8 +87,7 @@ TEST_F(Locations, BesideTheProgram)
     EXPECT_EQ(WritableBesideProgram("default.br1"), cfg + "/default.br1");
 }
 
-TEST_F(Locations, PrivateTempDirIsCheckedOnReuse)
-{
+TEST_F(Locations, PrivateTempDirIsCheckedOnReuse) {
     std::string expected = dir_ + "/quorvane-" + std::to_string(geteuid());
     EXPECT_EQ(PrivateTempDir(), expected);
     EXPECT_EQ(ModeOf(expected), 0700u);
@@ -108,8 +107,7 @@ TEST_F(Locations, PrivateTempDirIsCheckedOnReuse)
     EXPECT_EQ(PrivateTempDir(), other + "/quorvane-" + std::to_string(geteuid()));
 }
 
-TEST_F(Locations, PrivateTempDirRefusesLinksAndStrangers)
-{
+TEST_F(Locations, PrivateTempDirRefusesLinksAndStrangers) {
     std::string place = dir_ + "/quorvane-" + std::to_string(geteuid());
     std::string elsewhere = dir_ + "/elsewhere";
     mkdir(elsewhere.c_str(), 0700);
@@ -128,8 +126,7 @@ TEST_F(Locations, PrivateTempDirRefusesLinksAndStrangers)
     }
 }
 
-TEST_F(Locations, CacheAndRuntimeFolders)
-{
+TEST_F(Locations, CacheAndRuntimeFolders) {
     EXPECT_EQ(CacheDir(), dir_ + "/home/.cache/quorvane");
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
     EXPECT_EQ(CacheDir(), dir_ + "/cache/quorvane");

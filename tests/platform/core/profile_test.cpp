@@ -1,7 +1,7 @@
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
-#include "platform/core/fsposix.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,7 @@ using qvtest::WriteFile;
 
 // Runs a command and returns its standard output without the final line end
 // (carriage returns too).
-std::string Shell(const std::string &cmd)
-{
+std::string Shell(const std::string &cmd) {
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[512];
@@ -43,15 +42,13 @@ std::string Shell(const std::string &cmd)
 }
 
 // crudini reads the files we write as an independent judge.
-std::string Crudini(const std::string &file, const std::string &section, const std::string &key)
-{
+std::string Crudini(const std::string &file, const std::string &section, const std::string &key) {
     return Shell("crudini --get '" + file + "' '" + section + "' '" + key + "' 2>&1");
 }
 
 class Profile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = qvtest::MakeTempDir("qv-profile");
         ASSERT_FALSE(dir_.empty());
         config_ = dir_ + "/config";
@@ -62,8 +59,7 @@ protected:
         ResetLocationsForTests();
         RescanDrives();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qvtest::RemoveTree(dir_);
         unsetenv("QUORVANE_CONFIG_DIR");
         unsetenv("QUORVANE_MOUNTINFO");
@@ -76,42 +72,40 @@ protected:
     std::string config_;
 };
 
-const char kSample[] =
-    "; settings of the test\n"
-    "top=before any section\n"
-    "[Configuration]\n"
-    "Mainmenu=menu.mnu\n"
-    "  Spaced Key  =   padded value   \n"
-    "Quoted=\"  in quotes  \"\n"
-    "Single='single'\n"
-    "Half=\"only one\n"
-    "Inner=a \"b\" c\n"
-    "Double=\"\"x\"\"\n"
-    "Empty=\n"
-    "Dup=first\n"
-    "DUP=second\n"
-    "; Commented=no\n"
-    "just a line\n"
-    "=no key\n"
-    "Eq=a=b\n"
-    "\n"
-    "[ Second ]\n"
-    "Key=two\n"
-    "\xC4pfel=upper\n" // "Äpfel" and "äpfel" in ISO-8859-1
-    "\xE4pfel=lower\n"
-    "[configuration]\n"
-    "Late=hidden by the first section\n"
-    "Mainmenu=other\n";
+const char kSample[] = "; settings of the test\n"
+                       "top=before any section\n"
+                       "[Configuration]\n"
+                       "Mainmenu=menu.mnu\n"
+                       "  Spaced Key  =   padded value   \n"
+                       "Quoted=\"  in quotes  \"\n"
+                       "Single='single'\n"
+                       "Half=\"only one\n"
+                       "Inner=a \"b\" c\n"
+                       "Double=\"\"x\"\"\n"
+                       "Empty=\n"
+                       "Dup=first\n"
+                       "DUP=second\n"
+                       "; Commented=no\n"
+                       "just a line\n"
+                       "=no key\n"
+                       "Eq=a=b\n"
+                       "\n"
+                       "[ Second ]\n"
+                       "Key=two\n"
+                       "\xC4pfel=upper\n" // "Äpfel" and "äpfel" in ISO-8859-1
+                       "\xE4pfel=lower\n"
+                       "[configuration]\n"
+                       "Late=hidden by the first section\n"
+                       "Mainmenu=other\n";
 
-TEST_F(Profile, ReadsWithWindowsRules)
-{
+TEST_F(Profile, ReadsWithWindowsRules) {
     std::string f = Path("sample.ini");
     WriteFile(f, kSample);
     struct Case {
         const char *section, *key, *expected;
     } cases[] = {
         {"Configuration", "Mainmenu", "menu.mnu"},
-        {"CONFIGURATION", "MAINMENU", "menu.mnu"},  // no regard to case
+        {"CONFIGURATION", "MAINMENU", "menu.mnu"}, // no regard to case
         {"Configuration", "Spaced Key", "padded value"},
         {"Configuration", "Quoted", "  in quotes  "}, // one pair stripped, inside kept
         {"Configuration", "Single", "single"},
@@ -119,12 +113,12 @@ TEST_F(Profile, ReadsWithWindowsRules)
         {"Configuration", "Inner", "a \"b\" c"},
         {"Configuration", "Double", "\"x\""},
         {"Configuration", "Empty", ""},
-        {"Configuration", "Dup", "first"},           // first match wins
+        {"Configuration", "Dup", "first"}, // first match wins
         {"Configuration", "Eq", "a=b"},
-        {"Second", "Key", "two"},                    // blanks around the name trimmed
-        {"Second", "\xE4pfel", "lower"},            // case is ASCII case, whatever the locale
+        {"Second", "Key", "two"},        // blanks around the name trimmed
+        {"Second", "\xE4pfel", "lower"}, // case is ASCII case, whatever the locale
         {"SECOND", "\xC4PFEL", "upper"},
-        {"Configuration", "Late", "<def>"},          // only the first section counts
+        {"Configuration", "Late", "<def>"}, // only the first section counts
         {"Configuration", "Commented", "<def>"},
         {"Configuration", "just a line", "<def>"},
         {"Configuration", "top", "<def>"},
@@ -139,38 +133,36 @@ TEST_F(Profile, ReadsWithWindowsRules)
     EXPECT_TRUE(GetPrivateProfileValue("configuration", "empty", f, v));
     EXPECT_EQ(v, "");
     EXPECT_FALSE(GetPrivateProfileValue("configuration", "nothing", f, v));
-    EXPECT_EQ(GetPrivateProfileString("Configuration", "Mainmenu", "<def>", Path("absent.ini")), "<def>");
+    EXPECT_EQ(GetPrivateProfileString("Configuration", "Mainmenu", "<def>", Path("absent.ini")),
+              "<def>");
 }
 
-TEST_F(Profile, IntegersReadUpToTheFirstNonDigit)
-{
+TEST_F(Profile, IntegersReadUpToTheFirstNonDigit) {
     std::string f = Path("int.ini");
     WriteFile(f, "[n]\na=12abc\nb=abc\nc=-5\nd=+7\ne=\nf= 42 \ng=99999999999\nh=-99999999999\n"
                  "i=0x10\nj=\"17\"\nk=-\nl=3.9\n");
     struct Case {
         const char *key;
         int expected;
-    } cases[] = {{"a", 12},      {"b", -1},      {"c", -5}, {"d", 7},  {"e", -1},  {"f", 42},
-                 {"g", INT_MAX}, {"h", INT_MIN}, {"i", 0},  {"j", 17}, {"k", -1},  {"l", 3},
-                 {"missing", -1}};
+    } cases[] = {{"a", 12}, {"b", -1},      {"c", -5},      {"d", 7}, {"e", -1},
+                 {"f", 42}, {"g", INT_MAX}, {"h", INT_MIN}, {"i", 0}, {"j", 17},
+                 {"k", -1}, {"l", 3},       {"missing", -1}};
     for (const Case &c : cases)
         EXPECT_EQ(GetPrivateProfileInt("n", c.key, -1, f), c.expected) << c.key;
 }
 
-TEST_F(Profile, ListsSectionsAndKeysInFileOrder)
-{
+TEST_F(Profile, ListsSectionsAndKeysInFileOrder) {
     std::string f = Path("sample.ini");
     WriteFile(f, kSample);
     EXPECT_EQ(GetPrivateProfileSections(f), (std::vector<std::string>{"Configuration", "Second"}));
     EXPECT_EQ(GetPrivateProfileKeys("configuration", f),
-              (std::vector<std::string>{"Mainmenu", "Spaced Key", "Quoted", "Single", "Half", "Inner",
-                                        "Double", "Empty", "Dup", "Eq"}));
+              (std::vector<std::string>{"Mainmenu", "Spaced Key", "Quoted", "Single", "Half",
+                                        "Inner", "Double", "Empty", "Dup", "Eq"}));
     EXPECT_TRUE(GetPrivateProfileKeys("none", f).empty());
     EXPECT_TRUE(GetPrivateProfileSections(Path("absent.ini")).empty());
 }
 
-TEST_F(Profile, WritesKeepEverythingElse)
-{
+TEST_F(Profile, WritesKeepEverythingElse) {
     std::string f = Path("keep.ini");
     const std::string original = "; header comment\n"
                                  "[Layout]\n"
@@ -184,22 +176,25 @@ TEST_F(Profile, WritesKeepEverythingElse)
 
     // Replacing a value touches only its line and keeps the stored spelling.
     ASSERT_TRUE(WritePrivateProfileString("layout", "WIDTH", "132", f));
-    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n\n"
-                          "[Colors]\nBack=0\n");
+    EXPECT_EQ(qvtest::ReadFile(f),
+              "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n\n"
+              "[Colors]\nBack=0\n");
     // A new key goes after the section's last key.
     ASSERT_TRUE(WritePrivateProfileString("Layout", "Depth", "3", f));
-    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
-                          "Depth=3\n\n[Colors]\nBack=0\n");
+    EXPECT_EQ(qvtest::ReadFile(f),
+              "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
+              "Depth=3\n\n[Colors]\nBack=0\n");
     // A new section goes at the end after a blank line.
     ASSERT_TRUE(WritePrivateProfileString("New Section", "k", "v w", f));
-    EXPECT_EQ(qvtest::ReadFile(f), "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
-                          "Depth=3\n\n[Colors]\nBack=0\n\n[New Section]\nk=v w\n");
+    EXPECT_EQ(qvtest::ReadFile(f),
+              "; header comment\n[Layout]\nWidth=132\n# not a key for us\nHeight=25\n"
+              "Depth=3\n\n[Colors]\nBack=0\n\n[New Section]\nk=v w\n");
 
     for (auto [s, k, v] : std::array<std::array<const char *, 3>, 5>{{{"Layout", "Width", "132"},
-                                                                     {"Layout", "Height", "25"},
-                                                                     {"Layout", "Depth", "3"},
-                                                                     {"Colors", "Back", "0"},
-                                                                     {"New Section", "k", "v w"}}})
+                                                                      {"Layout", "Height", "25"},
+                                                                      {"Layout", "Depth", "3"},
+                                                                      {"Colors", "Back", "0"},
+                                                                      {"New Section", "k", "v w"}}})
         EXPECT_EQ(Crudini(f, s, k), v) << s << "/" << k;
 
     // Writing the value a key already has changes nothing on disk.
@@ -210,8 +205,7 @@ TEST_F(Profile, WritesKeepEverythingElse)
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
-TEST_F(Profile, DeletesKeysAndSections)
-{
+TEST_F(Profile, DeletesKeysAndSections) {
     std::string f = Path("del.ini");
     WriteFile(f, "[A]\nx=1\n; about y\ny=2\nX=3\n[B]\nz=4\n[a]\nw=5\n");
     ASSERT_TRUE(WritePrivateProfileString("a", "X", nullptr, f));
@@ -234,8 +228,7 @@ TEST_F(Profile, DeletesKeysAndSections)
     EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, f));
 }
 
-TEST_F(Profile, CreatesNewFilesWithLfAndKeepsCrlfFiles)
-{
+TEST_F(Profile, CreatesNewFilesWithLfAndKeepsCrlfFiles) {
     std::string fresh = Path("fresh.ini");
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", fresh));
     EXPECT_EQ(qvtest::ReadFile(fresh), "[S]\nk=v\n");
@@ -261,8 +254,7 @@ TEST_F(Profile, CreatesNewFilesWithLfAndKeepsCrlfFiles)
     EXPECT_EQ(qvtest::ReadFile(bom), "\xEF\xBB\xBF[S]\nk=v\nj=w\n");
 }
 
-TEST_F(Profile, ReplacementKeepsModeLinksAndHardLinks)
-{
+TEST_F(Profile, ReplacementKeepsModeLinksAndHardLinks) {
     std::string f = Path("mode.ini");
     WriteFile(f, "[S]\nk=1\n");
     chmod(f.c_str(), 0640);
@@ -307,8 +299,7 @@ TEST_F(Profile, ReplacementKeepsModeLinksAndHardLinks)
 // second hard link too) never leave it empty or half written: every reading
 // afterwards is one complete version. What a killed writer left beside it
 // is gone after the next write.
-TEST_F(Profile, KilledWritersNeverLeaveAPartialFile)
-{
+TEST_F(Profile, KilledWritersNeverLeaveAPartialFile) {
     std::string f = Path("QORVAN.INI");
     std::string big;
     for (int i = 0; i < 3000; ++i)
@@ -349,24 +340,22 @@ TEST_F(Profile, KilledWritersNeverLeaveAPartialFile)
     EXPECT_EQ(Shell("ls -A '" + dir_ + "' | grep -c '^\\.qv' || true"), "0");
 }
 
-TEST_F(Profile, RefusesEntriesThatWouldNotReadBack)
-{
+TEST_F(Profile, RefusesEntriesThatWouldNotReadBack) {
     std::string f = Path("refuse.ini");
     WriteFile(f, "[S]\nk=1\n");
     struct Case {
         const char *section, *key, *value;
     } cases[] = {
         {"S", "k", "1\nevil=2"}, {"S", "k", "1\r[T]"}, {"S", "a\nb", "1"}, {"S\n[T]", "k", "1"},
-        {"S]x", "k", "1"},      {"S", "a=b", "1"},    {"S", "[T]", "1"},  {"S", ";c", "1"},
-        {"", "k", "1"},         {"S", "", "1"},       {"S", "  ", "1"},
+        {"S]x", "k", "1"},       {"S", "a=b", "1"},    {"S", "[T]", "1"},  {"S", ";c", "1"},
+        {"", "k", "1"},          {"S", "", "1"},       {"S", "  ", "1"},
     };
     for (const Case &c : cases)
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, f)) << c.key;
     EXPECT_EQ(qvtest::ReadFile(f), "[S]\nk=1\n");
 }
 
-TEST_F(Profile, SeesChangesMadeByOthers)
-{
+TEST_F(Profile, SeesChangesMadeByOthers) {
     std::string f = Path("fresh.ini");
     WriteFile(f, "[S]\nk=1\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, f), 1);
@@ -386,8 +375,7 @@ TEST_F(Profile, SeesChangesMadeByOthers)
     EXPECT_EQ(GetPrivateProfileInt("S", "k", -1, f), -1);
 }
 
-TEST_F(Profile, NeverReadsSomethingThatIsNotAFile)
-{
+TEST_F(Profile, NeverReadsSomethingThatIsNotAFile) {
     std::string fifo = Path("fifo.ini");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(GetPrivateProfileString("S", "k", "def", fifo), "def");
@@ -397,8 +385,7 @@ TEST_F(Profile, NeverReadsSomethingThatIsNotAFile)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", Path("dir.ini")));
 }
 
-TEST_F(Profile, ResolvesNamesToPlaces)
-{
+TEST_F(Profile, ResolvesNamesToPlaces) {
     struct Case {
         std::string file, expected;
     } cases[] = {
@@ -431,9 +418,7 @@ TEST_F(Profile, ResolvesNamesToPlaces)
 
 // Runs `fn` in a child process as the unprivileged user "nobody"; returns its
 // exit status (0 when fn returned true).
-template <typename Fn>
-int AsNobody(Fn fn)
-{
+template <typename Fn> int AsNobody(Fn fn) {
     pid_t pid = fork();
     if (pid == 0) {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
@@ -445,8 +430,7 @@ int AsNobody(Fn fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
 }
 
-TEST_F(Profile, WriteFailuresAreReported)
-{
+TEST_F(Profile, WriteFailuresAreReported) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     chmod(dir_.c_str(), 0755);
@@ -456,7 +440,8 @@ TEST_F(Profile, WriteFailuresAreReported)
     chmod(locked.c_str(), 0644);
     EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", locked); }), 1);
     EXPECT_EQ(qvtest::ReadFile(locked), "[S]\nk=1\n");
-    EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", Path("new.ini")); }), 1);
+    EXPECT_EQ(AsNobody([&] { return WritePrivateProfileString("S", "k", "2", Path("new.ini")); }),
+              1);
 
     // A file that cannot be read is never rewritten from what little is known
     // of it, even where the folder would allow the replacement.

@@ -39,8 +39,7 @@ constexpr const char *kClass = "TApplication";
 // Separators, dots, control and non-UTF-8 bytes: all must make a safe file name.
 const std::string kCaption = "Quorvane/../x\t\xff y";
 
-void EnsureApp()
-{
+void EnsureApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char arg0[] = "platform_core_test";
@@ -49,8 +48,7 @@ void EnsureApp()
     }
 }
 
-std::string Hex(const std::string &bytes)
-{
+std::string Hex(const std::string &bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -60,14 +58,12 @@ std::string Hex(const std::string &bytes)
     return out;
 }
 
-std::string Env(const char *name)
-{
+std::string Env(const char *name) {
     const char *v = std::getenv(name);
     return v ? v : "";
 }
 
-void Report(const std::string &line)
-{
+void Report(const std::string &line) {
     std::string l = line + "\n";
     ssize_t n = ::write(3, l.data(), l.size());
     (void)n;
@@ -77,8 +73,7 @@ void Report(const std::string &line)
 
 class PeerWindow : public MessageTarget {
   public:
-    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_COPYDATA) {
             auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
             std::string data(static_cast<const char *>(cds->lpData), cds->cbData);
@@ -87,14 +82,14 @@ class PeerWindow : public MessageTarget {
                    (data.size() > 4096 ? "size " + std::to_string(data.size()) : Hex(data)));
             return 1000 + static_cast<LRESULT>(cds->cbData);
         }
-        Report("msg " + std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+        Report("msg " + std::to_string(msg) + " " + std::to_string(wParam) + " " +
+               std::to_string(lParam));
         return 0;
     }
 };
 
 // Publishes a window and serves it until its standard input ends.
-void PeerServe()
-{
+void PeerServe() {
     EnsureApp();
     PeerWindow window;
     HWND wnd = RegisterWindow(&window);
@@ -130,11 +125,10 @@ void PeerServe()
 
 // Connects to a socket file directly (no check of its owner) and sends a
 // well-formed post request; reports whether any answer came back.
-void PeerRawPost()
-{
+void PeerRawPost() {
     Report("started");
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string path = Env("QV_PEER_PATH");
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
@@ -142,10 +136,11 @@ void PeerRawPost()
         Report(std::string("connect-failed ") + std::strerror(errno));
         return;
     }
-    std::string req = EncodePostRequest(Env("QV_PEER_CLASS"), Env("QV_PEER_CAPTION"), WM_USER + 9, 1, 2);
+    std::string req =
+        EncodePostRequest(Env("QV_PEER_CLASS"), Env("QV_PEER_CAPTION"), WM_USER + 9, 1, 2);
     ssize_t n = ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
     (void)n;
-    pollfd p {fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 6000) <= 0) {
         Report("no-answer");
         return;
@@ -157,10 +152,9 @@ void PeerRawPost()
 
 // A bare listener that accepts anyone and reports how many bytes the first
 // client sent before closing: stands for another user's program.
-void PeerRawListen()
-{
+void PeerRawListen() {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string path = Env("QV_PEER_PATH");
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
@@ -173,7 +167,7 @@ void PeerRawListen()
     size_t total = 0;
     char buf[4096];
     for (;;) {
-        pollfd p {conn, POLLIN, 0};
+        pollfd p{conn, POLLIN, 0};
         if (::poll(&p, 1, 6000) <= 0)
             break;
         ssize_t n = ::recv(conn, buf, sizeof buf, 0);
@@ -185,8 +179,7 @@ void PeerRawListen()
 }
 
 // Waits for "go", then holds the instance lock for a moment, logging both ends.
-void PeerLock()
-{
+void PeerLock() {
     char buf[16];
     Report("waiting");
     ssize_t n = ::read(0, buf, sizeof buf);
@@ -213,8 +206,7 @@ void PeerLock()
     Report("released");
 }
 
-TEST(RegistryPeer, PeerMain)
-{
+TEST(RegistryPeer, PeerMain) {
     std::string role = Env("QV_REGISTRY_PEER");
     if (role.empty())
         GTEST_SKIP() << "runs only as a helper process of the registry tests";
@@ -236,8 +228,7 @@ class Peer {
     Peer() = default;
     Peer(const Peer &) = delete;
     Peer &operator=(const Peer &) = delete;
-    ~Peer()
-    {
+    ~Peer() {
         if (pid_ > 0) {
             ::close(in_);
             in_ = -1;
@@ -252,8 +243,8 @@ class Peer {
             ::close(out_);
     }
 
-    bool Start(const std::string &role, std::map<std::string, std::string> env, bool unprivileged = false)
-    {
+    bool Start(const std::string &role, std::map<std::string, std::string> env,
+               bool unprivileged = false) {
         char exe[4096];
         ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
         if (n <= 0)
@@ -264,8 +255,8 @@ class Peer {
         // The peer is one test of its own: a shard set for this run must not
         // filter it out.
         auto replaced = [&env](const std::string &name) {
-            return env.count(name) != 0 || name == "GTEST_TOTAL_SHARDS" || name == "GTEST_SHARD_INDEX" ||
-                   name == "GTEST_SHARD_STATUS_FILE";
+            return env.count(name) != 0 || name == "GTEST_TOTAL_SHARDS" ||
+                   name == "GTEST_SHARD_INDEX" || name == "GTEST_SHARD_STATUS_FILE";
         };
         for (char **e = environ; *e; ++e) {
             std::string s = *e;
@@ -309,8 +300,7 @@ class Peer {
 
     // The next reported line, or "" after the timeout or when the peer ended.
     // Serves this process's events meanwhile, so windows published here answer.
-    std::string ReadLine(int timeoutMs = 10000)
-    {
+    std::string ReadLine(int timeoutMs = 10000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             size_t nl = buffer_.find('\n');
@@ -323,7 +313,7 @@ class Peer {
                 return {};
             if (QCoreApplication::instance() != nullptr)
                 QCoreApplication::processEvents();
-            pollfd p {out_, POLLIN, 0};
+            pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, 10) > 0) {
                 char buf[4096];
                 ssize_t n = ::read(out_, buf, sizeof buf);
@@ -335,21 +325,18 @@ class Peer {
         }
     }
 
-    void Send(const std::string &text)
-    {
+    void Send(const std::string &text) {
         ssize_t n = ::write(in_, text.data(), text.size());
         (void)n;
     }
 
-    void Kill()
-    {
+    void Kill() {
         ::kill(pid_, SIGKILL);
         WaitExit(5000);
     }
 
   private:
-    bool WaitExit(int timeoutMs)
-    {
+    bool WaitExit(int timeoutMs) {
         for (int waited = 0; waited <= timeoutMs; waited += 10) {
             int status;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -368,15 +355,13 @@ class Peer {
     bool eof_ = false;
 };
 
-std::string AfterPrefix(const std::string &line, const std::string &prefix)
-{
+std::string AfterPrefix(const std::string &line, const std::string &prefix) {
     return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
 }
 
 class RegistryTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EnsureApp();
         base = qvtest::MakeTempDir("qvreg");
         ASSERT_FALSE(base.empty());
@@ -385,20 +370,17 @@ class RegistryTest : public ::testing::Test {
         unsetenv("TEMP");
         unsetenv("TMP");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qvtest::RemoveTree(base);
         ResetLocationsForTests();
     }
-    static void UseRuntimeBase(const std::string &dir)
-    {
+    static void UseRuntimeBase(const std::string &dir) {
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         ResetLocationsForTests();
     }
     // Starts a peer that publishes (kClass, caption) and returns its socket file.
     std::string StartServer(Peer &peer, const std::string &caption, bool unprivileged = false,
-                            std::map<std::string, std::string> env = {})
-    {
+                            std::map<std::string, std::string> env = {}) {
         env["QV_PEER_CLASS"] = kClass;
         env["QV_PEER_CAPTION"] = caption;
         if (!peer.Start("serve", env, unprivileged))
@@ -408,8 +390,7 @@ class RegistryTest : public ::testing::Test {
     std::string base;
 };
 
-TEST_F(RegistryTest, FindPostAndCopyDataReachAWindowOfAnotherProcess)
-{
+TEST_F(RegistryTest, FindPostAndCopyDataReachAWindowOfAnotherProcess) {
     Peer peer;
     std::string socketPath = StartServer(peer, kCaption);
     ASSERT_FALSE(socketPath.empty());
@@ -417,8 +398,9 @@ TEST_F(RegistryTest, FindPostAndCopyDataReachAWindowOfAnotherProcess)
     std::string dir = RuntimeDir();
     EXPECT_EQ(socketPath.substr(0, dir.size() + 1), dir + "/");
     std::string name = socketPath.substr(dir.size() + 1);
-    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
-              std::string::npos)
+    EXPECT_EQ(
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
+        std::string::npos)
         << name;
     EXPECT_EQ(name.compare(0, 12, "TApplication"), 0) << "keeps a readable prefix: " << name;
     struct stat st {};
@@ -446,8 +428,7 @@ TEST_F(RegistryTest, FindPostAndCopyDataReachAWindowOfAnotherProcess)
     EXPECT_EQ(peer.ReadLine(), "copydata 1 size " + std::to_string(big.size()));
 }
 
-TEST_F(RegistryTest, WindowGoneButProcessAliveIsNotFound)
-{
+TEST_F(RegistryTest, WindowGoneButProcessAliveIsNotFound) {
     Peer peer;
     ASSERT_FALSE(StartServer(peer, "Quorvane").empty());
     ASSERT_TRUE(FindWindowRemote(kClass, "Quorvane"));
@@ -458,8 +439,7 @@ TEST_F(RegistryTest, WindowGoneButProcessAliveIsNotFound)
     EXPECT_FALSE(SendCopyDataRemote(kClass, "Quorvane", 0x4443, "a\rb"));
 }
 
-TEST_F(RegistryTest, SocketLeftByAKilledCopyIsRemoved)
-{
+TEST_F(RegistryTest, SocketLeftByAKilledCopyIsRemoved) {
     Peer peer;
     std::string socketPath = StartServer(peer, "Quorvane");
     ASSERT_FALSE(socketPath.empty());
@@ -475,8 +455,7 @@ TEST_F(RegistryTest, SocketLeftByAKilledCopyIsRemoved)
     EXPECT_TRUE(FindWindowRemote(kClass, "Quorvane"));
 }
 
-TEST_F(RegistryTest, TwoCopiesMayPublishTheSameWindow)
-{
+TEST_F(RegistryTest, TwoCopiesMayPublishTheSameWindow) {
     Peer a, b;
     std::string pathA = StartServer(a, "Quorvane");
     std::string pathB = StartServer(b, "Quorvane");
@@ -489,8 +468,7 @@ TEST_F(RegistryTest, TwoCopiesMayPublishTheSameWindow)
     EXPECT_EQ(got, "msg 1024 1 1");
 }
 
-TEST_F(RegistryTest, LongRuntimeFolderStillWorks)
-{
+TEST_F(RegistryTest, LongRuntimeFolderStillWorks) {
     // Deeper than a socket address can name directly.
     std::string deep = base;
     while (deep.size() < 150)
@@ -505,24 +483,22 @@ TEST_F(RegistryTest, LongRuntimeFolderStillWorks)
     EXPECT_EQ(peer.ReadLine(), "msg 1024 5 6");
 }
 
-TEST_F(RegistryTest, SendGivesUpAfterFiveSecondsWhenTheCopyHangs)
-{
+TEST_F(RegistryTest, SendGivesUpAfterFiveSecondsWhenTheCopyHangs) {
     Peer peer;
     ASSERT_FALSE(StartServer(peer, "Quorvane").empty());
     peer.Send("freeze\n");
     ASSERT_EQ(peer.ReadLine(), "frozen");
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SendCopyDataRemote(kClass, "Quorvane", 0x4443, "a\rb"));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 4.9);
     EXPECT_LT(seconds, 6.5);
 }
 
-TEST_F(RegistryTest, ServerDropsAPeerOfAnotherUser)
-{
+TEST_F(RegistryTest, ServerDropsAPeerOfAnotherUser) {
     struct Recorder : MessageTarget {
-        LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override
-        {
+        LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override {
             got.push_back(msg);
             return 0;
         }
@@ -537,9 +513,10 @@ TEST_F(RegistryTest, ServerDropsAPeerOfAnotherUser)
     ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
 
     Peer peer;
-    ASSERT_TRUE(peer.Start("rawpost", {{"QV_PEER_PATH", socketPath}, {"QV_PEER_CLASS", kClass},
-                                       {"QV_PEER_CAPTION", "Quorvane"}},
-                           /*unprivileged=*/true));
+    ASSERT_TRUE(peer.Start(
+        "rawpost",
+        {{"QV_PEER_PATH", socketPath}, {"QV_PEER_CLASS", kClass}, {"QV_PEER_CAPTION", "Quorvane"}},
+        /*unprivileged=*/true));
     if (peer.ReadLine() != "started")
         GTEST_SKIP() << "cannot run a process as uid 65534 here";
     EXPECT_EQ(peer.ReadLine(), "closed");
@@ -551,8 +528,7 @@ TEST_F(RegistryTest, ServerDropsAPeerOfAnotherUser)
     EXPECT_NE(::access(socketPath.c_str(), F_OK), 0) << "unpublishing removes the socket";
 }
 
-TEST_F(RegistryTest, ClientRefusesAListenerOfAnotherUser)
-{
+TEST_F(RegistryTest, ClientRefusesAListenerOfAnotherUser) {
     // Learn the file name a publisher of (kClass, "Quorvane") uses.
     struct Nothing : MessageTarget {
         LRESULT HandleMessage(unsigned, WPARAM, LPARAM) override { return 0; }
@@ -582,8 +558,7 @@ TEST_F(RegistryTest, ClientRefusesAListenerOfAnotherUser)
     EXPECT_EQ(::lstat(ownPath.c_str(), &st), 0) << "only stale sockets are removed";
 }
 
-TEST_F(RegistryTest, ServerOfAnotherUserAnswersNothing)
-{
+TEST_F(RegistryTest, ServerOfAnotherUserAnswersNothing) {
     // The same through the other side: a real publisher running as another user.
     std::string other = base + "/other";
     ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
@@ -603,11 +578,9 @@ TEST_F(RegistryTest, ServerOfAnotherUserAnswersNothing)
 
 // A handler that keeps the event loop going for longer than the time a peer
 // gets to send its request: the connection must stay until it has answered.
-TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers)
-{
+TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers) {
     struct Slow : MessageTarget {
-        LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override
-        {
+        LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override {
             if (msg != WM_COPYDATA)
                 return 0;
             called = true;
@@ -624,12 +597,14 @@ TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers)
     ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     // A copydata request (op 3) built by hand: magic, length, body.
-    auto put32 = [](std::string &s, uint32_t v) { s.append(reinterpret_cast<const char *>(&v), 4); };
+    auto put32 = [](std::string &s, uint32_t v) {
+        s.append(reinterpret_cast<const char *>(&v), 4);
+    };
     std::string body(1, '\3');
     put32(body, static_cast<uint32_t>(std::strlen(kClass)));
     body += kClass;
@@ -650,7 +625,7 @@ TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(window.called);
 
-    pollfd p {fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 2000), 1);
     char answer[32];
     ssize_t n = ::recv(fd, answer, sizeof answer, 0);
@@ -664,8 +639,7 @@ TEST_F(RegistryTest, AHandlerSlowerThanTheTimeoutStillAnswers)
     UnregisterWindow(wnd);
 }
 
-TEST_F(RegistryTest, PublishNeedsALiveWindow)
-{
+TEST_F(RegistryTest, PublishNeedsALiveWindow) {
     EXPECT_FALSE(PublishWindow(0, kClass, "Quorvane"));
     EXPECT_FALSE(FindWindowRemote(kClass, "nothing published"));
     EXPECT_EQ(PublishedSocketPath(12345), "");
@@ -673,8 +647,7 @@ TEST_F(RegistryTest, PublishNeedsALiveWindow)
 
 // ---- instance lock -------------------------------------------------------------
 
-TEST_F(RegistryTest, TryAcquireFailsWhileAnotherHolderHasTheLock)
-{
+TEST_F(RegistryTest, TryAcquireFailsWhileAnotherHolderHasTheLock) {
     InstanceLock first, second;
     ASSERT_TRUE(first.TryAcquire());
     EXPECT_FALSE(second.TryAcquire());
@@ -685,8 +658,7 @@ TEST_F(RegistryTest, TryAcquireFailsWhileAnotherHolderHasTheLock)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST_F(RegistryTest, AcquireWaitsForTheHolderInAnotherProcess)
-{
+TEST_F(RegistryTest, AcquireWaitsForTheHolderInAnotherProcess) {
     std::string log = base + "/lock.log";
     InstanceLock mine;
     ASSERT_TRUE(mine.Acquire());
@@ -700,8 +672,7 @@ TEST_F(RegistryTest, AcquireWaitsForTheHolderInAnotherProcess)
     EXPECT_EQ(peer.ReadLine(), "released");
 }
 
-TEST_F(RegistryTest, TwoCopiesStartedTogetherTakeTheLockOneAfterTheOther)
-{
+TEST_F(RegistryTest, TwoCopiesStartedTogetherTakeTheLockOneAfterTheOther) {
     std::string log = base + "/lock.log";
     Peer a, b;
     ASSERT_TRUE(a.Start("lock", {{"QV_PEER_LOG", log}}));

@@ -12,8 +12,7 @@ class UnitsTest : public ::testing::Test {
     void SetUp() override { ResetUnitsForTests(); }
     void TearDown() override { ResetUnitsForTests(); }
 
-    void Add(const std::string &name, UnitStage stage, bool throwOnExit = false)
-    {
+    void Add(const std::string &name, UnitStage stage, bool throwOnExit = false) {
         RegisterUnit({name, stage, [this, name] { events.push_back("start " + name); },
                       [this, name, throwOnExit] {
                           events.push_back("exit " + name);
@@ -24,8 +23,7 @@ class UnitsTest : public ::testing::Test {
     std::vector<std::string> events;
 };
 
-TEST_F(UnitsTest, StartByStageThenRegistrationOrderAndExitInReverse)
-{
+TEST_F(UnitsTest, StartByStageThenRegistrationOrderAndExitInReverse) {
     // Registered out of order on purpose; within a stage the order is kept.
     Add("mainutil", UnitStage::MainUtil);
     Add("language", UnitStage::Language);
@@ -34,7 +32,8 @@ TEST_F(UnitsTest, StartByStageThenRegistrationOrderAndExitInReverse)
     Add("zipwriter", UnitStage::Transports);
     Add("runtime", UnitStage::Runtime);
     StartUnits();
-    std::vector<std::string> order = {"runtime", "strings", "language", "ftp", "zipwriter", "mainutil"};
+    std::vector<std::string> order = {"runtime", "strings",   "language",
+                                      "ftp",     "zipwriter", "mainutil"};
     EXPECT_EQ(StartedUnitNames(), order);
 
     events.clear();
@@ -46,8 +45,7 @@ TEST_F(UnitsTest, StartByStageThenRegistrationOrderAndExitInReverse)
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(UnitsTest, ExceptionInOneExitProcedureLetsTheOthersRun)
-{
+TEST_F(UnitsTest, ExceptionInOneExitProcedureLetsTheOthersRun) {
     Add("a", UnitStage::Runtime);
     Add("b", UnitStage::FileSystem, /*throwOnExit=*/true);
     Add("c", UnitStage::MainWindow);
@@ -61,11 +59,11 @@ TEST_F(UnitsTest, ExceptionInOneExitProcedureLetsTheOthersRun)
     EXPECT_EQ(events, (std::vector<std::string>{"exit int", "exit c", "exit b", "exit a"}));
 }
 
-TEST_F(UnitsTest, LaterRegistrationsStartOnTheNextCallOnly)
-{
+TEST_F(UnitsTest, LaterRegistrationsStartOnTheNextCallOnly) {
     Add("first", UnitStage::MainWindow);
     // A start procedure that registers another unit: it joins on the next call.
-    RegisterUnit({"registrar", UnitStage::Runtime, [this] { Add("late", UnitStage::Runtime); }, {}});
+    RegisterUnit(
+        {"registrar", UnitStage::Runtime, [this] { Add("late", UnitStage::Runtime); }, {}});
     StartUnits();
     EXPECT_EQ(StartedUnitNames(), (std::vector<std::string>{"registrar", "first"}));
     StartUnits();
@@ -77,8 +75,7 @@ TEST_F(UnitsTest, LaterRegistrationsStartOnTheNextCallOnly)
     EXPECT_EQ(events, (std::vector<std::string>{"exit late", "exit first"}));
 }
 
-TEST_F(UnitsTest, AFailingStartStopsTheSequenceAndGetsNoExit)
-{
+TEST_F(UnitsTest, AFailingStartStopsTheSequenceAndGetsNoExit) {
     Add("base", UnitStage::Runtime);
     RegisterUnit({"broken", UnitStage::Strings, [] { throw std::runtime_error("no"); },
                   [this] { events.push_back("exit broken"); }});

@@ -13,8 +13,7 @@
 
 namespace {
 
-void EnsureApp()
-{
+void EnsureApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char arg0[] = "platform_core_test";
@@ -24,8 +23,7 @@ void EnsureApp()
 }
 
 // Serves events until `done` or the time is up.
-bool RunUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
+bool RunUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
@@ -35,8 +33,7 @@ bool RunUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
-void RunFor(int ms)
-{
+void RunFor(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
@@ -47,16 +44,16 @@ using Msg = std::tuple<HWND, unsigned, WPARAM, LPARAM>;
 // Records what arrives; an optional hook answers instead of 0.
 class Recorder : public MessageTarget {
   public:
-    Recorder(std::vector<Msg> *log = nullptr) : log_(log ? log : &own_) { wnd = RegisterWindow(this); }
+    Recorder(std::vector<Msg> *log = nullptr) : log_(log ? log : &own_) {
+        wnd = RegisterWindow(this);
+    }
     ~Recorder() override { UnregisterWindow(wnd); }
-    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
         log_->emplace_back(wnd, msg, wParam, lParam);
         return hook ? hook(msg, wParam, lParam) : 0;
     }
     const std::vector<Msg> &Log() const { return *log_; }
-    size_t Count(unsigned msg) const
-    {
+    size_t Count(unsigned msg) const {
         size_t n = 0;
         for (const Msg &m : *log_)
             n += std::get<1>(m) == msg;
@@ -75,8 +72,7 @@ class WinMsgTest : public ::testing::Test {
     void SetUp() override { EnsureApp(); }
 };
 
-TEST_F(WinMsgTest, HandlesAreLiveNumbersThatAreNotReused)
-{
+TEST_F(WinMsgTest, HandlesAreLiveNumbersThatAreNotReused) {
     HWND first;
     {
         Recorder a;
@@ -93,8 +89,7 @@ TEST_F(WinMsgTest, HandlesAreLiveNumbersThatAreNotReused)
     EXPECT_EQ(RegisterWindow(nullptr), 0u);
 }
 
-TEST_F(WinMsgTest, TargetDeletedWithoutUnregisterIsNoLongerCalled)
-{
+TEST_F(WinMsgTest, TargetDeletedWithoutUnregisterIsNoLongerCalled) {
     struct Bare : MessageTarget {
         LRESULT HandleMessage(unsigned, WPARAM, LPARAM) override { return 1; }
     };
@@ -106,8 +101,7 @@ TEST_F(WinMsgTest, TargetDeletedWithoutUnregisterIsNoLongerCalled)
     EXPECT_EQ(SendMessage(wnd, WM_USER, 0, 0), 0);
 }
 
-TEST_F(WinMsgTest, PostedMessagesArriveInPostingOrderAcrossWindows)
-{
+TEST_F(WinMsgTest, PostedMessagesArriveInPostingOrderAcrossWindows) {
     std::vector<Msg> log;
     Recorder a(&log), b(&log);
     std::vector<Msg> expected;
@@ -121,8 +115,7 @@ TEST_F(WinMsgTest, PostedMessagesArriveInPostingOrderAcrossWindows)
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(WinMsgTest, MessagesToAGoneWindowAreDropped)
-{
+TEST_F(WinMsgTest, MessagesToAGoneWindowAreDropped) {
     std::vector<Msg> log;
     Recorder keep(&log);
     auto *gone = new Recorder(&log);
@@ -139,8 +132,7 @@ TEST_F(WinMsgTest, MessagesToAGoneWindowAreDropped)
     EXPECT_EQ(std::get<1>(log[0]), WM_USER + 2);
 }
 
-TEST_F(WinMsgTest, SendMessageCallsAtOnceAndMayReenter)
-{
+TEST_F(WinMsgTest, SendMessageCallsAtOnceAndMayReenter) {
     Recorder r;
     // Message WM_USER with wParam n answers n + the answer for n - 1.
     r.hook = [&r](unsigned msg, WPARAM n, LPARAM) -> LRESULT {
@@ -162,8 +154,7 @@ TEST_F(WinMsgTest, SendMessageCallsAtOnceAndMayReenter)
     EXPECT_EQ(SendMessage(killer.wnd, WM_CLOSE, 0, 0), 7);
 }
 
-TEST_F(WinMsgTest, TimerFiresWithItsIdUntilKilled)
-{
+TEST_F(WinMsgTest, TimerFiresWithItsIdUntilKilled) {
     Recorder r;
     ASSERT_TRUE(SetTimer(r.wnd, 7, 15));
     ASSERT_TRUE(RunUntil([&] { return r.Count(WM_TIMER) >= 3; }));
@@ -179,8 +170,7 @@ TEST_F(WinMsgTest, TimerFiresWithItsIdUntilKilled)
     EXPECT_EQ(r.Count(WM_TIMER), seen);
 }
 
-TEST_F(WinMsgTest, TimerKilledInsideItsOwnHandlerFiresOnce)
-{
+TEST_F(WinMsgTest, TimerKilledInsideItsOwnHandlerFiresOnce) {
     Recorder r;
     r.hook = [&r](unsigned msg, WPARAM id, LPARAM) -> LRESULT {
         if (msg == WM_TIMER)
@@ -193,8 +183,7 @@ TEST_F(WinMsgTest, TimerKilledInsideItsOwnHandlerFiresOnce)
     EXPECT_EQ(r.Count(WM_TIMER), 1u);
 }
 
-TEST_F(WinMsgTest, SettingAnIdAgainRestartsInsteadOfAddingATimer)
-{
+TEST_F(WinMsgTest, SettingAnIdAgainRestartsInsteadOfAddingATimer) {
     Recorder r;
     ASSERT_TRUE(SetTimer(r.wnd, 3, 1000));
     ASSERT_TRUE(SetTimer(r.wnd, 3, 40)); // replaces the slow one
@@ -207,8 +196,7 @@ TEST_F(WinMsgTest, SettingAnIdAgainRestartsInsteadOfAddingATimer)
         EXPECT_EQ(std::get<2>(m), 3u);
 }
 
-TEST_F(WinMsgTest, TimersGoWithTheirWindow)
-{
+TEST_F(WinMsgTest, TimersGoWithTheirWindow) {
     std::vector<Msg> log;
     auto *r = new Recorder(&log);
     HWND wnd = r->wnd;
@@ -220,16 +208,14 @@ TEST_F(WinMsgTest, TimersGoWithTheirWindow)
     EXPECT_FALSE(SetTimer(wnd, 2, 5));
 }
 
-TEST_F(WinMsgTest, ProcessMessagesDeliversPendingPosts)
-{
+TEST_F(WinMsgTest, ProcessMessagesDeliversPendingPosts) {
     Recorder r;
     ASSERT_TRUE(PostMessage(r.wnd, WM_COMMAND, 5, 0));
     ProcessMessages();
     EXPECT_EQ(r.Count(WM_COMMAND), 1u);
 }
 
-TEST(WinMsgClock, TickCountFollowsAMonotonicClock)
-{
+TEST(WinMsgClock, TickCountFollowsAMonotonicClock) {
     uint32_t before = GetTickCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     uint32_t elapsed = GetTickCount() - before; // wraps like the 32-bit tick count

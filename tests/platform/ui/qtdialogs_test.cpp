@@ -166,7 +166,8 @@ DialogRequest Buttons(const std::string &buttonList) {
 }
 
 TEST(QtButtonBox, AnswerIsOneHundredPlusTheButtonNumber) {
-    const std::string twoRows = "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all";
+    const std::string twoRows =
+        "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all";
     const struct {
         std::string list;
         const char *button;
@@ -209,8 +210,7 @@ TEST(QtButtonBox, EscapeAndEnter) {
 }
 
 TEST(QtButtonBox, TabStartsTheNextRow) {
-    DialogRequest req =
-        Buttons("&Overwrite;Overwrite &all;&Skip\t&Cancel;S&kip all");
+    DialogRequest req = Buttons("&Overwrite;Overwrite &all;&Skip\t&Cancel;S&kip all");
     AskAndAct(req, [](QWidget *dlg) {
         dlg->adjustSize();
         QApplication::processEvents();

@@ -21,8 +21,7 @@ struct EditHost {
     TInEdit *edit;
     std::vector<int> reasons;
     bool allow = true;
-    EditHost()
-    {
+    EditHost() {
         parent.setFocusPolicy(Qt::StrongFocus);
         parent.resize(300, 100);
         edit = new TInEdit(&parent);
@@ -40,8 +39,7 @@ struct EditHost {
 
 } // namespace
 
-TEST(InEdit, LeaveReasons)
-{
+TEST(InEdit, LeaveReasons) {
     struct Case {
         const char *name;
         int key;
@@ -82,8 +80,7 @@ TEST(InEdit, LeaveReasons)
     }
 }
 
-TEST(InEdit, RefusedExitKeepsTheEditAndFocusLossReportsZero)
-{
+TEST(InEdit, RefusedExitKeepsTheEditAndFocusLossReportsZero) {
     EditHost h;
     h.allow = false;
     QTest::keyClick(h.edit, Qt::Key_Return);
@@ -102,8 +99,7 @@ namespace {
 struct HeaderHost {
     THeaderClick header;
     std::vector<int> clicks;
-    HeaderHost()
-    {
+    HeaderHost() {
         header.SetSections({{"Name", 100}, {"Ext", 50}, {"Size", 80}});
         header.resize(300, 20);
         header.OnSectionClick = [this](THeaderClick *, int s) { clicks.push_back(s); };
@@ -112,16 +108,15 @@ struct HeaderHost {
 };
 } // namespace
 
-TEST(HeaderClick, ClicksReportTheSectionAwayFromBorders)
-{
+TEST(HeaderClick, ClicksReportTheSectionAwayFromBorders) {
     struct Case {
         int pressX, releaseX, releaseY;
         std::vector<int> clicks;
     } cases[] = {
-        {50, 50, 10, {0}}, {120, 120, 10, {1}}, {200, 200, 10, {2}},
-        {50, 97, 10, {}},   // 3 pixels from a border
-        {50, 50, 40, {}},   // released outside
-        {250, 250, 10, {}}, // no section there (the last one ends at 230)
+        {50, 50, 10, {0}},   {120, 120, 10, {1}},
+        {200, 200, 10, {2}}, {50, 97, 10, {}}, // 3 pixels from a border
+        {50, 50, 40, {}},                      // released outside
+        {250, 250, 10, {}},                    // no section there (the last one ends at 230)
     };
     for (const Case &c : cases) {
         HeaderHost h;
@@ -131,15 +126,14 @@ TEST(HeaderClick, ClicksReportTheSectionAwayFromBorders)
     }
 }
 
-TEST(HeaderClick, DragWidensAndEscRestores)
-{
+TEST(HeaderClick, DragWidensAndEscRestores) {
     HeaderHost h;
     std::vector<std::pair<int, int>> sized;
     h.header.OnSized = [&](THeaderClick *, int s, int w) { sized.emplace_back(s, w); };
     QTest::mousePress(&h.header, Qt::LeftButton, {}, QPoint(100, 10));
     QTest::mouseMove(&h.header, QPoint(130, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(130, 10), QPointF(130, 10), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 10), QPointF(130, 10), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&h.header, &move);
     EXPECT_EQ(h.header.SectionWidth(0), 130);
     QTest::keyClick(&h.header, Qt::Key_Escape);
@@ -150,8 +144,8 @@ TEST(HeaderClick, DragWidensAndEscRestores)
 
     // Without Esc the new width stays, is reported once, and no click follows.
     QTest::mousePress(&h.header, Qt::LeftButton, {}, QPoint(150, 10));
-    QMouseEvent move2(QEvent::MouseMove, QPointF(170, 10), QPointF(170, 10), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent move2(QEvent::MouseMove, QPointF(170, 10), QPointF(170, 10), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&h.header, &move2);
     QTest::mouseRelease(&h.header, Qt::LeftButton, {}, QPoint(170, 10));
     EXPECT_EQ(h.header.SectionWidth(1), 70);
@@ -159,8 +153,7 @@ TEST(HeaderClick, DragWidensAndEscRestores)
     EXPECT_TRUE(h.clicks.empty());
 }
 
-TEST(MyListBox, TypedCharactersGoToTheOwnerOnly)
-{
+TEST(MyListBox, TypedCharactersGoToTheOwnerOnly) {
     TMyListBox list;
     list.SetCount(20);
     list.resize(200, 200);
@@ -179,8 +172,7 @@ TEST(MyListBox, TypedCharactersGoToTheOwnerOnly)
     EXPECT_EQ(changes, 1);
 }
 
-TEST(MyListBox, LeftButtonHandlerCanCancelTheSelection)
-{
+TEST(MyListBox, LeftButtonHandlerCanCancelTheSelection) {
     TMyListBox list;
     list.SetCount(20);
     list.SetItemHeight(16);
@@ -202,8 +194,7 @@ TEST(MyListBox, LeftButtonHandlerCanCancelTheSelection)
     EXPECT_EQ(changes, 1); // same caret: a click but no change
 }
 
-TEST(MyListBox, ColumnWidthOnlyWithColumns)
-{
+TEST(MyListBox, ColumnWidthOnlyWithColumns) {
     TMyListBox list;
     list.resize(300, 200);
     list.SetTrueColumnWidth(120);
@@ -214,8 +205,7 @@ TEST(MyListBox, ColumnWidthOnlyWithColumns)
     EXPECT_EQ(list.EffectiveColumnWidth(), list.viewport()->width());
 }
 
-TEST(SmallControls, PercentBarClamps)
-{
+TEST(SmallControls, PercentBarClamps) {
     TPercentPanel bar;
     for (auto [in, out] : {std::pair{150, 100}, {-3, 0}, {42, 42}}) {
         bar.SetPercent(in);
@@ -223,8 +213,7 @@ TEST(SmallControls, PercentBarClamps)
     }
 }
 
-TEST(SmallControls, ThreeStateCheckBoxOrder)
-{
+TEST(SmallControls, ThreeStateCheckBoxOrder) {
     TMyCheckBox box("x");
     box.setTristate(true);
     std::vector<Qt::CheckState> seen;
@@ -232,15 +221,15 @@ TEST(SmallControls, ThreeStateCheckBoxOrder)
         box.click();
         seen.push_back(box.checkState());
     }
-    EXPECT_EQ(seen, (std::vector<Qt::CheckState>{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}));
+    EXPECT_EQ(seen,
+              (std::vector<Qt::CheckState>{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}));
     TMyCheckBox two("y");
     two.click();
     two.click();
     EXPECT_EQ(two.checkState(), Qt::Unchecked);
 }
 
-TEST(SmallControls, ResolutionFixScalesEditsWithTheParentsFont)
-{
+TEST(SmallControls, ResolutionFixScalesEditsWithTheParentsFont) {
     QWidget form;
     auto *plain = new QLineEdit(&form);
     auto *ownFont = new QLineEdit(&form);

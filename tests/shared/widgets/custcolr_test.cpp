@@ -1,9 +1,9 @@
 // Colours by file type: loading, saving, editing and the size limit.
 #include "shared/widgets/custcolr.h"
 
-#include "shared/widgets/extmsgdl.h"
 #include "platform/core/profile.h"
 #include "shared/startenv.h"
+#include "shared/widgets/extmsgdl.h"
 #include "testutil.h"
 
 #include <QListWidget>
@@ -17,8 +17,7 @@ namespace {
 
 class ColorFilters : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static int n = 0;
         ini = TestDir() + "/config/colors" + std::to_string(++n) + ".ini";
         saved = MainIniPath;
@@ -33,7 +32,9 @@ class ColorFilters : public ::testing::Test {
         };
     }
     void TearDown() override { MainIniPath = saved; }
-    std::string Get(const std::string &key) { return GetPrivateProfileString("Colors", key, "<none>", ini); }
+    std::string Get(const std::string &key) {
+        return GetPrivateProfileString("Colors", key, "<none>", ini);
+    }
 
     std::string ini, saved, nextType;
     int32_t nextColor = 0;
@@ -41,8 +42,7 @@ class ColorFilters : public ::testing::Test {
 
 } // namespace
 
-TEST_F(ColorFilters, ParsesColours)
-{
+TEST_F(ColorFilters, ParsesColours) {
     EXPECT_EQ(ParseFilterColor("255"), 255);
     EXPECT_EQ(ParseFilterColor("-1"), -1);
     EXPECT_EQ(ParseFilterColor("4294967295"), -1);
@@ -51,8 +51,7 @@ TEST_F(ColorFilters, ParsesColours)
     EXPECT_EQ(ParseFilterColor("12x"), -2);
 }
 
-TEST_F(ColorFilters, MissingColourIsWrittenBackAsMinusTwoAndSurplusKeysGo)
-{
+TEST_F(ColorFilters, MissingColourIsWrittenBackAsMinusTwoAndSurplusKeysGo) {
     std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=255\nColorFilter2=*.c\n"
                           "ColorFilter3=*.h\nColorFilter3Color=65280\n";
     TDlgCustomColors d;
@@ -68,9 +67,9 @@ TEST_F(ColorFilters, MissingColourIsWrittenBackAsMinusTwoAndSurplusKeysGo)
     EXPECT_EQ(Get("ColorFilter3Color"), "<none>");
 }
 
-TEST_F(ColorFilters, AddInsertsAfterTheSelectionAndSameTypeReplaces)
-{
-    std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=1\nColorFilter2=*.c\nColorFilter2Color=2\n";
+TEST_F(ColorFilters, AddInsertsAfterTheSelectionAndSameTypeReplaces) {
+    std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=1\nColorFilter2=*."
+                          "c\nColorFilter2Color=2\n";
     TDlgCustomColors d;
     d.Load(ini);
     d.TypesList->setCurrentRow(0);
@@ -90,8 +89,7 @@ TEST_F(ColorFilters, AddInsertsAfterTheSelectionAndSameTypeReplaces)
     EXPECT_EQ(d.Entries[2].type, "*.TXT");
 }
 
-TEST_F(ColorFilters, AHundredAndFirstEntryIsRefused)
-{
+TEST_F(ColorFilters, AHundredAndFirstEntryIsRefused) {
     std::string content = "[Colors]\n";
     for (int i = 1; i <= 100; ++i)
         content += "ColorFilter" + std::to_string(i) + "=*." + std::to_string(i) + "\n";
@@ -110,8 +108,7 @@ TEST_F(ColorFilters, AHundredAndFirstEntryIsRefused)
     EXPECT_EQ(d.Entries.size(), 100u);
 }
 
-TEST_F(ColorFilters, CancelLeavesTheSettingsAlone)
-{
+TEST_F(ColorFilters, CancelLeavesTheSettingsAlone) {
     std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=1\n";
     WhenShown<TDlgCustomColors>([](TDlgCustomColors *d) {
         for (const std::string &f : GeometryFaults(d))

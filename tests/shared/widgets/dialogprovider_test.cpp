@@ -10,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs)
-{
+TEST(WidgetsDialogs, ButtonBoxAndInputGoThroughTheRealDialogs) {
     ClearDialogAnswers();
     InstallWidgetsDialogs();
     DialogRequest box;

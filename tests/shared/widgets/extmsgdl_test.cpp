@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ButtonList, SplitsIntoCaptionsAndRows)
-{
+TEST(ButtonList, SplitsIntoCaptionsAndRows) {
     struct Case {
         std::string list;
         size_t count;
@@ -31,8 +30,7 @@ TEST(ButtonList, SplitsIntoCaptionsAndRows)
     EXPECT_EQ(ParseButtonList("A\tB\tC\tD").captions[2], "C\tD");
 }
 
-TEST(ButtonList, LongListIsCutBetweenCharacters)
-{
+TEST(ButtonList, LongListIsCutBetweenCharacters) {
     // At most 255 bytes are used; a two-byte "\u00e9" that would straddle the
     // limit is dropped whole instead of leaving half a character behind.
     const std::string x(250, 'x'), e = "\xc3\xa9";
@@ -47,8 +45,7 @@ TEST(ButtonList, LongListIsCutBetweenCharacters)
         EXPECT_EQ(ParseButtonList(c.list).captions, c.captions) << c.list.substr(250);
 }
 
-TEST(ButtonBox, GapAndMarginFollowTheFirstRow)
-{
+TEST(ButtonBox, GapAndMarginFollowTheFirstRow) {
     TExtMsgForm two;
     two.Build(0, "Question?", "Title", "&Skip;&Cancel", 0);
     EXPECT_EQ(two.Gap, 10);
@@ -64,8 +61,7 @@ TEST(ButtonBox, GapAndMarginFollowTheFirstRow)
     EXPECT_EQ(four.width(), 3 * 4 + 4 * four.ButtonWidth + 20);
 }
 
-TEST(ButtonBox, SecondRowIsCentredByWholeStrides)
-{
+TEST(ButtonBox, SecondRowIsCentredByWholeStrides) {
     TExtMsgForm a;
     a.Build(0, "x", "t", "A;B;C\tD;E", 0);
     EXPECT_EQ(a.B[3]->x(), a.Margin); // (3 - 2) div 2 = 0 strides
@@ -80,8 +76,7 @@ TEST(ButtonBox, SecondRowIsCentredByWholeStrides)
     EXPECT_EQ(c.B[3]->x(), c.Margin); // row 3 starts at the margin
 }
 
-TEST(ButtonBox, WideTextWidensEveryButtonAlike)
-{
+TEST(ButtonBox, WideTextWidensEveryButtonAlike) {
     TExtMsgForm narrow, wide;
     narrow.Build(0, "x", "t", "&Yes;&No", 0);
     std::string longText(200, 'W');
@@ -94,8 +89,7 @@ TEST(ButtonBox, WideTextWidensEveryButtonAlike)
     EXPECT_GE(wide.width() - right, 0);
 }
 
-TEST(ButtonBox, OneLineTextGetsTheRoomOfTwoPlusOne)
-{
+TEST(ButtonBox, OneLineTextGetsTheRoomOfTwoPlusOne) {
     TExtMsgForm one, lines;
     one.Build(0, "one line", "t", "OK", 0);
     EXPECT_EQ(one.Lines, 2);
@@ -104,15 +98,15 @@ TEST(ButtonBox, OneLineTextGetsTheRoomOfTwoPlusOne)
     EXPECT_EQ(lines.Lines, 3);
 }
 
-TEST(ButtonBox, AnswersByKeyAndMouse)
-{
+TEST(ButtonBox, AnswersByKeyAndMouse) {
     struct Case {
         const char *name;
         std::function<void(TExtMsgForm *)> act;
         int answer;
     };
     const Case cases[] = {
-        {"Enter on the first", [](TExtMsgForm *f) { QTest::keyClick(f->B[0], Qt::Key_Return); }, 101},
+        {"Enter on the first", [](TExtMsgForm *f) { QTest::keyClick(f->B[0], Qt::Key_Return); },
+         101},
         {"Enter on the third",
          [](TExtMsgForm *f) {
              f->B[2]->setFocus();
@@ -122,7 +116,8 @@ TEST(ButtonBox, AnswersByKeyAndMouse)
         {"Esc", [](TExtMsgForm *f) { QTest::keyClick(f->B[1], Qt::Key_Escape); }, 2},
         {"close box", [](TExtMsgForm *f) { f->close(); }, 2},
         {"click", [](TExtMsgForm *f) { QTest::mouseClick(f->B[3], Qt::LeftButton); }, 104},
-        {"Alt mnemonic", [](TExtMsgForm *f) { QTest::keyClick(f, Qt::Key_S, Qt::AltModifier); }, 103},
+        {"Alt mnemonic", [](TExtMsgForm *f) { QTest::keyClick(f, Qt::Key_S, Qt::AltModifier); },
+         103},
         {"plain mnemonic", [](TExtMsgForm *f) { QTest::keyClick(f->B[0], Qt::Key_A); }, 102},
         {"arrow then Enter",
          [](TExtMsgForm *f) {
@@ -139,12 +134,13 @@ TEST(ButtonBox, AnswersByKeyAndMouse)
             f->B[0]->setFocus();
             c.act(f);
         });
-        EXPECT_EQ(ShowButtonBox(0, "File exists", "Copy", "&Overwrite;&All;&Skip;&Cancel", 0), c.answer) << c.name;
+        EXPECT_EQ(ShowButtonBox(0, "File exists", "Copy", "&Overwrite;&All;&Skip;&Cancel", 0),
+                  c.answer)
+            << c.name;
     }
 }
 
-TEST(ButtonBox, UpAndDownMoveBetweenRows)
-{
+TEST(ButtonBox, UpAndDownMoveBetweenRows) {
     TExtMsgForm f;
     f.Build(0, "x", "t", "A;B;C\tD;E;F", 0);
     std::vector<QWidget *> seen;
@@ -164,8 +160,7 @@ TEST(ButtonBox, UpAndDownMoveBetweenRows)
     EXPECT_EQ(seen, (std::vector<QWidget *>{f.B[4], f.B[1], f.B[1]}));
 }
 
-TEST(ButtonBox, HiddenOwnerGivesTheDesktopPlace)
-{
+TEST(ButtonBox, HiddenOwnerGivesTheDesktopPlace) {
     class Owner : public QWidget, public FormHandle {
       public:
         Owner() : FormHandle(this) {}

@@ -13,25 +13,24 @@ namespace {
 
 class Owner : public QWidget, public FormHandle {
   public:
-    Owner() : FormHandle(this)
-    {
+    Owner() : FormHandle(this) {
         resize(600, 400);
         show();
     }
 };
 
-TDLG2FILEACTIONMIN *Win(HWND h) { return dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(h)); }
+TDLG2FILEACTIONMIN *Win(HWND h) {
+    return dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(h));
+}
 
-int32_t Poll(HWND h, int32_t value)
-{
+int32_t Poll(HWND h, int32_t value) {
     SendMessage(h, WM_COMMAND, PC_ITEMPERCENT, reinterpret_cast<LPARAM>(&value));
     return value;
 }
 
 } // namespace
 
-TEST(ProgressWindow, PercentCommandMovesTheBarAndAnswersCancel)
-{
+TEST(ProgressWindow, PercentCommandMovesTheBarAndAnswersCancel) {
     Owner owner;
     HWND h = OpenProgressWindowFor(owner.Handle(), 1);
     auto *w = Win(h);
@@ -42,7 +41,7 @@ TEST(ProgressWindow, PercentCommandMovesTheBarAndAnswersCancel)
     EXPECT_EQ(Poll(h, 150), 0); // only polls
     EXPECT_EQ(w->PercentBar->Percent(), 40);
     EXPECT_EQ(Poll(h, 0x12340000 | 50), 0x12340000); // high word kept
-    SendMessage(h, WM_COMMAND, PC_ITEMPERCENT, 0);        // null pointer: nothing
+    SendMessage(h, WM_COMMAND, PC_ITEMPERCENT, 0);   // null pointer: nothing
 
     QTest::mouseClick(w->CancelButton, Qt::LeftButton);
     EXPECT_EQ(Poll(h, 60) & 0xFFFF, 0xFFFF);
@@ -55,8 +54,7 @@ TEST(ProgressWindow, PercentCommandMovesTheBarAndAnswersCancel)
     EXPECT_FALSE(ProgressWindowOpen);
 }
 
-TEST(ProgressWindow, OverallPercentOfTwoBars)
-{
+TEST(ProgressWindow, OverallPercentOfTwoBars) {
     EXPECT_EQ(OverallPercent(400, 200, 1000, 50), 50);
     EXPECT_EQ(OverallPercent(0, 3, 7, 100), 42); // 300 / 7 truncated
     EXPECT_EQ(OverallPercent(0, 0, 1000, 50), -1);
@@ -75,8 +73,7 @@ TEST(ProgressWindow, OverallPercentOfTwoBars)
     CloseProgressWindow(h);
 }
 
-TEST(ProgressWindow, PostedPercentsAndStaleOnes)
-{
+TEST(ProgressWindow, PostedPercentsAndStaleOnes) {
     HWND h = OpenProgressWindow(0, 1, true);
     SetProgressPercent(h, 30, false);
     Pump(20);
@@ -90,8 +87,7 @@ TEST(ProgressWindow, PostedPercentsAndStaleOnes)
     CloseProgressWindow(h);
 }
 
-TEST(ProgressWindow, NestedWindowsFormAStackWithTheirOwnCancel)
-{
+TEST(ProgressWindow, NestedWindowsFormAStackWithTheirOwnCancel) {
     Owner owner;
     HWND outer = OpenProgressWindowFor(owner.Handle(), 1);
     Win(outer)->CancelOperation();
@@ -115,8 +111,7 @@ TEST(ProgressWindow, NestedWindowsFormAStackWithTheirOwnCancel)
     EXPECT_FALSE(ProgressWindowOpen);
 }
 
-TEST(ProgressWindow, KeysAndCloseBoxCancelOnly)
-{
+TEST(ProgressWindow, KeysAndCloseBoxCancelOnly) {
     struct Case {
         const char *name;
         int type;
@@ -145,8 +140,7 @@ TEST(ProgressWindow, KeysAndCloseBoxCancelOnly)
     }
 }
 
-TEST(ProgressWindow, HiddenWindowShowsWithTheActionAndBackgroundButton)
-{
+TEST(ProgressWindow, HiddenWindowShowsWithTheActionAndBackgroundButton) {
     Owner owner;
     HWND h = OpenProgressWindow(owner.Handle(), 1, false);
     auto *w = Win(h);
@@ -166,8 +160,7 @@ TEST(ProgressWindow, HiddenWindowShowsWithTheActionAndBackgroundButton)
     EXPECT_TRUE(owner.isEnabled());
 }
 
-TEST(ProgressWindow, MinimisedOwnerTitleShowsTheOverallPercent)
-{
+TEST(ProgressWindow, MinimisedOwnerTitleShowsTheOverallPercent) {
     Owner owner;
     HWND h = OpenProgressWindowFor(owner.Handle(), 2);
     ShowProgressCaption(h, "Copying files:");
@@ -178,12 +171,12 @@ TEST(ProgressWindow, MinimisedOwnerTitleShowsTheOverallPercent)
     CloseProgressWindow(h);
 }
 
-TEST(ProgressWindow, LayoutsKeepEveryControlInside)
-{
+TEST(ProgressWindow, LayoutsKeepEveryControlInside) {
     for (int type = 0; type <= 4; ++type) {
         HWND h = OpenProgressWindow(0, type, true);
         auto *w = Win(h);
-        ShowProgressCaption(h, "Deleting a rather long action line that goes on and on and on and on:");
+        ShowProgressCaption(
+            h, "Deleting a rather long action line that goes on and on and on and on:");
         SetProgressText(h, std::string(300, 'x'));
         SendMessage(h, WM_COMMAND, PC_SHOWBACKGROUND, 0);
         EXPECT_EQ(w->width(), 447);

@@ -33,18 +33,15 @@ class FakeServices : public DialogServices {
     bool treeOk = true;
     std::vector<int> allowed;
     std::vector<std::string> defined;
-    bool ChooseDirectory(QWidget *, const std::string &start, std::string &chosen) override
-    {
+    bool ChooseDirectory(QWidget *, const std::string &start, std::string &chosen) override {
         treeStart = start;
         chosen = treeAnswer;
         return treeOk;
     }
-    bool IsDriveAllowed(int drive) override
-    {
+    bool IsDriveAllowed(int drive) override {
         return allowed.empty() || std::find(allowed.begin(), allowed.end(), drive) != allowed.end();
     }
-    bool DefineSearchTemplate(QWidget *, const std::string &name) override
-    {
+    bool DefineSearchTemplate(QWidget *, const std::string &name) override {
         defined.push_back(name);
         return true;
     }
@@ -52,16 +49,14 @@ class FakeServices : public DialogServices {
 
 class InputDialogs : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static int n = 0;
         ini = TestDir() + "/config/input" + std::to_string(++n) + ".ini";
         savedIni = MainIniPath;
         MainIniPath = ini;
         SetDialogServices(&services);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetDialogServices(nullptr);
         MainIniPath = savedIni;
     }
@@ -74,8 +69,7 @@ class InputDialogs : public ::testing::Test {
 
 } // namespace
 
-TEST_F(InputDialogs, InputLineCancelKeepsTheText)
-{
+TEST_F(InputDialogs, InputLineCancelKeepsTheText) {
     std::string text = "old";
     WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
         d->InputLine->setText("abc");
@@ -88,8 +82,7 @@ TEST_F(InputDialogs, InputLineCancelKeepsTheText)
 // A proposed path longer than any old limit (and than Qt's default of 32767
 // characters) stays whole in every input dialog, and what the user types
 // behind it arrives as well: a cut path would name another file.
-TEST_F(InputDialogs, LongTextsComeBackWhole)
-{
+TEST_F(InputDialogs, LongTextsComeBackWhole) {
     std::string longPath = "c:\\";
     while (longPath.size() < 40000)
         longPath += "d\xc3\xa9j\xc3\xa0 vu " + std::to_string(longPath.size()) + "\\";
@@ -131,7 +124,8 @@ TEST_F(InputDialogs, LongTextsComeBackWhole)
          }},
         {"selection with templates",
          [&](std::string &text) {
-             WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT *d) { typeAndOk(d->ComboEdit->lineEdit(), d->OK); });
+             WhenShown<TCOMBOINPUT>(
+                 [&](TCOMBOINPUT *d) { typeAndOk(d->ComboEdit->lineEdit(), d->OK); });
              return ShowTemplateInput(0, "c", "p", "", "", text, "Selection", "searches", ini);
          }},
     };
@@ -143,8 +137,7 @@ TEST_F(InputDialogs, LongTextsComeBackWhole)
     }
 }
 
-TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
-{
+TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory) {
     std::string text = "c:\\no such dir\\*.txt";
     WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
         EXPECT_TRUE(d->id_calltree->isVisible());
@@ -166,8 +159,7 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory)
     EXPECT_EQ(text, "c:\\x");
 }
 
-TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath)
-{
+TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath) {
     std::string dir = "c:\\" + std::string(300, 'd') + "\xc3\xa9";
     std::string text = dir + "\\*.txt";
     ASSERT_TRUE(ChooseDirectoryForInput(nullptr, text, true));
@@ -175,8 +167,7 @@ TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath)
     EXPECT_EQ(text, "c:\\chosen\\*.txt");
 }
 
-TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText)
-{
+TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText) {
     std::string text = "secret";
     WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
         EXPECT_FALSE(d->id_calltree->isVisible());
@@ -190,8 +181,7 @@ TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText)
     EXPECT_EQ(text, "secret");
 }
 
-TEST_F(InputDialogs, CheckBoxStatesReturnAlsoAfterCancel)
-{
+TEST_F(InputDialogs, CheckBoxStatesReturnAlsoAfterCancel) {
     bool state = false;
     std::string text = "t";
     WhenShown<TCheckEditBox>([](TCheckEditBox *d) {
@@ -206,8 +196,7 @@ TEST_F(InputDialogs, CheckBoxStatesReturnAlsoAfterCancel)
     EXPECT_EQ(text, "t");
 }
 
-TEST_F(InputDialogs, DriveChooserOffersAllowedDrivesThatExist)
-{
+TEST_F(InputDialogs, DriveChooserOffersAllowedDrivesThatExist) {
     services.allowed = {2, 3}; // c and d
     std::vector<std::string> expected;
     for (int d : services.allowed)
@@ -226,8 +215,7 @@ TEST_F(InputDialogs, DriveChooserOffersAllowedDrivesThatExist)
     EXPECT_EQ(DriveEntryText('Q'), "[-q-]");
 }
 
-TEST_F(InputDialogs, HistoryMovesAChosenTextToTheTop)
-{
+TEST_F(InputDialogs, HistoryMovesAChosenTextToTheTop) {
     WriteIni("[Selection]\n0=A\n1=B\n2=C\n");
     std::string text, combo;
     uint16_t options = 7;
@@ -243,8 +231,7 @@ TEST_F(InputDialogs, HistoryMovesAChosenTextToTheTop)
     EXPECT_EQ(History(), (std::vector<std::string>{"B", "A", "C"}));
 }
 
-TEST_F(InputDialogs, FullHistoryDropsTheOldest)
-{
+TEST_F(InputDialogs, FullHistoryDropsTheOldest) {
     std::string content = "[Selection]\n";
     for (int i = 0; i < 20; ++i)
         content += std::to_string(i) + "=h" + std::to_string(i) + "\n";
@@ -257,8 +244,7 @@ TEST_F(InputDialogs, FullHistoryDropsTheOldest)
     EXPECT_EQ(h[19], "h18");
 }
 
-TEST_F(InputDialogs, QuotedTextsSurviveTheSettingsFile)
-{
+TEST_F(InputDialogs, QuotedTextsSurviveTheSettingsFile) {
     WriteIni("[Selection]\n0=A\n");
     std::string text, combo;
     uint16_t options;
@@ -277,27 +263,25 @@ TEST_F(InputDialogs, QuotedTextsSurviveTheSettingsFile)
     EXPECT_EQ(History(), (std::vector<std::string>{"next", "\"my files.txt\"", "A"}));
 }
 
-TEST_F(InputDialogs, TemplateReferencesAreReturnedButNotStored)
-{
+TEST_F(InputDialogs, TemplateReferencesAreReturnedButNotStored) {
     WriteIni("[Selection]\n0=A\n");
     StoreHistoryText("Selection", ini, ">Pictures", History());
     StoreHistoryText("Selection", ini, "", History());
     EXPECT_EQ(History(), (std::vector<std::string>{"A"}));
 }
 
-TEST_F(InputDialogs, TemplateListLeavesOutTextSearches)
-{
+TEST_F(InputDialogs, TemplateListLeavesOutTextSearches) {
     WriteIni("[searches]\n"
              "Pictures_SearchFor=*.png\nPictures_SearchFlags=0|0|0\n"
              "Letters_SearchFor=*.txt\nLetters_SearchFlags=1|2|3|4|5|6|7|8|9|10|1\n"
              "Plain_searchfor=*.c\nPlain_SearchFlags=1|2|3|4|5|6|7|8|9|10|0\n"
              "Empty_SearchFor=*\nEmpty_SearchFlags=1|2|3|4|5|6|7|8|9|10|\n"
              "_SearchFor=x\nOther=1\n");
-    EXPECT_EQ(TemplateNames("searches", ini), (std::vector<std::string>{"Pictures", "Plain", "Empty"}));
+    EXPECT_EQ(TemplateNames("searches", ini),
+              (std::vector<std::string>{"Pictures", "Plain", "Empty"}));
 }
 
-TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled)
-{
+TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled) {
     WriteIni("[Selection]\n0=*.c\n[searches]\nPictures_SearchFor=*.png\n");
     std::string text = "*.h";
     WhenShown<TCOMBOINPUT>([](TCOMBOINPUT *d) {
@@ -328,8 +312,7 @@ TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled)
 
 // Every dialog kind, with long texts, shows all its text inside its controls,
 // without overlapping controls and without anything outside the window.
-TEST_F(InputDialogs, GeometryOfEveryDialogKind)
-{
+TEST_F(InputDialogs, GeometryOfEveryDialogKind) {
     const std::string longPrompt =
         "Please enter the name of the directory into which the selected files are to be copied, "
         "or choose it with the tree:";
@@ -352,14 +335,18 @@ TEST_F(InputDialogs, GeometryOfEveryDialogKind)
     char letter = 'c';
     ChooseOtherDrive(letter);
     WhenShown<TInpComboDlg>([&](TInpComboDlg *d) { check(d, "combo input"); });
-    ShowInputCombo(0, "Copy", "Only files of these &types:", longPrompt, text, combo, options, true);
+    ShowInputCombo(0, "Copy", "Only files of these &types:", longPrompt, text, combo, options,
+                   true);
     WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT *d) { check(d, "template input"); });
-    ShowTemplateInput(0, "Specify file type", longPrompt, "Or select predefined selection type:", "&Define...",
-                      text, "Selection", "searches", ini);
-    for (const char *buttons : {"&Skip;&Cancel", "&Overwrite;&All;&Skip;&Cancel",
-                                "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all",
-                                "A;B\tC\tD;E"}) {
+    ShowTemplateInput(0, "Specify file type", longPrompt,
+                      "Or select predefined selection type:", "&Define...", text, "Selection",
+                      "searches", ini);
+    for (const char *buttons :
+         {"&Skip;&Cancel", "&Overwrite;&All;&Skip;&Cancel",
+          "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all",
+          "A;B\tC\tD;E"}) {
         WhenShown<TExtMsgForm>([&](TExtMsgForm *d) { check(d, buttons); });
-        ShowButtonBox(0, "The file\r\nc:\\some\\long\\path\\name.txt\r\nexists. Overwrite it?", "Copy", buttons, 0);
+        ShowButtonBox(0, "The file\r\nc:\\some\\long\\path\\name.txt\r\nexists. Overwrite it?",
+                      "Copy", buttons, 0);
     }
 }

@@ -14,8 +14,7 @@ class Form : public tMorvaForm {
   public:
     using tMorvaForm::tMorvaForm;
     int refusals = 0;
-    bool CloseQuery() override
-    {
+    bool CloseQuery() override {
         if (refusals > 0) {
             --refusals;
             return false;
@@ -27,13 +26,15 @@ class Form : public tMorvaForm {
 // A registered owner window.
 class Owner : public QWidget, public FormHandle {
   public:
-    Owner() : FormHandle(this) { resize(400, 300); show(); }
+    Owner() : FormHandle(this) {
+        resize(400, 300);
+        show();
+    }
 };
 
 } // namespace
 
-TEST(MorvaForm, ButtonResultAndOwnerDisabledDuringTheRun)
-{
+TEST(MorvaForm, ButtonResultAndOwnerDisabledDuringTheRun) {
     Owner owner;
     Form form;
     auto *ok = new QPushButton("OK", &form);
@@ -50,8 +51,7 @@ TEST(MorvaForm, ButtonResultAndOwnerDisabledDuringTheRun)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST(MorvaForm, NoOwnerHandleDisablesTheOwnerComponent)
-{
+TEST(MorvaForm, NoOwnerHandleDisablesTheOwnerComponent) {
     Owner mainForm;
     SetMainForm(&mainForm);
     Form form(&mainForm);
@@ -66,8 +66,7 @@ TEST(MorvaForm, NoOwnerHandleDisablesTheOwnerComponent)
     SetMainForm(nullptr);
 }
 
-TEST(MorvaForm, WaysOfClosingAreCancel)
-{
+TEST(MorvaForm, WaysOfClosingAreCancel) {
     struct Case {
         const char *name;
         std::function<void(Form *)> act;
@@ -88,8 +87,7 @@ TEST(MorvaForm, WaysOfClosingAreCancel)
     }
 }
 
-TEST(MorvaForm, RefusedCloseQueryKeepsTheFormOpen)
-{
+TEST(MorvaForm, RefusedCloseQueryKeepsTheFormOpen) {
     Form form;
     form.refusals = 1;
     int asked = 0;
@@ -106,8 +104,7 @@ TEST(MorvaForm, RefusedCloseQueryKeepsTheFormOpen)
     EXPECT_EQ(asked, 1);
 }
 
-TEST(MorvaForm, NestedRunOverTheSameOwnerLeavesItDisabled)
-{
+TEST(MorvaForm, NestedRunOverTheSameOwnerLeavesItDisabled) {
     Owner owner;
     Form outer;
     bool disabledAfterInner = false;
@@ -123,8 +120,7 @@ TEST(MorvaForm, NestedRunOverTheSameOwnerLeavesItDisabled)
     EXPECT_TRUE(owner.isEnabled());
 }
 
-TEST(MorvaForm, ApplicationEndingEndsTheRunWithCancel)
-{
+TEST(MorvaForm, ApplicationEndingEndsTheRunWithCancel) {
     Form form;
     WhenShown<Form>([](Form *) { QCoreApplication::exit(0); });
     EXPECT_EQ(form.ShowModalOver(0), 2);

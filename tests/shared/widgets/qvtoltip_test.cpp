@@ -5,10 +5,10 @@
 
 #include "testutil.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTest>
@@ -31,8 +31,7 @@ class Recorder : public QWidget {
     std::vector<Seen> seen;
 
   protected:
-    bool event(QEvent *e) override
-    {
+    bool event(QEvent *e) override {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -42,7 +41,8 @@ class Recorder : public QWidget {
             seen.push_back({e->type(), me->button(), me->position().toPoint()});
             return true;
         }
-        default: return QWidget::event(e);
+        default:
+            return QWidget::event(e);
         }
     }
 };
@@ -53,26 +53,25 @@ int eventTime = 1000;
 
 // Lets enough time pass that the next press starts a new gesture rather than
 // completing a double click.
-void Later() { eventTime += 100000; }
+void Later() {
+    eventTime += 100000;
+}
 
-void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint global)
-{
+void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint global) {
     int &time = eventTime;
     time += 10;
     qt_handleMouseEvent(nullptr, global, global, held, button, type, Qt::NoModifier, time);
     Pump();
 }
 
-void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton)
-{
+void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton) {
     Later();
     Mouse(QEvent::MouseButtonPress, button, button, global);
     Mouse(QEvent::MouseButtonRelease, button, Qt::NoButton, global);
 }
 
 // Polls the event loop until `done` holds or `ms` passed.
-bool WaitFor(const std::function<bool()> &done, int ms)
-{
+bool WaitFor(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -86,22 +85,23 @@ bool WaitFor(const std::function<bool()> &done, int ms)
 // Sets the double-click time for one test and puts it back afterwards.
 struct DoubleClickTime {
     int old;
-    explicit DoubleClickTime(int ms) : old(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-    {
+    explicit DoubleClickTime(int ms)
+        : old(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
     }
     ~DoubleClickTime() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(old); }
 };
 
-QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
+QRect Screen() {
+    return QGuiApplication::primaryScreen()->geometry();
+}
 
 // A window with a recorder filling it, and a tip shown over its middle.
 struct Scene {
     QWidget window;
     Recorder *under;
     TToolTip tip;
-    Scene()
-    {
+    Scene() {
         window.setGeometry(Screen().left() + 100, Screen().top() + 100, 300, 200);
         under = new Recorder(&window);
         under->setGeometry(0, 0, 300, 200);
@@ -115,8 +115,7 @@ struct Scene {
 
 } // namespace
 
-TEST(ToolTip, SizeFitsTheTextAndPlacementTable)
-{
+TEST(ToolTip, SizeFitsTheTextAndPlacementTable) {
     const QRect s = Screen();
     TToolTip tip;
     const QString text = "&Copy files";
@@ -153,8 +152,7 @@ TEST(ToolTip, SizeFitsTheTextAndPlacementTable)
     EXPECT_EQ(tip.y(), s.top() + s.height() - 3);
 }
 
-TEST(ToolTip, PaintsTheTextOnYellowInsideABorder)
-{
+TEST(ToolTip, PaintsTheTextOnYellowInsideABorder) {
     TToolTip tip;
     tip.ShowTip(TToolTip::tpLeft, "WWWW", Screen().left() + 20, Screen().top() + 20);
     Pump();
@@ -171,8 +169,7 @@ TEST(ToolTip, PaintsTheTextOnYellowInsideABorder)
     EXPECT_GT(dark, 10) << "the text is drawn";
 }
 
-TEST(ToolTip, NeverTakesFocusOrActivation)
-{
+TEST(ToolTip, NeverTakesFocusOrActivation) {
     QWidget window;
     window.setGeometry(Screen().left() + 50, Screen().top() + 50, 300, 120);
     auto *edit = new QLineEdit(&window);
@@ -203,8 +200,7 @@ TEST(ToolTip, NeverTakesFocusOrActivation)
     EXPECT_EQ(QApplication::activeWindow(), &window);
 }
 
-TEST(ToolTip, ClickAtItsPlaceReachesTheButtonBeneathAndHidesTheTip)
-{
+TEST(ToolTip, ClickAtItsPlaceReachesTheButtonBeneathAndHidesTheTip) {
     // (single-click switch, double-click time, the least and most time the
     // click may take to arrive)
     struct Case {
@@ -248,8 +244,7 @@ TEST(ToolTip, ClickAtItsPlaceReachesTheButtonBeneathAndHidesTheTip)
     }
 }
 
-TEST(ToolTip, InputAtItsPlaceArrivesBeneathInOrder)
-{
+TEST(ToolTip, InputAtItsPlaceArrivesBeneathInOrder) {
     DoubleClickTime time(300);
     using T = QEvent::Type;
     struct Step {
@@ -293,7 +288,8 @@ TEST(ToolTip, InputAtItsPlaceArrivesBeneathInOrder)
           {T::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 0},
           {T::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 0},
           {T::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 0}},
-         {T::MouseButtonPress, T::MouseButtonRelease, T::MouseButtonDblClick, T::MouseButtonRelease},
+         {T::MouseButtonPress, T::MouseButtonRelease, T::MouseButtonDblClick,
+          T::MouseButtonRelease},
          Qt::LeftButton,
          false,
          0},
@@ -323,15 +319,16 @@ TEST(ToolTip, InputAtItsPlaceArrivesBeneathInOrder)
         EXPECT_EQ(types, c.expected);
         ASSERT_FALSE(scene.under->seen.empty());
         EXPECT_EQ(scene.under->seen.front().button, c.button);
-        EXPECT_EQ(scene.under->seen.front().pos, scene.under->mapFromGlobal(start)) << "the press lands where it was made";
-        EXPECT_EQ(scene.under->seen.back().pos, scene.under->mapFromGlobal(start + QPoint(c.lastDx, 0)));
+        EXPECT_EQ(scene.under->seen.front().pos, scene.under->mapFromGlobal(start))
+            << "the press lands where it was made";
+        EXPECT_EQ(scene.under->seen.back().pos,
+                  scene.under->mapFromGlobal(start + QPoint(c.lastDx, 0)));
         EXPECT_EQ(scene.window.focusWidget() == scene.under, c.focused);
         EXPECT_FALSE(scene.tip.isVisible());
     }
 }
 
-TEST(ToolTip, PressElsewhereLeavesTheTipShown)
-{
+TEST(ToolTip, PressElsewhereLeavesTheTipShown) {
     Scene scene;
     const QPoint away = scene.tip.geometry().bottomRight() + QPoint(30, 30);
     Click(away);
@@ -340,14 +337,14 @@ TEST(ToolTip, PressElsewhereLeavesTheTipShown)
     EXPECT_EQ(scene.under->seen[0].pos, scene.under->mapFromGlobal(away));
 }
 
-TEST(ToolTip, PressThatTheWindowSystemPassesBeneathHidesTheTip)
-{
+TEST(ToolTip, PressThatTheWindowSystemPassesBeneathHidesTheTip) {
     // Where the platform itself passes the press through, the widget beneath
     // gets it directly; the tip only steps aside.
     Scene scene;
     const QPoint at = scene.OnTip();
     QTest::mousePress(scene.under, Qt::LeftButton, Qt::NoModifier, scene.under->mapFromGlobal(at));
     EXPECT_FALSE(scene.tip.isVisible());
-    QTest::mouseRelease(scene.under, Qt::LeftButton, Qt::NoModifier, scene.under->mapFromGlobal(at));
+    QTest::mouseRelease(scene.under, Qt::LeftButton, Qt::NoModifier,
+                        scene.under->mapFromGlobal(at));
     ASSERT_EQ(scene.under->seen.size(), 2u);
 }

@@ -15,8 +15,7 @@ const std::string &TestDir();
 // Calls `act` with the first visible top-level widget of type T once one is
 // shown (polling the event loop), so a test can answer a modal dialog that a
 // call below opens. Gives up after a few seconds.
-template <class T> void WhenShown(std::function<void(T *)> act, int tries = 400)
-{
+template <class T> void WhenShown(std::function<void(T *)> act, int tries = 400) {
     auto *timer = new QTimer;
     auto left = std::make_shared<int>(tries);
     timer->setInterval(5);

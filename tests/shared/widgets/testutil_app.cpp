@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
@@ -22,16 +22,14 @@
 
 namespace {
 
-std::string &Dir()
-{
+std::string &Dir() {
     static std::string dir;
     return dir;
 }
 
 class AppEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override
-    {
+    void SetUp() override {
         Dir() = qvtest::MakeTempDir("qvwidgets");
         qvtest::UsePrivateFolders(Dir());
         if (!getenv("QT_QPA_PLATFORM"))
@@ -41,8 +39,7 @@ class AppEnvironment : public ::testing::Environment {
         static char *argv[] = {arg0, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         app_.reset();
         qvtest::RemoveTree(Dir());
     }
@@ -53,14 +50,12 @@ class AppEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] auto *const env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-std::string Name(QWidget *w)
-{
+std::string Name(QWidget *w) {
     return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "'";
 }
 
 // The room a control has for its text, and the width its text needs.
-bool TextFits(QWidget *w, std::string &why)
-{
+bool TextFits(QWidget *w, std::string &why) {
     if (auto *l = qobject_cast<QLabel *>(w)) {
         if (l->text().isEmpty())
             return true;
@@ -69,15 +64,16 @@ bool TextFits(QWidget *w, std::string &why)
         if (l->wordWrap()) {
             int need = l->heightForWidth(room.width());
             if (need > room.height()) {
-                why = "needs height " + std::to_string(need) + ", has " + std::to_string(room.height());
+                why = "needs height " + std::to_string(need) + ", has " +
+                      std::to_string(room.height());
                 return false;
             }
             return true;
         }
         QRect need = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, l->text());
         if (need.width() > room.width() || need.height() > room.height()) {
-            why = "needs " + std::to_string(need.width()) + "x" + std::to_string(need.height()) + ", has " +
-                  std::to_string(room.width()) + "x" + std::to_string(room.height());
+            why = "needs " + std::to_string(need.width()) + "x" + std::to_string(need.height()) +
+                  ", has " + std::to_string(room.width()) + "x" + std::to_string(room.height());
             return false;
         }
         return true;
@@ -100,7 +96,8 @@ bool TextFits(QWidget *w, std::string &why)
         if (c->text().isEmpty())
             return true;
         if (c->sizeHint().width() > c->width()) {
-            why = "needs " + std::to_string(c->sizeHint().width()) + ", has " + std::to_string(c->width());
+            why = "needs " + std::to_string(c->sizeHint().width()) + ", has " +
+                  std::to_string(c->width());
             return false;
         }
         return true;
@@ -110,10 +107,11 @@ bool TextFits(QWidget *w, std::string &why)
 
 } // namespace
 
-const std::string &TestDir() { return Dir(); }
+const std::string &TestDir() {
+    return Dir();
+}
 
-void Pump(int ms)
-{
+void Pump(int ms) {
     QElapsedTimer t;
     t.start();
     do {
@@ -121,8 +119,7 @@ void Pump(int ms)
     } while (t.elapsed() < ms);
 }
 
-std::vector<std::string> GeometryFaults(QWidget *form)
-{
+std::vector<std::string> GeometryFaults(QWidget *form) {
     std::vector<std::string> faults;
     std::function<void(QWidget *)> walk = [&](QWidget *parent) {
         std::vector<QWidget *> kids;

@@ -194,11 +194,8 @@ TEST_F(TranslateTest, DialogFontSwitchAndApplication) {
         bool on;
     };
     const Case cases[] = {
-        {{"", 0, 400, 0}, false},
-        {{"", 12, 400, 0}, false},
-        {{"DejaVu Sans", 0, 400, 0}, true},
-        {{"", 0, 700, 0}, true},
-        {{"", 0, 400, 238}, true},
+        {{"", 0, 400, 0}, false}, {{"", 12, 400, 0}, false}, {{"DejaVu Sans", 0, 400, 0}, true},
+        {{"", 0, 700, 0}, true},  {{"", 0, 400, 238}, true},
     };
     for (const Case &c : cases) {
         SetDialogFontSettings(c.settings);
