@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,6 +96,9 @@ std::string Xattr(const fs::path &p, const char *name) {
 // in front of the first of a row.
 const std::string kOverwriteButtons =
     "&Overwrite|Overwrite &all|&Skip|\t&Cancel|Overwrite all ol&der|S&kip all|\t&Rename|A&ppend";
+// A move by renaming cannot append.
+const std::string kRenamingOverwriteButtons =
+    "&Overwrite|Overwrite &all|&Skip|\t&Cancel|Overwrite all ol&der|S&kip all|\t&Rename";
 const std::string kReadOnlyButtons = "&Overwrite|&All|&Skip|&Cancel";
 const std::string kTargetButtons = "&Skip|&Retry|&Abort|&Rename";
 const std::string kFolderButtons = "&Skip|&Retry|&Abort";
@@ -288,9 +292,9 @@ class CopyQuestionsOnX : public XSessionTest {
 
 // Read-only targets are asked about one by one after the overwrite question:
 // Skip keeps one as it was, Overwrite replaces one, All replaces it and every
-// further one without asking again.
+// further one of the run without asking again; Esc cancels.
 TEST_F(CopyQuestionsOnX, ReadOnlyTargetsAreAskedAboutOneByOne) {
-    for (const char *n : {"ro1", "ro2", "ro3", "ro4"}) {
+    for (const char *n : {"ro1", "ro2", "ro3", "ro4", "ro5"}) {
         Write(left_ / n, std::string("new ") + n + "\n");
         Write(right_ / n, std::string("old ") + n + "\n");
         fs::permissions(right_ / n,
@@ -308,16 +312,25 @@ TEST_F(CopyQuestionsOnX, ReadOnlyTargetsAreAskedAboutOneByOne) {
                 Box({"o"}, readOnly("ro2"), kReadOnlyButtons, "101"),
                 Box({"Right", "Return"}, readOnly("ro3"), kReadOnlyButtons, "102"),
             }));
+    // ro5 alone: the All of the last run does not hold here, and Esc cancels.
+    ASSERT_NO_FATAL_FAILURE(Run(
+        {"End", "F5"}, {
+                           Box({"o"}, "Overwrite: " + P(right_ / "ro5"), kOverwriteButtons, "101"),
+                           Box({"Escape"}, readOnly("ro5"), kReadOnlyButtons, "2"),
+                       }));
     Quit();
-    EXPECT_EQ(ReadAll(right_ / "ro1"), "old ro1\n");
-    EXPECT_EQ(Stat(right_ / "ro1").st_mode & 07777, 0444u);
+    for (const char *n : {"ro1", "ro5"}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ReadAll(right_ / n), std::string("old ") + n + "\n");
+        EXPECT_EQ(Stat(right_ / n).st_mode & 07777, 0444u);
+    }
     for (const char *n : {"ro2", "ro3", "ro4"}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(ReadAll(right_ / n), std::string("new ") + n + "\n");
         // The copy carries the source's permissions.
         EXPECT_EQ(Stat(right_ / n).st_mode & 07777, Stat(left_ / n).st_mode & 07777);
     }
-    EXPECT_EQ(Ls(right_), "ro1 ro2 ro3 ro4");
+    EXPECT_EQ(Ls(right_), "ro1 ro2 ro3 ro4 ro5");
 }
 
 // Another user's files in a shared sticky folder (as /tmp is) cannot be
@@ -358,16 +371,19 @@ TEST_F(CopyQuestionsOnX, DeniedTargetInASharedFolderAsNobody) {
 // A target too small for the selection: the size pre-pass makes each file
 // ask "Not enough free space" first (Yes, No, Skip: no letters, so Tab,
 // arrows and Enter); Yes runs into "Disk is full!", whose Retry tries the
-// whole file again and whose Esc cancels. No file is left on the full disk.
+// whole file again and whose Esc cancels. No file is left on the full disk,
+// and a move keeps its source.
 TEST_F(CopyQuestionsOnX, FullDiskAsksAboutRoomThenSaysItIsFull) {
     if (!Mount("full", "tmpfs", "size=1m"))
         GTEST_SKIP() << "cannot mount a tmpfs";
     const fs::path full = root_ / "full";
+    std::map<std::string, std::string> data;
     for (const char *n : {"big1", "big2"}) {
-        std::string data(2000000, '\0');
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = char((i * 7919 + n[3]) % 251);
-        Write(left_ / n, data);
+        std::string &d = data[n];
+        d.resize(2000000);
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = char((i * 7919 + n[3]) % 251);
+        Write(left_ / n, d);
     }
     ASSERT_NO_FATAL_FAILURE(Start(left_, full));
     const std::string room = "Not enough free space on target drive, Continue?";
@@ -382,6 +398,13 @@ TEST_F(CopyQuestionsOnX, FullDiskAsksAboutRoomThenSaysItIsFull) {
                 Box({"Escape"}, diskFull, "Retry|Cancel", "2"),
             }));
     EXPECT_EQ(Ls(full), "");
+    // big2 (still selected) moved: the full disk keeps the source whole.
+    ASSERT_NO_FATAL_FAILURE(Run({"F6"}, {
+                                            Box({"Return"}, room, kRoomButtons, "101"),
+                                            Box({"Escape"}, diskFull, "Retry|Cancel", "2"),
+                                        }));
+    EXPECT_EQ(Ls(full), "");
+    EXPECT_EQ(ReadAll(left_ / "big2"), data["big2"]);
     // Once more: No ends the run before anything is written.
     ASSERT_NO_FATAL_FAILURE(Run({"F5"}, {Box({"Right", "Return"}, room, kRoomButtons, "102")}));
     Quit();
@@ -533,11 +556,12 @@ TEST_F(CopyQuestionsOnX, MoveToRamfsAsksBeforeExtendedAttributesAreLost) {
 }
 
 // The overwrite question's Rename takes a typed name: the file arrives under
-// it and the old target stays as it was. Esc in the question cancels, and so
-// does Esc in the input dialog of a Rename.
+// it and the old target stays as it was, in a copy and in a move. Esc in the
+// question cancels, and so does Esc in the input dialog of a Rename.
 TEST_F(CopyQuestionsOnX, OverwriteRenameTakesTheTypedNameAndEscCancels) {
     Write(left_ / "note.txt", "new text\n");
     Write(right_ / "note.txt", "old\n");
+    const ino_t inode = Stat(left_ / "note.txt").st_ino;
     ASSERT_NO_FATAL_FAILURE(Start(left_, right_));
     const std::string overwrite = "Overwrite: " + P(right_ / "note.txt");
     ASSERT_NO_FATAL_FAILURE(Run(
@@ -548,11 +572,19 @@ TEST_F(CopyQuestionsOnX, OverwriteRenameTakesTheTypedNameAndEscCancels) {
         Run({"End", "F5"}, {Box({"Escape"}, overwrite, kOverwriteButtons, "2")}));
     ASSERT_NO_FATAL_FAILURE(Run({"End", "F5"}, {Box({"r"}, overwrite, kOverwriteButtons, "107"),
                                                 NewName("never", {"Escape"}, "2")}));
+    EXPECT_EQ(Ls(right_), "note-new.txt note.txt");
+    EXPECT_EQ(ReadAll(right_ / "note.txt"), "old\n");
+    // A move on the same file system renames the file to the typed name.
+    ASSERT_NO_FATAL_FAILURE(
+        Run({"End", "F6"},
+            {Box({"r"}, overwrite, kRenamingOverwriteButtons, "107"), NewName("note-moved.txt")}));
     Quit();
+    EXPECT_EQ(ReadAll(right_ / "note-moved.txt"), "new text\n");
+    EXPECT_EQ(Stat(right_ / "note-moved.txt").st_ino, inode);
     EXPECT_EQ(ReadAll(right_ / "note-new.txt"), "new text\n");
     EXPECT_EQ(ReadAll(right_ / "note.txt"), "old\n");
-    EXPECT_EQ(ReadAll(left_ / "note.txt"), "new text\n");
-    EXPECT_EQ(Ls(right_), "note-new.txt note.txt");
+    EXPECT_EQ(Ls(right_), "note-moved.txt note-new.txt note.txt");
+    EXPECT_EQ(Ls(left_), "");
 }
 
 } // namespace
