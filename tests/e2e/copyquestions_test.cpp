@@ -167,7 +167,7 @@ class CopyQuestionsOnX : public XSessionTest {
     // Lets the program run as the user nobody: root_ can be passed, and the
     // program's own folders, the log and `theirs` (folders in root_, with
     // all they hold) become nobody's. False when this process cannot change
-    // users.
+    // users or nobody cannot run the program.
     bool AsNobody(std::initializer_list<const char *> theirs) {
         if (::geteuid() != 0)
             return false;
@@ -182,7 +182,9 @@ class CopyQuestionsOnX : public XSessionTest {
         if (QProcess::execute("chown", chown) != 0)
             return false;
         wrapper_ = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-        return true;
+        // The program itself may lie where nobody cannot reach it.
+        return QProcess::execute(wrapper_.front(),
+                                 wrapper_.mid(1) + QStringList{"test", "-x", QV_PROGRAM}) == 0;
     }
 
     // Starts the program on two folders, its questions logged, and waits
