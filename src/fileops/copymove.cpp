@@ -346,6 +346,13 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             TextById(1131));
         if (answer == 102)
             continue;
+        // The folder this run made for the entries stays empty: an empty
+        // folder of that name would pass for a copy.
+        if (created) {
+            RemoveLocalDir(target);
+            if (FsError == 0)
+                OpNoteDirRemoved(target);
+        }
         if (answer == 101) {
             treeSkipped = true;
             state.NoteSkipped(sourceDir, reason);

@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's form of a Linux path on drive C: ("/tmp/x" -> "c:\tmp\x").
-std::string ProgramForm(const fs::path &p) {
-    std::string s = p.string();
-    for (char &c : s)
-        if (c == '/')
-            c = '\\';
-    return "c:" + s;
-}
-
 class MainWindowOnX : public XSessionTest {
   protected:
     void SetUp() override {

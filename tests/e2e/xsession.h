@@ -19,10 +19,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Polls `done` until it holds or `limit` passes.
@@ -35,6 +38,23 @@ inline bool WaitFor(const std::function<bool()> &done,
         QThread::msleep(50);
     }
     return done();
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadAll(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The program's form of a Linux path on drive C: ("/tmp/x" -> "c:\tmp\x").
+inline std::string ProgramForm(const std::filesystem::path &p) {
+    std::string s = p.string();
+    for (char &c : s)
+        if (c == '/')
+            c = '\\';
+    return "c:" + s;
 }
 
 inline bool HaveXdotool() {
@@ -107,14 +127,21 @@ class XSessionTest : public ::testing::Test {
     }
 
     // Starts the real program with `env` and `args`, its output passed
-    // through; the caller checks that it started. The fixture kills it at
-    // the end if it still runs.
-    QProcess *Launch(const QProcessEnvironment &env, const QStringList &args = {}) {
+    // through; the caller checks that it started. A `wrapper` command (one
+    // that ends by executing the program, as setpriv does) goes in front.
+    // The fixture kills it at the end if it still runs.
+    QProcess *Launch(const QProcessEnvironment &env, const QStringList &args = {},
+                     const QStringList &wrapper = {}) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->setProgram(QStringLiteral(QV_PROGRAM));
-        p->setArguments(args);
+        if (wrapper.isEmpty()) {
+            p->setProgram(QStringLiteral(QV_PROGRAM));
+            p->setArguments(args);
+        } else {
+            p->setProgram(wrapper.front());
+            p->setArguments(wrapper.mid(1) + QStringList{QStringLiteral(QV_PROGRAM)} + args);
+        }
         p->start();
         programs_.push_back(std::move(p));
         return programs_.back().get();
@@ -127,19 +154,31 @@ class XSessionTest : public ::testing::Test {
                 QString::fromStdString("R=" + right.string())};
     }
 
-    // Top-level windows of the program titled "Quorvane", as xwininfo lists them.
-    std::vector<unsigned long> ProgramWindows() {
+    // Top-level windows of the program with their titles, as xwininfo lists
+    // them (a dialog with a caption of its own is "<caption> — Quorvane").
+    std::vector<std::pair<unsigned long, QString>> TitledProgramWindows() {
         QProcess x;
         x.setProcessEnvironment(XEnv());
         x.start("xwininfo", {"-root", "-tree"});
         x.waitForFinished(10000);
         // Only windows with the program's class: Qt's hidden helper windows have none.
-        static const QRegularExpression line(R"re(^\s*(0x[0-9a-f]+) "Quorvane": \("qorvan16")re",
+        static const QRegularExpression line(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("qorvan16")re",
                                              QRegularExpression::MultilineOption);
-        std::vector<unsigned long> ids;
+        std::vector<std::pair<unsigned long, QString>> windows;
         auto it = line.globalMatch(QString::fromUtf8(x.readAllStandardOutput()));
-        while (it.hasNext())
-            ids.push_back(it.next().captured(1).toULong(nullptr, 16));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            windows.emplace_back(m.captured(1).toULong(nullptr, 16), m.captured(2));
+        }
+        return windows;
+    }
+
+    // Top-level windows of the program titled "Quorvane".
+    std::vector<unsigned long> ProgramWindows() {
+        std::vector<unsigned long> ids;
+        for (const auto &[id, title] : TitledProgramWindows())
+            if (title == "Quorvane")
+                ids.push_back(id);
         return ids;
     }
 
@@ -166,15 +205,12 @@ class XSessionTest : public ::testing::Test {
     // Keys with xdotool: to the given window after activating it, or with
     // id 0 to whatever window has the focus (a dialog that just opened).
     bool Keys(unsigned long id, const QStringList &keys) {
-        QProcess x;
-        x.setProcessEnvironment(XEnv());
-        QStringList args;
-        if (id != 0)
-            args = {"windowactivate", "--sync", QString::number(id)};
-        args += {"key", "--delay", "150"};
-        args += keys;
-        x.start("xdotool", args);
-        return x.waitForFinished(20000) && x.exitCode() == 0;
+        return Xdotool(id, QStringList{"key", "--delay", "150"} + keys);
+    }
+
+    // Text typed with xdotool, into a window as Keys does.
+    bool Type(unsigned long id, const QString &text) {
+        return Xdotool(id, {"type", "--delay", "80", text});
     }
 
     // What the window manager's close button sends.
@@ -195,6 +231,18 @@ class XSessionTest : public ::testing::Test {
     Display *xdisplay_ = nullptr;
 
   private:
+    // An xdotool command for the window `id` (activated first) or, with 0,
+    // for the one that has the focus.
+    bool Xdotool(unsigned long id, const QStringList &command) {
+        QProcess x;
+        x.setProcessEnvironment(XEnv());
+        QStringList args;
+        if (id != 0)
+            args = {"windowactivate", "--sync", QString::number(id)};
+        x.start("xdotool", args + command);
+        return x.waitForFinished(20000) && x.exitCode() == 0;
+    }
+
     // The X server lives as long as the harness's input stays open; the
     // harness prints the display name once the window manager is up.
     void StartX() {

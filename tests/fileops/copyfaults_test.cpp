@@ -373,6 +373,8 @@ TEST_F(CopyFaultsTest, UnreadableFolderIsAskedAboutAndNamed) {
                 EXPECT_TRUE(Exists("src/tree/locked"));
                 EXPECT_FALSE(Exists("src/tree/a.txt"));
             }
+            // The folder made for its entries goes again.
+            EXPECT_FALSE(Exists(target + "/tree/locked"));
             return HasFailure() ? 1 : 0;
         });
         if (code == qvtest::kCannotChangeUser)
