@@ -19,7 +19,7 @@ endfunction()
 # label latin1) in an ISO-8859-1 locale, where <cctype> and the C library's
 # case mapping take bytes above 0x7F for letters.
 function(qv_test NAME)
-  cmake_parse_arguments(T "EIGHT_BIT_LOCALE" "DIR" "LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EIGHT_BIT_LOCALE;NO_SHUFFLED_RUN" "DIR" "LIBS;ENV;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp ${T_DIR}/*.h ${T_DIR}/testutil*.cpp)
   if(NOT _srcs)
     return()
@@ -34,10 +34,27 @@ function(qv_test NAME)
   target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <string> <vector>)
   # Tests run through env(1) with the locale, zone and display they rely on;
   # the same launcher serves test discovery.
+  if(QV_SANITIZE)
+    # Findings end the test with an error; leaks that live in the system's
+    # libraries (font configuration, locale data) are not ours to mend.
+    list(APPEND T_ENV
+      "ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
   set_property(TARGET ${NAME} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV})
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}")
+  if(NOT T_NO_SHUFFLED_RUN)
+    # The whole program once more, its tests in a random order (the seed is
+    # printed for a rerun): state one test leaves behind shows as another's
+    # failure.
+    add_test(NAME ${NAME}.shuffled
+      COMMAND /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV} $<TARGET_FILE:${NAME}>
+              --gtest_shuffle --gtest_random_seed=0)
+    set_tests_properties(${NAME}.shuffled PROPERTIES LABELS "${T_LABELS};shuffled" COST 200)
+  endif()
   if(T_EIGHT_BIT_LOCALE)
     # A process for each test would cost more than the tests' own work; a
     # single one would keep the suite waiting for the program's slowest

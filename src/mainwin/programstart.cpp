@@ -104,6 +104,8 @@ int ProgramStart(int argc, char **argv) {
     if (QCoreApplication::instance() == nullptr)
         app = std::make_unique<QApplication>(argc, argv);
 
+    // What one run learns starts afresh with it.
+    shellStartupRan = false;
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i)
         params.emplace_back(argv[i]);
