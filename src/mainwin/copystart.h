@@ -1,5 +1,5 @@
 // The copy, rename/move and shortcut starters of the main window: the F5 and
-// F6 buttons (commands 905 and 906), the rename command 1002 and
+// F6 buttons (cm_Copy and cm_RenMov), the rename command cm_RenameOnly and
 // TQORVANMAIN::StartCopyMove, which takes the target from the other panel
 // and sends local panels to the copy/move dialog (fileops/ui), archive
 // panels to archive handling and connection panels to the connection engine.
@@ -15,12 +15,12 @@ class TQORVANMAIN;
 // Shift, Ctrl and Alt themselves, whether a key or a click started them.
 unsigned CurrentModifierBits();
 
-// 905: copy (Shift on a connection: copy on the server; Ctrl: shortcuts;
+// cm_Copy: copy (Shift on a connection: copy on the server; Ctrl: shortcuts;
 // Alt: pack), asking for the target in the source folder with Shift.
 void CopyButtonCommand(TQORVANMAIN &window, unsigned modifiers);
-// 906: rename or move (Shift with at most one entry: rename in place).
+// cm_RenMov: rename or move (Shift with at most one entry: rename in place).
 void RenameMoveButtonCommand(TQORVANMAIN &window, unsigned modifiers);
-// 1002: the rename/move dialog for several entries, else rename in place.
+// cm_RenameOnly: the rename/move dialog for several entries, else rename in place.
 void RenameCommand(TQORVANMAIN &window);
 
 // Lends the copy engine the real progress window, beeps and window

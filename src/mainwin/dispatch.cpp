@@ -1,5 +1,6 @@
-// The command dispatcher: every command number ends here, runs its action
-// and then applies the queued directory changes to the tree caches.
+// The command dispatcher: every command number ends here, runs the handler of
+// its row in the command table (or answers "Function not implemented!") and
+// then applies the queued directory changes to the tree caches.
 #include "mainwin/dispatch.h"
 
 #include "mainwin/mainwin.h"
@@ -34,99 +35,6 @@
 
 namespace {
 
-// Numbers with an action of their own in the dispatcher.
-bool OwnAction(int c) {
-    const int unit = c % 100, hundreds = c / 100;
-    if (hundreds >= 1 && hundreds <= 3 && c < 400) {
-        if (unit >= 1 && unit <= 3)
-            return true;
-        if (unit >= 11 && unit <= 14)
-            return true;
-        if (unit >= 21 && unit <= 25)
-            return true;
-        if (unit == 30 || unit == 31)
-            return true;
-        return c == 305;
-    }
-    switch (c) {
-    case 490:
-    case 491:
-    case 492:
-    case 493:
-    case 494:
-    case 495:
-    case 496:
-    case 497:
-    case 499:
-    case 516:
-    case 900:
-    case 498:
-    case 506:
-    case 529:
-    case 540:
-    case 570:
-    case 571:
-    case 580:
-    case 700:
-    case 903:
-    case 904:
-    case 905:
-    case 906:
-    case 907:
-    case 908:
-    case 909:
-    case 1000:
-    case 1001:
-    case 1002:
-    case 1004:
-    case 2000:
-    case 2001:
-    case 2002:
-    case 2003:
-    case 2004:
-    case 2010:
-    case 2011:
-    case 2012:
-    case 2013:
-    case 2015:
-    case 2016:
-    case 2027:
-    case 2028:
-    case 24340:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Configuration notebook pages of 490-499, 516 and 900.
-int ConfigPageOf(int c) {
-    switch (c) {
-    case 490:
-        return 0;
-    case 516:
-        return 1;
-    case 491:
-        return 8;
-    case 499:
-        return 3;
-    case 496:
-        return 4;
-    case 492:
-        return 5;
-    case 494:
-        return 6;
-    case 495:
-        return 7;
-    case 497:
-        return 10;
-    case 900:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 std::string Ini() {
     return MainSettingsFile();
 }
@@ -139,7 +47,380 @@ void NotImplemented() {
     ShowNotImplemented(QORVANMAIN ? QORVANMAIN->Handle() : 0);
 }
 
+// ---- Handlers of the command table ----
+
+using Row = CommandRow;
+
+int SideOf(const Row &r) {
+    return CommandSide(r.number);
+}
+
+// Per-panel commands (1xx left, 2xx right, 3xx source); each ends by
+// bringing the view menu's marks up to date.
+
+void BriefView(TQORVANMAIN &w, const Row &r, int32_t) {
+    w.SetBriefView(SideOf(r), true);
+    w.UpdateMenuMarks();
+}
+
+void FullView(TQORVANMAIN &w, const Row &r, int32_t) {
+    w.SetFullView(SideOf(r), true);
+    w.UpdateMenuMarks();
+}
+
+void TreeView(TQORVANMAIN &w, const Row &r, int32_t) {
+    w.SetTreeView(SideOf(r));
+    w.UpdateMenuMarks();
+}
+
+// x11 to x13: programs, all files, the stored mask (filter states 0 to 2).
+static_assert(FilterPrograms == 0 && FilterAll == 1 && FilterUser == 2);
+void ShowFilter(TQORVANMAIN &w, const Row &r, int32_t) {
+    w.SetPanelFilter(SideOf(r), (r.number - cm_LeftExecutableFiles) % 100);
+    w.UpdateMenuMarks();
+}
+
+void AskMask(TQORVANMAIN &w, const Row &r, int32_t) {
+    w.AskCustomMask(SideOf(r));
+    w.UpdateMenuMarks();
+}
+
+// x21 to x25: name, extension, size, date and time, unsorted.
+void SortBy(TQORVANMAIN &w, const Row &r, int32_t) {
+    const int side = SideOf(r);
+    SetSortColumn(side, (r.number - cm_LeftByName) % 100);
+    w.UpdateHeader(side);
+    w.SyncPanel(side);
+    w.UpdateMenuMarks();
+}
+
+void ReverseOrder(TQORVANMAIN &w, const Row &r, int32_t) {
+    const int side = SideOf(r);
+    Panels[side].reverse = !Panels[side].reverse;
+    ResortPanel(side);
+    w.UpdateHeader(side);
+    w.SyncPanel(side);
+    w.UpdateMenuMarks();
+}
+
+void OpenDriveList(TQORVANMAIN &w, const Row &r, int32_t) {
+    const int side = SideOf(r);
+    w.P[side].drives->setFocus();
+    w.P[side].drives->showPopup();
+    w.UpdateMenuMarks();
+}
+
+void VerticalArrangement(TQORVANMAIN &w, const Row &, int32_t) {
+    PanelsVertical = !PanelsVertical;
+    w.ArrangeMainWindow();
+    w.FormResize();
+    w.UpdateMenuMarks();
+}
+
+// The configuration notebook on the row's page.
+void ConfigPage(TQORVANMAIN &w, const Row &r, int32_t) {
+    ShowConfigDialog(w.Handle(), r.configPage);
+}
+
+void SavePosition(TQORVANMAIN &w, const Row &, int32_t) {
+    w.SaveMainPlacement();
+}
+
+void ButtonBarConfig(TQORVANMAIN &w, const Row &, int32_t) {
+    EditButtonBar(w.Handle(), "default.bar", 0, 0);
+}
+
+void SystemInfo(TQORVANMAIN &w, const Row &, int32_t) {
+    ShowSystemInfo(w.Handle());
+}
+
+void RestoreSourceSelection(TQORVANMAIN &, const Row &, int32_t) {
+    RestoreSelection(SourceSide);
+}
+
+void RereadSource(TQORVANMAIN &, const Row &, int32_t) {
+    RereadSourcePanel();
+}
+
+void GoBack(TQORVANMAIN &, const Row &, int32_t) {
+    DirHistoryBackCommand();
+}
+
+void GoForward(TQORVANMAIN &, const Row &, int32_t) {
+    DirHistoryForwardCommand();
+}
+
+void SaveSettings(TQORVANMAIN &w, const Row &, int32_t) {
+    w.SaveMainPlacement();
+    SavePanelSettings(true);
+}
+
+void StartMenuEditor(TQORVANMAIN &w, const Row &, int32_t) {
+    if (EditStartMenu(w.Handle())) {
+        // The Start menu is rebuilt by its own unit once it exists.
+    }
+}
+
+void CopyButton(TQORVANMAIN &w, const Row &, int32_t) {
+    CopyButtonCommand(w, CurrentModifierBits());
+}
+
+void RenameMoveButton(TQORVANMAIN &w, const Row &, int32_t) {
+    RenameMoveButtonCommand(w, CurrentModifierBits());
+}
+
+void Rename(TQORVANMAIN &w, const Row &, int32_t) {
+    RenameCommand(w);
+}
+
+void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
+    w.StartCopyMove(4, false);
+}
+
+void DividerToMiddle(TQORVANMAIN &w, const Row &, int32_t) {
+    w.SetDividerRatio(500);
+}
+
+// The argument is the drive letter; negative: in the target panel.
+void ChangeDriveByLetter(TQORVANMAIN &w, const Row &, int32_t arg) {
+    w.ChangeDrive(arg < 0 ? TargetSide() : SourceSide, arg < 0 ? -arg : arg);
+}
+
+void OpenCaret(TQORVANMAIN &w, const Row &, int32_t) {
+    w.OpenCaretEntry(SourceSide, false);
+}
+
+void OpenCaretDirectory(TQORVANMAIN &w, const Row &, int32_t) {
+    w.OpenCaretEntry(SourceSide, true);
+}
+
+void GotoRoot(TQORVANMAIN &w, const Row &, int32_t) {
+    w.ChangeDrive(SourceSide, '\\');
+}
+
+void GotoParent(TQORVANMAIN &w, const Row &, int32_t) {
+    w.ChangeDrive(SourceSide, '.');
+}
+
+void Minimize(TQORVANMAIN &w, const Row &, int32_t) {
+    w.showMinimized();
+}
+
+void Maximize(TQORVANMAIN &w, const Row &, int32_t) {
+    w.showMaximized();
+}
+
+void Restore(TQORVANMAIN &w, const Row &, int32_t) {
+    w.showNormal();
+}
+
+void ClearCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
+    w.CmdLine->setEditText(QString());
+}
+
+void SwitchLongNames(TQORVANMAIN &w, const Row &, int32_t) {
+    SetLongNames(!LongNamesOn);
+    WriteSwitch("UseLongNames", LongNamesOn);
+    SetPanelCaret(LeftSide, 0);
+    SetPanelCaret(RightSide, 0);
+    PostMessage(w.Handle(), UM_REFRESH, 3, 0);
+}
+
+void SwitchHiddenSystem(TQORVANMAIN &w, const Row &, int32_t) {
+    ShowHiddenSystem = !ShowHiddenSystem;
+    WriteSwitch("ShowHiddenSystem", ShowHiddenSystem);
+    PostMessage(w.Handle(), UM_REFRESH, 3, 0);
+}
+
+void SwitchDirSort(TQORVANMAIN &w, const Row &, int32_t) {
+    SortDirsByName = !SortDirsByName;
+    WriteSwitch("SortDirsByName", SortDirsByName);
+    PostMessage(w.Handle(), UM_REFRESH, 3, 0);
+}
+
+void SwitchSmallShortNames(TQORVANMAIN &w, const Row &, int32_t) {
+    Small83Names = !Small83Names;
+    WriteSwitch("Small83Names", Small83Names);
+    w.P[LeftSide].list->viewport()->update();
+    w.P[RightSide].list->viewport()->update();
+}
+
+void PrintList(TQORVANMAIN &w, const Row &, int32_t) {
+    PrintFileList(w.Handle(), false);
+}
+
+void PrintListWithSubdirs(TQORVANMAIN &w, const Row &, int32_t) {
+    PrintFileList(w.Handle(), true);
+}
+
+void Quit(TQORVANMAIN &w, const Row &, int32_t) {
+    PostMessage(w.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// ---- The command table: one row per command ----
+
+constexpr CommandRow kCommandRows[] = {
+    {cm_LeftBrief, BriefView},
+    {cm_RightBrief, BriefView},
+    {cm_SrcBrief, BriefView},
+    {cm_LeftFull, FullView},
+    {cm_RightFull, FullView},
+    {cm_SrcFull, FullView},
+    {cm_LeftTree, TreeView},
+    {cm_RightTree, TreeView},
+    {cm_SrcTree, TreeView},
+    {cm_LeftExecutableFiles, ShowFilter},
+    {cm_RightExecutableFiles, ShowFilter},
+    {cm_SrcExecutableFiles, ShowFilter},
+    {cm_LeftAllFiles, ShowFilter},
+    {cm_RightAllFiles, ShowFilter},
+    {cm_SrcAllFiles, ShowFilter},
+    {cm_LeftUserSpec, ShowFilter},
+    {cm_RightUserSpec, ShowFilter},
+    {cm_SrcUserSpec, ShowFilter},
+    {cm_LeftUserDefinedFiles, AskMask},
+    {cm_RightUserDefinedFiles, AskMask},
+    {cm_SrcUserDefinedFiles, AskMask},
+    {cm_LeftByName, SortBy},
+    {cm_LeftByExt, SortBy},
+    {cm_LeftBySize, SortBy},
+    {cm_LeftByDateTime, SortBy},
+    {cm_LeftUnsorted, SortBy},
+    {cm_RightByName, SortBy},
+    {cm_RightByExt, SortBy},
+    {cm_RightBySize, SortBy},
+    {cm_RightByDateTime, SortBy},
+    {cm_RightUnsorted, SortBy},
+    {cm_SrcByName, SortBy},
+    {cm_SrcByExt, SortBy},
+    {cm_SrcBySize, SortBy},
+    {cm_SrcByDateTime, SortBy},
+    {cm_SrcUnsorted, SortBy},
+    {cm_LeftNegOrder, ReverseOrder},
+    {cm_RightNegOrder, ReverseOrder},
+    {cm_SrcNegOrder, ReverseOrder},
+    {cm_LeftOpenDrives, OpenDriveList},
+    {cm_RightOpenDrives, OpenDriveList},
+    {cm_SrcOpenDrives, OpenDriveList},
+    {cm_VerticalArrangement, VerticalArrangement},
+    {cm_Config, ConfigPage, 0},
+    {cm_DisplayConfig, ConfigPage, 1},
+    {cm_LanguageConfig, ConfigPage, 3},
+    {cm_LanguageConfig2, ConfigPage, 3},
+    {cm_EditViewConfig, ConfigPage, 4},
+    {cm_FontConfig, ConfigPage, 5},
+    {cm_ColorConfig, ConfigPage, 6},
+    {cm_MiscConfig, ConfigPage, 7},
+    {cm_PackerConfig, ConfigPage, 8},
+    {cm_TabstopsConfig, ConfigPage, 10},
+    {cm_SavePosition, SavePosition},
+    {cm_ButtonConfig, ButtonBarConfig},
+    {cm_SysInfo, SystemInfo},
+    {cm_RestoreSelection, RestoreSourceSelection},
+    {cm_RereadSource, RereadSource},
+    {cm_GoBack, GoBack},
+    {cm_GoForward, GoForward},
+    {cm_SaveSettings, SaveSettings},
+    {cm_EditStartMenu, StartMenuEditor},
+    {cm_Copy, CopyButton},
+    {cm_RenMov, RenameMoveButton},
+    {cm_50Percent, DividerToMiddle},
+    {cm_ChangeDrive, ChangeDriveByLetter},
+    {cm_Return, OpenCaret},
+    {cm_RenameOnly, Rename},
+    {cm_CreateShortcut, CreateShortcuts},
+    {cm_Minimize, Minimize},
+    {cm_GotoRoot, GotoRoot},
+    {cm_GotoParent, GotoParent},
+    {cm_OpenDirOrArchive, OpenCaretDirectory},
+    {cm_ClearCmdLine, ClearCommandLine},
+    {cm_SwitchLongNames, SwitchLongNames},
+    {cm_SwitchHidSys, SwitchHiddenSystem},
+    {cm_SwitchDirSort, SwitchDirSort},
+    {cm_Switch83Names, SwitchSmallShortNames},
+    {cm_Maximize, Maximize},
+    {cm_Restore, Restore},
+    {cm_PrintFileList, PrintList},
+    {cm_PrintFileListWithSubdirs, PrintListWithSubdirs},
+    {cm_Exit, Quit},
+};
+
+// Commands without a row: "Function not implemented!" until the part of the
+// program that carries them out is built (then they move into the table).
+constexpr int kPendingCommands[] = {
+    // quick view
+    cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
+    // the tree dialog, Find Files, attributes, space, printing the caret
+    // file, volume label, associations, packing, properties, the command
+    // interpreter, network drives and shares
+    cm_CDTree, cm_SearchFor, cm_SetAttrib, cm_GetFileSpace, cm_PrintFileContents, cm_VolumeId,
+    cm_Associate, cm_PackFiles, cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect,
+    cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_PropertiesOrSpace,
+    // selecting groups, the hotlist and the history menu
+    cm_SpreadSelection, cm_ShrinkSelection, cm_SelectAll, cm_ClearAll, cm_ExchangeSelection,
+    cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
+    cm_DirectoryHistory,
+    // the panels' directories and comparing them
+    cm_Exchange, cm_MatchSrc, cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs,
+    cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight, cm_BranchView,
+    cm_CalculateSpace, cm_CopyNamesToClip, cm_CopyFullNamesToClip,
+    // connections
+    cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
+    cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
+    // file tools
+    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
+    // help and about
+    cm_HelpIndex, cm_Keyboard, cm_VisitHomepage, cm_About,
+    // the viewer, the editor, making directories and deleting
+    cm_List, cm_Edit, cm_MkDir, cm_Delete,
+    // the command line's history
+    cm_AddPathToCmdline, cm_NextCommand, cm_PrevCommand,
+    // no command at all
+    NotACommandShiftF10};
+
+constexpr bool InList(int number, std::span<const int> list) {
+    for (int n : list)
+        if (n == number)
+            return true;
+    return false;
+}
+
+constexpr bool IsNamedCommand(int number) {
+    for (const CommandListEntry &e : kCommandList)
+        if (e.number == number)
+            return true;
+    return false;
+}
+
+// Every row is a command of the command-name file, has a handler and is the
+// only row of its number; no pending number has a row.
+constexpr bool RowsAreSound() {
+    const std::span<const CommandRow> rows(kCommandRows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!IsNamedCommand(rows[i].number) || rows[i].handler == nullptr ||
+            InList(rows[i].number, kPendingCommands))
+            return false;
+        for (size_t j = i + 1; j < rows.size(); ++j)
+            if (rows[j].number == rows[i].number)
+                return false;
+    }
+    return true;
+}
+static_assert(RowsAreSound());
+
 } // namespace
+
+std::span<const CommandRow> CommandTable() {
+    return kCommandRows;
+}
+
+const CommandRow *FindCommand(int command) {
+    for (const CommandRow &row : kCommandRows)
+        if (row.number == command)
+            return &row;
+    return nullptr;
+}
 
 int CommandSide(int command) {
     switch (command / 100) {
@@ -153,190 +434,22 @@ int CommandSide(int command) {
 }
 
 bool IsHandledCommand(int command) {
-    return OwnAction(command);
+    return FindCommand(command) != nullptr;
+}
+
+std::span<const int> PendingCommands() {
+    return kPendingCommands;
 }
 
 bool IsPendingCommand(int command) {
-    return command == 903 || command == 904 || command == 907 || command == 908 || command == 1004;
+    return InList(command, kPendingCommands);
 }
 
-void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
-    const int side = CommandSide(c);
-    const int unit = c % 100;
-    const HWND me = Handle();
-    if (!OwnAction(c)) {
+void TQORVANMAIN::ExecuteCommand(int command, int32_t argument) {
+    if (const CommandRow *row = FindCommand(command))
+        row->handler(*this, *row, argument);
+    else
         NotImplemented();
-    } else if (c < 400 && c != 305) {
-        switch (unit) {
-        case 1:
-            SetBriefView(side, true);
-            break;
-        case 2:
-            SetFullView(side, true);
-            break;
-        case 3:
-            SetTreeView(side);
-            break;
-        case 11:
-            SetPanelFilter(side, FilterPrograms);
-            break;
-        case 12:
-            SetPanelFilter(side, FilterAll);
-            break;
-        case 13:
-            SetPanelFilter(side, FilterUser);
-            break;
-        case 14:
-            AskCustomMask(side);
-            break;
-        case 21:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-            SetSortColumn(side, unit - 21);
-            UpdateHeader(side);
-            SyncPanel(side);
-            break;
-        case 30:
-            Panels[side].reverse = !Panels[side].reverse;
-            ResortPanel(side);
-            UpdateHeader(side);
-            SyncPanel(side);
-            break;
-        case 31:
-            P[side].drives->setFocus();
-            P[side].drives->showPopup();
-            break;
-        }
-        UpdateMenuMarks();
-    } else if (ConfigPageOf(c) >= 0) {
-        ShowConfigDialog(me, ConfigPageOf(c));
-    } else {
-        switch (c) {
-        case 305:
-            PanelsVertical = !PanelsVertical;
-            ArrangeMainWindow();
-            FormResize();
-            UpdateMenuMarks();
-            break;
-        case 493:
-            SaveMainPlacement();
-            break;
-        case 498:
-            EditButtonBar(me, "default.bar", 0, 0);
-            break;
-        case 506:
-            ShowSystemInfo(me);
-            break;
-        case 529:
-            RestoreSelection(SourceSide);
-            break;
-        case 540:
-            RereadSourcePanel();
-            break;
-        case 570:
-            DirHistoryBackCommand();
-            break;
-        case 571:
-            DirHistoryForwardCommand();
-            break;
-        case 580:
-            SaveMainPlacement();
-            SavePanelSettings(true);
-            break;
-        case 700:
-            if (EditStartMenu(me)) {
-                // The Start menu is rebuilt by its own unit once it exists.
-            }
-            break;
-        case 903: // view
-        case 904: // edit
-            NotImplemented();
-            break;
-        case 905:
-            CopyButtonCommand(*this, CurrentModifierBits());
-            break;
-        case 906:
-            RenameMoveButtonCommand(*this, CurrentModifierBits());
-            break;
-        case 1002:
-            RenameCommand(*this);
-            break;
-        case 1004:
-            StartCopyMove(4, false);
-            break;
-        case 907: // make directory
-        case 908: // delete
-            NotImplemented();
-            break;
-        case 909:
-            SetDividerRatio(500);
-            break;
-        case 1000:
-            ChangeDrive(arg < 0 ? TargetSide() : SourceSide, arg < 0 ? -arg : arg);
-            break;
-        case 1001:
-            OpenCaretEntry(SourceSide, false);
-            break;
-        case 2003:
-            OpenCaretEntry(SourceSide, true);
-            break;
-        case 2001:
-            ChangeDrive(SourceSide, '\\');
-            break;
-        case 2002:
-            ChangeDrive(SourceSide, '.');
-            break;
-        case 2000:
-            showMinimized();
-            break;
-        case 2015:
-            showMaximized();
-            break;
-        case 2016:
-            showNormal();
-            break;
-        case 2004:
-            CmdLine->setEditText(QString());
-            break;
-        case 2010:
-            SetLongNames(!LongNamesOn);
-            WriteSwitch("UseLongNames", LongNamesOn);
-            SetPanelCaret(LeftSide, 0);
-            SetPanelCaret(RightSide, 0);
-            PostMessage(me, UM_REFRESH, 3, 0);
-            break;
-        case 2011:
-            ShowHiddenSystem = !ShowHiddenSystem;
-            WriteSwitch("ShowHiddenSystem", ShowHiddenSystem);
-            PostMessage(me, UM_REFRESH, 3, 0);
-            break;
-        case 2012:
-            SortDirsByName = !SortDirsByName;
-            WriteSwitch("SortDirsByName", SortDirsByName);
-            PostMessage(me, UM_REFRESH, 3, 0);
-            break;
-        case 2013:
-            Small83Names = !Small83Names;
-            WriteSwitch("Small83Names", Small83Names);
-            P[LeftSide].list->viewport()->update();
-            P[RightSide].list->viewport()->update();
-            break;
-        case 2027:
-            PrintFileList(me, false);
-            break;
-        case 2028:
-            PrintFileList(me, true);
-            break;
-        case 24340:
-            PostMessage(me, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        default:
-            NotImplemented();
-            break;
-        }
-    }
     FlushTreeCacheChanges();
 }
 
@@ -404,7 +517,7 @@ void TQORVANMAIN::AskCustomMask(int side) {
                           "Selection", "searches", Ini()) != 1)
         return;
     p.userMask = mask.empty() ? "*.*" : mask;
-    if (QAction *a = MenuItem(313))
+    if (QAction *a = MenuItem(cm_SrcUserSpec))
         a->setText(QString::fromStdString(p.userMask));
     WritePrivateProfileString(side == LeftSide ? "left" : "right", "userspec", p.userMask.c_str(),
                               Ini());
@@ -518,7 +631,7 @@ void CheckMenuCommand(QMenuBar *menu, int first, int last, int checked, bool for
 void EnableConnectionCommands(QMenuBar *menu, bool enabled) {
     WalkMenu(menu, [&](QAction *a, QMenu *) {
         const int tag = TagOf(a);
-        if (tag == 552 || tag == 554 || tag == 555)
+        if (tag == cm_FtpDisconnect || tag == cm_FtpAbort || tag == cm_FtpResumeDownload)
             a->setEnabled(enabled);
     });
 }

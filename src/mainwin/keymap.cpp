@@ -2,6 +2,7 @@
 #include "mainwin/keymap.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/dispatch.h"
 
 namespace {
 
@@ -27,82 +28,82 @@ KeyAction CtrlKey(uint16_t key, bool shift, const KeyState &st) {
     case 'J':
         return Special(KeySpecial::AppendCaretName, true);
     case vk::Prior:
-        return Cmd(2002, true);
+        return Cmd(cm_GotoParent, true);
     case vk::Next:
-        return Cmd(2003, true);
+        return Cmd(cm_OpenDirOrArchive, true);
     case vk::Left:
-        return inCmd ? KeyAction{} : Cmd(2024, true);
+        return inCmd ? KeyAction{} : Cmd(cm_TransferLeft, true);
     case vk::Right:
-        return inCmd ? KeyAction{} : Cmd(2025, true);
+        return inCmd ? KeyAction{} : Cmd(cm_TransferRight, true);
     case vk::Up:
     case vk::Down:
         return st.commandLineHidden ? KeyAction{} : Special(KeySpecial::CommandHistoryList);
     case 'B':
-        return Cmd(2026);
+        return Cmd(cm_BranchView);
     case 'C':
         return inCmd ? Special(KeySpecial::CopyCommandLine) : KeyAction{};
     case 'D': {
-        KeyAction a = Cmd(526);
+        KeyAction a = Cmd(cm_DirectoryHotlist);
         a.postCommand = true;
         return a;
     }
     case 'E':
-        return Cmd(2006, true);
+        return Cmd(cm_PrevCommand, true);
     case 'F':
-        return Cmd(shift ? 552 : 550);
+        return Cmd(shift ? cm_FtpDisconnect : cm_FtpConnect);
     case 'I':
         return Special(KeySpecial::FocusTargetList);
     case 'L':
-        return Cmd(503);
+        return Cmd(cm_GetFileSpace);
     case 'M':
-        return Cmd(556);
+        return Cmd(cm_FtpSelectTransferMode);
     case 'N':
-        return Cmd(551);
+        return Cmd(cm_FtpNew);
     case 'P':
-        return Cmd(2019);
+        return Cmd(cm_AddPathToCmdline);
     case 'R':
-        return Cmd(540);
+        return Cmd(cm_RereadSource);
     case 'T':
-        return inCmd ? KeyAction{} : Cmd(2400);
+        return inCmd ? KeyAction{} : Cmd(cm_MultiRename);
     case 'U':
-        return Cmd(531);
+        return Cmd(cm_Exchange);
     case 'V':
         return inCmd ? Special(KeySpecial::PasteCommandLine) : KeyAction{};
     case 'X':
         // Windows 95 and later only in the command line; this system has the new shell.
-        return inCmd ? Cmd(2005, true) : KeyAction{};
+        return inCmd ? Cmd(cm_NextCommand, true) : KeyAction{};
     case 'Y':
-        return Cmd(2004);
+        return Cmd(cm_ClearCmdLine);
     case vk::Add:
-        return Cmd(523);
+        return Cmd(cm_SelectAll);
     case vk::Subtract:
-        return Cmd(524);
+        return Cmd(cm_ClearAll);
     case vk::F1:
-        return Cmd(301);
+        return Cmd(cm_SrcBrief);
     case vk::F2:
-        return Cmd(302);
+        return Cmd(cm_SrcFull);
     case vk::F8:
-        return Cmd(303);
+        return Cmd(cm_SrcTree);
     case vk::F3:
-        return Cmd(321);
+        return Cmd(cm_SrcByName);
     case vk::F4:
-        return Cmd(322);
+        return Cmd(cm_SrcByExt);
     case vk::F7:
-        return Cmd(325);
+        return Cmd(cm_SrcUnsorted);
     case vk::F5:
-        return Cmd(shift ? 905 : 324);
+        return Cmd(shift ? cm_Copy : cm_SrcByDateTime);
     case vk::F6:
-        return Cmd(shift ? 905 : 323);
+        return Cmd(shift ? cm_Copy : cm_SrcBySize);
     case vk::F9:
-        return Cmd(504);
+        return Cmd(cm_PrintFileContents);
     case vk::F10:
-        return Cmd(312, true);
+        return Cmd(cm_SrcAllFiles, true);
     case vk::F11:
-        return Cmd(311);
+        return Cmd(cm_SrcExecutableFiles);
     case vk::F12:
-        return Cmd(314);
+        return Cmd(cm_SrcUserDefinedFiles);
     case vk::Backslash:
-        return Cmd(2001);
+        return Cmd(cm_GotoRoot);
     default:
         return {};
     }
@@ -114,11 +115,11 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
     bool inCmd = st.focusInCommandLine;
     switch (key) {
     case vk::Back:
-        return inCmd ? KeyAction{} : Cmd(2002, true);
+        return inCmd ? KeyAction{} : Cmd(cm_GotoParent, true);
     case vk::Escape:
         if (mods == 0)
             return Special(KeySpecial::ClearCommandLine, !st.focusInDriveCombo);
-        return mods == KM_SHIFT ? Cmd(2000) : KeyAction{};
+        return mods == KM_SHIFT ? Cmd(cm_Minimize) : KeyAction{};
     case vk::Space:
         return mods == 0 ? Special(KeySpecial::CountDirUnderCaret) : KeyAction{};
     case vk::Prior:
@@ -127,22 +128,22 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
     case vk::Left:
     case vk::Right:
         if (alt)
-            return Cmd(key == vk::Left ? 570 : 571);
+            return Cmd(key == vk::Left ? cm_GoBack : cm_GoForward);
         return st.focusInDriveCombo ? KeyAction{} : Special(KeySpecial::CommandLineSideKeys);
     case vk::Up:
     case vk::Down:
         if (alt)
-            return key == vk::Down ? Cmd(572) : KeyAction{};
+            return key == vk::Down ? Cmd(cm_DirectoryHistory) : KeyAction{};
         if (shift)
             return Special(KeySpecial::ShiftArrowSelect);
         return inCmd ? Special(KeySpecial::CommandLineToList, true) : KeyAction{};
     case vk::Insert:
         return mods == 0 ? Special(KeySpecial::InsertSelect) : KeyAction{};
     case vk::Delete:
-        return inCmd ? KeyAction{} : Cmd(908);
+        return inCmd ? KeyAction{} : Cmd(cm_Delete);
     case 'X':
         if (mods == KM_ALT && st.altSearch != 1) {
-            KeyAction a = Cmd(24340, true);
+            KeyAction a = Cmd(cm_Exit, true);
             a.exitGuard = true;
             return a;
         }
@@ -151,7 +152,7 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
         if (alt || inCmd)
             return {};
         else {
-            KeyAction a = Cmd(525);
+            KeyAction a = Cmd(cm_ExchangeSelection);
             a.keyHandled = true;
             return a;
         }
@@ -160,11 +161,12 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
         if (inCmd)
             return {};
         if (alt)
-            return Cmd(key == vk::Add ? 527 : 528);
+            return Cmd(key == vk::Add ? cm_SelectCurrentExtension : cm_UnselectCurrentExtension);
         else {
-            KeyAction a = st.sourceTreeView ? Special(key == vk::Add ? KeySpecial::TreeExpand
-                                                                     : KeySpecial::TreeCollapse)
-                                            : Cmd(key == vk::Add ? 521 : 522);
+            KeyAction a =
+                st.sourceTreeView
+                    ? Special(key == vk::Add ? KeySpecial::TreeExpand : KeySpecial::TreeCollapse)
+                    : Cmd(key == vk::Add ? cm_SpreadSelection : cm_ShrinkSelection);
             a.keyHandled = true;
             return a;
         }
@@ -172,42 +174,42 @@ KeyAction PlainKey(uint16_t key, unsigned mods, const KeyState &st) {
         if (alt || inCmd)
             return {};
         else {
-            KeyAction a = Cmd(529);
+            KeyAction a = Cmd(cm_RestoreSelection);
             a.keyHandled = true;
             return a;
         }
     case vk::F1:
         if (alt)
             return Special(KeySpecial::LeftDriveList, true);
-        return mods == 0 ? Cmd(610) : KeyAction{};
+        return mods == 0 ? Cmd(cm_HelpIndex) : KeyAction{};
     case vk::F2:
         if (alt)
             return Special(KeySpecial::RightDriveList, true);
         if (mods == 0)
-            return Cmd(540);
-        return mods == KM_SHIFT ? Cmd(533) : KeyAction{};
+            return Cmd(cm_RereadSource);
+        return mods == KM_SHIFT ? Cmd(cm_CompareDirs) : KeyAction{};
     case vk::F3:
-        return Cmd(903);
+        return Cmd(cm_List);
     case vk::F4:
         if (alt && !shift)
-            return Cmd(24340, true);
-        return Cmd(904);
+            return Cmd(cm_Exit, true);
+        return Cmd(cm_Edit);
     case vk::F5:
-        return Cmd(905);
+        return Cmd(cm_Copy);
     case vk::F6:
-        return alt ? Special(KeySpecial::UnpackTest, true) : Cmd(906);
+        return alt ? Special(KeySpecial::UnpackTest, true) : Cmd(cm_RenMov);
     case vk::F7:
-        return Cmd(alt ? 501 : 907, true);
+        return Cmd(alt ? cm_SearchFor : cm_MkDir, true);
     case vk::F8:
         if (alt)
             return Special(KeySpecial::CommandHistoryToggle);
-        return Cmd(908);
+        return Cmd(cm_Delete);
     case vk::F9:
         return Special(alt ? KeySpecial::UnpackTest : KeySpecial::OpenMenuBar, true);
     case vk::F10:
         if (alt)
-            return Cmd(500, true);
-        return mods == KM_SHIFT ? Cmd(2500) : KeyAction{};
+            return Cmd(cm_CDTree, true);
+        return mods == KM_SHIFT ? Cmd(NotACommandShiftF10) : KeyAction{};
     default:
         return {};
     }
@@ -225,7 +227,7 @@ KeyAction BuiltinKeyAction(uint16_t key, unsigned mods, const KeyState &st) {
         return {};
     if (key == vk::Return && !ctrl) {
         if (alt)
-            return Cmd(510, true);
+            return Cmd(cm_Properties, true);
         if (st.minimized || st.focusInDriveCombo)
             return {};
         return Special(KeySpecial::RunCommandLineOrOpen, true);

@@ -3,6 +3,7 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
 #include "mainwin/mainutil.h"
@@ -67,92 +68,92 @@ struct MenuDef {
 const std::vector<MenuDef> &BuiltinMenu() {
     static const std::vector<MenuDef> menu = {
         {"&Files",
-         {{"&Change Attributes...", 502},
-          {"&Pack...\tAlt+F5", 508},
-          {"&Unpack Specific Files...\tAlt+F9", 509},
-          {"Test Archi&ve(s)\tShift+Alt+F9", 518},
-          {"Compare b&y content...", 2022},
-          {"&Associate With...", 507},
-          {"Properties...\tAlt+Enter", 510},
-          {"Calculate &Occupied Space...\tCtrl+L", 503},
-          {"Multi-&Rename Tool...\tCtrl+T", 2400},
+         {{"&Change Attributes...", cm_SetAttrib},
+          {"&Pack...\tAlt+F5", cm_PackFiles},
+          {"&Unpack Specific Files...\tAlt+F9", cm_UnpackFiles},
+          {"Test Archi&ve(s)\tShift+Alt+F9", cm_TestArchive},
+          {"Compare b&y content...", cm_CompareFilesByContent},
+          {"&Associate With...", cm_Associate},
+          {"Properties...\tAlt+Enter", cm_Properties},
+          {"Calculate &Occupied Space...\tCtrl+L", cm_GetFileSpace},
+          {"Multi-&Rename Tool...\tCtrl+T", cm_MultiRename},
           {"Prin&t", -3},
-          {"File &list...", 2027},
-          {"File list with &subdirs...", 2028},
-          {"File con&tents\tCtrl+F9", 504},
+          {"File &list...", cm_PrintFileList},
+          {"File list with &subdirs...", cm_PrintFileListWithSubdirs},
+          {"File con&tents\tCtrl+F9", cm_PrintFileContents},
           {nullptr, 0},
-          {"&Split File...", 560},
-          {"Co&mbine Files...", 561},
-          {"&Encode File  (MIME,UUE,XXE)...", 562},
-          {"&Decode File  (MIME,UUE,XXE,BinHex)...", 563},
+          {"&Split File...", cm_SplitFile},
+          {"Co&mbine Files...", cm_CombineFiles},
+          {"&Encode File  (MIME,UUE,XXE)...", cm_EncodeFile},
+          {"&Decode File  (MIME,UUE,XXE,BinHex)...", cm_DecodeFile},
           {nullptr, 0},
-          {"&Quit\tAlt+F4", 24340}}},
+          {"&Quit\tAlt+F4", cm_Exit}}},
         {"&Mark",
-         {{"Select &Group...\tGray +", 521},
-          {"&Unselect Group...\tGray -", 522},
-          {"&Select All\tCtrl Gray +", 523},
-          {"U&nselect All\tCtrl Gray -", 524},
-          {"&Invert Selection\tGray *", 525},
-          {"&Restore selection\tGray /", 529},
+         {{"Select &Group...\tGray +", cm_SpreadSelection},
+          {"&Unselect Group...\tGray -", cm_ShrinkSelection},
+          {"&Select All\tCtrl Gray +", cm_SelectAll},
+          {"U&nselect All\tCtrl Gray -", cm_ClearAll},
+          {"&Invert Selection\tGray *", cm_ExchangeSelection},
+          {"&Restore selection\tGray /", cm_RestoreSelection},
           {nullptr, 0},
-          {"&Compare Directories\tShift+F2", 533},
-          {"&Mark Newer, Hide Same Files", 534}}},
+          {"&Compare Directories\tShift+F2", cm_CompareDirs},
+          {"&Mark Newer, Hide Same Files", cm_CompareDirsWithSubdirs}}},
         {"&Commands",
-         {{"CD &Tree...\tAlt+F10", 500},
-          {"&Search...\tAlt+F7", 501},
-          {"&Volume Label...", 505},
-          {"System &Information...", 506},
-          {"S&ynchronize dirs...", 2020},
-          {"Directory &Hotlist\tCtrl+D", 526},
-          {"Go &Back\tAlt+Left arrow", 570},
+         {{"CD &Tree...\tAlt+F10", cm_CDTree},
+          {"&Search...\tAlt+F7", cm_SearchFor},
+          {"&Volume Label...", cm_VolumeId},
+          {"System &Information...", cm_SysInfo},
+          {"S&ynchronize dirs...", cm_SyncDirs},
+          {"Directory &Hotlist\tCtrl+D", cm_DirectoryHotlist},
+          {"Go &Back\tAlt+Left arrow", cm_GoBack},
           {nullptr, 0},
-          {"Run &DOS", 511},
+          {"Run &DOS", cm_RunDos},
           {nullptr, 0},
-          {"&Network Connections...", 512},
-          {"Disc&onnect Network Drives...", 513},
-          {"Share &Current Directory...", 514},
-          {"&Unshare Directory...", 515},
+          {"&Network Connections...", cm_NetConnect},
+          {"Disc&onnect Network Drives...", cm_NetDisconnect},
+          {"Share &Current Directory...", cm_NetShareDir},
+          {"&Unshare Directory...", cm_NetUnshareDir},
           {nullptr, 0},
-          {"&FTP Connect...\tCtrl+F", 550},
-          {"FT&P New Connection...\tCtrl+N", 551},
-          {"FTP Disc&onnect\tShift+Ctrl+F", 552},
-          {"FTP Sho&w Hidden Files", 553},
-          {"PORT connection to other PC...", 2300},
+          {"&FTP Connect...\tCtrl+F", cm_FtpConnect},
+          {"FT&P New Connection...\tCtrl+N", cm_FtpNew},
+          {"FTP Disc&onnect\tShift+Ctrl+F", cm_FtpDisconnect},
+          {"FTP Sho&w Hidden Files", cm_FtpHiddenFiles},
+          {"PORT connection to other PC...", cm_PortConnect},
           {nullptr, 0},
-          {"Source&<->Target\tCtrl+U", 531},
-          {"Target&=Source", 532}}},
+          {"Source&<->Target\tCtrl+U", cm_Exchange},
+          {"Target&=Source", cm_MatchSrc}}},
         {"Sho&w",
-         {{"&Brief\tCtrl+F1", 301},
-          {"&Full\tCtrl+F2", 302},
-          {"&Tree\tCtrl+F8", 303},
-          {"&Quick View Panel\tCtrl+Q", 304},
-          {"&Vertical arrangement", 305},
+         {{"&Brief\tCtrl+F1", cm_SrcBrief},
+          {"&Full\tCtrl+F2", cm_SrcFull},
+          {"&Tree\tCtrl+F8", cm_SrcTree},
+          {"&Quick View Panel\tCtrl+Q", cm_SrcQuickView},
+          {"&Vertical arrangement", cm_VerticalArrangement},
           {nullptr, 0},
-          {"&All Files\tCtrl+F10", 312},
-          {"&Programs\tCtrl+F11", 311},
-          {"*.*", 313},
-          {"&Custom...\tCtrl+F12", 314},
+          {"&All Files\tCtrl+F10", cm_SrcAllFiles},
+          {"&Programs\tCtrl+F11", cm_SrcExecutableFiles},
+          {"*.*", cm_SrcUserSpec},
+          {"&Custom...\tCtrl+F12", cm_SrcUserDefinedFiles},
           {nullptr, 0},
-          {"&Name\tCtrl+F3", 321},
-          {"E&xtension\tCtrl+F4", 322},
-          {"Ti&me\tCtrl+F5", 324},
-          {"&Size\tCtrl+F6", 323},
-          {"&Unsorted\tCtrl+F7", 325},
+          {"&Name\tCtrl+F3", cm_SrcByName},
+          {"E&xtension\tCtrl+F4", cm_SrcByExt},
+          {"Ti&me\tCtrl+F5", cm_SrcByDateTime},
+          {"&Size\tCtrl+F6", cm_SrcBySize},
+          {"&Unsorted\tCtrl+F7", cm_SrcUnsorted},
           {nullptr, 0},
-          {"&Reversed Order", 330},
-          {"R&eread Source\tCtrl+R", 540}}},
+          {"&Reversed Order", cm_SrcNegOrder},
+          {"R&eread Source\tCtrl+R", cm_RereadSource}}},
         {"C&onfiguration",
-         {{"&Options...", 490},
-          {"&Button bar...", 498},
-          {"&Save Position", 493},
-          {"Sa&ve settings", 580}}},
+         {{"&Options...", cm_Config},
+          {"&Button bar...", cm_ButtonConfig},
+          {"&Save Position", cm_SavePosition},
+          {"Sa&ve settings", cm_SaveSettings}}},
         {"&Start", {}},
         {"&Help",
-         {{"&Index\tF1", 610},
-          {"&Keyboard", 620},
-          {"&Visit Qorvan's Web Site", 640},
+         {{"&Index\tF1", cm_HelpIndex},
+          {"&Keyboard", cm_Keyboard},
+          {"&Visit Qorvan's Web Site", cm_VisitHomepage},
           {nullptr, 0},
-          {"&About Quorvane...", 690}}},
+          {"&About Quorvane...", cm_About}}},
     };
     return menu;
 }
@@ -312,7 +313,7 @@ void TQORVANMAIN::BuildPanel(int side) {
     };
     connect(w.list, &QAbstractItemView::doubleClicked, this, [this, side] {
         ActivatePanel(side);
-        ExecuteCommand(1001, 0);
+        ExecuteCommand(cm_Return, 0);
     });
     w.size->OnPaint = [this, side](TMyPanel *panel, bool &selfDrawn) {
         if (!SizeLineShowsCaret[side])
@@ -328,23 +329,23 @@ void TQORVANMAIN::BuildPanel(int side) {
     };
     connect(w.root, &QToolButton::clicked, this, [this, side] {
         ActivatePanel(side);
-        ExecuteCommand(2001, 0);
+        ExecuteCommand(cm_GotoRoot, 0);
     });
     connect(w.parent, &QToolButton::clicked, this, [this, side] {
         ActivatePanel(side);
-        ExecuteCommand(2002, 0);
+        ExecuteCommand(cm_GotoParent, 0);
     });
     connect(w.drives, &QComboBox::activated, this, [this, side](int index) {
         const QString text = P[side].drives->itemText(index);
         if (text.size() >= 3) {
             ActivatePanel(side);
-            ExecuteCommand(1000, text.at(2).toLower().unicode());
+            ExecuteCommand(cm_ChangeDrive, text.at(2).toLower().unicode());
         }
     });
     w.header->OnSectionClick = [this, side](THeaderClick *, int section) {
         if (section >= 0 && section <= 3) {
             ActivatePanel(side);
-            ExecuteCommand((side == LeftSide ? 121 : 221) + section, 0);
+            ExecuteCommand((side == LeftSide ? cm_LeftByName : cm_RightByName) + section, 0);
         }
     };
 }
@@ -362,23 +363,26 @@ void TQORVANMAIN::BuildBottomPanel() {
     AcceptAnyLength(CmdLine->lineEdit());
     CmdLine->setMaxVisibleItems(5);
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
-    SetTag(CmdLine, 1001);
+    SetTag(CmdLine, 1001); // the form's tag of the control, not a command
     CmdLine->installEventFilter(this);
+    // The function-key buttons carry their command in their tag; the Exit
+    // button's tag 1 is no command: it closes the window itself.
     const char *names[7] = {"idbList",  "idbEdit",   "idbCopy", "idbRenmov",
                             "idbMkdir", "idbDelete", "idbExit"};
-    const int tags[7] = {903, 904, 905, 906, 907, 908, 1};
+    const int commands[7] = {cm_List, cm_Edit, cm_Copy, cm_RenMov, cm_MkDir, cm_Delete, 0};
+    constexpr int ExitButtonTag = 1;
     for (int i = 0; i < 7; ++i) {
         auto *b = new QPushButton(BottomPanel);
         b->setObjectName(names[i]);
         b->setFocusPolicy(Qt::NoFocus);
-        SetTag(b, tags[i]);
+        const int command = commands[i];
+        SetTag(b, command != 0 ? command : ExitButtonTag);
         KeyButtons[i] = b;
-        const int tag = tags[i];
-        connect(b, &QPushButton::clicked, this, [this, tag] {
-            if (tag == 1)
+        connect(b, &QPushButton::clicked, this, [this, command] {
+            if (command == 0)
                 PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             else
-                ExecuteCommand(tag, 0);
+                ExecuteCommand(command, 0);
             P[SourceSide].list->setFocus();
         });
     }
@@ -416,7 +420,10 @@ void TQORVANMAIN::BuildMenu() {
         if (std::string(m.title) == "&Help")
             menu->menuAction()->setProperty("barBreak", true);
     }
-    for (int cmd : {301, 302, 303, 305, 311, 312, 313, 321, 322, 323, 324, 325, 330, 553})
+    for (int cmd :
+         {cm_SrcBrief, cm_SrcFull, cm_SrcTree, cm_VerticalArrangement, cm_SrcExecutableFiles,
+          cm_SrcAllFiles, cm_SrcUserSpec, cm_SrcByName, cm_SrcByExt, cm_SrcBySize, cm_SrcByDateTime,
+          cm_SrcUnsorted, cm_SrcNegOrder, cm_FtpHiddenFiles})
         if (QAction *a = MenuItem(cmd))
             a->setCheckable(true);
     connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
@@ -429,20 +436,24 @@ QAction *TQORVANMAIN::MenuItem(int command) const {
 
 void TQORVANMAIN::UpdateMenuMarks() {
     const PanelState &p = Panels[SourceSide];
-    if (QAction *a = MenuItem(313))
+    if (QAction *a = MenuItem(cm_SrcUserSpec))
         a->setText(QString::fromStdString(p.userMask));
+    // By view mode, filter and sort column.
+    const int views[] = {cm_SrcBrief, cm_SrcFull, cm_SrcTree};
+    const int filters[] = {cm_SrcExecutableFiles, cm_SrcAllFiles, cm_SrcUserSpec};
+    const int sorts[] = {cm_SrcByName, cm_SrcByExt, cm_SrcBySize, cm_SrcByDateTime, cm_SrcUnsorted};
     for (int k = 0; k < 3; ++k) {
-        if (QAction *a = MenuItem(301 + k))
+        if (QAction *a = MenuItem(views[k]))
             a->setChecked(p.viewMode == k);
-        if (QAction *a = MenuItem(311 + k))
+        if (QAction *a = MenuItem(filters[k]))
             a->setChecked(p.filter == k);
     }
     for (int k = 0; k < 5; ++k)
-        if (QAction *a = MenuItem(321 + k))
+        if (QAction *a = MenuItem(sorts[k]))
             a->setChecked(p.sortColumn == k);
-    if (QAction *a = MenuItem(330))
+    if (QAction *a = MenuItem(cm_SrcNegOrder))
         a->setChecked(p.reverse);
-    if (QAction *a = MenuItem(305))
+    if (QAction *a = MenuItem(cm_VerticalArrangement))
         a->setChecked(PanelsVertical);
 }
 
@@ -818,7 +829,7 @@ bool TQORVANMAIN::ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods) {
     switch (a.special) {
     case KeySpecial::RunCommandLineOrOpen:
         if (CmdLine->currentText().isEmpty()) {
-            ExecuteCommand(1001, 0);
+            ExecuteCommand(cm_Return, 0);
             return true;
         }
         return false;

@@ -110,6 +110,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SetTreeView(int side);
     void SetPanelFilter(int side, int filter);
     void AskCustomMask(int side);
+    void UpdateHeader(int side);
+    void OpenCaretEntry(int side, bool directoriesOnly);
+    void ChangeDrive(int side, int letter);
     // The copy, rename/move and shortcut starters (kind 1, 3, 4).
     void StartCopyMove(int kind, bool ask);
 
@@ -175,11 +178,8 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void BuildMenu();
     void ApplyFonts();
     void FillDriveCombo(int side);
-    void UpdateHeader(int side);
     void WatchMountTable();
     bool ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods);
-    void OpenCaretEntry(int side, bool directoriesOnly);
-    void ChangeDrive(int side, int letter);
     int SideOfList(const QObject *obj) const;
 
     // Messages (mainmsgs.cpp).
