@@ -565,7 +565,7 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
             return MR_NOT_MOVED;
         if (tl.exists && tl.isDir && !tl.isLink) {
             // A folder of that name is in the way: never replaced by a file.
-            switch (AskTargetProblem(progress, target, FS_ACCESS_DENIED, EISDIR)) {
+            switch (AskTargetProblem(progress, target, FS_ACCESS_DENIED, kFsSysErrFolderInTheWay)) {
             case TargetAnswer::Skip:
                 return MR_SKIPPED;
             case TargetAnswer::Abort:
