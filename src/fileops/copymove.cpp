@@ -629,8 +629,10 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
 }
 
 void RunCopyMove(CopyRequest &req) {
+    if (req.SourcePanel != LeftSide && req.SourcePanel != RightSide)
+        return;
     CopyRun run(req);
-    run.side = SourceSide;
+    run.side = req.SourcePanel;
     if (req.Operation == OpShortcut) {
         // Shortcuts are not made by this engine yet.
         MessageBox(req.Owner, "Function not implemented!", kProductCaption, MB_OK);
