@@ -43,6 +43,7 @@ inline int CopyFolderContents(const std::string &src, const std::string &dst, HW
     SelectPanelItem(LeftSide, true, -1);
     Panels[RightSide].path = LinuxToProgram(dst);
     CopyRequest r;
+    r.SourcePanel = LeftSide;
     r.ItemCount = GetPanelSelCount(LeftSide);
     r.Operation = OpCopy;
     r.Target = LinuxToProgram(dst) + "\\*.*";

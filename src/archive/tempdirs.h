@@ -31,5 +31,10 @@ std::string MakeNumberedWorkDir();
 // after emptying them, each noted with NoteWorkDirRemoved), keeping `dir`.
 // Only for a path with a drive ("x:") or a UNC path; any other text deletes
 // nothing and gives true. Links are removed as links, never followed, and a
-// `dir` that is itself a link is refused. False at the first failure.
+// `dir` that is itself a link is refused; a folder where another file system
+// (or a bind mount) is mounted is left as it is. An entry that cannot go does
+// not keep the others from going; false when anything stayed.
 bool EmptyDirectory(const std::string &dir);
+// The same, and then `dir` itself (noted too). A `dir` that is a link is
+// removed as a link.
+bool RemoveDirectoryTree(const std::string &dir);

@@ -11,8 +11,6 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -61,7 +59,7 @@ std::string WriteErrorText(const std::string &target, int sysErr) {
     size_t cut = text.find('\r');
     if (cut != std::string::npos)
         text.erase(cut);
-    return sysErr != 0 ? text + "\r\r" + std::strerror(sysErr) : text;
+    return sysErr != 0 ? text + "\r\r" + FsSystemText(sysErr) : text;
 }
 
 // "Error: Cannot read <name>!" with the reason.
@@ -305,7 +303,7 @@ int CopyLink(HWND &progress, const std::string &source, const std::string &srcLi
             FsStat there;
             if (FsLinkStatPath(tgtLinux, there) == 0 && there.isDir && !there.isLink) {
                 err = FS_ACCESS_DENIED;
-                sysErr = EISDIR;
+                sysErr = kFsSysErrFolderInTheWay;
             } else {
                 ExistingDecision d = DecideExisting(progress, source, target, flags, false);
                 if (d.again)
@@ -387,10 +385,11 @@ TargetAnswer AskTargetProblem(HWND progress, std::string &target, int err, int s
         return retryOrAbort(FormatTextV(TextById(65), ShortenPath(target)));
     case FS_ACCESS_DENIED:
     case FS_SHARING_VIOLATION:
-        text = sysErr == EISDIR ? FormatTextV(TextById(kTextFolderInTheWay), ShortenPath(target))
-                                : FormatTextV(TextById(0), ShortenPath(target));
-        if (sysErr != 0 && sysErr != EISDIR)
-            text += "\r\r" + std::string(std::strerror(sysErr));
+        text = FsFolderInTheWay(sysErr)
+                   ? FormatTextV(TextById(kTextFolderInTheWay), ShortenPath(target))
+                   : FormatTextV(TextById(0), ShortenPath(target));
+        if (sysErr != 0 && !FsFolderInTheWay(sysErr))
+            text += "\r\r" + FsSystemText(sysErr);
         break;
     case FS_FILENAME_TOO_LONG:
         text = FormatTextV(TextById(kTextPathTooLong), ShortenPath(target));
@@ -514,7 +513,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                 FsStat there;
                 if (FsLinkStatPath(tgtLinux, there) == 0 && there.isDir && !there.isLink) {
                     err = FS_ACCESS_DENIED; // a folder of that name is in the way
-                    sysErr = EISDIR;
+                    sysErr = kFsSysErrFolderInTheWay;
                 } else {
                     ExistingDecision d = DecideExisting(progress, source, target, flags, true);
                     if (d.again)
@@ -563,12 +562,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         if (fault == FsCopyFault::None && !copier.cancelled && preallocate && size > 0) {
             // The reserved length came from the size the source reported; the
             // target ends where its data ends.
-            SeekFile64(out.fd, copier.stream.outOffset + copier.Copied(), 0);
-            TruncateFileHere(out.fd);
-            if (FsError != 0) {
+            if (FsTruncateFd(out.fd, copier.stream.outOffset + copier.Copied(), &copier.sysErr) !=
+                0)
                 fault = FsCopyFault::Write;
-                copier.sysErr = errno;
-            }
         }
         if (copier.cancelled) {
             out.Abandon();
@@ -581,7 +577,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             out.Abandon();
             OpBeep(48);
             std::string reason =
-                changed ? TextById(kTextChangedWhileCopied) : std::strerror(copier.sysErr);
+                changed ? TextById(kTextChangedWhileCopied) : FsSystemText(copier.sysErr);
             int answer = AskButtonBox(progress, ReadErrorText(source, reason), TextById(15));
             ProcessPendingMessages();
             if (answer != 101)

@@ -572,7 +572,7 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
             return MR_NOT_MOVED;
         if (tl.exists && tl.isDir && !tl.isLink) {
             // A folder of that name is in the way: never replaced by a file.
-            switch (AskTargetProblem(progress, target, FS_ACCESS_DENIED, EISDIR)) {
+            switch (AskTargetProblem(progress, target, FS_ACCESS_DENIED, kFsSysErrFolderInTheWay)) {
             case TargetAnswer::Skip:
                 return MR_SKIPPED;
             case TargetAnswer::Abort:
@@ -636,8 +636,10 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
 }
 
 void RunCopyMove(CopyRequest &req) {
+    if (req.SourcePanel != LeftSide && req.SourcePanel != RightSide)
+        return;
     CopyRun run(req);
-    run.side = SourceSide;
+    run.side = req.SourcePanel;
     if (req.Operation == OpShortcut) {
         // Shortcuts are not made by this engine yet.
         MessageBox(req.Owner, "Function not implemented!", kProductCaption, MB_OK);

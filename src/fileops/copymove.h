@@ -19,8 +19,13 @@
 
 class tfilecollection;
 
-// What the copy/move dialog hands the engine.
+// What the copy/move dialog hands the engine: which panel's selection to
+// copy or move, and where to.
 struct CopyRequest {
+    // The source panel (LeftSide or RightSide): its marked entries are the
+    // ones handled, and its caret, top row and marks follow the run. A
+    // request without one does nothing.
+    int SourcePanel = -1;
     int ItemCount = 0;
     int Operation = OpCopy; // CopyOperation
     std::string Target;     // a directory, a full name, or a directory and a name mask
@@ -33,7 +38,8 @@ struct CopyRequest {
     bool CopyNtfsPermissions = false; // handed over; the engine keeps permission bits anyway
 };
 
-// Runs the request on the source panel (SourceSide) of the panel engine.
+// Runs the request on its source panel of the panel engine. The active side
+// of the main window (SourceSide) plays no part.
 void RunCopyMove(CopyRequest &request);
 
 // Results of MoveOneFile.

@@ -99,6 +99,7 @@ void FinishCopyMoveDialog(const CopyDialogPlan &plan, bool accepted, const std::
         return;
     }
     CopyRequest req;
+    req.SourcePanel = side;
     req.ItemCount = plan.itemCount;
     req.Operation = plan.operation;
     req.Target = IsDosDeviceName(target) ? "c:\\" + target : target;
@@ -110,8 +111,5 @@ void FinishCopyMoveDialog(const CopyDialogPlan &plan, bool accepted, const std::
     req.VisibleRows = visibleRows;
     req.RenameEach = renameEach;
     req.CopyNtfsPermissions = copyPermissions;
-    int saved = SourceSide;
-    SourceSide = side;
     RunCopyMove(req);
-    SourceSide = saved;
 }

@@ -2,19 +2,17 @@
 // folder left behind by an earlier run.
 #include "mainwin/mainutil.h"
 
-#include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "panel/dirhist.h"
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
 
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,24 +35,21 @@ bool HasNoDotComponents(const std::string &path) {
     return true;
 }
 
-// The Linux path of the folder named by `dir` when it is one the clean-up may
-// delete; empty otherwise.
-std::string DeletableWorkFolder(const std::string &dir) {
+// Whether `dir` names a folder the clean-up may delete.
+bool IsDeletableWorkFolder(const std::string &dir) {
     if (!HasNoDotComponents(dir))
-        return {};
+        return false;
     std::string linuxPath;
     if (!ProgramToLinux(dir, linuxPath))
-        return {};
+        return false;
     const std::string base = PrivateTempDir();
     const size_t slash = linuxPath.rfind('/');
     if (base.empty() || slash == std::string::npos || linuxPath.substr(0, slash) != base)
-        return {};
+        return false;
     if (!BeginsWithQv(linuxPath.substr(slash + 1)))
-        return {};
-    struct stat st;
-    if (lstat(linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {};
-    return linuxPath;
+        return false;
+    FsStat st;
+    return FsLinkStatPath(linuxPath, st) == 0 && st.isDir;
 }
 
 } // namespace
@@ -72,9 +67,8 @@ void WipeTempDir(const std::string &iniFile) {
         std::string dir = value;
         if (dir.size() > 3 && dir.back() == '\\')
             dir.pop_back();
-        const std::string linuxPath = DeletableWorkFolder(dir);
-        if (!linuxPath.empty() && EmptyDirectory(dir) && rmdir(linuxPath.c_str()) == 0)
-            NoteWorkDirRemoved(dir);
+        if (IsDeletableWorkFolder(dir))
+            RemoveDirectoryTree(dir);
     }
     WritePrivateProfileString("Configuration", "WipeDir", nullptr, iniFile);
 }

@@ -37,9 +37,6 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 const char *const ProgramTitle = "Quorvane";
@@ -193,8 +190,6 @@ TQORVANMAIN::~TQORVANMAIN() {
     // The notifier goes before the descriptor it watches.
     delete mountWatch_;
     mountWatch_ = nullptr;
-    if (mountFd_ >= 0)
-        ::close(mountFd_);
     SetPanelHost(nullptr);
     if (QORVANMAIN == this)
         QORVANMAIN = nullptr;
@@ -871,16 +866,11 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
 // The mount table: the kernel marks /proc/self/mountinfo readable with an
 // exceptional condition whenever a file system is mounted or unmounted.
 void TQORVANMAIN::WatchMountTable() {
-    mountFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (mountFd_ < 0)
+    if (mountTable_.Open() != 0)
         return;
-    mountWatch_ = new QSocketNotifier(mountFd_, QSocketNotifier::Exception, this);
+    mountWatch_ = new QSocketNotifier(mountTable_.Fd(), QSocketNotifier::Exception, this);
     connect(mountWatch_, &QSocketNotifier::activated, this, [this] {
-        // Reading the file to its end takes the notice.
-        char buf[4096];
-        ::lseek(mountFd_, 0, SEEK_SET);
-        while (::read(mountFd_, buf, sizeof buf) > 0) {
-        }
+        mountTable_.TakeNotice();
         SendMessage(Handle(), WM_DEVICECHANGE, 0, 0);
     });
 }

@@ -15,6 +15,7 @@
 // The engine before any Qt header (Qt's "slots" macro).
 #include "panel/panel.h"
 #include "panel/panelhost.h"
+#include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
 #include "shared/widgets/filedlgs.h" // SC_MINIMIZE
 
@@ -198,7 +199,7 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     std::map<int, QAction *> actions_;
     QMenu *showMenu_ = nullptr;
     QSocketNotifier *mountWatch_ = nullptr;
-    int mountFd_ = -1;
+    FsMountWatch mountTable_; // outlives the notifier that watches it
 };
 
 // The main window while it exists.

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 bool ShellStartFlag = false;
@@ -47,12 +46,6 @@ constexpr int MaxStartupDelay = 32767;
 std::string NamePart(const std::string &path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string ExecutableName() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? NamePart(std::string(buf, static_cast<size_t>(n))) : std::string();
 }
 
 // The units of the program in start order; each starts once, and the exit
@@ -78,7 +71,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
 
 bool IsWindowsShell() {
     const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
-    const std::string own = ExecutableName();
+    const std::string own = ExecutableFileName();
     return !shell.empty() && !own.empty() && EqualNoCaseAscii(NamePart(shell), own);
 }
 

@@ -363,7 +363,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
 
     if (err != 0) {
         FindCloseEntry(e);
-        if (failQuietly && err != 18 && err != 2)
+        if (failQuietly && err != FS_NO_MORE_FILES && err != FS_FILE_NOT_FOUND)
             return false;
         std::string archive, inner;
         if (IsArchivePanel(side)) {
@@ -391,7 +391,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         }
 
         std::string valid = path;
-        if (err != 18 && err != 2)
+        if (err != FS_NO_MORE_FILES && err != FS_FILE_NOT_FOUND)
             SetCurDir(DefaultRoot);
         int rc = ChangeDriveDir(valid);
         if (rc != 0) {

@@ -11,15 +11,7 @@
 #include "shared/strutil.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/magic.h>
 #include <set>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 bool TreeCacheTouched = true;
 
@@ -29,7 +21,6 @@ std::unique_ptr<std::vector<std::string>> gCreated;
 std::unique_ptr<std::vector<std::string>> gRemoved;
 
 const char *const CacheName = "treeinfo.qv";
-const char *const TempName = "treeinfo.tmp";
 
 char Lower(char c) {
     return LowerAsciiChar(c);
@@ -75,31 +66,31 @@ std::string CacheFolderOf(const std::string &path, bool create) {
     std::string tree = base + "/tree";
     std::string folder = tree + "/" + Escape(linux);
     if (create) {
-        ::mkdir(tree.c_str(), 0700);
-        ::mkdir(folder.c_str(), 0700);
+        // Made private; one that is there already is fine.
+        FsMakeDir(tree, 0700);
+        FsMakeDir(folder, 0700);
     }
     return folder;
 }
 
-bool ReadLines(const std::string &file, std::vector<std::string> &lines) {
-    FILE *f = std::fopen(file.c_str(), "rbe");
-    if (!f)
-        return false;
+// The lines of a cache file, without their line ends. The error number
+// when it cannot be read whole (2 or 3 when there is none).
+int ReadLines(const std::string &file, std::vector<std::string> &lines) {
+    std::string text;
+    if (int err = FsReadFile(file, text); err != 0)
+        return err;
     std::string line;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
+    for (char c : text) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
         } else if (c != '\r') {
-            line += char(c);
+            line += c;
         }
     }
-    bool ok = !std::ferror(f);
     if (!line.empty())
         lines.push_back(line);
-    std::fclose(f);
-    return ok;
+    return 0;
 }
 
 // The relative path of a normalised line.
@@ -149,38 +140,6 @@ bool NameLess(const std::string &a, const std::string &b) {
     return CompareNames(a, b) < 0;
 }
 
-bool IsPseudoFs(const std::string &linuxPath) {
-    struct statfs sf;
-    if (::statfs(linuxPath.c_str(), &sf) != 0)
-        return true;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case SECURITYFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case 0x19800202: // mqueue
-    case HUGETLBFS_MAGIC:
-    case 0x62656570: // configfs
-    case 0x65735543: // fusectl
-    case 0x0187:     // autofs
-    case BINFMTFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case SELINUX_MAGIC:
-    case NSFS_MAGIC:
-        return true;
-    case TMPFS_MAGIC:
-        return linuxPath == "/dev"; // devtmpfs reports the tmpfs magic
-    default:
-        return false;
-    }
-}
-
 struct ScanState {
     std::vector<std::pair<std::string, int>> found; // relative path, depth
     char driveLetter = 0;
@@ -191,32 +150,28 @@ struct ScanState {
 
 void ScanLevel(ScanState &s, const std::string &linuxDir, dev_t dev, const std::string &rel,
                int depth) {
-    DIR *d = ::opendir(linuxDir.c_str());
-    if (!d)
+    FsDir d;
+    if (d.Open(linuxDir) != 0)
         return;
-    while (!s.stopped) {
-        struct dirent *de = ::readdir(d);
-        if (!de)
-            break;
+    FsDirEntry de;
+    while (!s.stopped && d.Next(de)) {
         if (Host().EscapeDown()) {
             Host().Beep(0);
             s.stopped = true;
             break;
         }
-        std::string name = de->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (de->d_type != DT_DIR && de->d_type != DT_UNKNOWN)
+        const std::string &name = de.name;
+        if (de.kind != FsEntryKind::Directory && de.kind != FsEntryKind::Unknown)
             continue; // links to directories are never walked
         // Names the line format or the program's paths cannot carry.
         if (name.find_first_of("\\\r\n") != std::string::npos)
             continue;
         std::string full = linuxDir == "/" ? "/" + name : linuxDir + "/" + name;
-        struct stat st;
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        FsStat st;
+        if (FsLinkStatPath(full, st) != 0 || !st.isDir)
             continue;
-        if (st.st_dev != dev) {
-            if (IsPseudoFs(full))
+        if (st.dev != dev) {
+            if (FsIsPseudoFileSystem(full))
                 continue;
             std::string prog = LinuxToProgram(full);
             if (prog.size() == 3 && prog[1] == ':' && Lower(prog[0]) != Lower(s.driveLetter))
@@ -229,9 +184,8 @@ void ScanLevel(ScanState &s, const std::string &linuxDir, dev_t dev, const std::
             Host().StatusText(FormatTextArgs(s.progressText, int(n)));
             s.statusShown = true;
         }
-        ScanLevel(s, full, st.st_dev, childRel, depth + 1);
+        ScanLevel(s, full, st.dev, childRel, depth + 1);
     }
-    ::closedir(d);
 }
 
 } // namespace
@@ -396,7 +350,7 @@ bool ReadTreeCacheNames(const std::string &path, std::vector<std::string> &names
     if (file.empty())
         return false;
     std::vector<std::string> lines;
-    if (!ReadLines(file, lines))
+    if (ReadLines(file, lines) != 0)
         return false;
     for (std::string &line : lines) {
         if (line.empty() || line[0] != '[')
@@ -417,7 +371,7 @@ bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tr
     if (file.empty())
         return false;
     std::vector<std::string> lines;
-    bool ok = ReadLines(file, lines);
+    bool ok = ReadLines(file, lines) == 0;
     std::vector<std::string> rels;
     std::set<std::string> have;
     for (std::string &line : lines) {
@@ -452,34 +406,15 @@ bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tr
     return true;
 }
 
-// Puts `text` into the cache file of `folder` as a whole: it is written to a
-// temporary file beside it that replaces the old file only when complete, so
-// an interrupted write never leaves a cut file that would lose directories.
-// After a failed write the old file goes too, as it no longer matches the
-// disk (the tree is scanned again when next needed).
+// Puts `text` into the cache file of `folder` as a whole, through the file
+// layer's replacing write: an interrupted or killed write never leaves a cut
+// file that would lose directories. After a failed write the old file goes
+// too, as it no longer matches the disk (the tree is scanned again when
+// next needed).
 static void ReplaceCacheFile(const std::string &folder, const std::string &text) {
     std::string file = folder + "/" + CacheName;
-    std::string temp = folder + "/" + TempName + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ::unlink(file.c_str());
-        return;
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += size_t(n);
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), file.c_str()) == 0)
-        return;
-    ::unlink(temp.c_str());
-    ::unlink(file.c_str());
+    if (FsReplaceContent(file, text) != 0)
+        FsRemoveFile(file);
 }
 
 static void WriteNames(const std::string &root, const std::vector<const std::string *> &names) {
@@ -489,7 +424,7 @@ static void WriteNames(const std::string &root, const std::vector<const std::str
     if (folder.empty())
         return;
     if (names.empty()) {
-        ::unlink((folder + "/" + CacheName).c_str());
+        FsRemoveFile(folder + "/" + CacheName);
         return;
     }
     std::string text;
@@ -525,11 +460,11 @@ void RenameInTreeCache(const std::string &oldPath, const std::string &newPath) {
     if (folder.empty())
         return;
     std::vector<std::string> lines;
-    if (!ReadLines(folder + "/" + CacheName, lines)) {
-        if (errno == ENOENT)
+    if (int err = ReadLines(folder + "/" + CacheName, lines); err != 0) {
+        if (err == FS_FILE_NOT_FOUND || err == FS_PATH_NOT_FOUND)
             return;
         // A cache we cannot read whole cannot be brought up to date.
-        ::unlink((folder + "/" + CacheName).c_str());
+        FsRemoveFile(folder + "/" + CacheName);
         TreeCacheTouched = true;
         return;
     }
@@ -555,7 +490,7 @@ void DeleteTreeCache(const std::string &path) {
     if (TreeRootOf(path).empty() || HasNoCache(path))
         return;
     std::string file = TreeCacheFile(path);
-    if (!file.empty() && ::unlink(file.c_str()) == 0)
+    if (!file.empty() && FsRemoveFile(file) == 0)
         TreeCacheTouched = true;
 }
 
@@ -571,9 +506,9 @@ bool ScanDirectoryTree(HWND window, const std::string &path, std::unique_ptr<tfi
     ScanState s;
     s.driveLetter = IsAsciiLetter(root[0]) ? root[0] : 0;
     s.progressText = progressText;
-    struct stat st;
-    if (::stat(linux.c_str(), &st) == 0)
-        ScanLevel(s, linux, st.st_dev, "", 0);
+    FsStat st;
+    if (FsStatPath(linux, st) == 0)
+        ScanLevel(s, linux, st.dev, "", 0);
     if (s.statusShown)
         Host().StatusText("");
     std::vector<std::string> rels;

@@ -7,8 +7,9 @@
 // The file lives in the cache folder ($XDG_CACHE_HOME/quorvane/tree/), one
 // folder per drive root named after the root's Linux folder (each "%" and "/"
 // written as %25 and %2F), holding "treeinfo.qv". Every write, a rename's
-// included, goes to a temporary "treeinfo.tmp.XXXXXX" beside it that replaces
-// the file only when complete. Format: one line per directory below the
+// included, replaces the file as a whole through the file layer
+// (FsReplaceContent), so a reader or a crash never finds a part of a list.
+// Format: one line per directory below the
 // root, "[" + its path relative to the root ("\"-separated, no leading or
 // trailing "\") + "]" + CR LF; the root has no line. Names are bytes and
 // keep their case: "Docs" and "docs" are two directories.

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,18 +196,14 @@ void FillEntry(TFindEntry &e, const std::string &name, const FsStat &st, uint16_
 
 // The state of one search.
 struct FsFindState {
-    DIR *dir = nullptr;
+    FsDir dir;
     std::string linuxDir;
     std::string pattern; // folded
     uint16_t mask = 0;
     int phase = 0; // 0 ".", 1 "..", 2 directory entries
     bool ended = false;
-    int readError = 0; // errno of a failed directory read, which ends the search early
+    int readError = 0; // error number of a failed directory read, which ends the search early
     FsAttrStore store = FsAttrStore::Unknown;
-    ~FsFindState() {
-        if (dir)
-            ::closedir(dir);
-    }
 };
 
 namespace {
@@ -234,17 +229,16 @@ bool NextMatch(FsFindState &s, TFindEntry &e) {
                 return true;
             continue;
         }
-        errno = 0;
-        struct dirent *d = ::readdir(s.dir);
-        if (!d) {
-            s.readError = errno;
+        FsDirEntry d;
+        if (!s.dir.Next(d)) {
+            s.readError = s.dir.ReadError();
             s.ended = true;
             break;
         }
-        name = d->d_name;
-        if (name == "." || name == ".." || !MatchPattern(s.pattern, name))
+        name = std::move(d.name);
+        if (!MatchPattern(s.pattern, name))
             continue;
-        if (FsStatAt(::dirfd(s.dir), d->d_name, st) != 0)
+        if (FsStatAt(s.dir.Fd(), name.c_str(), st) != 0)
             continue; // removed while we looked
         uint16_t attrs = FsDosAttributes(JoinLinux(s.linuxDir, name), st, &s.store);
         if (!Passes(uint8_t(attrs), s.mask))
@@ -361,10 +355,9 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
         return;
     }
     auto s = std::make_shared<FsFindState>();
-    s->dir = ::opendir(linuxDir.c_str());
-    if (!s->dir) {
-        int e = errno;
-        FsError = (e == ENOENT || e == ENOTDIR) ? FS_PATH_NOT_FOUND : FsErrorFromErrno(e, linuxDir);
+    if (int err = s->dir.Open(linuxDir); err != 0) {
+        // A search in a folder that is not there: its path is not found.
+        FsError = err == FS_FILE_NOT_FOUND ? FS_PATH_NOT_FOUND : err;
         return;
     }
     s->linuxDir = linuxDir;
@@ -374,7 +367,7 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
         s->store = FsAttrStore::None;
     s->phase = IsRoot(dir) ? 2 : 0;
     if (!NextMatch(*s, entry)) {
-        FsError = s->readError ? FsErrorFromErrno(s->readError, linuxDir) : FS_FILE_NOT_FOUND;
+        FsError = s->readError ? s->readError : FS_FILE_NOT_FOUND;
         return;
     }
     entry.Search = s;
@@ -384,8 +377,7 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
 void FindNextEntry(TFindEntry &entry) {
     if (!entry.Search || !NextMatch(*entry.Search, entry)) {
         int readError = entry.Search ? entry.Search->readError : 0;
-        FsError =
-            readError ? FsErrorFromErrno(readError, entry.Search->linuxDir) : FS_NO_MORE_FILES;
+        FsError = readError ? readError : FS_NO_MORE_FILES;
         entry.Search.reset();
         return;
     }
@@ -431,26 +423,21 @@ bool HasSubdirectories(const std::string &dir) {
     std::string linux;
     if (!FsToLinux(dir, linux))
         return false;
-    DIR *d = ::opendir(linux.c_str());
-    if (!d) {
-        FsError = FsErrorFromErrno(errno, linux);
+    FsDir d;
+    if (int err = d.Open(linux); err != 0) {
+        FsError = err;
         return false;
     }
     bool found = false;
-    while (struct dirent *e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (e->d_type == DT_DIR) {
+    FsDirEntry e;
+    while (!found && d.Next(e)) {
+        if (e.kind == FsEntryKind::Directory) {
             found = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        } else if (e.kind == FsEntryKind::Link || e.kind == FsEntryKind::Unknown) {
             FsStat st;
-            found = FsStatAt(::dirfd(d), e->d_name, st) == 0 && st.isDir;
+            found = FsStatAt(d.Fd(), e.name.c_str(), st) == 0 && st.isDir;
         }
-        if (found)
-            break;
     }
-    ::closedir(d);
     FsError = 0;
     return found;
 }
@@ -571,10 +558,9 @@ int ChangeDriveDir(std::string &path) {
     if (HasDrive(path) && QueryDriveType(UpperLetter(path[0]) - 'A') == DRIVE_CDROM) {
         // A drive without a readable medium: nothing else happens.
         std::string folder = DriveFolder(UpperLetter(path[0]) - 'A');
-        DIR *d = folder.empty() ? nullptr : ::opendir(folder.c_str());
-        if (!d)
+        FsDir d;
+        if (folder.empty() || d.Open(folder) != 0)
             return 1;
-        ::closedir(d);
     }
     SwitchToDirRemember(path);
     if (FsError != 0)

@@ -31,15 +31,17 @@ bool ToLinux(const std::string &path, std::string &linux) {
     return FsToLinux(path, linux);
 }
 
-// Reads until `count` bytes or the end; -1 on a read error.
-int64_t ReadFull(int fd, char *buf, int64_t count) {
+// Reads until `count` bytes or the end; -1 with `err` set on a read error.
+int64_t ReadFull(int fd, char *buf, int64_t count, int &err) {
     int64_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd, buf + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            err = FsErrorFromErrno(errno);
             return -1;
+        }
         if (n == 0)
             break;
         done += n;
@@ -340,23 +342,21 @@ void RenamePath(const std::string &oldPath, const std::string &newPath) {
 
 void MakeLocalDir(const std::string &path) {
     std::string linux;
-    if (!ToLinux(path, linux))
-        return;
-    FsError =
-        ::mkdir(linux.c_str(), 0777) == 0 ? 0 : FsErrorFromErrno(errno, linux, FsCall::Create);
+    if (ToLinux(path, linux))
+        FsError = FsMakeDir(linux, 0777);
 }
 
 void RemoveLocalDir(const std::string &path) {
     std::string linux;
     if (!ToLinux(path, linux))
         return;
-    struct stat s;
-    if (::lstat(linux.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) {
+    FsStat st;
+    if (FsLinkStatPath(linux, st) == 0 && st.isLink) {
         // A link to a folder: the link is what goes.
-        FsError = ::unlink(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+        FsError = FsRemoveFile(linux);
         return;
     }
-    FsError = ::rmdir(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+    FsError = FsRemoveDir(linux);
 }
 
 void EraseFile(const std::string &path, bool recycle) {
@@ -367,16 +367,7 @@ void EraseFile(const std::string &path, bool recycle) {
         FsError = FsMoveToTrash(linux);
         return;
     }
-    struct stat s;
-    if (::lstat(linux.c_str(), &s) != 0) {
-        FsError = FsErrorFromErrno(errno, linux);
-        return;
-    }
-    if (S_ISDIR(s.st_mode)) {
-        FsError = FS_ACCESS_DENIED;
-        return;
-    }
-    FsError = ::unlink(linux.c_str()) == 0 ? 0 : FsErrorFromErrno(errno, linux);
+    FsError = FsRemoveFile(linux);
 }
 
 uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std::string &name) {
@@ -404,9 +395,8 @@ uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std:
     for (uint32_t k = 0; k < 0xFFFF; ++k) {
         uint32_t n = (start + k - 1) % 0xFFFF + 1;
         std::string file = dir + "/" + nameFor(n);
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        FsFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (fd) {
             name = progDir + nameFor(n);
             FsError = 0;
             return n;
@@ -504,24 +494,23 @@ void SetEscapeTest(EscapeTest test) {
 
 int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND owner, bool pump,
                        bool firstBlockOnly) {
-    FileHandle f1 = OpenFileHandle(name1, 0);
-    if (f1 < 0)
+    FsFd f1(OpenFileHandle(name1, 0));
+    if (!f1)
         return -1;
-    FileHandle f2 = OpenFileHandle(name2, 0);
-    if (f2 < 0) {
-        ::close(f1);
+    FsFd f2(OpenFileHandle(name2, 0));
+    if (!f2)
         return -2;
-    }
     std::string b1(size_t(kCompareBlock), '\0'), b2(size_t(kCompareBlock), '\0');
     bool equal = true, binary = false, cancelled = false, full;
     int result = 0;
     int64_t blocks = 0;
     do {
-        int64_t n1 = ReadFull(f1, b1.data(), kCompareBlock);
-        int64_t n2 = ReadFull(f2, b2.data(), kCompareBlock);
+        int readErr = 0;
+        int64_t n1 = ReadFull(f1.Get(), b1.data(), kCompareBlock, readErr);
+        int64_t n2 = n1 < 0 ? 0 : ReadFull(f2.Get(), b2.data(), kCompareBlock, readErr);
         if (n1 < 0 || n2 < 0) {
             // A read error never counts as equal.
-            FsError = FsErrorFromErrno(errno);
+            FsError = readErr;
             result = n1 < 0 ? -1 : -2;
             break;
         }
@@ -539,8 +528,6 @@ int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND 
         full = n1 == kCompareBlock || n2 == kCompareBlock;
         result = equal ? 0 : (binary ? 2 : 1);
     } while ((equal || !binary) && full && !cancelled);
-    ::close(f1);
-    ::close(f2);
     if (cancelled)
         return -3;
     if (result >= 0)

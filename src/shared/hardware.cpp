@@ -2,14 +2,11 @@
 #include "shared/hardware.h"
 
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 
-#include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +45,13 @@ std::vector<std::string> Fields(const std::string &line) {
     return f;
 }
 
+// The lines of a kernel or system file (none when it cannot be read).
+std::istringstream LinesOf(const std::string &path) {
+    std::string text;
+    FsReadFile(path, text);
+    return std::istringstream(text);
+}
+
 std::string StripSlash(std::string p) {
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
@@ -71,7 +75,7 @@ std::string CdDeviceForFolder(const std::string &folder, const std::string &moun
     std::string line;
     // mountinfo: id parent major:minor root mountpoint options [optional...] - fstype source
     // superoptions
-    std::ifstream mounts(mountinfoPath);
+    std::istringstream mounts = LinesOf(mountinfoPath);
     std::string found;
     while (std::getline(mounts, line)) {
         std::vector<std::string> f = Fields(line);
@@ -87,7 +91,7 @@ std::string CdDeviceForFolder(const std::string &folder, const std::string &moun
     if (!found.empty())
         return found;
     // fstab: device mountpoint type options dump pass
-    std::ifstream fstab(fstabPath);
+    std::istringstream fstab = LinesOf(fstabPath);
     while (std::getline(fstab, line)) {
         std::vector<std::string> f = Fields(line);
         if (f.size() < 2 || f[0][0] == '#')
@@ -125,25 +129,25 @@ void CloseCdDoor(char letter) {
     if (folder.empty())
         return;
     std::string device = CdDeviceForFolder(folder, "/proc/self/mountinfo", "/etc/fstab");
-    struct stat st {};
-    if (device.empty() || stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+    if (device.empty())
         return;
-    // O_NONBLOCK opens a drive even when it holds no disc or its door is open.
-    int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // Opened without waiting: a drive opens even when it holds no disc or
+    // its door is open.
+    int err = 0;
+    FsFd fd = FsOpenDevice(device, true, err);
+    if (!fd)
         return;
     // Only a drive that answers as a CD-ROM drive gets the command: on other
     // SCSI block devices the same request would start and load the unit.
-    if (ioctl(fd, CDROM_GET_CAPABILITY, 0) >= 0)
-        ioctl(fd, CDROMCLOSETRAY, 0);
-    close(fd);
+    if (ioctl(fd.Get(), CDROM_GET_CAPABILITY, 0) >= 0)
+        ioctl(fd.Get(), CDROMCLOSETRAY, 0);
 }
 
 int FloppyFormFactorFromReport(const std::string &reportPath, int drive) {
     // The nvram driver reports the firmware's drive types, e.g.
     //   Floppy 0 type  : 3.5'' 1.44M
     //   Floppy 1 type  : none
-    std::ifstream in(reportPath);
+    std::istringstream in = LinesOf(reportPath);
     std::string line, prefix = "Floppy " + std::to_string(drive) + " type";
     while (std::getline(in, line)) {
         if (line.rfind(prefix, 0) != 0)
@@ -176,13 +180,13 @@ uint8_t ReadCmosByteFrom(const std::string &nvramPath, uint8_t reg) {
     // it are not exposed.
     if (reg < 14)
         return 0;
-    int fd = open(nvramPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int err = 0;
+    FsFd fd = FsOpenDevice(nvramPath, false, err);
+    if (!fd)
         return 0;
     uint8_t value = 0;
-    if (pread(fd, &value, 1, reg - 14) != 1)
+    if (FsReadAt(fd.Get(), &value, 1, reg - 14, err) != 1)
         value = 0;
-    close(fd);
     return value;
 }
 

@@ -156,13 +156,7 @@ std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath,
 
 std::string ProgramFilePath() {
     std::string dir = ExecutableDir();
-    std::string name;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-    if (n > 0) {
-        std::string exe(buf, size_t(n));
-        name = exe.substr(exe.rfind('/') + 1);
-    }
+    std::string name = ExecutableFileName();
     std::string path = LinuxToProgram(dir);
     AppendBackslash(path);
     return path + name;

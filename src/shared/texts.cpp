@@ -4,6 +4,7 @@
 
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/casefold.h"
@@ -11,13 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <iconv.h>
 #include <iterator>
 #include <map>
 #include <span>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -135,35 +133,6 @@ int ParseLineId(std::string_view s) {
     return id <= 0xFFFF ? id : -1;
 }
 
-bool ReadRegularFile(const std::string &path, std::string &data) {
-    // O_NONBLOCK so that opening a FIFO never waits for a writer; only
-    // regular files are read, where the flag changes nothing.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    data.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        data.append(buf, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 const char *BuiltinText(int id) {
@@ -267,7 +236,7 @@ void LoadLanguageText(std::string_view bytes) {
 bool LoadLanguageFileAt(const std::string &linuxPath) {
     FreeLanguageFile();
     std::string data;
-    if (!ReadRegularFile(linuxPath, data))
+    if (FsReadFile(linuxPath, data) != 0)
         return false;
     LoadLanguageText(data);
     return true;

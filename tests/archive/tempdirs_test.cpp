@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +46,8 @@ class WorkDirs : public ::testing::Test {
     }
     void TearDown() override {
         SetDirNoteHooks(nullptr, nullptr);
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
         std::error_code ec;
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_, ec);
@@ -53,6 +58,7 @@ class WorkDirs : public ::testing::Test {
 
     fs::path root_;
     std::string base_; // Linux path of the private temporary folder
+    std::vector<std::string> mounts_;
 };
 
 TEST_F(WorkDirs, BaseIsThePrivateFolderInProgramForm) {
@@ -144,6 +150,32 @@ TEST_F(WorkDirs, EmptyDirectoryDeletesEverythingBelowButFollowsNoLink) {
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed,
               (std::vector<std::string>{dir + "\\locked", dir + "\\sub", dir + "\\sub\\deeper"}));
+}
+
+// Another file system, or a bind mount of a folder elsewhere, inside a work
+// folder is not emptied with it: its content stays, everything else goes.
+TEST_F(WorkDirs, EmptyDirectoryLeavesMountsInside) {
+    const fs::path work = base_ + "/$qv0";
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(work / "sub" / "ram");
+    fs::create_directories(work / "bound");
+    fs::create_directories(elsewhere);
+    Touch(elsewhere / "keep");
+    if (getuid() != 0 || mount("tmpfs", (work / "sub" / "ram").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mount not permitted";
+    mounts_.push_back(work / "sub" / "ram");
+    ASSERT_EQ(mount(elsewhere.c_str(), (work / "bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+    mounts_.push_back(work / "bound");
+    Touch(work / "sub" / "ram" / "inside");
+    Touch(work / "sub" / "b.txt");
+    Touch(work / "a.txt");
+
+    EXPECT_FALSE(EmptyDirectory(GetTempBaseDir() + "$qv0\\"));
+    EXPECT_TRUE(fs::exists(work / "sub" / "ram" / "inside"));
+    EXPECT_TRUE(fs::exists(elsewhere / "keep"));
+    EXPECT_FALSE(fs::exists(work / "a.txt"));
+    EXPECT_FALSE(fs::exists(work / "sub" / "b.txt"));
+    EXPECT_TRUE(removed.empty()); // "sub" holds the mount and stays
 }
 
 TEST_F(WorkDirs, EmptyDirectoryRefusesALinkAsTheFolderItself) {

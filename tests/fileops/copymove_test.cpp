@@ -244,6 +244,46 @@ TEST_F(CopyMoveTest, CaretEntryWhenNothingSelected) {
     EXPECT_EQ(TemporaryCaretSelection, -1);
 }
 
+// A request names its panel: the right panel's marks are handled while the
+// left one is the active side, which stays so all through the run; the left
+// panel's own marks are not touched. A request without a panel does nothing.
+TEST_F(CopyMoveTest, RequestCarriesItsPanel) {
+    Mkdir("left");
+    Mkdir("right");
+    Write("left/l.txt", "l");
+    Write("right/r.txt", "r");
+    Write("right/s.txt", "s");
+    SourcePanel("left", {"..", "l.txt"}, {"l.txt"}, 1, LeftSide);
+    SourcePanel("right", {"..", "r.txt", "s.txt"}, {"s.txt"}, 1, RightSide);
+    std::vector<int> activeDuringRun;
+    FileOpsHooksRef().hourglass = [&](bool) { activeDuringRun.push_back(SourceSide); };
+
+    Run(OpMove, P("left"));
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(Read("left/s.txt"), "s");
+    EXPECT_FALSE(Exists("right/s.txt"));
+    EXPECT_TRUE(Exists("right/r.txt"));
+    EXPECT_EQ(SourceSide, LeftSide);
+    EXPECT_EQ(activeDuringRun, (std::vector<int>{LeftSide, LeftSide}));
+    EXPECT_EQ(GetPanelSelCount(RightSide), 0);
+    EXPECT_TRUE(IsPanelItemSelected(LeftSide, 1));
+    bool leftReread = false;
+    for (auto &m : main.got)
+        if (m.first == UM_REFRESH && (m.second & RefreshBitOfSide[LeftSide]))
+            leftReread = true;
+    EXPECT_TRUE(leftReread);
+
+    CopyRequest none;
+    none.Operation = OpCopy;
+    none.Target = P("right");
+    none.Owner = mainWnd;
+    none.SourceList = Panels[LeftSide].collection.get();
+    RunCopyMove(none);
+    EXPECT_FALSE(Exists("right/l.txt"));
+    EXPECT_TRUE(IsPanelItemSelected(LeftSide, 1));
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
 TEST_F(CopyMoveTest, CancelInAQuestionEndsRunAndRereadsBothPanels) {
     Mkdir("src");
     Mkdir("dst");

@@ -172,4 +172,20 @@ TEST_F(CopyPlanTest, HandOver) {
     EXPECT_FALSE(Exists("dst/UPPER.TXT"));
 }
 
+// The dialog of the right panel hands the engine the right panel, and the
+// active side is never changed for the run, not even for its duration.
+TEST_F(CopyPlanTest, HandOverOfTheOtherPanelLeavesTheActiveSide) {
+    SourcePanel("src", entries, {}, 0, LeftSide);
+    SourcePanel("src", entries, {"Mixed.Txt"}, 0, RightSide);
+    std::vector<int> activeDuringRun;
+    FileOpsHooksRef().hourglass = [&](bool) { activeDuringRun.push_back(SourceSide); };
+    CopyDialogPlan plan = PlanCopyMoveDialog(OpCopy, P("dst") + "\\", 0, RightSide, false, false);
+    FinishCopyMoveDialog(plan, true, plan.target, "", false, false, 0, RightSide, 0, 0, 20);
+    EXPECT_EQ(Read("dst/Mixed.Txt"), "m");
+    EXPECT_FALSE(Exists("dst/readme.txt"));
+    EXPECT_EQ(SourceSide, LeftSide);
+    EXPECT_EQ(activeDuringRun, (std::vector<int>{LeftSide, LeftSide}));
+    EXPECT_EQ(GetPanelSelCount(RightSide), 0);
+}
+
 } // namespace

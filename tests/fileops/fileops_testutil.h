@@ -184,10 +184,15 @@ class FileOpsTest : public ::testing::Test {
                                                                  << key << "=" << value << "\n";
     }
 
-    // Fills the source (left) panel from the folder `name` with the given
-    // entries (directories end with "/"); `selected` names the selected ones.
+    // The panel runs copy from (SourcePanel sets it).
+    int source = LeftSide;
+
+    // Fills the source panel (the left one unless `side` says otherwise)
+    // from the folder `name` with the given entries (directories end with
+    // "/"); `selected` names the selected ones. The left panel is the active
+    // one whichever is filled.
     void SourcePanel(const std::string &name, const std::vector<std::string> &entries,
-                     const std::vector<std::string> &selected, int caret = 0) {
+                     const std::vector<std::string> &selected, int caret = 0, int side = LeftSide) {
         auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
         list->Duplicates = true;
         int n = 0;
@@ -204,18 +209,20 @@ class FileOpsTest : public ::testing::Test {
             list->Insert(item);
         }
         SourceSide = LeftSide;
-        Panels[LeftSide].path = P(name);
-        Panels[LeftSide].viewMode = ViewBrief;
-        Panels[LeftSide].InstallCollection(std::move(list));
-        for (int i = 0; i < Panels[LeftSide].collection->Count(); ++i)
+        source = side;
+        Panels[side].path = P(name);
+        Panels[side].viewMode = ViewBrief;
+        Panels[side].InstallCollection(std::move(list));
+        for (int i = 0; i < Panels[side].collection->Count(); ++i)
             for (const std::string &s : selected)
-                if (Panels[LeftSide].collection->At(i)->GetNameText() == s)
-                    SelectPanelItem(LeftSide, true, i);
-        SetPanelCaret(LeftSide, caret);
+                if (Panels[side].collection->At(i)->GetNameText() == s)
+                    SelectPanelItem(side, true, i);
+        SetPanelCaret(side, caret);
     }
+    // The panel across from the source.
     void TargetPanel(const std::string &name) {
-        Panels[RightSide].path = P(name);
-        Panels[RightSide].viewMode = ViewBrief;
+        Panels[1 - source].path = P(name);
+        Panels[1 - source].viewMode = ViewBrief;
     }
 };
 
@@ -243,14 +250,15 @@ class CopyMoveTest : public FileOpsTest {
     }
     void Run(int op, const std::string &target, const std::string &typeMask = {}) {
         CopyRequest r;
-        r.ItemCount = GetPanelSelCount(SourceSide);
+        r.SourcePanel = source;
+        r.ItemCount = GetPanelSelCount(source);
         r.Operation = op;
         r.Target = target;
         r.TypeMask = typeMask;
         r.Owner = mainWnd;
-        r.SourceList = Panels[SourceSide].collection.get();
-        r.SourceViewMode = Panels[SourceSide].viewMode;
-        r.TargetViewMode = Panels[TargetSide()].viewMode;
+        r.SourceList = Panels[source].collection.get();
+        r.SourceViewMode = Panels[source].viewMode;
+        r.TargetViewMode = Panels[1 - source].viewMode;
         r.VisibleRows = 20;
         RunCopyMove(r);
     }

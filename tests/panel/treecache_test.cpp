@@ -256,6 +256,55 @@ TEST_F(TreeCacheTest, WritesReplaceTheFileWhole) {
     EXPECT_EQ(CacheFolderFiles(), std::vector<std::string>{"treeinfo.qv"});
 }
 
+// A writer killed with kill -9 part way leaves the cache whole: the old list
+// or the new, never a part of one; what killed writers left under temporary
+// names goes with the next write of another run.
+TEST_F(TreeCacheTest, KilledWritersNeverLeaveAPartialCache) {
+    std::vector<std::string> a, b;
+    for (int i = 0; i < 20000; ++i) {
+        a.push_back("a" + std::to_string(i));
+        b.push_back("b" + std::to_string(i) + "\\deeper");
+    }
+    auto text = [](const std::vector<std::string> &names) {
+        std::string t;
+        for (const std::string &n : names)
+            t += "[" + n + "]\r\n";
+        return t;
+    };
+    const std::string textA = text(a), textB = text(b);
+    // Every write in a process of its own, as in runs of the program: a run
+    // sweeps a folder once, at its first write there.
+    auto writeA = [&] {
+        WriteTreeCache("d:\\", a);
+        return 0;
+    };
+    qvtest::RunInChild(writeA);
+    ASSERT_EQ(qvtest::ReadFile(CacheFile()), textA);
+    for (int round = 0; round < 12; ++round) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            for (int n = 0;; ++n)
+                WriteTreeCache("d:\\", n % 2 ? a : b);
+        ::usleep(3000 + 2000 * round);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::string now = qvtest::ReadFile(CacheFile());
+        EXPECT_TRUE(now == textA || now == textB) << "round " << round << ": " << now.size();
+    }
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string folder = CacheFile().substr(0, CacheFile().rfind('/'));
+    qvtest::WriteFile(folder + "/" + kFsTempPrefix + std::to_string(gone) + ".000000000001",
+                      "[half");
+    int status = qvtest::RunInChild(writeA);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(CacheFolderFiles(), std::vector<std::string>{"treeinfo.qv"});
+    EXPECT_EQ(qvtest::ReadFile(CacheFile()), textA);
+}
+
 // A write that fails part way (here: the file size limit) leaves no cut cache,
 // which would later lose directories, and no temporary file.
 TEST_F(TreeCacheTest, AFailedWriteLeavesNoCutFile) {

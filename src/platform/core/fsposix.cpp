@@ -12,12 +12,15 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -137,13 +140,11 @@ Stored ReadStored(const std::string &path, FsAttrStore store, uint32_t &bits) {
     bits = 0;
     switch (store) {
     case FsAttrStore::Fat: {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        FsFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd)
             return Stored::None;
         uint32_t a = 0;
-        int rc = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a);
-        ::close(fd);
-        if (rc != 0)
+        if (::ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &a) != 0)
             return Stored::None;
         bits = a;
         return Stored::Bits;
@@ -337,6 +338,114 @@ std::string FsErrorText(int err) {
     return std::strerror(EIO);
 }
 
+std::string FsSystemText(int sysErr) {
+    return std::strerror(sysErr != 0 ? sysErr : EIO);
+}
+
+const int kFsSysErrFolderInTheWay = EISDIR;
+
+bool FsFolderInTheWay(int sysErr) {
+    return sysErr == kFsSysErrFolderInTheWay;
+}
+
+// ---- Owned descriptors and directory streams ----
+
+void FsFd::Reset(int fd) noexcept {
+    if (fd_ >= 0 && fd_ != fd)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+int FsFd::Close(int *sysErr) noexcept {
+    if (sysErr)
+        *sysErr = 0;
+    if (fd_ < 0)
+        return 0;
+    // The descriptor is gone whatever close says (also after EINTR on Linux).
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc == 0)
+        return 0;
+    if (sysErr)
+        *sysErr = errno;
+    return FsErrorFromErrno(errno);
+}
+
+FsDir &FsDir::operator=(FsDir &&other) noexcept {
+    if (this != &other) {
+        Close();
+        dir_ = other.dir_;
+        readError_ = other.readError_;
+        other.dir_ = nullptr;
+    }
+    return *this;
+}
+
+int FsDir::Open(const std::string &path, bool noFollow) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    return Adopt(fd, fd < 0 ? FsErrorFromErrno(errno, path) : 0);
+}
+
+int FsDir::OpenAt(int dirFd, const char *name) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return Adopt(fd, fd < 0 ? FsErrorFromErrno(errno) : 0);
+}
+
+int FsDir::Adopt(int fd, int openErr) {
+    Close();
+    if (fd < 0)
+        return openErr;
+    dir_ = ::fdopendir(fd);
+    if (dir_)
+        return 0;
+    const int e = errno;
+    ::close(fd);
+    return FsErrorFromErrno(e);
+}
+
+int FsDir::Fd() const {
+    return dir_ ? ::dirfd(dir_) : -1;
+}
+
+bool FsDir::Next(FsDirEntry &entry) {
+    readError_ = 0;
+    if (!dir_)
+        return false;
+    for (;;) {
+        errno = 0;
+        struct dirent *e = ::readdir(dir_);
+        if (!e) {
+            readError_ = errno ? FsErrorFromErrno(errno) : 0;
+            return false;
+        }
+        if (e->d_name[0] == '.' &&
+            (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        entry.name = e->d_name;
+        switch (e->d_type) {
+        case DT_DIR:
+            entry.kind = FsEntryKind::Directory;
+            break;
+        case DT_LNK:
+            entry.kind = FsEntryKind::Link;
+            break;
+        case DT_UNKNOWN:
+            entry.kind = FsEntryKind::Unknown;
+            break;
+        default:
+            entry.kind = FsEntryKind::Other;
+            break;
+        }
+        return true;
+    }
+}
+
+void FsDir::Close() noexcept {
+    if (dir_)
+        ::closedir(dir_);
+    dir_ = nullptr;
+}
+
 int FsStatPath(const std::string &path, FsStat &st) {
     struct stat ls;
     if (::lstat(path.c_str(), &ls) != 0) {
@@ -427,14 +536,12 @@ int FsSetDosAttributes(const std::string &path, uint16_t attrs) {
 
     switch (store) {
     case FsAttrStore::Fat: {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        FsFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd)
             return ErrFromErrno(path);
         uint32_t a = (cur & ~uint32_t(kStoredBits)) | wantBits;
-        int rc = ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &a);
-        int e = errno;
-        ::close(fd);
-        return rc == 0 ? 0 : FsErrorFromErrno(e, path);
+        return ::ioctl(fd.Get(), FAT_IOCTL_SET_ATTRIBUTES, &a) == 0 ? 0
+                                                                    : FsErrorFromErrno(errno, path);
     }
     case FsAttrStore::Ntfs:
         if (r == Stored::Bits) {
@@ -694,11 +801,11 @@ int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
         f.sysErr = S_ISDIR(ls.st_mode) ? EISDIR : EPERM;
         return FS_ACCESS_DENIED;
     }
-    int old = -1; // the old content an append starts from
+    FsFd old; // the old content an append starts from
     if (exists && append) {
         int err = 0;
-        old = FsOpenRegular(target, O_RDONLY, err);
-        if (old < 0)
+        old.Reset(FsOpenRegular(target, O_RDONLY, err));
+        if (!old)
             return err;
     }
     int err = StageIn(dir, target, f);
@@ -708,10 +815,8 @@ int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
             // Not ours to give away: the new file keeps our ownership.
         }
     }
-    if (err == 0 && old >= 0)
-        err = CopyContent(old, f.fd);
-    if (old >= 0)
-        ::close(old);
+    if (err == 0 && old)
+        err = CopyContent(old.Get(), f.fd);
     if (err != 0)
         FsStagedAbort(f);
     return err;
@@ -789,40 +894,36 @@ void FsStagedAbort(FsStagedFile &f) {
 }
 
 int FsSweepStaleTemps(const std::string &dir) {
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
+    FsDir d;
+    if (d.Open(dir) != 0)
         return 0;
-    DIR *d = ::fdopendir(dfd);
-    if (!d) {
-        ::close(dfd);
-        return 0;
-    }
+    const int dfd = d.Fd();
     const uid_t me = ::geteuid();
     int removed = 0;
-    while (struct dirent *e = ::readdir(d)) {
-        pid_t pid = PidOfTempName(e->d_name);
+    FsDirEntry entry;
+    while (d.Next(entry)) {
+        const char *name = entry.name.c_str();
+        pid_t pid = PidOfTempName(name);
         if (pid < 0 || pid == ::getpid())
             continue;
         struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me)
+        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me)
             continue;
         // The process that made it must be gone ...
         if (::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         // ... and a file must not be held by anybody (its lock is free).
         if (S_ISREG(st.st_mode)) {
-            int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
+            FsFd fd(::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!fd)
                 continue;
-            bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (free && ::unlinkat(dfd, e->d_name, 0) == 0)
+            bool free = ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+            if (free && ::unlinkat(dfd, name, 0) == 0)
                 ++removed;
-            ::close(fd);
-        } else if (S_ISLNK(st.st_mode) && ::unlinkat(dfd, e->d_name, 0) == 0) {
+        } else if (S_ISLNK(st.st_mode) && ::unlinkat(dfd, name, 0) == 0) {
             ++removed;
         }
     }
-    ::closedir(d);
     return removed;
 }
 
@@ -869,14 +970,12 @@ bool FsLabelOf(const std::string &path, std::string &label, const std::string &b
     struct stat s;
     if (::stat(FsDeepestExisting(path).c_str(), &s) != 0)
         return false;
-    DIR *d = ::opendir(byLabelDir.c_str());
-    if (!d)
+    FsDir d;
+    if (d.Open(byLabelDir) != 0)
         return false;
-    bool found = false;
-    while (struct dirent *e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
+    FsDirEntry e;
+    while (d.Next(e)) {
+        const std::string &name = e.name;
         struct stat dev;
         if (::stat((byLabelDir + "/" + name).c_str(), &dev) != 0 || !S_ISBLK(dev.st_mode) ||
             dev.st_rdev != s.st_dev)
@@ -890,11 +989,9 @@ bool FsLabelOf(const std::string &path, std::string &label, const std::string &b
                 label += name[i];
             }
         }
-        found = true;
-        break;
+        return true;
     }
-    ::closedir(d);
-    return found;
+    return false;
 }
 
 std::string FsResolvePath(const std::string &path) {
@@ -1266,25 +1363,401 @@ unsigned FsCopyMetadata(int src, int dst, bool verify, const FsStat *srcStat,
 
 unsigned FsCopyDirMetadata(const std::string &src, const std::string &dst, const FsStat &before) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int d = ::open(dst.c_str(), flags);
-    if (d < 0)
+    FsFd d(::open(dst.c_str(), flags));
+    if (!d)
         return FS_LOST_MODE | FS_LOST_OWNER | FS_LOST_TIMES | FS_LOST_XATTRS | FS_LOST_ACL;
-    int s = ::open(src.c_str(), flags);
+    FsFd s(::open(src.c_str(), flags));
     unsigned lost;
-    if (s >= 0) {
-        lost = FsCopyMetadata(s, d, true);
-        ::close(s);
+    if (s) {
+        lost = FsCopyMetadata(s.Get(), d.Get(), true);
     } else {
         // Not readable to us: what the name alone tells.
-        lost = ::fchmod(d, before.mode & 01777) == 0 ? 0u : unsigned(FS_LOST_MODE);
+        lost = ::fchmod(d.Get(), before.mode & 01777) == 0 ? 0u : unsigned(FS_LOST_MODE);
         if (before.mode & (S_ISUID | S_ISGID))
             lost |= FS_LOST_SETID;
     }
     struct timespec times[2] = {ToTimespec(before.atimeNs), ToTimespec(before.mtimeNs)};
-    if (::futimens(d, times) != 0)
+    if (::futimens(d.Get(), times) != 0)
         lost |= FS_LOST_TIMES;
     else
         lost &= ~unsigned(FS_LOST_TIMES);
-    ::close(d);
     return lost;
+}
+
+// ---- Whole files, folders and names ----
+
+int FsReadFile(const std::string &path, std::string &data) {
+    data.clear();
+    int err = 0;
+    FsStat st;
+    FsFd fd(FsOpenRegular(path, O_RDONLY, err, &st));
+    if (!fd)
+        return err;
+    if (st.size > 0 && st.size < (uint64_t(1) << 30))
+        data.reserve(size_t(st.size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            data.clear();
+            return FsErrorFromErrno(errno);
+        }
+        if (n == 0)
+            return 0;
+        data.append(buf, size_t(n));
+    }
+}
+
+int FsWriteAll(int fd, const void *data, size_t size, int *sysErr) {
+    if (sysErr)
+        *sysErr = 0;
+    const char *p = static_cast<const char *>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            if (sysErr)
+                *sysErr = e;
+            return FsErrorFromErrno(e);
+        }
+        done += size_t(n);
+    }
+    return 0;
+}
+
+int FsReplaceContent(const std::string &path, const std::string &data, int *sysErr) {
+    if (sysErr)
+        *sysErr = 0;
+    const std::string dir = ParentOf(path);
+    static std::mutex sweptMutex;
+    static std::set<std::string> swept;
+    bool first;
+    {
+        std::lock_guard lock(sweptMutex);
+        first = swept.insert(dir).second;
+    }
+    if (first)
+        FsSweepStaleTemps(dir);
+    FsStagedFile f;
+    int err = FsReplaceBegin(path, false, f);
+    if (err == 0) {
+        int e = 0;
+        err = FsWriteAll(f.fd, data.data(), data.size(), &e);
+        if (err != 0) {
+            f.sysErr = e;
+            FsStagedAbort(f);
+        } else {
+            err = FsStagedCommit(f, true);
+        }
+    }
+    if (sysErr)
+        *sysErr = f.sysErr;
+    return err;
+}
+
+int FsMakeDir(const std::string &path, mode_t mode, int *sysErr) {
+    if (::mkdir(path.c_str(), mode) == 0) {
+        if (sysErr)
+            *sysErr = 0;
+        return 0;
+    }
+    if (sysErr)
+        *sysErr = errno;
+    return FsErrorFromErrno(errno, path, FsCall::Create);
+}
+
+int FsRemoveDir(const std::string &path) {
+    return ::rmdir(path.c_str()) == 0 ? 0 : ErrFromErrno(path);
+}
+
+int FsRemoveFile(const std::string &path) {
+    struct stat s;
+    if (::lstat(path.c_str(), &s) != 0)
+        return ErrFromErrno(path);
+    if (S_ISDIR(s.st_mode))
+        return FS_ACCESS_DENIED;
+    return ::unlink(path.c_str()) == 0 ? 0 : ErrFromErrno(path);
+}
+
+int FsTruncateFd(int fd, int64_t length, int *sysErr) {
+    if (::ftruncate(fd, off_t(length)) == 0) {
+        if (sysErr)
+            *sysErr = 0;
+        return 0;
+    }
+    if (sysErr)
+        *sysErr = errno;
+    return FsErrorFromErrno(errno);
+}
+
+int64_t FsReadAt(int fd, void *data, size_t size, int64_t offset, int &err) {
+    err = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, data, size, off_t(offset));
+        if (n >= 0)
+            return int64_t(n);
+        if (errno != EINTR) {
+            err = FsErrorFromErrno(errno);
+            return -1;
+        }
+    }
+}
+
+FsFd FsOpenDevice(const std::string &path, bool blockOnly, int &err) {
+    err = 0;
+    FsFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        err = ErrFromErrno(path);
+        return fd;
+    }
+    struct stat s;
+    if (::fstat(fd.Get(), &s) != 0 || (blockOnly && !S_ISBLK(s.st_mode)) ||
+        !(S_ISBLK(s.st_mode) || S_ISCHR(s.st_mode) || S_ISREG(s.st_mode))) {
+        err = FS_ACCESS_DENIED;
+        fd.Reset();
+    }
+    return fd;
+}
+
+// ---- Removing a folder with everything in it ----
+
+namespace {
+
+// Where an entry lies: its mount (by id where the kernel tells it, else by
+// device) and whether it is the root of a mount.
+struct MountPlace {
+    uint64_t mountId = 0;
+    dev_t dev = 0;
+    bool byId = false;
+    bool mountRoot = false;
+    mode_t mode = 0;
+};
+
+// The place of `name` in the folder open at `dirFd` (the name itself, a
+// link not followed). errno on failure.
+bool PlaceOf(int dirFd, const char *name, MountPlace &p) {
+    struct statx sx;
+    unsigned want = STATX_TYPE | STATX_MODE;
+#ifdef STATX_MNT_ID
+    want |= STATX_MNT_ID;
+#endif
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0)
+        return false;
+    p.mode = mode_t(sx.stx_mode);
+    p.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+#ifdef STATX_MNT_ID
+    p.byId = (sx.stx_mask & STATX_MNT_ID) != 0;
+    p.mountId = p.byId ? sx.stx_mnt_id : 0;
+#endif
+#ifdef STATX_ATTR_MOUNT_ROOT
+    p.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                  (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+#endif
+    return true;
+}
+
+// Whether a folder found below the top lies in another mount than the top.
+bool OtherMount(const MountPlace &top, const MountPlace &p) {
+    if (p.mountRoot || p.dev != top.dev)
+        return true;
+    return top.byId && p.byId && p.mountId != top.mountId;
+}
+
+struct TreeRemoval {
+    const FsRemoveTreeOptions &options;
+    std::vector<FsNotRemoved> *left;
+    MountPlace top;
+    int firstErr = 0;
+
+    void Leave(const std::string &path, int err, int sysErr) {
+        if (firstErr == 0)
+            firstErr = err;
+        if (left)
+            left->push_back({path, err, sysErr});
+    }
+    void LeaveErrno(const std::string &path) {
+        const int e = errno;
+        Leave(path, FsErrorFromErrno(e, path), e);
+    }
+
+    // Empties the folder open at `dirFd`. False when anything stayed.
+    bool Empty(int dirFd, const std::string &path, const std::string &relative);
+    // Removes the entry `name` of the folder open at `dirFd`.
+    bool RemoveEntry(int dirFd, const std::string &name, const std::string &path,
+                     const std::string &relative);
+};
+
+std::string Below(const std::string &dir, const std::string &name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool TreeRemoval::Empty(int dirFd, const std::string &path, const std::string &relative) {
+    // The names first, so removing does not disturb the listing.
+    std::vector<std::string> names;
+    {
+        FsDir list;
+        int err = list.OpenAt(dirFd, ".");
+        if (err != 0) {
+            Leave(path, err, 0);
+            return false;
+        }
+        FsDirEntry e;
+        while (list.Next(e))
+            names.push_back(std::move(e.name));
+        if (list.ReadError() != 0) {
+            Leave(path, list.ReadError(), 0);
+            return false;
+        }
+    }
+    bool all = true;
+    for (const std::string &name : names)
+        if (!RemoveEntry(dirFd, name, Below(path, name),
+                         relative.empty() ? name : relative + "/" + name))
+            all = false;
+    return all;
+}
+
+bool TreeRemoval::RemoveEntry(int dirFd, const std::string &name, const std::string &path,
+                              const std::string &relative) {
+    MountPlace p;
+    if (!PlaceOf(dirFd, name.c_str(), p)) {
+        if (errno == ENOENT)
+            return true; // gone meanwhile
+        LeaveErrno(path);
+        return false;
+    }
+    if (!S_ISDIR(p.mode)) {
+        // Files of any kind and links: the name goes, whatever it points to.
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
+            return true;
+        LeaveErrno(path);
+        return false;
+    }
+    if (!options.crossMounts && OtherMount(top, p)) {
+        // Somebody else's file system (or a second view of one): its content
+        // is not this removal's, and its mount point cannot go anyway.
+        Leave(path, FS_SHARING_VIOLATION, EBUSY);
+        return false;
+    }
+    const int dirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    FsFd sub(::openat(dirFd, name.c_str(), dirFlags));
+    int openErr = sub ? 0 : errno;
+    if (!sub && options.forceWritable && openErr == EACCES &&
+        ::fchmodat(dirFd, name.c_str(), (p.mode & 07777) | S_IRWXU, 0) == 0) {
+        p.mode |= S_IRWXU;
+        sub.Reset(::openat(dirFd, name.c_str(), dirFlags));
+        openErr = sub ? 0 : errno;
+    }
+    if (!sub) {
+        Leave(path, FsErrorFromErrno(openErr, path), openErr);
+        return false;
+    }
+    if (options.forceWritable && (p.mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(sub.Get(), (p.mode & 07777) | S_IRWXU);
+    const bool emptied = Empty(sub.Get(), path, relative);
+    sub.Reset();
+    if (!emptied)
+        return false; // what stayed inside is listed already
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
+        LeaveErrno(path);
+        return false;
+    }
+    if (options.dirRemoved)
+        options.dirRemoved(relative);
+    return true;
+}
+
+} // namespace
+
+int FsRemoveTree(const std::string &path, const FsRemoveTreeOptions &options,
+                 std::vector<FsNotRemoved> *left) {
+    TreeRemoval r{options, left, {}};
+    if (!PlaceOf(AT_FDCWD, path.c_str(), r.top)) {
+        r.LeaveErrno(path);
+        return r.firstErr;
+    }
+    if (!S_ISDIR(r.top.mode)) {
+        if (options.keepTop) {
+            r.Leave(path, FS_PATH_NOT_FOUND, ENOTDIR);
+            return r.firstErr;
+        }
+        // A link or a file as the top: the name itself goes.
+        if (::unlink(path.c_str()) != 0)
+            r.LeaveErrno(path);
+        return r.firstErr;
+    }
+    const int dirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    FsFd top(::open(path.c_str(), dirFlags));
+    int openErr = top ? 0 : errno;
+    if (!top && !options.keepTop && options.forceWritable && openErr == EACCES &&
+        ::chmod(path.c_str(), (r.top.mode & 07777) | S_IRWXU) == 0) {
+        r.top.mode |= S_IRWXU;
+        top.Reset(::open(path.c_str(), dirFlags));
+        openErr = top ? 0 : errno;
+    }
+    if (!top) {
+        r.Leave(path, FsErrorFromErrno(openErr, path), openErr);
+        return r.firstErr;
+    }
+    if (!options.keepTop && options.forceWritable && (r.top.mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(top.Get(), (r.top.mode & 07777) | S_IRWXU);
+    const bool emptied = r.Empty(top.Get(), path, "");
+    top.Reset();
+    if (emptied && !options.keepTop) {
+        if (::rmdir(path.c_str()) != 0)
+            r.LeaveErrno(path);
+        else if (options.dirRemoved)
+            options.dirRemoved("");
+    }
+    return r.firstErr;
+}
+
+bool FsIsPseudoFileSystem(const std::string &path) {
+    struct statfs sf;
+    if (::statfs(path.c_str(), &sf) != 0)
+        return true;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case SECURITYFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case 0x19800202: // mqueue
+    case HUGETLBFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x0187:     // autofs
+    case BINFMTFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case NSFS_MAGIC:
+        return true;
+    case TMPFS_MAGIC:
+        return path == "/dev"; // devtmpfs reports the tmpfs magic
+    default:
+        return false;
+    }
+}
+
+int FsMountWatch::Open() {
+    fd_.Reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    return fd_ ? 0 : FsErrorFromErrno(errno);
+}
+
+void FsMountWatch::TakeNotice() {
+    if (!fd_)
+        return;
+    char buf[4096];
+    ::lseek(fd_.Get(), 0, SEEK_SET);
+    while (::read(fd_.Get(), buf, sizeof buf) > 0) {
+    }
 }

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <dirent.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Error numbers the program decides on.
 enum FsErrorCode : int {
@@ -41,6 +44,93 @@ int FsErrorFromErrno(int err, const std::string &path = {}, FsCall call = FsCall
 // The system's words for an error number ("Permission denied", "No space
 // left on device"), for messages that give the reason of a failure.
 std::string FsErrorText(int err);
+// The system's words for the system error a layer call handed back in its
+// `sysErr` out-parameter (more exact than the error number's words).
+std::string FsSystemText(int sysErr);
+// The system error that says a folder holds the name a file was to get (what
+// FsReplaceBegin hands back for a directory target); callers that find such
+// a folder themselves hand it on the same way, and FsFolderInTheWay tells it.
+extern const int kFsSysErrFolderInTheWay;
+bool FsFolderInTheWay(int sysErr);
+
+// ---- Owned descriptors and directory streams ----
+
+// A file descriptor with one owner, closed when the owner goes. Move-only.
+class FsFd {
+  public:
+    FsFd() = default;
+    explicit FsFd(int fd) noexcept : fd_(fd) {}
+    FsFd(FsFd &&other) noexcept : fd_(other.Release()) {}
+    FsFd &operator=(FsFd &&other) noexcept {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
+    FsFd(const FsFd &) = delete;
+    FsFd &operator=(const FsFd &) = delete;
+    ~FsFd() { Reset(); }
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release() noexcept {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held (if any) and takes `fd`.
+    void Reset(int fd = -1) noexcept;
+    // Closes now and tells how that went: 0, or the error number of a late
+    // write error the close reported (`sysErr`, may be null, the system's).
+    int Close(int *sysErr = nullptr) noexcept;
+
+  private:
+    int fd_ = -1;
+};
+
+// What a directory listing says of an entry's type without a look at it.
+enum class FsEntryKind : uint8_t { Unknown, Directory, Link, Other };
+struct FsDirEntry {
+    std::string name;
+    FsEntryKind kind = FsEntryKind::Unknown;
+};
+
+// A directory stream with one owner, closed when the owner goes. Move-only.
+// "." and ".." are never returned.
+class FsDir {
+  public:
+    FsDir() = default;
+    FsDir(FsDir &&other) noexcept : dir_(other.dir_), readError_(other.readError_) {
+        other.dir_ = nullptr;
+    }
+    FsDir &operator=(FsDir &&other) noexcept;
+    FsDir(const FsDir &) = delete;
+    FsDir &operator=(const FsDir &) = delete;
+    ~FsDir() { Close(); }
+
+    // Opens the directory `path` (through a link, unless `noFollow`). Error
+    // number: 2 or 3 for a missing folder (FsErrorFromErrno), 3 for a name
+    // that is no folder, 5 and others.
+    int Open(const std::string &path, bool noFollow = false);
+    // Opens `name` in the directory open at `dirFd`, never through a link
+    // ("." for that directory itself).
+    int OpenAt(int dirFd, const char *name);
+    bool IsOpen() const { return dir_ != nullptr; }
+    // The stream's descriptor, for calls relative to the directory.
+    int Fd() const;
+    // The next entry. False at the end or after a failed read; ReadError()
+    // then tells which (0 at the end, else the error number).
+    bool Next(FsDirEntry &entry);
+    int ReadError() const { return readError_; }
+    void Close() noexcept;
+
+  private:
+    // Takes a freshly opened directory descriptor (or the error of the open).
+    int Adopt(int fd, int openErr);
+
+    DIR *dir_ = nullptr;
+    int readError_ = 0;
+};
 
 // DOS attribute bits.
 constexpr uint16_t FA_READONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_VOLUME = 0x08,
@@ -111,6 +201,92 @@ int FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st = nul
 // Creates (O_CREAT, with O_EXCL when `exclusive`) or truncates a regular file
 // for reading and writing; an existing name that is not a regular file is refused.
 int FsCreateRegular(const std::string &path, bool exclusive, int &err);
+
+// ---- Whole files, folders and names ----
+
+// The whole content of a regular file (links followed; a FIFO, socket or
+// device is refused with 5, without blocking). Error number, 0 on success;
+// `data` is empty after a failure.
+int FsReadFile(const std::string &path, std::string &data);
+// Writes `size` bytes at the descriptor's position, however many calls that
+// takes. 0, or the error number (112 when the disk is full).
+int FsWriteAll(int fd, const void *data, size_t size, int *sysErr = nullptr);
+// Gives `path` the content `data` as a whole: the new content is staged
+// beside it (FsReplaceBegin), synced and renamed over the old file
+// (FsStagedCommit), so a reader, a failure or a kill -9 finds the old content
+// or the new, never a part of it. A missing file is made. What killed
+// writers left in the folder is swept away first, once per folder and run.
+// Returns 0 or the error number; the old file is as it was after a failure.
+int FsReplaceContent(const std::string &path, const std::string &data, int *sysErr = nullptr);
+
+// Makes a folder with `mode` (less the umask). 80 when the name is taken
+// (by whatever kind of entry), else 0 or the error number (3, 5, 19, 112).
+int FsMakeDir(const std::string &path, mode_t mode, int *sysErr = nullptr);
+// Removes an empty folder: 0, 145 when something is in it, or the error.
+int FsRemoveDir(const std::string &path);
+// Removes a name that is no folder: a file, a FIFO or a symbolic link (the
+// link itself, never what it points to). A real folder is refused with 5.
+int FsRemoveFile(const std::string &path);
+// Truncates an open file to `length` bytes.
+int FsTruncateFd(int fd, int64_t length, int *sysErr = nullptr);
+// Reads up to `size` bytes from `offset` of an open file; the bytes read
+// (0 at the end) or -1 with `err` set.
+int64_t FsReadAt(int fd, void *data, size_t size, int64_t offset, int &err);
+// Opens a device for reading and control requests, without waiting for a
+// medium or a door (O_NONBLOCK). With `blockOnly` anything but a block
+// device is refused with 5 (a regular file stands in for other devices in
+// tests). Error number in `err`.
+FsFd FsOpenDevice(const std::string &path, bool blockOnly, int &err);
+
+// ---- Removing a folder with everything in it ----
+
+struct FsRemoveTreeOptions {
+    bool keepTop = false; // empty the folder, keep the folder itself
+    // Also go into folders where another file system, or a bind mount, is
+    // mounted (their mount points themselves stay, the system keeps them).
+    bool crossMounts = false;
+    // A folder without read, write or search permission for its owner gets
+    // them before its content goes (a read-only folder still gives up its
+    // content, as its attribute allows on the program's home system).
+    bool forceWritable = false;
+    // Told of every folder removed, by its path below the top ("a/b"; "" for
+    // the top itself), children before their parents.
+    std::function<void(const std::string &relative)> dirRemoved;
+};
+// An entry the removal left, with the reason.
+struct FsNotRemoved {
+    std::string path; // the Linux path
+    int err = 0;      // error number (5, 32 for a mount point, ...)
+    int sysErr = 0;   // the system's error, for messages
+};
+// Removes `path` with everything below it. Links are removed as links and
+// never followed (a `path` that is itself a link is removed as a link, or
+// refused with 3 under `keepTop`); folders where something else is mounted
+// are left, unless `crossMounts`. An entry that cannot go does not stop the
+// rest: every entry left for a reason of its own is listed in `left` (may be
+// null); the folders above it stay too, without an entry of their own.
+// Returns 0 when everything went, else the error of the first entry left.
+int FsRemoveTree(const std::string &path, const FsRemoveTreeOptions &options,
+                 std::vector<FsNotRemoved> *left = nullptr);
+
+// Whether `path` lies on a file system of the kernel's own (proc, sysfs,
+// cgroup, devtmpfs and the like), which walks of the disk leave alone. A
+// path that cannot be asked counts as one.
+bool FsIsPseudoFileSystem(const std::string &path);
+
+// The mount table as something to watch: the kernel marks its descriptor
+// with an exceptional condition whenever a file system is mounted or
+// unmounted, and reading the table to its end takes that notice.
+class FsMountWatch {
+  public:
+    // Error number, 0 on success.
+    int Open();
+    int Fd() const { return fd_.Get(); }
+    void TakeNotice();
+
+  private:
+    FsFd fd_;
+};
 
 // Modification time of an open file / a path, nanoseconds since 1970 UTC.
 int FsSetFdMTime(int fd, int64_t mtimeNs);

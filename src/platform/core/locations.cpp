@@ -120,18 +120,32 @@ std::string ConfigDir() {
     return dir;
 }
 
+namespace {
+
+// The running executable's Linux path; empty when unknown.
+std::string ExecutablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+} // namespace
+
 std::string ExecutableDir() {
     std::lock_guard lock(g_mutex);
     if (!g_exeDir.empty())
         return g_exeDir;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
+    std::string exe = ExecutablePath();
+    if (exe.empty())
         return ".";
-    std::string exe(buf, static_cast<size_t>(n));
     size_t slash = exe.rfind('/');
     g_exeDir = slash == 0 ? std::string("/") : exe.substr(0, slash);
     return g_exeDir;
+}
+
+std::string ExecutableFileName() {
+    std::string exe = ExecutablePath();
+    return exe.substr(exe.rfind('/') + 1);
 }
 
 std::string FindBesideProgram(const std::string &name) {

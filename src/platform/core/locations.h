@@ -8,6 +8,8 @@
 std::string ConfigDir();
 // Folder of the running executable (Linux path, no trailing slash).
 std::string ExecutableDir();
+// File name of the running executable ("qorvan16"); empty when unknown.
+std::string ExecutableFileName();
 // Finds a file "beside the program": the config directory first, then the
 // executable's folder, or <prefix>/share/quorvane when it lies in <prefix>/bin.
 // Returns the Linux path of the first that exists, else the config-directory path.

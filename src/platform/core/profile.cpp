@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -286,49 +285,19 @@ std::string WriteTarget(const std::string &path) {
     return p;
 }
 
-bool WriteAll(int fd, const std::string &data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes `data` as the new content of `path`: into a new file beside it that
-// takes the old file's mode (and owner, where allowed), synced and renamed
-// over the old one, so a reader never sees half a file and a failure or a
-// kill leaves the old file as it was. Never in place: a file with several
-// hard links gets its new content under this name only. What killed writes
-// left in the folder is cleaned away first, once per folder and run.
+// Writes `data` as the new content of `path` through the file layer's
+// replacing write: a new file beside it that takes the old file's mode (and
+// owner, where allowed), synced and renamed over the old one, so a reader
+// never sees half a file and a failure or a kill leaves the old file as it
+// was. Never in place: a file with several hard links gets its new content
+// under this name only. What killed writes left in the folder is cleaned
+// away first, once per folder and run.
 bool ReplaceFile(const std::string &path, const std::string &data) {
     std::string target = WriteTarget(path);
     struct stat old;
     if (stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
         return false;
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    static std::mutex sweptMutex;
-    static std::set<std::string> swept;
-    bool first;
-    {
-        std::lock_guard lock(sweptMutex);
-        first = swept.insert(dir).second;
-    }
-    if (first)
-        FsSweepStaleTemps(dir.empty() ? "/" : dir);
-    FsStagedFile f;
-    if (FsReplaceBegin(target, false, f) != 0)
-        return false;
-    if (!WriteAll(f.fd, data)) {
-        FsStagedAbort(f);
-        return false;
-    }
-    return FsStagedCommit(f, true) == 0;
+    return FsReplaceContent(target, data) == 0;
 }
 
 bool HasLineBreak(const char *s) {

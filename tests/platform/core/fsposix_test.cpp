@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -644,6 +646,274 @@ TEST_F(FsPosixTest, AccessDeniedForAnUnprivilegedUser) {
     if (WEXITSTATUS(status) == 99)
         GTEST_SKIP() << "cannot change user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- Owned descriptors and directory streams ----
+
+int OpenDescriptors() {
+    return std::stoi(Shell("ls /proc/" + std::to_string(::getpid()) + "/fd | wc -l"));
+}
+
+TEST_F(FsPosixTest, OwnedDescriptorsAreClosedOnceByTheirLastOwner) {
+    Write(P("f"), "x");
+    const int raw = ::open(P("f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    {
+        FsFd a(raw);
+        FsFd b(std::move(a));
+        EXPECT_FALSE(a);
+        EXPECT_EQ(b.Get(), raw);
+        FsFd c;
+        c = std::move(b);
+        c = std::move(c); // itself: still open
+        EXPECT_GE(::fcntl(raw, F_GETFD), 0);
+        FsFd d(::open(P("f").c_str(), O_RDONLY | O_CLOEXEC));
+        const int other = d.Get();
+        d = std::move(c); // the one d held goes, raw stays
+        EXPECT_EQ(::fcntl(other, F_GETFD), -1);
+        EXPECT_EQ(d.Get(), raw);
+        EXPECT_EQ(d.Close(), 0);
+        EXPECT_FALSE(d);
+        EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+    }
+    FsFd kept(::open(P("f").c_str(), O_RDONLY | O_CLOEXEC));
+    const int released = kept.Release();
+    EXPECT_GE(::fcntl(released, F_GETFD), 0);
+    ::close(released);
+}
+
+TEST_F(FsPosixTest, DirectoryStreamsListWithoutDotsAndCloseThemselves) {
+    ::mkdir(P("d").c_str(), 0755);
+    ::mkdir(P("d/sub").c_str(), 0755);
+    Write(P("d/file"), "x");
+    ::symlink("sub", P("d/link").c_str());
+    ::mkfifo(P("d/fifo").c_str(), 0644);
+    ::symlink("d", P("dirlink").c_str());
+    const int before = OpenDescriptors();
+    {
+        FsDir d;
+        ASSERT_EQ(d.Open(P("d")), 0);
+        FsDir moved(std::move(d));
+        EXPECT_FALSE(d.IsOpen());
+        std::map<std::string, FsEntryKind> seen;
+        FsDirEntry e;
+        while (moved.Next(e))
+            seen[e.name] = e.kind;
+        EXPECT_EQ(moved.ReadError(), 0);
+        // Types as the listing gives them (tmpfs and the usual disks do).
+        EXPECT_EQ(seen, (std::map<std::string, FsEntryKind>{{"fifo", FsEntryKind::Other},
+                                                            {"file", FsEntryKind::Other},
+                                                            {"link", FsEntryKind::Link},
+                                                            {"sub", FsEntryKind::Directory}}));
+        FsDir through, refused, missing, file;
+        EXPECT_EQ(through.Open(P("dirlink")), 0);
+        EXPECT_EQ(refused.Open(P("dirlink"), true), 3);
+        EXPECT_EQ(missing.Open(P("nothing")), 2);
+        EXPECT_EQ(missing.Open(P("no/thing")), 3);
+        EXPECT_EQ(file.Open(P("d/file")), 3);
+        FsDir at;
+        EXPECT_EQ(at.OpenAt(moved.Fd(), "sub"), 0);
+        EXPECT_EQ(at.OpenAt(moved.Fd(), "link"), 3); // never through a link
+        EXPECT_EQ(OpenDescriptors(), before + 2);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// ---- Whole files, folders and names ----
+
+TEST_F(FsPosixTest, WholeFilesAreReadFromRegularFilesOnly) {
+    std::string big(200000, 'x');
+    big[123456] = '\0';
+    Write(P("f"), big);
+    ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0644), 0);
+    ::mkdir(P("d").c_str(), 0755);
+    std::string data = "old";
+    EXPECT_EQ(FsReadFile(P("f"), data), 0);
+    EXPECT_EQ(data, big);
+    ::alarm(10); // a regression would hang on the FIFO
+    EXPECT_EQ(FsReadFile(P("fifo"), data), 5);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(FsReadFile("/dev/zero", data), 5);
+    ::alarm(0);
+    EXPECT_EQ(FsReadFile(P("d"), data), 5);
+    EXPECT_EQ(FsReadFile(P("missing"), data), 2);
+    EXPECT_EQ(FsReadFile(P("no/such"), data), 3);
+    // Kernel files report no size and are read to their end all the same.
+    EXPECT_EQ(FsReadFile("/proc/self/mountinfo", data), 0);
+    EXPECT_NE(data.find(" / "), std::string::npos);
+}
+
+TEST_F(FsPosixTest, FoldersAndNamesGoOneAtATime) {
+    EXPECT_EQ(FsMakeDir(P("d"), 0700), 0);
+    EXPECT_EQ(Shell("stat -c %a '" + P("d") + "'"), "700");
+    EXPECT_EQ(FsMakeDir(P("d"), 0700), 80);
+    Write(P("f"), "x");
+    EXPECT_EQ(FsMakeDir(P("f"), 0700), 80);
+    EXPECT_EQ(FsMakeDir(P("no/such"), 0700), 3);
+    Write(P("d/in"), "x");
+    ::symlink("d", P("link").c_str());
+    EXPECT_EQ(FsRemoveDir(P("d")), 145);
+    EXPECT_EQ(FsRemoveFile(P("d")), 5); // a real folder is no file
+    EXPECT_EQ(FsRemoveFile(P("link")), 0);
+    EXPECT_EQ(Read(P("d/in")), "x"); // the link went, not what it pointed to
+    EXPECT_EQ(FsRemoveFile(P("d/in")), 0);
+    EXPECT_EQ(FsRemoveDir(P("d")), 0);
+    EXPECT_EQ(FsRemoveFile(P("d")), 2);
+}
+
+// ---- Removing a folder with everything in it ----
+
+class RemoveTreeTest : public FsPosixTest {
+  protected:
+    // A tree of every kind of entry, with links that lead out of it.
+    void MakeTree(const std::string &top) {
+        Shell("mkdir -p '" + top + "/sub/deeper' '" + top + "/ro/in' '" + P("outside/inner") +
+              "' && echo a > '" + top + "/a.txt' && echo c > '" + top +
+              "/sub/deeper/c' && echo r > '" + top + "/ro/in/r' && echo k > '" + P("outside/keep") +
+              "' && echo k2 > '" + P("outside/inner/keep2") + "'");
+        ::symlink(P("outside").c_str(), (top + "/dirlink").c_str());
+        ::symlink(P("outside/keep").c_str(), (top + "/filelink").c_str());
+        ::symlink(P("nowhere").c_str(), (top + "/dangling").c_str());
+        ::mkfifo((top + "/fifo").c_str(), 0644);
+        Write(top + "/odd \\ name\n\xff", "o");
+        ::chmod((top + "/ro/in").c_str(), 0500);
+        ::chmod((top + "/ro").c_str(), 0);
+    }
+    std::string Outside() { return Shell("cd '" + P("outside") + "' && find . | sort"); }
+};
+
+TEST_F(RemoveTreeTest, FollowsNoLinkAndTellsEveryFolderGone) {
+    MakeTree(P("top"));
+    const std::string outside = Outside();
+    struct Case {
+        const char *what;
+        bool keepTop;
+        std::vector<std::string> removed;
+    } cases[] = {
+        {"whole", false, {"ro/in", "ro", "sub/deeper", "sub", ""}},
+        {"emptied", true, {"ro/in", "ro", "sub/deeper", "sub"}},
+    };
+    for (const Case &c : cases) {
+        MakeTree(P("top"));
+        std::vector<std::string> removed;
+        FsRemoveTreeOptions o;
+        o.keepTop = c.keepTop;
+        o.forceWritable = true;
+        o.dirRemoved = [&](const std::string &rel) { removed.push_back(rel); };
+        std::vector<FsNotRemoved> left;
+        EXPECT_EQ(FsRemoveTree(P("top"), o, &left), 0) << c.what;
+        EXPECT_TRUE(left.empty()) << c.what;
+        // Children before their parents, the listing's order otherwise.
+        std::vector<std::string> sorted = removed;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::string> want = c.removed;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sorted, want) << c.what;
+        for (size_t i = 0; i < removed.size(); ++i)
+            for (size_t k = i + 1; k < removed.size(); ++k)
+                EXPECT_FALSE(removed[i].empty() || removed[k].rfind(removed[i] + "/", 0) == 0)
+                    << c.what << ": \"" << removed[i] << "\" before \"" << removed[k] << "\"";
+        EXPECT_EQ(Shell("ls -A '" + P("top") + "' 2>&1 | wc -l"), c.keepTop ? "0" : "1");
+        EXPECT_EQ(Outside(), outside) << c.what;
+    }
+}
+
+TEST_F(RemoveTreeTest, ATopThatIsALinkIsRemovedAsALinkOrRefused) {
+    MakeTree(P("outside"));
+    const std::string outside = Outside();
+    ::symlink(P("outside").c_str(), P("top").c_str());
+    FsRemoveTreeOptions keep;
+    keep.keepTop = true;
+    std::vector<FsNotRemoved> left;
+    EXPECT_EQ(FsRemoveTree(P("top"), keep, &left), 3);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, P("top"));
+    EXPECT_EQ(FsRemoveTree(P("top"), FsRemoveTreeOptions{}), 0);
+    EXPECT_NE(::access(P("top").c_str(), F_OK), 0);
+    EXPECT_EQ(Outside(), outside);
+    EXPECT_EQ(FsRemoveTree(P("top"), FsRemoveTreeOptions{}), 2);
+}
+
+// Another file system or a bind mount inside the tree is not entered: its
+// content stays, the rest goes, and the mount point is named. Asked to, the
+// removal goes in and empties it (the mount point itself stays).
+TEST_F(RemoveTreeTest, MountsInsideAreNotCrossedUnlessAsked) {
+    ::mkdir(P("top").c_str(), 0755);
+    ::mkdir(P("top/sub").c_str(), 0755);
+    ::mkdir(P("elsewhere").c_str(), 0755);
+    Write(P("elsewhere/keep"), "k");
+    if (!Mount("top/sub/ram", "tmpfs", "size=1m"))
+        GTEST_SKIP() << "mount not permitted";
+    ::mkdir(P("top/bound").c_str(), 0755);
+    ASSERT_EQ(::mount(P("elsewhere").c_str(), P("top/bound").c_str(), nullptr, MS_BIND, nullptr),
+              0);
+    mounts.push_back(P("top/bound"));
+    Write(P("top/sub/ram/inside"), "i");
+    Write(P("top/sub/file"), "f");
+    Write(P("top/file"), "f");
+
+    std::vector<FsNotRemoved> left;
+    EXPECT_EQ(FsRemoveTree(P("top"), FsRemoveTreeOptions{}, &left), 32);
+    std::vector<std::string> paths;
+    for (const FsNotRemoved &n : left) {
+        paths.push_back(n.path);
+        EXPECT_EQ(n.err, 32) << n.path;
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{P("top/bound"), P("top/sub/ram")}));
+    EXPECT_EQ(Read(P("top/sub/ram/inside")), "i");
+    EXPECT_EQ(Read(P("elsewhere/keep")), "k");
+    // The rest went; the folders that hold a mount stay.
+    EXPECT_EQ(Shell("ls -A '" + P("top") + "' '" + P("top/sub") + "' | tr '\\n' ' '"),
+              P("top") + ": bound sub  " + P("top/sub") + ": ram ");
+
+    FsRemoveTreeOptions cross;
+    cross.crossMounts = true;
+    left.clear();
+    EXPECT_EQ(FsRemoveTree(P("top"), cross, &left), 32);
+    EXPECT_EQ(left.size(), 2u); // the mount points, busy
+    EXPECT_EQ(Shell("find '" + P("top/sub/ram") + "' '" + P("elsewhere") + "' -mindepth 1 | wc -l"),
+              "0");
+}
+
+// As a user: what the user may not remove is named with its reason, and the
+// rest goes all the same; a read-only folder of the user's own gives up its
+// content only when the removal is told to make it writable.
+TEST_F(RemoveTreeTest, AccessDeniedEntriesAreNamedAndTheRestGoes) {
+    ::chmod(dir.c_str(), 0755);
+    Shell("cd '" + dir +
+          "' && mkdir -p top/mine top/ro top/rootdir top/closed"
+          " && echo m > top/mine/f && echo r > top/ro/f && echo s > top/rootdir/f"
+          " && echo c > top/closed/f && chown -R 65534:65534 top"
+          " && chown 0:0 top/rootdir top/rootdir/f top/closed top/closed/f"
+          " && chmod 755 top/rootdir && chmod 700 top/closed && chmod 500 top/ro");
+    int code = qvtest::RunAsNobody([&] {
+        int bad = 0;
+        std::vector<FsNotRemoved> left;
+        if (FsRemoveTree(P("top"), FsRemoveTreeOptions{}, &left) != 5)
+            bad |= 1;
+        std::vector<std::string> paths;
+        for (const FsNotRemoved &n : left)
+            if (n.err == 5 && n.sysErr == EACCES)
+                paths.push_back(n.path);
+        std::sort(paths.begin(), paths.end());
+        if (paths != std::vector<std::string>{P("top/closed"), P("top/ro/f"), P("top/rootdir/f")})
+            bad |= 2;
+        if (::access(P("top/mine").c_str(), F_OK) == 0)
+            bad |= 4;
+        FsRemoveTreeOptions force;
+        force.forceWritable = true;
+        left.clear();
+        FsRemoveTree(P("top"), force, &left);
+        if (left.size() != 2 || ::access(P("top/ro").c_str(), F_OK) == 0)
+            bad |= 8;
+        return bad;
+    });
+    if (code == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot change user";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Read(P("top/rootdir/f")), "s\n");
+    EXPECT_EQ(Read(P("top/closed/f")), "c\n");
 }
 
 } // namespace
