@@ -3,7 +3,6 @@
 // link and nothing outside the walked folder is touched.
 #include "archive/tempdirs.h"
 
-#include "archive/archive.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "shared/strutil.h"
@@ -18,6 +17,9 @@
 namespace {
 
 constexpr int NumberedDirCount = 200;
+
+DirNoteFunc createdHook = nullptr;
+DirNoteFunc removedHook = nullptr;
 
 // Makes base + name. Returns 1 when this call created it, 0 when a real
 // directory (not a link) of that name was there, -1 when neither.
@@ -155,4 +157,19 @@ bool EmptyDirectory(const std::string &dir) {
     const bool ok = EmptyAt(fd, programPath);
     close(fd);
     return ok;
+}
+
+void SetDirNoteHooks(DirNoteFunc created, DirNoteFunc removed) {
+    createdHook = created;
+    removedHook = removed;
+}
+
+void NoteWorkDirCreated(const std::string &path) {
+    if (createdHook != nullptr)
+        createdHook(path);
+}
+
+void NoteWorkDirRemoved(const std::string &path) {
+    if (removedHook != nullptr)
+        removedHook(path);
 }

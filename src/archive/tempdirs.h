@@ -33,3 +33,10 @@ std::string MakeNumberedWorkDir();
 // nothing and gives true. Links are removed as links, never followed, and a
 // `dir` that is itself a link is refused. False at the first failure.
 bool EmptyDirectory(const std::string &dir);
+
+// Directory changes for the tree cache. The tree cache installs its queue
+// functions at start; until it does, the notes are dropped.
+using DirNoteFunc = void (*)(const std::string &path);
+void SetDirNoteHooks(DirNoteFunc created, DirNoteFunc removed);
+void NoteWorkDirCreated(const std::string &path);
+void NoteWorkDirRemoved(const std::string &path);

@@ -2,7 +2,6 @@
 // folder left behind by an earlier run.
 #include "mainwin/mainutil.h"
 
-#include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "panel/dirhist.h"
 #include "platform/core/ascii.h"
