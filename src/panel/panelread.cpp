@@ -3,11 +3,11 @@
 
 #include "archive/archive.h"
 #include "panel/panel.h"
+#include "panel/panelconnections.h"
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
 #include "panel/treecache.h"
 #include "platform/core/dialogs.h"
-#include "remote/connections.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -307,7 +307,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     if (IsRemoteDrivePath(path)) {
         if (p.viewMode == ViewTree)
             p.viewMode = ViewFull;
-        if (ListConnectionDir(0, path, mask, side, keepPos))
+        if (PanelConnectionsRef().ListConnectionDir(path, mask, side, keepPos))
             return true;
         path = GetLastLocalDir(side);
     }
