@@ -1,130 +1,159 @@
-// Archive handling as far as it exists: every query answers "no archive" and
-// every command tells the user it is not available, so nothing reports a
-// success it did not have.
+// The registry of archive readers and the calls the rest of the program
+// makes: detection by bids, listings through the winning reader, and the
+// dispatch of single-entry unpacking by archive type.
 #include "archive/archive.h"
 
-#include "platform/core/dialogs.h"
+#include "archive/archivereader.h"
 #include "shared/matchtpl.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-DirNoteFunc createdHook = nullptr;
-DirNoteFunc removedHook = nullptr;
+// In registration order, which settles equal bids.
+std::vector<const ArchiveReader *> &Readers() {
+    static std::vector<const ArchiveReader *> readers;
+    return readers;
+}
 
-void NotAvailable(HWND owner) {
-    MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+// "c:" and "c:\" (any name of at most three characters with ":" second)
+// name a drive, never a file.
+bool IsBareDrive(const std::string &name) {
+    return name.size() >= 2 && name.size() <= 3 && name[0] != '\0' && name[1] == ':';
+}
+
+// True when `a` beats `b` (b from a reader registered earlier).
+bool Beats(const ArchiveBid &a, const ArchiveBid &b) {
+    if (a.confidence != b.confidence)
+        return a.confidence > b.confidence;
+    return a.offset < b.offset;
+}
+
+// Lets every reader bid on the file; the winner and its bid, or null.
+const ArchiveReader *Detect(const std::string &fileName, ArchiveBid &winner) {
+    winner = ArchiveBid{};
+    if (Readers().empty() || IsBareDrive(fileName))
+        return nullptr;
+    std::string name = fileName;
+    if (name.size() > 1 && name.back() == '\\')
+        name.pop_back();
+    const FileHandle h = OpenFileHandle(name, 0);
+    if (h == INVALID_FILE_HANDLE)
+        return nullptr;
+    std::string head(kProbeBytes, '\0');
+    const int64_t n = ReadFileBlock(h, head.data(), int64_t(head.size()));
+    const int64_t length = GetFileLength64(h);
+    const ArchiveReader *best = nullptr;
+    if (n >= 0) {
+        head.resize(size_t(n));
+        const ArchiveProbe probe(name, h, std::move(head), length);
+        for (const ArchiveReader *reader : Readers()) {
+            const ArchiveBid bid = reader->Bid(probe);
+            if (bid.confidence > BID_NONE && (best == nullptr || Beats(bid, winner))) {
+                best = reader;
+                winner = bid;
+            }
+        }
+    }
+    CloseFileHandle(h);
+    if (best == nullptr)
+        winner = ArchiveBid{};
+    return best;
 }
 
 } // namespace
 
-int GetArchiveType(const std::string &) {
-    return PACKER_NONE;
+ArchiveListing::~ArchiveListing() = default;
+ArchiveReader::~ArchiveReader() = default;
+
+ArchiveProbe::ArchiveProbe(const std::string &name, FileHandle handle, std::string head,
+                           int64_t length)
+    : name_(name), handle_(handle), head_(std::move(head)), length_(length) {}
+
+std::string ArchiveProbe::ReadAt(int64_t offset, size_t count) const {
+    if (offset < 0 || SeekFile64(handle_, offset, 0) != offset)
+        return {};
+    std::string data(count, '\0');
+    const int64_t n = ReadFileBlockLong(handle_, data.data(), int64_t(count));
+    data.resize(n > 0 ? size_t(n) : 0);
+    return data;
 }
 
-int OpenArchiveListing(const std::string &, ArchiveEntry &state) {
-    state = ArchiveEntry{};
-    return LISTING_NO_READER;
+bool RegisterArchiveReader(const ArchiveReader &reader) {
+    if (FindArchiveReader(reader.Type()) != nullptr)
+        return false;
+    Readers().push_back(&reader);
+    return true;
 }
 
-int NextArchiveEntry(ArchiveEntry &) {
-    return LISTING_NEXT_NO_READER;
+void UnregisterArchiveReader(const ArchiveReader &reader) {
+    auto &readers = Readers();
+    readers.erase(std::remove(readers.begin(), readers.end(), &reader), readers.end());
 }
 
-void CloseArchiveListing(ArchiveEntry &state) {
-    state.reader = nullptr;
+const ArchiveReader *FindArchiveReader(int packerType) {
+    for (const ArchiveReader *reader : Readers())
+        if (reader->Type() == packerType)
+            return reader;
+    return nullptr;
 }
 
-uint32_t ArchiveSupportedMethods(int) {
-    return 0;
+int DetectPackerType(const std::string &fileName, uint8_t &detection) {
+    ArchiveBid bid;
+    const ArchiveReader *reader = Detect(fileName, bid);
+    detection = bid.detection;
+    return reader != nullptr ? reader->Type() : PACKER_NONE;
 }
 
-int ArchiveUnpackFile(int, const std::string &, const std::string &, const std::string &, uint8_t,
-                      uint64_t, uint16_t &, int) {
-    return UNPACK_LIBRARY_MISSING;
+int GetArchiveType(const std::string &fileName) {
+    uint8_t detection = 0;
+    return DetectPackerType(fileName, detection);
 }
 
-int UnzipFile(const std::string &, const std::string &, uint8_t, uint64_t, HWND &, unsigned) {
-    return UNPACK_LIBRARY_MISSING;
+ListingResult OpenArchiveListing(const std::string &archiveName, ArchiveListingPtr &listing,
+                                 ArchiveEntry &entry) {
+    listing.reset();
+    entry = ArchiveEntry{};
+    ArchiveBid bid;
+    const ArchiveReader *reader = Detect(archiveName, bid);
+    if (reader == nullptr)
+        return LISTING_DAMAGED;
+    entry.type = reader->Type();
+    const ListingResult result = reader->Open(archiveName, bid, entry, listing);
+    if (result != LISTING_ENTRY)
+        listing.reset();
+    else if (!listing)
+        return LISTING_CANNOT_READ; // a reader that delivered an entry but kept nothing open
+    return result;
 }
 
-bool ExtractToTemp(uint64_t, std::string &, bool) {
-    return false;
+ListingResult NextArchiveEntry(ArchiveListingPtr &listing, ArchiveEntry &entry) {
+    if (!listing)
+        return LISTING_CANNOT_READ;
+    const ListingResult result = listing->Next(entry);
+    if (result != LISTING_ENTRY)
+        listing.reset();
+    return result;
 }
 
-bool ExtractFromArchive(const std::string &, bool, bool, bool, bool, HWND, tfilecollection *,
-                        PanelState *, bool, std::string &) {
-    return false;
+void CloseArchiveListing(ArchiveListingPtr &listing) {
+    listing.reset();
 }
 
-bool UnpackAllFiles(const std::string &, const std::string &, HWND) {
-    return false;
+uint32_t ArchiveSupportedMethods(int packerType) {
+    const ArchiveReader *reader = FindArchiveReader(packerType);
+    return reader != nullptr ? reader->SupportedMethods() : 0;
 }
 
-void ExtractSelectedFiles(const std::string &, HWND owner) {
-    NotAvailable(owner);
-}
-void CopyFromArchive(const std::string &, HWND owner, bool) {
-    NotAvailable(owner);
-}
-void CopyToArchive(int, const std::string &, HWND owner, int) {
-    NotAvailable(owner);
-}
-void DeleteSelectedFromArchive(HWND owner) {
-    NotAvailable(owner);
-}
-void PackFiles(bool, int) {
-    NotAvailable(0);
-}
-void UnpackFiles(HWND owner, int) {
-    NotAvailable(owner);
-}
-
-int ShowPackedFileInfo(HWND, const ArchiveEntry &) {
-    return 0;
-}
-
-void RunInternalZip(int, const std::string &, const std::string &, const std::string &,
-                    tfilecollection *, HWND owner, bool) {
-    NotAvailable(owner);
-}
-void MakeDirInZip(const std::string &, const std::string &, HWND owner) {
-    NotAvailable(owner);
-}
-void RenameInZip(const std::string &, const std::string &, const std::string &, HWND owner) {
-    NotAvailable(owner);
-}
-void ZipFromList(const std::string &, const std::string &) {
-    NotAvailable(0);
-}
-bool RepackTempCopy(const std::string &, const std::string &, HWND owner, const std::string &) {
-    NotAvailable(owner);
-    return false;
-}
-
-// Nothing is ever unpacked yet, so every target is skipped.
-int ConfirmExtractTarget(HWND, const std::string &, const std::string &, const std::string &,
-                         uint64_t, uint16_t, uint16_t, uint8_t, uint8_t &, uint32_t &) {
-    return 0;
-}
-
-// No copy can have been unpacked yet (ExtractToTemp always fails), so there
-// is nothing to watch.
-void QueueTempCopyDeletion(int, uintptr_t, const std::string &, const std::string &, TCollection *&,
-                           bool &, int, HWND, const std::string &) {}
-
-void SetDirNoteHooks(DirNoteFunc created, DirNoteFunc removed) {
-    createdHook = created;
-    removedHook = removed;
-}
-
-void NoteWorkDirCreated(const std::string &path) {
-    if (createdHook != nullptr)
-        createdHook(path);
-}
-
-void NoteWorkDirRemoved(const std::string &path) {
-    if (removedHook != nullptr)
-        removedHook(path);
+int ArchiveUnpackFile(int packerType, const std::string &archivePath, const std::string &,
+                      const std::string &destFile, uint8_t attributes, uint64_t headerOffset,
+                      uint16_t &, int abortKey) {
+    const ArchiveReader *reader = FindArchiveReader(packerType);
+    const UnpackEntryFunc unpack = reader != nullptr ? reader->Unpacker() : nullptr;
+    if (unpack == nullptr)
+        return UNPACK_METHOD;
+    return unpack(archivePath, destFile, attributes, headerOffset, 0, unsigned(abortKey));
 }
 
 void InitArchiveBinding() {

@@ -4,7 +4,6 @@
 // inside it) is touched.
 #include "archive/tempdirs.h"
 
-#include "archive/archive.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
@@ -13,6 +12,9 @@
 namespace {
 
 constexpr int NumberedDirCount = 200;
+
+DirNoteFunc createdHook = nullptr;
+DirNoteFunc removedHook = nullptr;
 
 // Makes base + name. Returns 1 when this call created it, 0 when a real
 // directory (not a link) of that name was there, -1 when neither.
@@ -124,4 +126,19 @@ bool RemoveDirectoryTree(const std::string &dir) {
     if (!HasDriveOrUnc(dir))
         return true;
     return RemoveWorkTree(dir, false);
+}
+
+void SetDirNoteHooks(DirNoteFunc created, DirNoteFunc removed) {
+    createdHook = created;
+    removedHook = removed;
+}
+
+void NoteWorkDirCreated(const std::string &path) {
+    if (createdHook != nullptr)
+        createdHook(path);
+}
+
+void NoteWorkDirRemoved(const std::string &path) {
+    if (removedHook != nullptr)
+        removedHook(path);
 }

@@ -38,3 +38,10 @@ bool EmptyDirectory(const std::string &dir);
 // The same, and then `dir` itself (noted too). A `dir` that is a link is
 // removed as a link.
 bool RemoveDirectoryTree(const std::string &dir);
+
+// Directory changes for the tree cache. The tree cache installs its queue
+// functions at start; until it does, the notes are dropped.
+using DirNoteFunc = void (*)(const std::string &path);
+void SetDirNoteHooks(DirNoteFunc created, DirNoteFunc removed);
+void NoteWorkDirCreated(const std::string &path);
+void NoteWorkDirRemoved(const std::string &path);

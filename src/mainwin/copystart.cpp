@@ -4,6 +4,7 @@
 #include "mainwin/mainwin.h"
 
 #include "archive/archive.h"
+#include "archive/commands/archivecommands.h"
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
 #include "mainwin/mainutil.h"

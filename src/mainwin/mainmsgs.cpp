@@ -15,7 +15,7 @@
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "platform/core/drives.h"
-#include "remote/connections.h"
+#include "remote/commands/connectiondrives.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/startenv.h"

@@ -14,6 +14,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/units.h"
 #include "platform/core/winmsg.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/connections.h"
 #include "shared/call32.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
@@ -62,6 +64,8 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit(LanguageUnit());
     RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});
     RegisterUnit({"archive", UnitStage::IconsCrcArchive, InitArchiveBinding, {}});
+    RegisterUnit(
+        {"connections", UnitStage::Transports, InstallConnectionDrives, CloseAllConnections});
     RegisterUnit({"copyengine", UnitStage::MainWindow, InstallCopyEngineHooks, {}});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});

@@ -2,6 +2,7 @@
 #include "panel/dirhist.h"
 
 #include "panel/panel.h"
+#include "panel/panelconnections.h"
 #include "panel/panelhost.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -141,8 +142,8 @@ void GoDirHistory(int side, const std::string &entry) {
         ShowPanelPath(side, text, archiveLen, false);
         return;
     }
-    if (!ReuseConnectionForUrl(0, text, side))
-        OpenConnectionUrl(0, entry, side);
+    if (!PanelConnectionsRef().ReuseConnectionForUrl(text, side))
+        PanelConnectionsRef().OpenConnectionUrl(entry, side);
 }
 
 void GoDirHistoryIndex(int side, int index) {

@@ -1,12 +1,13 @@
 // Reading directories, archives and the one-level tree into a panel.
 #include "panel/panelread.h"
 
+#include "archive/archive.h"
 #include "panel/panel.h"
+#include "panel/panelconnections.h"
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
 #include "panel/treecache.h"
 #include "platform/core/dialogs.h"
-#include "remote/connections.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -20,27 +21,6 @@
 bool RereadGuard = false;
 
 namespace {
-
-const ArchiveSource *gArchiveSource = nullptr;
-
-int ArcType(const std::string &name) {
-    return gArchiveSource ? gArchiveSource->getType(name) : GetArchiveType(name);
-}
-int ArcOpen(const std::string &name, ArchiveEntry &e) {
-    return gArchiveSource ? gArchiveSource->open(name, e) : OpenArchiveListing(name, e);
-}
-int ArcNext(ArchiveEntry &e) {
-    return gArchiveSource ? gArchiveSource->next(e) : NextArchiveEntry(e);
-}
-void ArcClose(ArchiveEntry &e) {
-    if (gArchiveSource)
-        gArchiveSource->close(e);
-    else
-        CloseArchiveListing(e);
-}
-uint32_t ArcMethods(int type) {
-    return gArchiveSource ? gArchiveSource->supportedMethods(type) : ArchiveSupportedMethods(type);
-}
 
 char Lower(char c) {
     return LowerAsciiChar(c);
@@ -164,10 +144,6 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
 }
 
 } // namespace
-
-void SetArchiveSource(const ArchiveSource *source) {
-    gArchiveSource = source;
-}
 
 // ---- Path helpers ----
 
@@ -331,7 +307,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     if (IsRemoteDrivePath(path)) {
         if (p.viewMode == ViewTree)
             p.viewMode = ViewFull;
-        if (ListConnectionDir(0, path, mask, side, keepPos))
+        if (PanelConnectionsRef().ListConnectionDir(path, mask, side, keepPos))
             return true;
         path = GetLastLocalDir(side);
     }
@@ -384,7 +360,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
                 inner.erase(0, 1);
             while (!inner.empty() && (inner.back() == '\\' || inner.back() == '/'))
                 inner.pop_back();
-            if (candidate && ArcType(archive) != 0) {
+            if (candidate && GetArchiveType(archive) != 0) {
                 ListArchive(archive, inner, mask, side, keepPos);
                 return true;
             }
@@ -728,9 +704,9 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
             std::make_unique<tfilecollection>(50, 100, SortUnsorted, false, SortDirsByName, prefix);
         cache->Duplicates = true;
         ArchiveEntry st;
-        int type = ArcType(archive);
-        uint32_t methods = ArcMethods(type);
-        int rc = ArcOpen(archive, st);
+        ArchiveListingPtr listing;
+        int rc = OpenArchiveListing(archive, listing, st);
+        const uint32_t methods = ArchiveSupportedMethods(st.type);
         while (rc == LISTING_ENTRY) {
             std::string name = st.name;
             bool isDir = !name.empty() && name.back() == '\\';
@@ -764,9 +740,9 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
                                                     int32_t(st.headerOffset), attr, flags,
                                                     uint16_t(st.disk));
             cache->Insert(item.release());
-            rc = ArcNext(st);
+            rc = NextArchiveEntry(listing, st);
         }
-        ArcClose(st);
+        CloseArchiveListing(listing);
         if (rc != LISTING_END) {
             p.archiveCache.reset();
             p.archiveHash = -1;

@@ -6,23 +6,10 @@
 // top row are put back on the entries they showed before, by name.
 #pragma once
 
-#include "archive/archive.h"
 #include "shared/fileitem.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-
-// Where archive listings come from. The default calls the archive interface;
-// tests install their own source.
-struct ArchiveSource {
-    std::function<int(const std::string &)> getType;
-    std::function<int(const std::string &, ArchiveEntry &)> open;
-    std::function<int(ArchiveEntry &)> next;
-    std::function<void(ArchiveEntry &)> close;
-    std::function<uint32_t(int)> supportedMethods;
-};
-void SetArchiveSource(const ArchiveSource *source); // nullptr: the archive interface
 
 // Entry point of every reread: archiveLen > 0 cuts the path into an archive
 // file and the directory inside it.

@@ -1,7 +1,7 @@
 // The directory tree cache files and the tree list.
 #include "panel/treecache.h"
 
-#include "archive/archive.h"
+#include "archive/tempdirs.h"
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
 #include "platform/core/drives.h"

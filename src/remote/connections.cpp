@@ -1,68 +1,137 @@
-// Every slot is free until the connection engine is built: the answers below
-// are those of a free slot.
+// The slot table and the answers it gives.
 #include "remote/connections.h"
 
+#include "platform/core/ascii.h"
+#include "remote/ftpproto.h"
+
+#include <array>
+
+namespace {
+
+struct Slot {
+    std::unique_ptr<TProtoFtp> transport;
+    TransportKind kind = TransportKind::Ftp;
+    std::string sessionName;
+};
+
+std::array<Slot, ConnectionSlotCount> &Slots() {
+    static std::array<Slot, ConnectionSlotCount> slots;
+    return slots;
+}
+
+bool InRange(ConnectionSlot slot) {
+    return slot >= 0 && slot < ConnectionSlotCount;
+}
+
+bool IsAnonymous(const std::string &user) {
+    return EqualNoCaseAscii(user, "anonymous");
+}
+
+} // namespace
+
+bool InstallSlotTransport(ConnectionSlot slot, std::unique_ptr<TProtoFtp> transport,
+                          TransportKind kind, const std::string &sessionName) {
+    if (!InRange(slot) || !transport || Slots()[size_t(slot)].transport)
+        return false;
+    Slot &s = Slots()[size_t(slot)];
+    s.transport = std::move(transport);
+    s.kind = kind;
+    s.sessionName = sessionName;
+    return true;
+}
+
+TProtoFtp *GetSlotTransport(ConnectionSlot slot) {
+    return InRange(slot) ? Slots()[size_t(slot)].transport.get() : nullptr;
+}
+
+void FreeConnectionSlot(ConnectionSlot slot) {
+    if (InRange(slot))
+        Slots()[size_t(slot)] = Slot{};
+}
+
+void CloseAllConnections() {
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot) {
+        if (TProtoFtp *t = GetSlotTransport(slot))
+            t->Disconnect();
+        FreeConnectionSlot(slot);
+    }
+}
+
+int FindFreeSlot() {
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+        if (!Slots()[size_t(slot)].transport)
+            return slot;
+    return -1;
+}
+
 uint16_t GetOpenConnectionMask() {
-    return 0;
+    uint16_t mask = 0;
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+        if (Slots()[size_t(slot)].transport)
+            mask |= uint16_t(1u << slot);
+    return mask;
 }
-bool IsSlotConnected(ConnectionSlot) {
-    return false;
+
+bool IsSlotConnected(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr && t->Connected();
 }
-bool IsSlotAborted(ConnectionSlot) {
-    return false;
+
+bool IsSlotAborted(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr && t->Aborted();
 }
-bool IsSlotCable(ConnectionSlot) {
-    return false;
+
+bool IsSlotCable(ConnectionSlot slot) {
+    return GetSlotTransport(slot) != nullptr && Slots()[size_t(slot)].kind == TransportKind::Cable;
 }
-bool IsPanelConnected(int) {
-    return false;
+
+std::string GetSlotHost(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr ? t->hostname : std::string();
 }
-std::string GetSlotHost(ConnectionSlot) {
-    return {};
+
+std::string GetConnectionHost(ConnectionSlot slot) {
+    return GetSlotHost(slot);
 }
-std::string GetConnectionHost(ConnectionSlot) {
-    return {};
+
+std::string GetConnectionUser(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || IsAnonymous(t->username))
+        return {};
+    return t->username;
 }
-std::string GetConnectionUser(ConnectionSlot) {
-    return {};
-}
+
 std::string GetConnectionUrlPrefix(ConnectionSlot slot) {
     return IsSlotCable(slot) ? "port://" : "ftp://";
 }
-std::string GetConnectionCaption(ConnectionSlot) {
-    return {};
+
+std::string GetConnectionCaption(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr)
+        return {};
+    const Slot &s = Slots()[size_t(slot)];
+    if (!s.sessionName.empty())
+        return s.sessionName;
+    if (!IsAnonymous(t->username))
+        return t->username + "@" + t->hostname;
+    return t->hostname;
 }
-int GetConnectionFirewallNr(ConnectionSlot) {
-    return 0;
+
+int GetConnectionFirewallNr(ConnectionSlot slot) {
+    const TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr ? t->FirewallNr : 0;
 }
-std::string GetSlotDir(ConnectionSlot) {
-    return {};
+
+std::string GetSlotDir(ConnectionSlot slot) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr ? t->GetCurDir() : std::string();
 }
-bool ChangeSlotDir(ConnectionSlot, const std::string &) {
-    return false;
+
+bool ChangeSlotDir(ConnectionSlot slot, const std::string &directory) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr)
+        return false;
+    t->ChangeDir(directory);
+    return t->Success();
 }
-bool ChangePanelConnectionDir(const std::string &, int) {
-    return false;
-}
-void FreeConnectionSlot(ConnectionSlot) {}
-bool DisconnectAll(HWND) {
-    return true;
-}
-void ClosePanelConnection(HWND, int) {}
-void AbortPanelConnection(int) {}
-bool OpenConnectionDialog(HWND, int) {
-    return false;
-}
-bool OpenStoredConnection(HWND, const std::string &, int) {
-    return false;
-}
-bool OpenConnectionUrl(HWND, const std::string &, int) {
-    return false;
-}
-bool ReuseConnectionForUrl(HWND, const std::string &, int) {
-    return false;
-}
-bool ListConnectionDir(HWND, const std::string &, const std::string &, int, bool) {
-    return false;
-}
-void ForgetPanelListing(int) {}

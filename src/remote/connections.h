@@ -1,21 +1,48 @@
-// What the rest of the program may ask of remote connections: the ten
-// connection slots that panels show as the drives "0:" to "9:", their state
-// and names, opening connections and reading remote directories into panels.
+// The connection slots: ten remote connections 0 to 9, which panels show as
+// the drives "0:" to "9:". Each slot holds at most one transport (a
+// TProtoFtp, ftpproto.h) and owns it; every other part of the program
+// reaches a connection only by its slot number. The engine knows nothing of
+// panels: the commands that tie slots to panel sides are in remote/commands.
 //
-// Until the connection engine exists every slot is free: nothing is
-// connected, a connection path reads as not available (the panel falls back
-// to its last local directory) and opening a connection fails.
+// Every query on a free slot or a number outside 0..9 gives the neutral
+// answer its comment names. Until the transports are built nothing fills a
+// slot but the tests, so every slot is free.
 #pragma once
 
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class tfilecollection;
+class TProtoFtp;
 
 // A connection slot: 0 to 9.
 using ConnectionSlot = int;
+constexpr int ConnectionSlotCount = 10;
+
+// Which transport a slot holds; the URL prefix and the cable-only rules
+// depend on it.
+enum class TransportKind { Ftp, HttpProxy, Cable };
+
+// ---- The slot table ----
+
+// Puts a transport into a free slot, which then owns it. False (and the
+// transport is destroyed) for a number outside 0..9 or a taken slot.
+// `sessionName` is the stored session's name, or the URL without its
+// password, or empty.
+bool InstallSlotTransport(ConnectionSlot slot, std::unique_ptr<TProtoFtp> transport,
+                          TransportKind kind = TransportKind::Ftp,
+                          const std::string &sessionName = {});
+// The slot's transport; null for a free slot.
+TProtoFtp *GetSlotTransport(ConnectionSlot slot);
+// Destroys the slot's transport (without disconnecting it) and frees the slot.
+void FreeConnectionSlot(ConnectionSlot slot);
+// Program end: every transport is disconnected (whatever the result) and
+// destroyed, and every slot freed.
+void CloseAllConnections();
+// The lowest free slot, -1 when all ten are taken.
+int FindFreeSlot();
 
 // ---- Slots and their state ----
 
@@ -24,8 +51,6 @@ uint16_t GetOpenConnectionMask();
 bool IsSlotConnected(ConnectionSlot slot);
 bool IsSlotAborted(ConnectionSlot slot);
 bool IsSlotCable(ConnectionSlot slot);
-// The panel's slot is still connected.
-bool IsPanelConnected(int side);
 // Host name of the slot ("" for a free slot).
 std::string GetSlotHost(ConnectionSlot slot);
 std::string GetConnectionHost(ConnectionSlot slot);
@@ -33,31 +58,12 @@ std::string GetConnectionHost(ConnectionSlot slot);
 std::string GetConnectionUser(ConnectionSlot slot);
 // "port://" for a cable connection, else "ftp://".
 std::string GetConnectionUrlPrefix(ConnectionSlot slot);
+// The session name, else "user@host", else the host for anonymous users;
+// empty for a free slot.
 std::string GetConnectionCaption(ConnectionSlot slot);
 // Firewall definition the slot uses (0 none).
 int GetConnectionFirewallNr(ConnectionSlot slot);
 // Current remote directory ("" for a free slot).
 std::string GetSlotDir(ConnectionSlot slot);
+// The transport's success at changing to `directory` (false for a free slot).
 bool ChangeSlotDir(ConnectionSlot slot, const std::string &directory);
-bool ChangePanelConnectionDir(const std::string &directory, int side);
-void FreeConnectionSlot(ConnectionSlot slot);
-bool DisconnectAll(HWND owner);
-void ClosePanelConnection(HWND owner, int side);
-void AbortPanelConnection(int side);
-
-// ---- Opening connections ----
-
-bool OpenConnectionDialog(HWND owner, int mode);
-bool OpenStoredConnection(HWND owner, const std::string &sessionName, int side);
-// The text may begin with a blank, a firewall number and a blank.
-bool OpenConnectionUrl(HWND owner, const std::string &url, int side);
-bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side);
-
-// ---- Listings ----
-
-// True when the remote directory of the slot named in the panel path became
-// the panel's list; false when the slot is not connected or the listing failed.
-bool ListConnectionDir(HWND mainWindow, const std::string &panelPath, const std::string &mask,
-                       int side, bool keepPos);
-// Forgets the cached listing of the panel's remote directory.
-void ForgetPanelListing(int side);

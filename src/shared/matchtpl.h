@@ -35,8 +35,8 @@
 // of several gigabytes.
 #pragma once
 
-#include "archive/archive.h"
 #include "platform/core/winmsg.h"
+#include "shared/archiveentry.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,6 +1,5 @@
 // Work directories in the private temporary folder, and emptying a folder
 // without following links.
-#include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
@@ -197,23 +196,6 @@ TEST_F(WorkDirs, EmptyDirectoryNeedsADriveOrUncPath) {
     EXPECT_TRUE(fs::exists(work / "a.txt"));
     // A drive path to nothing fails.
     EXPECT_FALSE(EmptyDirectory(GetTempBaseDir() + "missing"));
-}
-
-TEST(ArchiveStub, AnswersNoArchive) {
-    EXPECT_EQ(GetArchiveType("c:\\tmp\\x.zip"), PACKER_NONE);
-    ArchiveEntry state;
-    state.name = "old";
-    EXPECT_EQ(OpenArchiveListing("c:\\tmp\\x.zip", state), LISTING_NO_READER);
-    EXPECT_EQ(state.type, PACKER_NONE);
-    EXPECT_EQ(NextArchiveEntry(state), LISTING_NEXT_NO_READER);
-    CloseArchiveListing(state);
-    EXPECT_EQ(ArchiveSupportedMethods(PACKER_ZIP), 0u);
-    uint16_t status = 0;
-    EXPECT_EQ(ArchiveUnpackFile(PACKER_ZIP, "c:\\a.zip", "x", "c:\\tmp\\x", 32, 0, status, 27),
-              UNPACK_LIBRARY_MISSING);
-    std::string name = "c:\\a.zip/x.txt";
-    EXPECT_FALSE(ExtractToTemp(0, name, false));
-    EXPECT_EQ(name, "c:\\a.zip/x.txt");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "testutil.h"
 
 #include "panel/panelread.h"
+#include "platform/core/dialogs.h"
+#include "testutil/fakearchive.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -311,64 +313,23 @@ TEST_F(PanelReadTest, FlatViewListsFilesBelowWithRelativeNames) {
     EXPECT_TRUE(Panels[LeftSide].collection->LastComponentOnly());
 }
 
-// Archive listings through a source that delivers fixed entries.
-struct FakeArchive {
-    std::vector<ArchiveEntry> entries;
-    size_t next = 0;
-    int endResult = LISTING_END;
-    int opens = 0;
-};
-FakeArchive *gFake = nullptr;
-
-ArchiveEntry Entry(const char *name, uint64_t size, uint64_t offset) {
-    ArchiveEntry e;
-    e.type = PACKER_ZIP;
-    e.name = name;
-    e.size = size;
-    e.headerOffset = offset;
-    e.method = 8;
-    e.attributes = 0x20;
-    e.dosDate = 0x5A21;
-    return e;
-}
-
+// Archive listings through a reader registered as a real format is: files
+// beginning "PK-" are its archives.
 class ArchiveReadTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        fake.entries = {Entry("top.txt", 5, 0), Entry("dir\\a.txt", 10, 100),
-                        Entry("dir\\sub\\b.txt", 20, 200), Entry("dir\\sub\\c.txt", 30, 300),
-                        Entry("empty\\", 0, 400)};
-        gFake = &fake;
-        source.getType = [](const std::string &n) {
-            return n.size() > 4 && n.substr(n.size() - 4) == ".zip" ? int(PACKER_ZIP) : 0;
-        };
-        source.open = [](const std::string &, ArchiveEntry &e) {
-            ++gFake->opens;
-            gFake->next = 0;
-            if (gFake->entries.empty())
-                return LISTING_END;
-            e = gFake->entries[gFake->next++];
-            return LISTING_ENTRY;
-        };
-        source.next = [](ArchiveEntry &e) {
-            if (gFake->next >= gFake->entries.size())
-                return gFake->endResult;
-            e = gFake->entries[gFake->next++];
-            return LISTING_ENTRY;
-        };
-        source.close = [](ArchiveEntry &) {};
-        source.supportedMethods = [](int) { return uint32_t(1u << 8); };
-        SetArchiveSource(&source);
+        reader.entries = {Entry("top.txt", 5, 0), Entry("dir\\a.txt", 10, 100),
+                          Entry("dir\\sub\\b.txt", 20, 200), Entry("dir\\sub\\c.txt", 30, 300),
+                          Entry("empty\\", 0, 400)};
+        reader.methods = 1u << 8;
         Write(W("b.zip"), "PK-not-really");
     }
-    void TearDown() override {
-        SetArchiveSource(nullptr);
-        gFake = nullptr;
-        EngineTest::TearDown();
+    static ArchiveEntry Entry(const char *name, uint64_t size, uint64_t offset) {
+        return qvtest::MakeArchiveEntry(name, size, offset, 8);
     }
-    FakeArchive fake;
-    ArchiveSource source;
+    qvtest::FakeArchiveReader reader{PACKER_ZIP, "PK-"};
+    qvtest::ScopedReader registration{reader};
 };
 
 TEST_F(ArchiveReadTest, ListsLevelsWithImplicitDirectoriesAndTheirSizes) {
@@ -392,7 +353,7 @@ TEST_F(ArchiveReadTest, ListsLevelsWithImplicitDirectoriesAndTheirSizes) {
     // Going up inside the archive uses the cached directory.
     ReadPanelDirectory(P("b.zip\\dir\\.."), "*.*", LeftSide, false);
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "dir", "empty", "top.txt"}));
-    EXPECT_EQ(fake.opens, 1);
+    EXPECT_EQ(reader.opens, 1);
 }
 
 TEST_F(ArchiveReadTest, UnchangedArchiveKeepsItsList) {
@@ -405,7 +366,7 @@ TEST_F(ArchiveReadTest, UnchangedArchiveKeepsItsList) {
     // The archive file changes: it is read again.
     Write(W("b.zip"), "PK-changed-content");
     ShowPanelPath(LeftSide, P("b.zip\\"), int(P("b.zip").size()), true);
-    EXPECT_EQ(fake.opens, 2);
+    EXPECT_EQ(reader.opens, 2);
 }
 
 TEST_F(ArchiveReadTest, MissingInnerDirectoryLeavesThePanelAlone) {
@@ -414,6 +375,55 @@ TEST_F(ArchiveReadTest, MissingInnerDirectoryLeavesThePanelAlone) {
     ShowPanelPath(LeftSide, P("b.zip\\nowhere"), int(P("b.zip").size()), false);
     EXPECT_EQ(Names(LeftSide), before);
     EXPECT_FALSE(host.beeps.empty());
+}
+
+TEST_F(ArchiveReadTest, EntryFlagsBecomeListFlags) {
+    auto flagged = [](const char *name, int method, unsigned flags) {
+        ArchiveEntry e = Entry(name, 1, 0);
+        e.method = method;
+        e.flags = flags;
+        return e;
+    };
+    reader.entries = {flagged("plain.txt", 8, 0),
+                      flagged("stored.txt", 0, 0),
+                      flagged("secret.txt", 8, ARCF_ENCRYPTED),
+                      flagged("part.txt", 8, ARCF_MULTIVOLUME),
+                      flagged("cont.txt", 8, ARCF_CONTINUED),
+                      flagged("rar.txt", 8, ARCF_RAR)};
+    ReadPanelDirectory(P("b.zip"), "*.*", LeftSide, false);
+    struct Case {
+        const char *name;
+        uint8_t flags;
+    } cases[] = {{"plain.txt", 0x01}, {"stored.txt", 0x00}, {"secret.txt", 0x09},
+                 {"part.txt", 0x11},  {"cont.txt", 0x21},   {"rar.txt", 0x01}};
+    for (const Case &c : cases) {
+        const int i = IndexOf(LeftSide, c.name);
+        ASSERT_GE(i, 0) << c.name;
+        EXPECT_EQ(Panels[LeftSide].collection->At(i)->Flags, c.flags) << c.name;
+    }
+}
+
+// Records the questions the engine asks.
+struct RecordingDialogs : DialogProvider {
+    std::vector<std::string> texts;
+    int Ask(DialogRequest &req) override {
+        texts.push_back(req.text);
+        return IDOK;
+    }
+};
+
+TEST_F(ArchiveReadTest, ADamagedDirectoryShowsTheFolderAndSaysSo) {
+    reader.endResult = LISTING_DAMAGED;
+    RecordingDialogs dialogs;
+    SetDialogProvider(&dialogs);
+    ReadPanelDirectory(P("b.zip"), "*.*", LeftSide, false);
+    SetDialogProvider(nullptr);
+    EXPECT_EQ(reader.openListings, 0);
+    EXPECT_EQ(GetPanelRawPath(LeftSide), P() + "\\");
+    EXPECT_GE(IndexOf(LeftSide, "b.zip"), 0);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_NE(dialogs.texts[0].find(P("b.zip") + "!"), std::string::npos) << dialogs.texts[0];
+    EXPECT_FALSE(Panels[LeftSide].archiveCache);
 }
 
 } // namespace

@@ -1,0 +1,141 @@
+// Connection drives in the panels (see connectiondrives.h).
+#include "remote/commands/connectiondrives.h"
+
+#include "panel/dirhist.h"
+#include "panel/panel.h"
+#include "panel/panelconnections.h"
+#include "panel/panelhost.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
+#include "remote/connections.h"
+#include "remote/remotedir.h"
+#include "shared/strutil.h"
+
+namespace {
+
+// Set while a listing runs: listings pump messages, and a second one started
+// from there must not replace the list under the first.
+bool listingBusy = false;
+
+// The slot a panel path names ("n:..."), or -1.
+int SlotOfPath(const std::string &path) {
+    if (path.size() < 2 || path[0] < '0' || path[0] > '9' || path[1] != ':')
+        return -1;
+    return path[0] - '0';
+}
+
+// "ftp://user@host/dir/" or "port://..." split into user, host and
+// directory: the user part ends at "@" (empty without one), the host at the
+// first "/"; the rest is the directory without one trailing "/", "/" when
+// there is none. False for another scheme.
+bool SplitConnectionUrl(const std::string &url, std::string &user, std::string &host,
+                        std::string &dir) {
+    std::string rest;
+    for (const char *scheme : {"ftp://", "port://"}) {
+        const std::string s(scheme);
+        if (url.size() >= s.size() && CompareNoCaseN(url, s, s.size()) == 0)
+            rest = url.substr(s.size());
+    }
+    if (rest.empty())
+        return false;
+    const size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    dir = slash == std::string::npos ? std::string() : rest.substr(slash);
+    const size_t at = authority.rfind('@');
+    user = at == std::string::npos ? std::string() : authority.substr(0, at);
+    host = at == std::string::npos ? authority : authority.substr(at + 1);
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (dir.empty())
+        dir = "/";
+    return true;
+}
+
+class ConnectionDrives : public PanelConnections {
+  public:
+    bool ListConnectionDir(const std::string &path, const std::string &mask, int side,
+                           bool keepPos) override {
+        return ::ListConnectionDir(0, path, mask, side, keepPos);
+    }
+    bool ReuseConnectionForUrl(const std::string &url, int side) override {
+        return ::ReuseConnectionForUrl(0, url, side);
+    }
+    bool OpenConnectionUrl(const std::string &url, int side) override {
+        return ::OpenConnectionUrl(0, url, side);
+    }
+};
+
+ConnectionDrives gDrives;
+
+} // namespace
+
+bool ListConnectionDir(HWND mainWindow, const std::string &panelPath, const std::string &mask,
+                       int side, bool keepPos) {
+    const int slot = SlotOfPath(panelPath);
+    if (listingBusy || slot < 0)
+        return false;
+    listingBusy = true;
+    struct Release {
+        ~Release() { listingBusy = false; }
+    } release;
+
+    if (GetSlotTransport(slot) == nullptr)
+        return false;
+    if (!IsSlotConnected(slot)) {
+        // Reconnecting comes with connecting; as when the user declines it,
+        // the drive bars learn that the slot is gone.
+        Host().PostToMain(UM_REFRESH, 4, 0);
+        FreeConnectionSlot(slot);
+        return false;
+    }
+    PanelState &p = Panels[side];
+    std::string topName, caretName;
+    int distance = 0;
+    if (keepPos)
+        GetTopAndCaretNames(*p.collection, side, topName, caretName, distance);
+    RememberLocalDir(side);
+    const std::string path = std::string(1, panelPath[0]) + ":" + GetSlotDir(slot);
+
+    std::unique_ptr<tfilecollection> list;
+    ReadRemoteDirectory(mainWindow, slot, mask, uint8_t(SearchAttrMask()), list, p.sortColumn,
+                        p.reverse, SortDirsByName);
+    if (!IsSlotConnected(slot)) {
+        FreeConnectionSlot(slot);
+        return false;
+    }
+    if (!list)
+        list =
+            std::make_unique<tfilecollection>(10, 10, p.sortColumn, p.reverse, SortDirsByName, 0);
+    p.storedChecksum = ListingChecksum(*list);
+    RefillPanelList(side, path, std::move(list), keepPos, false, p.viewMode, topName, caretName,
+                    distance);
+    return true;
+}
+
+bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side) {
+    std::string user, host, dir;
+    if (!SplitConnectionUrl(url, user, host, dir))
+        return false;
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot) {
+        if (GetSlotTransport(slot) == nullptr ||
+            CompareNoCase(GetConnectionHost(slot), host) != 0 ||
+            CompareNoCase(GetConnectionUser(slot), user) != 0)
+            continue;
+        bool changed = ChangeSlotDir(slot, dir);
+        if (!changed && IsSlotConnected(slot) && dir.size() > 1 && dir[0] == '/')
+            changed = ChangeSlotDir(slot, dir.substr(1));
+        if (!changed)
+            return false;
+        ListConnectionDir(owner, std::to_string(slot) + ":", Panels[side].mask, side, false);
+        return true;
+    }
+    return false;
+}
+
+bool OpenConnectionUrl(HWND, const std::string &, int) {
+    return false;
+}
+
+void InstallConnectionDrives() {
+    SetPanelConnections(&gDrives);
+}

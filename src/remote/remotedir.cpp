@@ -1,0 +1,95 @@
+// Remote directory reading through the transport's search operations.
+#include "remote/remotedir.h"
+
+#include "remote/ftpproto.h"
+#include "shared/fileitem.h"
+#include "shared/masks.h"
+#include "shared/matchtpl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t AttrDirectory = 0x10, AttrLink = 0x40;
+constexpr uint8_t FlagLink = 0x10, FlagNoTime = 0x20;
+// The time word of a listing line that gave only a date.
+constexpr uint16_t NoTimeOfDay = 0x0780;
+
+// Which files of the listing are taken.
+class RemoteFilter {
+  public:
+    explicit RemoteFilter(const std::string &mask) : allFiles_(mask == "*.*") {
+        if (!mask.empty() && mask[0] == '>') {
+            tpl_ = std::make_unique<TMatchFile>();
+            if (!LoadSearchTemplate(*tpl_, mask.substr(1))) {
+                tpl_.reset();
+            } else if (tpl_->findTextOn && !tpl_->findText.empty()) {
+                // Matching would look for a local file of the same name.
+                textCondition_ = true;
+                tpl_->findTextOn = false;
+            }
+        }
+        maskList_ = mask;
+        std::replace(maskList_.begin(), maskList_.end(), ';', ' ');
+    }
+    bool Accepts(const TFindEntry &e) {
+        if (allFiles_ || (e.Attr & AttrDirectory))
+            return true;
+        if (!tpl_)
+            return MatchMaskList(maskList_, e.Name);
+        if (textCondition_)
+            return false;
+        return FileMatchesTemplate(std::string(), e.Name, e.Time, e.Size, e.Attr, false, nullptr,
+                                   std::string(), abort_, *tpl_);
+    }
+
+  private:
+    bool allFiles_;
+    bool textCondition_ = false;
+    bool abort_ = false;
+    std::string maskList_;
+    std::unique_ptr<TMatchFile> tpl_;
+};
+
+} // namespace
+
+RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std::string &mask,
+                                     uint8_t searchAttributes,
+                                     std::unique_ptr<tfilecollection> &list, int sortMode,
+                                     bool reverse, bool dirsByName) {
+    list.reset();
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return REMOTE_READ_NOT_READY;
+
+    TFindEntry e;
+    t->FindFirst(window, e);
+    if (t->Aborted()) {
+        t->FindClose(e);
+        FsError = 6;
+        return REMOTE_READ_ABORTED;
+    }
+    auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);
+    RemoteFilter filter(mask);
+    const uint8_t allowed = uint8_t(AttrDirectory | AttrLink | searchAttributes);
+    int32_t number = 0;
+    for (; FsError == 0; t->FindNext(e)) {
+        if (e.Name.empty() || !filter.Accepts(e) || (e.Attr & ~allowed) != 0)
+            continue;
+        uint8_t flags = 0;
+        if (e.Attr & AttrLink)
+            flags |= FlagLink;
+        uint32_t stamp = e.Time;
+        if (uint16_t(stamp) == NoTimeOfDay) {
+            stamp &= 0xFFFF0000u;
+            flags |= FlagNoTime;
+        }
+        auto item = std::make_unique<tfileitem>(e.Name, "", e.SizeLow(), e.SizeHigh(), stamp,
+                                                number++, uint8_t(e.Attr & ~AttrLink), flags, 0);
+        if (read->Insert(item.get()))
+            item.release();
+    }
+    t->FindClose(e);
+    list = std::move(read);
+    return REMOTE_READ_OK;
+}

@@ -1,0 +1,33 @@
+// Reading a connection slot's current remote directory into a file list.
+// The list is the caller's to show or compare; the engine knows nothing of
+// panels.
+#pragma once
+
+#include "remote/connections.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class tfilecollection;
+
+// Results of ReadRemoteDirectory.
+enum RemoteReadResult : int {
+    REMOTE_READ_OK = 0,
+    REMOTE_READ_ABORTED = 1,   // the user stopped the listing (FsError 6)
+    REMOTE_READ_NOT_READY = 2, // free slot, not connected, or busy
+};
+
+// Reads the slot's current directory into a new `list` (limit 50, delta 50,
+// sorted by `sortMode`, `reverse` and `dirsByName`, no archive prefix).
+// Directories are always taken; files when they match `mask`: "*.*", a mask
+// list (";" or blanks between masks) or ">" and a search template (whose
+// text condition no remote file can meet: the content is not here to read).
+// Entries with attributes beyond directory, link and `searchAttributes` are
+// left out. A link becomes flag 0x10, a listing line without a time of day
+// (time word 0x0780) time 0 and flag 0x20. `list` stays empty unless the
+// result is REMOTE_READ_OK.
+RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std::string &mask,
+                                     uint8_t searchAttributes,
+                                     std::unique_ptr<tfilecollection> &list, int sortMode,
+                                     bool reverse, bool dirsByName);
