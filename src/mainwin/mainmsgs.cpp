@@ -14,6 +14,7 @@
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "remote/commands/connectiondrives.h"
 #include "shared/filesys.h"
@@ -238,6 +239,7 @@ void TQORVANMAIN::RefreshPanels(unsigned flags, LPARAM lParam) {
     (void)lParam;
     RefreshRunning = false;
     RefreshPending = false;
+    LogState("refreshed " + std::to_string(flags));
 }
 
 void TQORVANMAIN::OnCopyData(const COPYDATASTRUCT *cds, LRESULT &result) {

@@ -11,6 +11,7 @@
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
@@ -733,6 +734,7 @@ void TQORVANMAIN::ListRefilled(int side) {
         w.list->SetItemIndex(p.caret);
     }
     syncing_ = false;
+    LogState("listed " + std::to_string(side) + " " + p.path);
     UpdateHeader(side);
     PanelResize(side);
     UpdateSizeLine(side);

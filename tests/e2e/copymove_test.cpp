@@ -58,11 +58,14 @@ class CopyMoveOnX : public XSessionTest {
         Start(answers);
         ASSERT_TRUE(WaitFor([&] { return Windows().size() == 1; }));
         main_ = Windows()[0];
-        QThread::msleep(500); // the panels are read after the first show
+        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
         ASSERT_TRUE(Keys(main_, {"Down", key}));
         ASSERT_TRUE(WaitFor([&] { return Windows().size() == 2; })) << "no copy/move dialog";
-        QThread::msleep(300);
-        ASSERT_TRUE(Keys(0, {"Return"}));
+        unsigned long dialog = 0;
+        for (unsigned long w : Windows())
+            if (w != main_)
+                dialog = w;
+        ASSERT_TRUE(Keys(dialog, {"Return"}));
         EXPECT_TRUE(WaitFor([&] { return done() && Windows().size() == 1; }));
     }
 

@@ -200,7 +200,7 @@ class CopyQuestionsOnX : public XSessionTest {
             return main_ != 0;
         })) << "no main window";
         seen_.insert(main_);
-        QThread::msleep(500); // the panels are read after the first show
+        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
     }
 
     // A dialog of the program that was not there before (one over the
@@ -257,6 +257,7 @@ class CopyQuestionsOnX : public XSessionTest {
     // until it has ended: only the main window is left. The log then holds
     // these questions and no others.
     void Run(const QStringList &keys, const std::vector<Step> &steps) {
+        const size_t mark = StateLines().size();
         ASSERT_NO_FATAL_FAILURE(Operation(keys));
         for (const Step &s : steps)
             ASSERT_NO_FATAL_FAILURE(Answer(s));
@@ -267,7 +268,8 @@ class CopyQuestionsOnX : public XSessionTest {
                     return false;
             return true;
         })) << "the run did not end";
-        QThread::msleep(300); // the panels are refreshed after the run
+        // Every run ends by having the panels reread.
+        ASSERT_NE(WaitState("refreshed ", mark), 0u) << "no refresh after the run";
         const std::vector<Logged> log = ReadLog(Path("log/dialogs.log").toStdString());
         ASSERT_EQ(log.size(), answered_) << "asked more: " << (log.empty() ? "" : log.back().text);
     }

@@ -68,10 +68,12 @@ TEST_F(MainWindowOnX, KeysChangeThePanelsAndClosingSavesThem) {
     Start();
     unsigned long id = 0;
     ASSERT_TRUE(WaitFor([&] { return (id = MainWindow()) != 0; }));
-    QThread::msleep(500); // the panels are read after the first show
-    // Left: into "sub", brief view; right: sorted by size.
+    ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
+    const size_t mark = StateLines().size();
+    // Left: into "sub", brief view; right: sorted by size. The window takes
+    // the keys and the close in the order the X server delivers them.
     ASSERT_TRUE(Keys(id, {"Down", "Return", "ctrl+F1", "Tab", "ctrl+F6"}));
-    QThread::msleep(300);
+    ASSERT_NE(WaitState("listed 1 " + ProgramForm(root_ / "left" / "sub"), mark), 0u);
     CloseWindow(id);
     ASSERT_TRUE(program_->waitForFinished(20000));
     EXPECT_EQ(program_->exitCode(), 0);

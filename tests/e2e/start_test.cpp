@@ -77,6 +77,7 @@ TEST_F(ProgramOnX, SecondCopyWithOnlyOnceRestoresTheFirstAndEnds) {
 TEST_F(ProgramOnX, TwoCopiesStartedTogetherWithOnlyOnceLeaveOneWindow) {
     WriteSettings(1);
     for (int round = 0; round < 3; ++round) {
+        const size_t mark = StateLines().size();
         QProcess *a = Start();
         QProcess *b = Start();
         // One of them hands over and ends; the other keeps running.
@@ -85,8 +86,10 @@ TEST_F(ProgramOnX, TwoCopiesStartedTogetherWithOnlyOnceLeaveOneWindow) {
         QProcess *running = ended == a ? b : a;
         ExpectExitZero(ended);
         ASSERT_TRUE(WaitFor([this] { return ViewableWindows().size() == 1; })) << "round " << round;
-        // Give a late second window the chance to show up before counting again.
-        QThread::msleep(500);
+        // The copy that ended can show nothing any more; the other one has
+        // shown its panels, so its window is all there is.
+        ASSERT_TRUE(WaitState("listed 0 ", mark) != 0 && WaitState("listed 1 ", mark) != 0)
+            << "round " << round;
         ASSERT_EQ(ProgramWindows().size(), 1u) << "round " << round;
         EXPECT_FALSE(Ended(running));
         CloseWindow(ProgramWindows().front());

@@ -73,11 +73,14 @@ class XSessionTest : public ::testing::Test {
         std::string tmpl = "/tmp/" + prefix + "XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
-        for (const char *sub : {"config", "run", "tmp", "cache", "home"})
+        for (const char *sub : {"config", "run", "tmp", "cache", "home", "state"})
             fs::create_directories(root_ / sub);
         for (const char *sub : extra)
             fs::create_directories(root_ / sub);
         fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        // The state log is written by whoever the program runs as.
+        fs::permissions(root_ / "state", fs::perms::all | fs::perms::sticky_bit,
+                        fs::perm_options::replace);
         ASSERT_NO_FATAL_FAILURE(StartX());
     }
 
@@ -118,8 +121,36 @@ class XSessionTest : public ::testing::Test {
         env.insert("XDG_CACHE_HOME", Path("cache"));
         env.insert("XDG_CONFIG_HOME", Path("home"));
         env.insert("HOME", Path("home"));
+        env.insert("QUORVANE_STATE_LOG", Path("state/state.log"));
         return env;
     }
+
+    // The lines the program has written to its state log so far.
+    std::vector<std::string> StateLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadAll(root_ / "state" / "state.log"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Waits until a state line after the first `from` ones begins with
+    // `prefix`; gives the number of lines then (for the next wait).
+    size_t WaitState(const std::string &prefix, size_t from = 0) {
+        size_t seen = 0;
+        WaitFor([&] {
+            const std::vector<std::string> lines = StateLines();
+            for (size_t i = from; i < lines.size(); ++i)
+                if (lines[i].rfind(prefix, 0) == 0) {
+                    seen = lines.size();
+                    return true;
+                }
+            return false;
+        });
+        return seen;
+    }
+    // Waits until the program has shown both panels' listings after its
+    // start; false when it did not within the time limit.
+    bool WaitPanelsListed() { return WaitState("listed 0 ") != 0 && WaitState("listed 1 ") != 0; }
 
     // root_ / name as a QString.
     QString Path(const std::string &name) const {

@@ -112,6 +112,20 @@ std::string ButtonsOf(const DialogRequest &req) {
     return {};
 }
 
+// One write with O_APPEND keeps the line whole even when several copies
+// of the program log to the same file.
+void AppendLogLine(const char *path, std::string line) {
+    line += '\n';
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "quorvane: cannot write the log %s\n", path);
+        return;
+    }
+    ssize_t done = ::write(fd, line.data(), line.size());
+    (void)done;
+    ::close(fd);
+}
+
 void AppendLog(const DialogRequest &req, int answer) {
     const char *path = std::getenv("QUORVANE_DIALOG_LOG");
     if (path == nullptr || *path == '\0')
@@ -120,17 +134,7 @@ void AppendLog(const DialogRequest &req, int answer) {
                        '\t' + EscapeDialogLogField(ButtonsOf(req)) + '\t' + std::to_string(answer);
     if (req.kind == DialogKind::Input && answer == IDOK)
         line += '\t' + EscapeDialogLogField(req.input);
-    line += '\n';
-    // One write with O_APPEND keeps the line whole even when several copies
-    // of the program log to the same file.
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "quorvane: cannot write dialog log %s\n", path);
-        return;
-    }
-    ssize_t done = ::write(fd, line.data(), line.size());
-    (void)done;
-    ::close(fd);
+    AppendLogLine(path, line);
 }
 
 int DefaultAnswer(const DialogRequest &req) {
@@ -250,6 +254,12 @@ int AskDialog(DialogRequest &req) {
     }
     AppendLog(req, answer);
     return answer;
+}
+
+void LogState(const std::string &line) {
+    const char *path = std::getenv("QUORVANE_STATE_LOG");
+    if (path != nullptr && *path != '\0')
+        AppendLogLine(path, line);
 }
 
 int MessageBox(HWND owner, const std::string &text, const std::string &caption, unsigned flags) {

@@ -83,3 +83,9 @@ void ClearDialogAnswers();
 // MarkedCaptions joined by "|"), answer, and for an input dialog answered with OK
 // a fifth field with the text entered; fields are TAB-separated.
 std::string EscapeDialogLogField(const std::string &field);
+
+// For end-to-end runs of the real program: with QUORVANE_STATE_LOG=<file> the
+// main window appends a line whenever it has shown a panel's new listing
+// ("listed <side> <path>") or handled a refresh ("refreshed <flags>"), so a
+// test waits for what it needs instead of for a while. Nothing without it.
+void LogState(const std::string &line);
