@@ -1,6 +1,8 @@
 // CRC-32 and Adler-32 against Python's zlib and rhash on the same bytes.
 #include "shared/crcutil.h"
 
+#include "testutil/sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,20 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string RunCommand(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 
 struct TempDir {
     std::string path;
@@ -97,13 +85,13 @@ TEST(CrcUtil, MatchesPythonZlibAndRhash) {
         std::string file = dir.path + "/f" + std::to_string(c.size);
         std::ofstream(file, std::ios::binary).write(data.data(), std::streamsize(data.size()));
         std::string py =
-            RunCommand("python3 -c \"import zlib,sys; d=open(sys.argv[1],'rb').read(); "
-                       "print('%08x %08x' % (zlib.crc32(d), zlib.adler32(d)))\" '" +
-                       file + "'");
+            qvtest::Shell("python3 -c \"import zlib,sys; d=open(sys.argv[1],'rb').read(); "
+                          "print('%08x %08x' % (zlib.crc32(d), zlib.adler32(d)))\" '" +
+                          file + "'");
         char ours[32];
         std::snprintf(ours, sizeof ours, "%08x %08x", Crc(data), Adler(data));
         EXPECT_EQ(py, ours) << c.size;
-        std::string rh = RunCommand("rhash --printf='%C' '" + file + "'");
+        std::string rh = qvtest::Shell("rhash --printf='%C' '" + file + "'");
         char crcHex[16];
         std::snprintf(crcHex, sizeof crcHex, "%08X", Crc(data));
         EXPECT_EQ(rh, crcHex) << c.size;

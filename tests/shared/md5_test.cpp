@@ -2,6 +2,8 @@
 // buffers, then a short last one), checked against md5sum.
 #include "shared/md5.h"
 
+#include "testutil/sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,15 +16,7 @@
 namespace {
 
 std::string Md5sumOf(const std::string &file) {
-    std::string out;
-    FILE *p = popen(("md5sum '" + file + "'").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    if (fgets(buf, sizeof buf, p))
-        out = buf;
-    pclose(p);
-    return out.substr(0, 32);
+    return qvtest::Shell("md5sum '" + file + "'").substr(0, 32);
 }
 
 std::string Hex(const uint8_t *d) {

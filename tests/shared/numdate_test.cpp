@@ -2,6 +2,8 @@
 
 #include "strutil_sandbox.h"
 
+#include "testutil/sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -325,12 +327,8 @@ TEST_F(NumDate, MeasurementSystem) {
 // The local time that `date` reports for a Unix time, as a DOS stamp.
 uint32_t StampFromDateTool(time_t t) {
     std::string cmd = "date -d @" + std::to_string(t) + " '+%Y %m %d %H %M %S'";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return 0;
     int y, mo, d, h, mi, s;
-    int n = fscanf(p, "%d %d %d %d %d %d", &y, &mo, &d, &h, &mi, &s);
-    pclose(p);
+    int n = std::sscanf(qvtest::Shell(cmd).c_str(), "%d %d %d %d %d %d", &y, &mo, &d, &h, &mi, &s);
     return n == 6 ? Stamp(y, mo, d, h, mi, s) : 0;
 }
 

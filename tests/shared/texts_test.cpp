@@ -7,6 +7,8 @@
 #include "platform/core/locations.h"
 #include "shared/startenv.h"
 
+#include "testutil/sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -44,19 +46,6 @@ void WriteFile(const std::string &path, const std::string &bytes) {
     f << bytes;
 }
 
-std::string RunCommand(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, got);
-    pclose(p);
-    return out;
-}
-
 // Records every question instead of showing it.
 class RecordingProvider : public DialogProvider {
   public:
@@ -82,7 +71,7 @@ class TextsTest : public ::testing::Test {
         SetDialogProvider(nullptr);
         FreeLanguageFile();
         FreeUiStrings();
-        RunCommand("rm -rf '" + dir_ + "'");
+        qvtest::Shell("rm -rf '" + dir_ + "'");
     }
     std::string dir_;
     RecordingProvider provider_;
@@ -262,8 +251,8 @@ TEST_F(TextsTest, Windows1252AgreesWithPython) {
     const std::string in = dir_ + "/cp1252.bin";
     WriteFile(in, bytes);
     const std::string expected =
-        RunCommand("python3 -c \"import sys; sys.stdout.buffer.write(open('" + in +
-                   "','rb').read().decode('cp1252').encode('utf-8'))\"");
+        qvtest::Shell("python3 -c \"import sys; sys.stdout.buffer.write(open('" + in +
+                      "','rb').read().decode('cp1252').encode('utf-8'))\"");
     ASSERT_FALSE(expected.empty()) << "python3 is needed for this test";
     EXPECT_EQ(LanguageBytesToUtf8(bytes), expected);
 }
@@ -432,8 +421,8 @@ TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
                    "| result | case | message |\n"
                    "|---|---|---|\n"
                    "| 1 | cannot read | 1120 \"Error reading!\" |\n");
-    const std::string out =
-        RunCommand("python3 '" QV_SOURCE_DIR "/tools/extract-strings' '" + src + "' 2>/dev/null");
+    const std::string out = qvtest::Shell("python3 '" QV_SOURCE_DIR "/tools/extract-strings' '" +
+                                          src + "' 2>/dev/null");
     std::istringstream lines(out);
     std::vector<std::string> got;
     std::string line;

@@ -41,11 +41,8 @@ class TextSearchFiles : public ::testing::Test {
         std::ofstream(patFile, std::ios::binary) << pattern;
         std::string cmd = "LC_ALL=C.UTF-8 grep -a -b -o -F " + flags + " -f '" + patFile + "' '" +
                           path + "'" + (last ? " | tail -n 1" : " | head -n 1");
-        FILE *p = popen(cmd.c_str(), "r");
-        char buf[4096] = {};
-        bool got = fgets(buf, sizeof buf, p) != nullptr;
-        pclose(p);
-        return got ? std::strtoll(buf, nullptr, 10) : -1;
+        const std::string out = qvtest::Shell(cmd);
+        return out.empty() ? -1 : std::strtoll(out.c_str(), nullptr, 10);
     }
     static int64_t Find(const std::string &path, const FindTextOptions &opt) {
         bool abort = false;

@@ -39,7 +39,7 @@ inline std::string Shell(const std::string &cmd, int *status = nullptr) {
     int rc = ::pclose(f);
     if (status)
         *status = rc;
-    while (!out.empty() && out.back() == '\n')
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
 }

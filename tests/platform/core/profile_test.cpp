@@ -25,21 +25,7 @@ namespace {
 
 using qvtest::WriteFile;
 
-// Runs a command and returns its standard output without the final line end
-// (carriage returns too).
-std::string Shell(const std::string &cmd) {
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
+using qvtest::Shell;
 
 // crudini reads the files we write as an independent judge.
 std::string Crudini(const std::string &file, const std::string &section, const std::string &key) {
