@@ -44,7 +44,7 @@ bool PanelsVertical = false;
 char TransferMode = 'I';
 bool WarnWrongMode = true;
 bool SortDirsByName = true;
-bool NetwareBugFix = true;
+bool NetwareBugFix = false;
 int AltSearch = 0;
 bool MarkDirectories = false;
 bool CountMarked = true;
@@ -143,7 +143,7 @@ void LoadOptions() {
     }
     WarnWrongMode = GetPrivateProfileInt("General", "WarnWrongMode", 1, FtpIniPath) != 0;
     SortDirsByName = Switch("SortDirsByName", 1);
-    NetwareBugFix = Int("Netwarebugfix", 0) != 1;
+    NetwareBugFix = Int("Netwarebugfix", 0) == 1;
     AltSearch = Int("AltSearch", 0);
     MarkDirectories = Switch("MarkDirectories", 0);
     CountMarked = Switch("CountMarked", 1);

@@ -36,7 +36,7 @@ extern bool PanelsVertical;
 extern char TransferMode; // 'I', 'A' or 'X' (FTP settings [General] transfermode)
 extern bool WarnWrongMode;
 extern bool SortDirsByName;
-extern bool NetwareBugFix; // set for every value of the key but 1
+extern bool NetwareBugFix; // only exactly 1 switches it on, as in the copy engine
 extern int AltSearch;
 extern bool MarkDirectories;
 extern bool CountMarked;

@@ -125,7 +125,7 @@ TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     EXPECT_TRUE(AlwaysToRoot);
     EXPECT_EQ(NoReread, "AB");
     EXPECT_TRUE(IsDriveMarkedCD('E'));
-    EXPECT_FALSE(NetwareBugFix);
+    EXPECT_TRUE(NetwareBugFix);
     EXPECT_FALSE(UseRightButton);
     EXPECT_FALSE(HistoryAppend);
     EXPECT_FALSE(ZipLikeDirectory);
@@ -133,14 +133,13 @@ TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     EXPECT_FALSE(Small83Names);
     EXPECT_EQ(TransferMode, 'A');
     EXPECT_TRUE(ZipMagic);
-    EXPECT_TRUE(NetwareBugFix == false);
     EXPECT_EQ(ShowIcons, 2);
 
     WriteIni("[Configuration]\nShowHiddenSystem=1\n");
     LoadOptions();
     EXPECT_EQ(SearchAttrMask(), 0x27);
     EXPECT_TRUE(SortDirsByName);
-    EXPECT_TRUE(NetwareBugFix);
+    EXPECT_FALSE(NetwareBugFix); // off by default
     EXPECT_TRUE(Small83Names);
     SortUpper = false;
     ResetOptions();
