@@ -5,6 +5,7 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/copystart.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "panel/dirhist.h"
@@ -243,7 +244,7 @@ void TQORVANMAIN::ExecuteCommand(int c, int32_t arg) {
             break;
         case 580:
             SaveMainPlacement();
-            SavePanelSettings(true);
+            SavePanelsAndArrangement(true);
             break;
         case 700:
             if (EditStartMenu(me)) {
