@@ -2,16 +2,15 @@
 #include "fileops/copymove.h"
 
 #include "fileops/confirm.h"
+#include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
-#include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -270,7 +269,7 @@ int CopyRun::CopyDirectory(const std::string &sourceFull, const std::string &tar
     treeState = 0;
     treeSkipped = false;
     treeMayRename = true;
-    if (GetPrivateProfileInt("Configuration", "Netwarebugfix", 0, MainIniPath) == 1)
+    if (NetwareBugFix.Read())
         treeMayRename = GetPathDriveType(targetDir) != kDriveRemote;
     CopyDirectoryTree(sourceFull, targetFull);
     return treeState;
@@ -660,14 +659,12 @@ void RunCopyMove(CopyRequest &req) {
 
     bool sameFs = OnSameFileSystem(run.sourcePath, run.targetDir);
     LowSpace = false;
-    if (GetPrivateProfileInt("Configuration", "CountMarked", 1, MainIniPath) != 0 &&
-        (req.Operation == OpCopy || (req.Operation == OpMove && !sameFs))) {
+    if (CountMarked.Read() && (req.Operation == OpCopy || (req.Operation == OpMove && !sameFs))) {
         run.SumSelectionSize();
         int64_t freeBlocks = GetDiskFreeBlocks(run.targetDir);
         LowSpace = freeBlocks >= 0 && freeBlocks < (run.total + 511) / 512;
     }
-    if (GetPrivateProfileInt("Configuration", "SizeCheck", 1, MainIniPath) == 0 ||
-        GetPathDriveType(run.targetDir) == kDriveRemote)
+    if (!SizeCheck.Read() || GetPathDriveType(run.targetDir) == kDriveRemote)
         LowSpace = false;
 
     run.progress = OpenOperationProgress(
@@ -679,7 +676,7 @@ void RunCopyMove(CopyRequest &req) {
         hooks.enableWindow(req.Owner, false);
     run.bytesDone = 0;
     run.caretIndex = GetPanelCaret(run.side);
-    bool netwareFix = GetPrivateProfileInt("Configuration", "Netwarebugfix", 0, MainIniPath) == 1;
+    bool netwareFix = NetwareBugFix.Read();
 
     tfilecollection *list = req.SourceList;
     int count = list ? list->Count() : 0;

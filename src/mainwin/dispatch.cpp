@@ -6,6 +6,7 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/copystart.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "panel/dirhist.h"
@@ -152,7 +153,7 @@ void GoForward(TQORVANMAIN &, const Row &, int32_t) {
 
 void SaveSettings(TQORVANMAIN &w, const Row &, int32_t) {
     w.SaveMainPlacement();
-    SavePanelSettings(true);
+    SavePanelsAndArrangement(true);
 }
 
 void StartMenuEditor(TQORVANMAIN &w, const Row &, int32_t) {

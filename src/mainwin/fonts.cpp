@@ -1,6 +1,7 @@
 // Fonts, tab stops and item height of the main window (see fonts.h).
 #include "mainwin/fonts.h"
 
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "platform/core/profile.h"
 #include "shared/texts.h"
@@ -123,7 +124,7 @@ void LoadTabStops(int formWidth) {
     TabStops.b0 = CharUnitsToPixels(v[0]);
     TabStops.b1 = CharUnitsToPixels(v[1]);
     TabStops.b2 = CharUnitsToPixels(v[2]);
-    const bool aligned = GetPrivateProfileInt("Configuration", "Aligned extension", 1, ini) != 0;
+    const bool aligned = AlignedExtension.Read();
     TabStops.e = aligned ? CharUnitsToPixels(v[3]) : -1;
     TabStops.width = width;
     if (formWidth > 0)

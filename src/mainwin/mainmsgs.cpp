@@ -9,6 +9,7 @@
 #include "mainwin/mainwin.h"
 
 #include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "panel/panelread.h"

@@ -6,6 +6,7 @@
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "panel/panelread.h"
@@ -170,10 +171,9 @@ void LoadLayout(LayoutSwitches &l) {
     l.statusBar = LayoutSwitch("StatusBar", true);
     l.cmdLine = LayoutSwitch("CmdLine", true);
     l.keyButtons = LayoutSwitch("KeyButtons", true);
-    if (GetPrivateProfileInt("Configuration", "RestrictInterface", 0, MainSettingsFile()) & 2)
+    if (RestrictInterface.Read() & 2)
         l.cmdLine = false;
-    PanelsVertical =
-        GetPrivateProfileInt("Configuration", "PanelsVertical", 0, MainSettingsFile()) != 0;
+    PanelsVertical.Load();
 }
 
 TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this) {
@@ -861,7 +861,7 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
     Closing = true;
     for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
-    SavePanelSettings(false);
+    SavePanelsAndArrangement(false);
     QMainWindow::closeEvent(e);
 }
 

@@ -4,6 +4,7 @@
 #include "panel/panel.h"
 
 #include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "panel/panelsettings.h"

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "mainwin/copystart.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "panel/treecache.h"
@@ -113,7 +114,7 @@ int ProgramStart(int argc, char **argv) {
     // the running copy" one step, so two copies started together cannot both
     // become first: it is held until our window can be found.
     InstanceLock lock;
-    if (GetPrivateProfileInt("Configuration", "onlyonce", 0, MainSettingsFile()) != 0) {
+    if (OnlyOnce.Read()) {
         lock.Acquire();
         if (FindWindowRemote(AppClass, ProgramTitle)) {
             PostMessageRemote(AppClass, ProgramTitle, UM_SECONDINSTANCE, 0, SecondInstanceMagic);

@@ -253,7 +253,7 @@ static bool LetterListed(const std::string &list, char letter) {
 }
 
 bool IsDriveAllowed(char letter) {
-    if (AllowedDrives.empty())
+    if (AllowedDrives.Value().empty())
         return true;
     char up = UpperAsciiChar(letter);
     if (!(IsAsciiUpper(up) || up == '\\'))

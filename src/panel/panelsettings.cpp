@@ -1,63 +1,34 @@
-// [Configuration] options and the panel sections [left] and [right] of the
-// main settings file.
+// The panel engine's options and the panel sections [left] and [right] of
+// the main settings file.
 #include "panel/panelsettings.h"
 
 #include "panel/panel.h"
 #include "platform/core/drives.h"
-#include "platform/core/profile.h"
-#include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
-#include "shared/numdate.h"
+#include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 
-#include <cstdlib>
 #include <string_view>
 
-bool ShowCentury = true;
-int Tips = 3;
-bool InplaceRename = true;
-bool AlwaysToRoot = false;
-bool LongInStatus = false;
-bool CmdUpDown = false;
-bool ZipMagic = true;
-bool UseFindForTime = false;
-bool OldStyleTree = false;
-bool OldStyleDir = false;
-bool BrushForCursor = false;
-int SizeStyle = 0;
-bool LongNamesToDos = false;
-bool ColorFilters = true;
-bool SpaceMovesDown = false;
-bool AutoTreeChange = false;
-bool ActiveRight = false;
-bool ExpertMode = false;
-std::string NoReread;
-std::string DriveIsCD;
-std::string AllowedDrives;
-bool SingleClickStart = false;
-bool HistoryAppend = true;
-bool DeviceChange = true;
-bool DirBrackets = true;
-bool PanelsVertical = false;
-char TransferMode = 'I';
-bool WarnWrongMode = true;
-bool SortDirsByName = true;
-bool NetwareBugFix = true;
-int AltSearch = 0;
-bool MarkDirectories = false;
-bool CountMarked = true;
-bool UseTrash = true;
-std::string ViewerProgram = "none";
-std::string EditorProgram;
-int ViewerType = 1;
-bool ZipLikeDirectory = true;
-bool UseRightButton = true;
-bool ShowHiddenSystem = false;
-int ShowIcons = 2;
-int ShowExeAndLnkIcons = 2;
-int RestrictInterface = 0;
+SwitchSetting AlwaysToRoot{ConfigKey("AlwaysToRoot"), false};
+SwitchSetting ZipMagic{ConfigKey("ZipMagic"), true};
+SwitchSetting OldStyleTree{ConfigKey("OldStyleTree"), false};
+SwitchSetting OldStyleDir{ConfigKey("oldstyledir"), false};
+TextSetting NoReread{ConfigKey("noreread"), "", 26, TextCase::Upper};
+TextSetting DriveIsCD{ConfigKey("driveisCD"), "", 26, TextCase::Upper};
+TextSetting AllowedDrives{ConfigKey("Allowed"), ""};
+SwitchSetting HistoryAppend{ConfigKey("HistoryAppend"), true};
+SwitchSetting SortDirsByName{ConfigKey("SortDirsByName"), true};
+SwitchSetting MarkDirectories{ConfigKey("MarkDirectories"), false};
+SwitchSetting ShowHiddenSystem{ConfigKey("ShowHiddenSystem"), false, SwitchRule::ExactlyOne};
+
+SwitchSetting ShowCentury{ConfigKey("ShowCentury"), true};
+SwitchSetting LongInStatus{ConfigKey("LongInStatus"), false};
+SwitchSetting BrushForCursor{ConfigKey("BrushForCursor"), false};
+IntSetting SizeStyle{ConfigKey("SizeStyle"), 0};
+SwitchSetting DirBrackets{ConfigKey("DirBrackets"), true};
 
 int SearchAttrMask() {
     return ShowHiddenSystem ? 0x27 : 0x21;
@@ -65,37 +36,37 @@ int SearchAttrMask() {
 
 namespace {
 
-const char *const Config = "Configuration";
+// Read on every save.
+const SwitchSetting SavePath{ConfigKey("Savepath"), true};
+const SwitchSetting SavePanels{ConfigKey("Savepanels"), true};
 
-int Int(const char *key, int def) {
-    return GetPrivateProfileInt(Config, key, def, MainIniPath);
-}
-bool Switch(const char *key, int def) {
-    return Int(key, def) != 0;
-}
-std::string Text(const char *section, const char *key, const std::string &def) {
-    return GetPrivateProfileString(section, key, def, MainIniPath);
+std::string DefaultPanelPath() {
+    return DefaultRoot;
 }
 
-// Up to 26 letters, upper case.
-std::string Letters(const char *key) {
-    std::string s = Text(Config, key, "").substr(0, 26);
-    for (char &c : s)
-        c = UpperAsciiChar(c);
-    return s;
-}
+// One panel's section, read when the panel is set up and written when the
+// panels are saved.
+struct PanelSection {
+    explicit PanelSection(const char *section)
+        : path{MainKey(section, "path"), DefaultPanelPath}, userMask{MainKey(section, "userspec"),
+                                                                     "*.*"},
+          show{MainKey(section, "show"), 1}, view{MainKey(section, "ShowAllDetails"), ViewFull,
+                                                  ViewBrief, ViewTree},
+          sortColumn{MainKey(section, "sortorder"), 0, 0, 4}, reverse{MainKey(section,
+                                                                              "negative Sortorder"),
+                                                                      false} {}
+    TextSetting path;
+    TextSetting userMask;
+    IntSetting show; // 2 programs, 1 all files, 3 the user's mask; others leave the mask
+    IntSetting view;
+    IntSetting sortColumn;
+    SwitchSetting reverse;
+};
 
-std::string DefaultEditor() {
-    for (const char *var : {"VISUAL", "EDITOR"}) {
-        const char *v = std::getenv(var);
-        if (v != nullptr && *v != '\0')
-            return v;
-    }
-    return "xdg-open";
-}
+PanelSection LeftSection("left"), RightSection("right");
 
-const char *SectionOf(int side) {
-    return side == LeftSide ? "left" : "right";
+const PanelSection &SectionOf(int side) {
+    return side == LeftSide ? LeftSection : RightSection;
 }
 
 bool IsUrl(const std::string &path) {
@@ -105,69 +76,18 @@ bool IsUrl(const std::string &path) {
 } // namespace
 
 void LoadOptions() {
-    ShowCentury = Switch("ShowCentury", 1);
-    Tips = Int("Tips", 3);
-    Small83Names = Switch("Small83Names", 1);
-    InplaceRename = Switch("InplaceRename", 1);
-    AlwaysToRoot = Switch("AlwaysToRoot", 0);
-    LongInStatus = Switch("LongInStatus", 0);
-    CmdUpDown = Switch("CmdUpDown", 0);
-    ZipMagic = Switch("ZipMagic", 1);
-    UseFindForTime = Switch("UseFindForTime", 0);
-    OldStyleTree = Switch("OldStyleTree", 0);
-    SortUpper = Switch("SortUpper", 0);
-    OldStyleDir = Switch("oldstyledir", 0);
-    BrushForCursor = Switch("BrushForCursor", 0);
-    SizeStyle = Int("SizeStyle", 0);
-    LongNamesToDos = Switch("longnamestodos", 0);
-    ColorFilters = Switch("ColorFilters", 1);
-    SpaceMovesDown = Switch("spacemovesdown", 0);
-    AutoTreeChange = Switch("autotreechange", 0);
-    OneHourDiff = Switch("1hourdif", 0);
-    ActiveRight = Switch("ActiveRight", 0);
-    ExpertMode = GetPrivateProfileInt("Packer", "ExpertMode", 0, MainIniPath) != 0;
-    ShowAMPM = Switch("ShowAMPM", 0);
-    NoReread = Letters("noreread");
-    DriveIsCD = Letters("driveisCD");
-    AllowedDrives = Text(Config, "Allowed", "");
-    SingleClickStart = Switch("SingleClickStart", 0);
-    HistoryAppend = Switch("HistoryAppend", 1);
-    DeviceChange = Switch("DeviceChange", 1);
-    DirBrackets = Switch("DirBrackets", 1);
-    PanelsVertical = Switch("PanelsVertical", 0);
-    std::string mode = GetPrivateProfileString("General", "transfermode", "I", FtpIniPath);
-    if (!mode.empty()) {
-        char m = UpperAsciiChar(mode[0]);
-        if (m == 'I' || m == 'A' || m == 'X')
-            TransferMode = m;
-    }
-    WarnWrongMode = GetPrivateProfileInt("General", "WarnWrongMode", 1, FtpIniPath) != 0;
-    SortDirsByName = Switch("SortDirsByName", 1);
-    NetwareBugFix = Int("Netwarebugfix", 0) != 1;
-    AltSearch = Int("AltSearch", 0);
-    MarkDirectories = Switch("MarkDirectories", 0);
-    CountMarked = Switch("CountMarked", 1);
-    UseTrash = Switch("UseTrash", 1) && WinVersion >= 0x035F;
-    RestrictInterface = Int("RestrictInterface", 0);
-    ViewerProgram = Text(Config, "Viewer", "none");
-    EditorProgram = Text(Config, "Editor", DefaultEditor());
-    ViewerType = Int("Viewertype", 1);
-    ZipLikeDirectory = GetPrivateProfileInt("Packer", "ZIPlikeDirectory", 1, MainIniPath) == 1;
-    UseRightButton = Int("UseRightButton", 1) == 1;
-    ShowHiddenSystem = Int("ShowHiddenSystem", 0) == 1;
+    LoadSettings();
     LoadPanelSettings(LeftSide);
     LoadPanelSettings(RightSide);
-    ShowIcons = Int("Showicons", 2);
-    ShowExeAndLnkIcons = Int("ShowEXEandLNKicons", 2);
 }
 
 void LoadPanelSettings(int side) {
     PanelState &p = Panels[side];
-    const std::string section = SectionOf(side);
-    p.userMask = Text(section.c_str(), "userspec", "*.*");
+    const PanelSection &s = SectionOf(side);
+    p.userMask = s.userMask.Read();
     if (p.userMask.empty())
         p.userMask = "*.*";
-    switch (GetPrivateProfileInt(section, "show", 1, MainIniPath)) {
+    switch (s.show.Read()) {
     case 2:
         p.mask = ProgramsMask;
         p.filter = FilterPrograms;
@@ -183,15 +103,11 @@ void LoadPanelSettings(int side) {
     default:
         break;
     }
-    p.viewMode = GetPrivateProfileInt(section, "ShowAllDetails", 1, MainIniPath);
-    if (p.viewMode < ViewBrief || p.viewMode > ViewTree)
-        p.viewMode = ViewFull;
-    p.sortColumn = GetPrivateProfileInt(section, "sortorder", 0, MainIniPath);
-    if (p.sortColumn < 0 || p.sortColumn > 4)
-        p.sortColumn = 0;
-    p.reverse = GetPrivateProfileInt(section, "negative Sortorder", 0, MainIniPath) != 0;
+    p.viewMode = s.view.Read();
+    p.sortColumn = s.sortColumn.Read();
+    p.reverse = s.reverse.Read();
 
-    std::string path = GetPrivateProfileString(section, "path", DefaultRoot, MainIniPath);
+    std::string path = s.path.Read();
     if (path.empty())
         path = DefaultRoot;
     if (p.viewMode == ViewTree)
@@ -227,8 +143,8 @@ void LoadPanelSettings(int side) {
     ChangePanelPath(side, path);
 }
 
-void SavePanelSettings(bool force) {
-    if (force || GetPrivateProfileInt(Config, "Savepath", 1, MainIniPath) != 0) {
+bool SavePanelSettings(bool force) {
+    if (force || SavePath.Read()) {
         for (int side : {LeftSide, RightSide}) {
             std::string path = GetPanelPath(side);
             if (path.size() > 3 && path.back() == '\\' && !IsRootPath(path))
@@ -239,23 +155,18 @@ void SavePanelSettings(bool force) {
             // inside one pair of quotes, which it removes.
             if (std::string_view(" \t\v\f").find(path.back()) != std::string_view::npos)
                 path = '"' + path + '"';
-            WritePrivateProfileString(SectionOf(side), "path", path.c_str(), MainIniPath);
+            SectionOf(side).path.Write(path);
         }
     }
-    if (!force && GetPrivateProfileInt(Config, "Savepanels", 1, MainIniPath) == 0)
-        return;
+    if (!force && !SavePanels.Read())
+        return false;
     for (int side : {LeftSide, RightSide}) {
         const PanelState &p = Panels[side];
-        const char *section = SectionOf(side);
-        int view = p.resultListMark != 0 ? p.savedViewMode : p.viewMode;
-        int show = p.filter == FilterPrograms ? 2 : (p.filter == FilterUser ? 3 : 1);
-        WritePrivateProfileString(section, "ShowAllDetails", std::to_string(view).c_str(),
-                                  MainIniPath);
-        WritePrivateProfileString(section, "show", std::to_string(show).c_str(), MainIniPath);
-        WritePrivateProfileString(section, "sortorder", std::to_string(p.sortColumn).c_str(),
-                                  MainIniPath);
-        WritePrivateProfileString(section, "negative Sortorder", p.reverse ? "1" : "0",
-                                  MainIniPath);
+        const PanelSection &s = SectionOf(side);
+        s.view.Write(p.resultListMark != 0 ? p.savedViewMode : p.viewMode);
+        s.show.Write(p.filter == FilterPrograms ? 2 : (p.filter == FilterUser ? 3 : 1));
+        s.sortColumn.Write(p.sortColumn);
+        s.reverse.Write(p.reverse);
     }
-    WritePrivateProfileString(Config, "PanelsVertical", PanelsVertical ? "1" : "0", MainIniPath);
+    return true;
 }

@@ -5,8 +5,9 @@
 #include "shared/fileitem.h"
 
 #include "shared/casefold.h"
+#include "shared/settingfiles.h"
 
-bool SortUpper = false;
+SwitchSetting SortUpper{ConfigKey("SortUpper"), false};
 void (*BmpItemDeleteBitmap)(uint32_t bitmap) = nullptr;
 
 // ---- tfileitem ----

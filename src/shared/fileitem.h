@@ -7,6 +7,7 @@
 // The small item classes of the program's other collections live here too.
 #pragma once
 
+#include "platform/core/settings.h"
 #include "shared/collections.h"
 
 #include <cstdint>
@@ -14,9 +15,8 @@
 #include <string_view>
 
 // Option [Configuration] SortUpper (default off): names sort by their
-// upper-cased form, which puts "_" behind the letters. The settings loader of
-// the main window sets it.
-extern bool SortUpper;
+// upper-cased form, which puts "_" behind the letters.
+extern SwitchSetting SortUpper;
 
 class tfileitem : public TObject {
   public:

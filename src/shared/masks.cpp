@@ -4,11 +4,12 @@
 #include "shared/masks.h"
 
 #include "shared/casefold.h"
+#include "shared/settingfiles.h"
 
 #include <cstdint>
 #include <vector>
 
-bool Small83Names = true;
+SwitchSetting Small83Names{ConfigKey("Small83Names"), true};
 
 namespace {
 

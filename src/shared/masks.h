@@ -5,14 +5,15 @@
 // character, i.e. one code point of a UTF-8 name.
 #pragma once
 
+#include "platform/core/settings.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Option [Configuration] Small83Names (default on): an all-capital 8.3 name
-// takes a lower-case body when a rename mask is applied to it. The settings
-// loader of the main window sets it.
-extern bool Small83Names;
+// takes a lower-case body when a rename mask is applied to it.
+extern SwitchSetting Small83Names;
 
 // True when the name matches the mask. "*.*" also matches names without a
 // dot, "*." only names without one, and an empty mask only an empty name.

@@ -8,6 +8,7 @@
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/numdate.h"
+#include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/textsearch.h"
@@ -439,6 +440,8 @@ bool FileMatchesTemplate(const std::string &directory, const std::string &name,
     return found;
 }
 
+SwitchSetting ColorFilters{ConfigKey("ColorFilters"), true};
+
 const std::vector<TColorFilter> &ColorFilterTable() {
     return g_colorFilters;
 }
@@ -449,7 +452,7 @@ void FreeColorFilters() {
 
 void LoadColorFilters() {
     FreeColorFilters();
-    if (GetPrivateProfileInt("Configuration", "ColorFilters", 1, MainIniPath) == 0)
+    if (!ColorFilters.Read())
         return;
     for (int n = 1; n <= kMaxColorFilters; ++n) {
         const std::string key = "ColorFilter" + std::to_string(n);

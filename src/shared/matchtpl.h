@@ -35,6 +35,7 @@
 // of several gigabytes.
 #pragma once
 
+#include "platform/core/settings.h"
 #include "platform/core/winmsg.h"
 #include "shared/archiveentry.h"
 
@@ -182,6 +183,10 @@ struct TColorFilter {
     std::string masks;
     int32_t color = -2;
 };
+
+// [Configuration] ColorFilters (default on): the panels colour their entries.
+// LoadColorFilters reads the file itself each time.
+extern SwitchSetting ColorFilters;
 
 // The filters in settings order (at most 100).
 const std::vector<TColorFilter> &ColorFilterTable();

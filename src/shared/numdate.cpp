@@ -4,6 +4,7 @@
 #include "shared/numdate.h"
 
 #include "platform/core/profile.h"
+#include "shared/settingfiles.h"
 #include "shared/strutil.h"
 
 #include <charconv>
@@ -11,8 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
-bool ShowAMPM = false;
-bool OneHourDiff = false;
+SwitchSetting ShowAMPM{ConfigKey("ShowAMPM"), false};
+SwitchSetting OneHourDiff{ConfigKey("1hourdif"), false};
 
 namespace {
 

@@ -10,6 +10,8 @@
 // 1980, 5-8 month, 0-4 day). It holds the local time.
 #pragma once
 
+#include "platform/core/settings.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -25,10 +27,12 @@ struct TDosTimeParts {
     bool operator==(const TDosTimeParts &) const = default;
 };
 
-// Times are shown on a 12-hour clock ("a"/"p" appended). Set by the options.
-extern bool ShowAMPM;
-// File times exactly one hour apart count as equal (the 1hourdif option).
-extern bool OneHourDiff;
+// [Configuration] ShowAMPM (default off): times are shown on a 12-hour clock
+// ("a"/"p" appended).
+extern SwitchSetting ShowAMPM;
+// [Configuration] 1hourdif (default off): file times exactly one hour apart
+// count as equal.
+extern SwitchSetting OneHourDiff;
 
 bool IsLeapYear(int year);
 // Clamps to +-2,147,483,647 (never -2,147,483,648).

@@ -7,6 +7,7 @@
 
 #include "mainwin/dispatch.h"
 #include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
 #include "panel/treecache.h"
 #include "shared/widgets/mypanel.h"
 

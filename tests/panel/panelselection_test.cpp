@@ -155,9 +155,9 @@ TEST(PanelPaths, ConnectionPanelsAndDriveLists) {
     EXPECT_TRUE(IsDriveAllowed('d'));
     EXPECT_TRUE(IsDriveAllowed('\\'));
     EXPECT_FALSE(IsDriveAllowed('e'));
-    AllowedDrives.clear();
+    AllowedDrives = "";
     EXPECT_TRUE(IsDriveAllowed('e'));
-    NoReread.clear();
+    NoReread = "";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/masks.h"
+#include "shared/numdate.h"
 
 #include <algorithm>
 
@@ -34,8 +35,7 @@ TEST_F(SettingsTest, PanelSectionsWriteAndReadBack) {
     r.resultListMark = 1;
     r.viewMode = ViewFull;
     r.savedViewMode = ViewTree;
-    PanelsVertical = true;
-    SavePanelSettings(false);
+    EXPECT_TRUE(SavePanelSettings(false));
 
     EXPECT_EQ(Crudini("left", "path"), P("left"));
     EXPECT_EQ(Crudini("left", "show"), "3");
@@ -45,8 +45,6 @@ TEST_F(SettingsTest, PanelSectionsWriteAndReadBack) {
     EXPECT_EQ(Crudini("right", "path"), "d:\\right");
     EXPECT_EQ(Crudini("right", "show"), "2");
     EXPECT_EQ(Crudini("right", "ShowAllDetails"), "2");
-    EXPECT_EQ(Crudini("Configuration", "PanelsVertical"), "1");
-    PanelsVertical = false;
 
     ResetPanels();
     ASSERT_EQ(qvtest::Shell("crudini --set '" + Ini() + "' left userspec '*.log'"), "");
@@ -67,12 +65,44 @@ TEST_F(SettingsTest, PanelSectionsWriteAndReadBack) {
 TEST_F(SettingsTest, SavepathAndSavepanelsSwitches) {
     SetPanelPath(LeftSide, "d:\\", true);
     WriteIni("[Configuration]\nSavepath=0\nSavepanels=0\n");
-    SavePanelSettings(false);
+    EXPECT_FALSE(SavePanelSettings(false));
     EXPECT_EQ(Crudini("left", "path"), "");
     EXPECT_EQ(Crudini("left", "show"), "");
-    SavePanelSettings(true);
+    EXPECT_TRUE(SavePanelSettings(true));
     EXPECT_EQ(Crudini("left", "path"), "d:\\");
     EXPECT_EQ(Crudini("left", "show"), "1");
+
+    // Read on every save: a change counts at once.
+    ASSERT_EQ(qvtest::Shell("crudini --set '" + Ini() + "' Configuration Savepanels 2"), "");
+    ASSERT_EQ(qvtest::Shell("crudini --del '" + Ini() + "' left"), "");
+    EXPECT_TRUE(SavePanelSettings(false));
+    EXPECT_EQ(Crudini("left", "path"), "");
+    EXPECT_EQ(Crudini("left", "show"), "1");
+}
+
+// A view or sort column the panels do not have gives the default one; a
+// filter number that is none leaves the mask as it was.
+TEST_F(SettingsTest, PanelSectionValuesOutsideTheirRange) {
+    struct {
+        const char *section;
+        int view, sortColumn, filter;
+    } cases[] = {
+        {"ShowAllDetails=3\nsortorder=5\n", ViewFull, 0, FilterAll},
+        {"ShowAllDetails=-1\nsortorder=-1\n", ViewFull, 0, FilterAll},
+        {"ShowAllDetails=0x\nsortorder=4 \n", ViewBrief, 4, FilterAll},
+        {"ShowAllDetails=\nsortorder=two\n", ViewFull, 0, FilterAll},
+        {"show=7\n", ViewFull, 0, FilterPrograms},
+        {"show=3\nuserspec=*.txt\n", ViewFull, 0, FilterUser},
+    };
+    for (const auto &c : cases) {
+        WriteIni(std::string("[left]\n") + c.section);
+        ResetPanels();
+        Panels[LeftSide].filter = FilterPrograms;
+        LoadPanelSettings(LeftSide);
+        EXPECT_EQ(Panels[LeftSide].viewMode, c.view) << c.section;
+        EXPECT_EQ(Panels[LeftSide].sortColumn, c.sortColumn) << c.section;
+        EXPECT_EQ(Panels[LeftSide].filter, c.filter) << c.section;
+    }
 }
 
 struct StartPathCase {
@@ -115,34 +145,41 @@ TEST_F(SettingsTest, UserMaskShowsAllFilesWhenEmpty) {
 
 TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     WriteIni("[Configuration]\nShowHiddenSystem=2\nSortDirsByName=0\nAlwaysToRoot=1\n"
-             "noreread=ab\ndriveisCD=e\nNetwarebugfix=1\nUseRightButton=2\nHistoryAppend=0\n"
-             "SortUpper=1\nSmall83Names=0\n[Packer]\nZIPlikeDirectory=2\n");
-    Write(root + "/config/qvx_ftp.ini", "[General]\ntransfermode=auto\n");
+             "noreread=ab\ndriveisCD=e:f\nHistoryAppend=0\nSortUpper=1\nSmall83Names=0\n"
+             "1hourdif=5\nSizeStyle=7\nAllowed=cd\n");
     LoadOptions();
     EXPECT_FALSE(ShowHiddenSystem); // only exactly 1 switches it on
     EXPECT_EQ(SearchAttrMask(), 0x21);
     EXPECT_FALSE(SortDirsByName);
     EXPECT_TRUE(AlwaysToRoot);
-    EXPECT_EQ(NoReread, "AB");
+    EXPECT_EQ(NoReread.Value(), "AB");
+    EXPECT_EQ(DriveIsCD.Value(), "E:F");
     EXPECT_TRUE(IsDriveMarkedCD('E'));
-    EXPECT_FALSE(NetwareBugFix);
-    EXPECT_FALSE(UseRightButton);
+    EXPECT_TRUE(IsDriveMarkedCD('f'));
+    EXPECT_EQ(AllowedDrives.Value(), "cd"); // kept as written
+    EXPECT_FALSE(IsDriveAllowed('e'));
     EXPECT_FALSE(HistoryAppend);
-    EXPECT_FALSE(ZipLikeDirectory);
+    // The shared services' options come with them.
     EXPECT_TRUE(SortUpper);
     EXPECT_FALSE(Small83Names);
-    EXPECT_EQ(TransferMode, 'A');
+    EXPECT_TRUE(OneHourDiff);
+    EXPECT_FALSE(ShowAMPM);
     EXPECT_TRUE(ZipMagic);
-    EXPECT_TRUE(NetwareBugFix == false);
-    EXPECT_EQ(ShowIcons, 2);
+    EXPECT_EQ(SizeStyle, 7); // the size column reads any style past 2 as the decimal one
 
-    WriteIni("[Configuration]\nShowHiddenSystem=1\n");
+    // A reload after the file changed takes every value afresh; missing keys
+    // give the defaults again.
+    WriteIni("[Configuration]\nShowHiddenSystem=1\nnoreread=" + std::string(30, 'x') + "\n");
     LoadOptions();
     EXPECT_EQ(SearchAttrMask(), 0x27);
     EXPECT_TRUE(SortDirsByName);
-    EXPECT_TRUE(NetwareBugFix);
+    EXPECT_FALSE(AlwaysToRoot);
     EXPECT_TRUE(Small83Names);
-    SortUpper = false;
+    EXPECT_FALSE(SortUpper);
+    EXPECT_FALSE(OneHourDiff);
+    EXPECT_EQ(SizeStyle, 0);
+    EXPECT_EQ(NoReread.Value(), std::string(26, 'X')); // at most 26 letters
+    EXPECT_EQ(DriveIsCD.Value(), "");
     ResetOptions();
 }
 

@@ -68,17 +68,7 @@ class EngineTest : public ::testing::Test {
         ResetPanels();
         qvtest::RemoveTree(root);
     }
-    static void ResetOptions() {
-        ShowHiddenSystem = false;
-        AlwaysToRoot = false;
-        ZipMagic = true;
-        OldStyleDir = false;
-        OldStyleTree = false;
-        SortDirsByName = true;
-        HistoryAppend = true;
-        NoReread.clear();
-        AllowedDrives.clear();
-    }
+    static void ResetOptions() { ResetSettings(); }
     // A folder in the work area (Linux path) and its program form.
     std::string W(const std::string &name = "") const {
         return name.empty() ? root + "/w" : root + "/w/" + name;

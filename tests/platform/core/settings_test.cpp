@@ -1,0 +1,248 @@
+// Declared settings: defaults, the rules of each kind for values they do not
+// accept, loading and reloading after the file changed (written by crudini,
+// an independent ini writer), fresh reads beside loaded values, writing, and
+// the registry of declarations.
+#include "platform/core/settings.h"
+
+#include "platform/core/locations.h"
+#include "testutil/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+using qvtest::Shell;
+
+class Settings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = qvtest::MakeTempDir("qv-settings");
+        ASSERT_FALSE(dir_.empty());
+        qvtest::UsePrivateFolders(dir_);
+        file_ = dir_ + "/config/test.ini";
+    }
+    void TearDown() override { qvtest::RemoveTree(dir_); }
+
+    // A file holding `value` for [S] k, or no such key when `value` is null.
+    void Ini(const char *value) {
+        qvtest::WriteFile(file_, value ? std::string("[S]\nk=") + value + "\n" : "[S]\n");
+    }
+    void CrudiniSet(const std::string &key, const std::string &value) {
+        ASSERT_EQ(Shell("crudini --set '" + file_ + "' S '" + key + "' '" + value + "'"), "");
+    }
+    std::string CrudiniGet(const std::string &key) {
+        return Shell("crudini --get '" + file_ + "' S '" + key + "' 2>/dev/null");
+    }
+    SettingKey Key(const char *key = "k") { return {&file_, "S", key}; }
+
+    std::string dir_, file_;
+};
+
+TEST_F(Settings, SwitchRules) {
+    struct {
+        const char *value;                                       // nullptr: no key
+        bool nonZeroOff, nonZeroOn, exactlyOneOff, exactlyOneOn; // by default off / on
+    } cases[] = {
+        {nullptr, false, true, false, true},
+        {"", false, true, false, true}, // no number: the default
+        {"abc", false, true, false, true},
+        {"0", false, false, false, false},
+        {"1", true, true, true, true},
+        {"2", true, true, false, false}, // on, but not exactly 1
+        {"-1", true, true, false, false},
+        {"1x", true, true, true, true}, // read up to the first non-digit
+        {" 1 ", true, true, true, true},
+        {"\"0\"", false, false, false, false}, // one pair of quotes is stripped
+        {"01", true, true, true, true},
+    };
+    SwitchSetting nonZeroOff{Key(), false};
+    SwitchSetting nonZeroOn{Key(), true};
+    SwitchSetting exactlyOneOff{Key(), false, SwitchRule::ExactlyOne};
+    SwitchSetting exactlyOneOn{Key(), true, SwitchRule::ExactlyOne};
+    for (const auto &c : cases) {
+        Ini(c.value);
+        const char *label = c.value ? c.value : "(missing)";
+        EXPECT_EQ(nonZeroOff.Read(), c.nonZeroOff) << label;
+        EXPECT_EQ(nonZeroOn.Read(), c.nonZeroOn) << label;
+        EXPECT_EQ(exactlyOneOff.Read(), c.exactlyOneOff) << label;
+        EXPECT_EQ(exactlyOneOn.Read(), c.exactlyOneOn) << label;
+    }
+}
+
+TEST_F(Settings, IntegersOutsideTheirRangeAreClampedOrRejected) {
+    struct {
+        const char *value;
+        int clamped, rejected, unbounded;
+    } cases[] = {
+        {nullptr, 5, 5, 5},
+        {"0", 0, 0, 0},
+        {"10", 10, 10, 10},
+        {"11", 10, 5, 11},
+        {"-1", 0, 5, -1},
+        {"999999", 10, 5, 999999},
+        {"7th", 7, 7, 7},
+        {"x7", 5, 5, 5},
+        {"+3", 3, 3, 3},
+        {"-0", 0, 0, 0},
+        {"-2147483648", 0, 5, INT_MIN},
+    };
+    IntSetting clamped{Key(), 5, 0, 10, OutOfRange::Clamp};
+    IntSetting rejected{Key(), 5, 0, 10, OutOfRange::Default};
+    IntSetting unbounded{Key(), 5};
+    for (const auto &c : cases) {
+        Ini(c.value);
+        const char *label = c.value ? c.value : "(missing)";
+        EXPECT_EQ(clamped.Read(), c.clamped) << label;
+        EXPECT_EQ(rejected.Read(), c.rejected) << label;
+        EXPECT_EQ(unbounded.Read(), c.unbounded) << label;
+    }
+}
+
+TEST_F(Settings, TextsAreCutAndUpperCasedInAscii) {
+    TextSetting plain{Key(), "none"};
+    TextSetting letters{Key(), "", 4, TextCase::Upper};
+    struct {
+        const char *value;
+        const char *plain, *letters;
+    } cases[] = {
+        {nullptr, "none", ""},
+        {"", "", ""}, // an empty value is a value
+        {"abcdef", "abcdef", "ABCD"},
+        {"a\xe4z", "a\xe4z", "A\xe4Z"}, // bytes past ASCII stay as they are, also in Latin-1
+        {"\"  x \"", "  x ", "  X "},
+        {"c:\\Prog Files\\v.exe -r", "c:\\Prog Files\\v.exe -r", "C:\\P"},
+    };
+    for (const auto &c : cases) {
+        Ini(c.value);
+        const char *label = c.value ? c.value : "(missing)";
+        EXPECT_EQ(plain.Read(), c.plain) << label;
+        EXPECT_EQ(letters.Read(), c.letters) << label;
+    }
+}
+
+std::string g_runDefault = "first";
+std::string RunDefault() {
+    return g_runDefault;
+}
+
+TEST_F(Settings, ComputedDefaultsAreTakenAtLoadAndReset) {
+    TextSetting t{Key(), RunDefault};
+    EXPECT_EQ(t.Value(), ""); // nothing is computed while the program starts up
+    Ini(nullptr);
+    t.Load();
+    EXPECT_EQ(t.Value(), "first");
+    g_runDefault = "second";
+    t.Reset();
+    EXPECT_EQ(t.Value(), "second");
+    EXPECT_EQ(t.Default(), "second");
+    Ini("given");
+    EXPECT_EQ(t.Read(), "given");
+    g_runDefault = "first";
+}
+
+TEST_F(Settings, LettersOutsideTheChoiceLeaveTheValue) {
+    LetterSetting mode{Key(), 'I', "IAX"};
+    struct {
+        const char *value;
+        char expected;
+    } steps[] = {
+        {nullptr, 'I'}, {"auto", 'A'},  {"binary", 'A'}, // not allowed: stays
+        {"", 'A'},      {"x", 'X'},     {"I", 'I'},
+        {"\xe1", 'I'},  {"\"a\"", 'A'}, {nullptr, 'I'},
+    };
+    for (const auto &s : steps) {
+        Ini(s.value);
+        mode.Load();
+        EXPECT_EQ(char(mode), s.expected) << (s.value ? s.value : "(missing)");
+    }
+    mode.Reset();
+    EXPECT_EQ(char(mode), 'I');
+}
+
+TEST_F(Settings, LoadedValuesChangeOnlyWhenLoadedAgain) {
+    Ini("1");
+    SwitchSetting sw{Key("sw"), false};
+    IntSetting n{Key("n"), 3, 0, 9};
+    TextSetting t{Key("t"), "def"};
+    CrudiniSet("sw", "1");
+    CrudiniSet("n", "4");
+    LoadSettings();
+    EXPECT_TRUE(sw);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(t.Value(), "def");
+
+    // Another program (or the settings dialogs) changes the file.
+    CrudiniSet("sw", "0");
+    CrudiniSet("n", "12");
+    CrudiniSet("t", "new text");
+    EXPECT_TRUE(sw); // the loaded values stay until the next load
+    EXPECT_EQ(n, 4);
+    EXPECT_FALSE(sw.Read()); // while a fresh read sees the file as it is
+    EXPECT_EQ(n.Read(), 3);
+    EXPECT_EQ(t.Read(), "new text");
+    LoadSettings();
+    EXPECT_FALSE(sw);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(t.Value(), "new text");
+
+    // Assigning changes memory only; Save writes it for crudini to find.
+    sw = true;
+    n = 8;
+    EXPECT_FALSE(sw.Read());
+    ASSERT_TRUE(sw.Save());
+    ASSERT_TRUE(n.Save());
+    EXPECT_EQ(CrudiniGet("sw"), "1");
+    EXPECT_EQ(CrudiniGet("n"), "8");
+    ResetSettings();
+    EXPECT_FALSE(sw);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(t.Value(), "def");
+}
+
+// The variable that names the file is read at every access: a settings file
+// named on the command line is the one read. Section and key match without
+// regard to case.
+TEST_F(Settings, TheFileIsNamedByItsVariableAtEachRead) {
+    std::string name = file_;
+    SwitchSetting sw{{&name, "s", "K"}, false};
+    Ini("1");
+    EXPECT_TRUE(sw.Read());
+    name = dir_ + "/config/other.ini";
+    EXPECT_FALSE(sw.Read());
+    qvtest::WriteFile(name, "[s]\nk=1\n");
+    EXPECT_TRUE(sw.Read());
+    name = "other.ini"; // a bare name: the config directory
+    EXPECT_TRUE(sw.Read());
+}
+
+TEST_F(Settings, AWriteThatCannotBeDoneIsReported) {
+    std::string name = dir_ + "/no-such-folder/x.ini";
+    IntSetting n{{&name, "S", "n"}, 1};
+    EXPECT_FALSE(n.Write(2));
+    EXPECT_EQ(n.Read(), 1);
+    IntSetting badKey{{&file_, "S", "a=b"}, 1};
+    EXPECT_FALSE(badKey.Write(2));
+}
+
+TEST_F(Settings, DeclarationsRegisterWhileTheyLive) {
+    const size_t before = DeclaredSettings().size();
+    {
+        SwitchSetting a{Key("a"), false};
+        IntSetting b{Key("b"), 0};
+        const std::vector<Setting *> &all = DeclaredSettings();
+        ASSERT_EQ(all.size(), before + 2);
+        EXPECT_EQ(all[before], &a); // in the order of declaration
+        EXPECT_EQ(all[before + 1], &b);
+        EXPECT_STREQ(all[before + 1]->Key().key, "b");
+        CrudiniSet("b", "6");
+        LoadSettings();
+        EXPECT_EQ(b, 6);
+    }
+    EXPECT_EQ(DeclaredSettings().size(), before);
+    LoadSettings(); // nothing of the gone declarations is touched
+}
+
+} // namespace
