@@ -7,6 +7,7 @@
 #include "panel/dirhist.h"
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/matchtpl.h"
@@ -46,10 +47,9 @@ std::string DeletableWorkFolder(const std::string &dir) {
     if (!ProgramToLinux(dir, linuxPath))
         return {};
     const std::string base = PrivateTempDir();
-    const size_t slash = linuxPath.rfind('/');
-    if (base.empty() || slash == std::string::npos || linuxPath.substr(0, slash) != base)
+    if (base.empty() || LinuxParentOf(linuxPath) != base)
         return {};
-    if (!BeginsWithQv(linuxPath.substr(slash + 1)))
+    if (!BeginsWithQv(LinuxLeafOf(linuxPath)))
         return {};
     struct stat st;
     if (lstat(linuxPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

@@ -9,6 +9,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 
 #include <cerrno>
@@ -276,11 +277,8 @@ std::string WriteTarget(const std::string &path) {
         if (n <= 0)
             return p;
         std::string target(buf, static_cast<size_t>(n));
-        if (target[0] != '/') {
-            size_t slash = p.rfind('/');
-            target =
-                (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + target;
-        }
+        if (target[0] != '/')
+            target = LinuxJoin(LinuxParentOf(p), target);
         p = target;
     }
     return p;
@@ -310,8 +308,7 @@ bool ReplaceFile(const std::string &path, const std::string &data) {
     struct stat old;
     if (stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
         return false;
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    std::string dir = LinuxParentOf(target);
     static std::mutex sweptMutex;
     static std::set<std::string> swept;
     bool first;
@@ -320,7 +317,7 @@ bool ReplaceFile(const std::string &path, const std::string &data) {
         first = swept.insert(dir).second;
     }
     if (first)
-        FsSweepStaleTemps(dir.empty() ? "/" : dir);
+        FsSweepStaleTemps(dir);
     FsStagedFile f;
     if (FsReplaceBegin(target, false, f) != 0)
         return false;
