@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
+#include "platform/core/linuxpath.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -36,8 +37,7 @@ constexpr int kTextKeptForMetadata = 9017;
 // walks the drive table and resolves the path, and a run copies many files
 // of one folder.
 bool SourceOnCdRom(CopyRunState &run, const std::string &source) {
-    size_t slash = source.find_last_of('\\');
-    std::string dir = slash == std::string::npos ? source : source.substr(0, slash);
+    std::string dir(DirPartOf(source));
     if (dir != run.cdDir) {
         run.cdDir = dir;
         run.cdAnswer = DriveTypeOfPath(source) == kDriveCdRom;
@@ -236,17 +236,12 @@ bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux
             SameFileRefused(progress, source, tgtLinux, result));
 }
 
-std::string LinuxFolderOf(const std::string &linuxPath) {
-    size_t slash = linuxPath.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : linuxPath.substr(0, slash);
-}
-
 // Cleans the target's folder of temporary files that killed runs left, once
 // per run and folder, and learns where the folder's file system keeps DOS
 // bits and who new files in it belong to.
 const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run,
                                                     const std::string &tgtLinux) {
-    std::string dir = LinuxFolderOf(tgtLinux);
+    std::string dir = LinuxParentOf(tgtLinux);
     auto it = run.swept.find(dir);
     if (it != run.swept.end())
         return it->second;
@@ -264,7 +259,7 @@ const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run,
 }
 
 FsAttrStore TargetStoreOf(CopyRunState &run, const std::string &tgtLinux) {
-    auto it = run.swept.find(LinuxFolderOf(tgtLinux));
+    auto it = run.swept.find(LinuxParentOf(tgtLinux));
     return it == run.swept.end() ? FsAttrStore::Unknown : it->second.store;
 }
 

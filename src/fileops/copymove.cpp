@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kDriveRemote = 4;
 
-std::string NamePart(const std::string &path) {
-    size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool HasWildcards(const std::string &s) {
     return s.find_first_of("*?") != std::string::npos;
 }
@@ -134,10 +129,7 @@ bool CopyRun::ResolveTarget() {
         tfilecollection *list = req.SourceList;
         int caret = GetPanelCaret(side);
         if (GetPanelSelCount(side) <= 1 && list && caret >= 0 && caret < list->Count()) {
-            const std::string &name = list->At(caret)->GetNameText();
-            size_t slash = name.find_last_of('\\');
-            if (slash != std::string::npos)
-                prefix += name.substr(0, slash + 1);
+            prefix += DirPartOf(list->At(caret)->GetNameText());
         }
         target = prefix + target;
     } else if (target[0] == '\\' && (target.size() < 2 || target[1] != '\\') &&
@@ -148,9 +140,8 @@ bool CopyRun::ResolveTarget() {
         target.insert(2, "\\");
     // A trailing dot stays: on Linux "name." and "name" are two files.
 
-    size_t slash = target.find_last_of('\\');
-    std::string dirPart = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string namePart = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string dirPart(DirPartOf(target));
+    std::string namePart(LeafOf(target));
     if (!HasWildcards(target) && !target.empty() && target.back() != '\\') {
         bool isDir = GetPathKind(target) == 2;
         if (isDir && GetPanelSelCount(side) == 1) {
@@ -197,7 +188,7 @@ void CopyRun::SumSelectionSize() {
         const std::string &name = e->GetNameText();
         bool dir = e->IsDirectory() && !e->IsLink;
         if (!dir || (e->Size() != 0 && req.TypeMask.empty())) {
-            if (dir || req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name))) {
+            if (dir || req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name))) {
                 total += int64_t(e->Size());
                 count += dir ? 2 : 1;
             }
@@ -680,9 +671,9 @@ void RunCopyMove(CopyRequest &req) {
         tfileitem *e = list->At(i);
         std::string name = e->GetNameText();
         bool isDir = e->IsDirectory() && !e->IsLink;
-        bool qualifies =
-            isDir ? name != ".."
-                  : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name)));
+        bool qualifies = isDir
+                             ? name != ".."
+                             : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name)));
         if (qualifies) {
             if (req.SourceViewMode == ViewFull) {
                 int top = GetPanelTopIndex(run.side);
@@ -702,7 +693,7 @@ void RunCopyMove(CopyRequest &req) {
             }
             // Names are bytes: each keeps its exact spelling unless the name
             // mask makes another of it.
-            std::string newName = NamePart(name);
+            std::string newName(LeafOf(name));
             if (run.nameMask != newName) {
                 std::string m = run.nameMask;
                 ApplyRenameMask(m, newName);

@@ -9,6 +9,7 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "panel/treecache.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"
@@ -44,15 +45,10 @@ bool shellStartupRan = false;
 // The delay is a 16-bit number of seconds.
 constexpr int MaxStartupDelay = 32767;
 
-std::string NamePart(const std::string &path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string ExecutableName() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? NamePart(std::string(buf, static_cast<size_t>(n))) : std::string();
+    return n > 0 ? LinuxLeafOf(std::string_view(buf, static_cast<size_t>(n))) : std::string();
 }
 
 // The units of the program in start order; each starts once, and the exit
@@ -79,7 +75,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
 bool IsWindowsShell() {
     const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
     const std::string own = ExecutableName();
-    return !shell.empty() && !own.empty() && EqualNoCaseAscii(NamePart(shell), own);
+    return !shell.empty() && !own.empty() && EqualNoCaseAscii(LastComponentOf(shell), own);
 }
 
 void RunShellStartup() {

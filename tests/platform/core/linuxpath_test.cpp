@@ -8,16 +8,11 @@ TEST(LinuxPath, ParentLeafAndJoin) {
     struct Case {
         const char *path, *parent, *leaf;
     } cases[] = {
-        {"/a/b", "/a", "b"},
-        {"/a/b/", "/a", "b"},
-        {"/a//", "/", "a"},
-        {"/a", "/", "a"},
-        {"/", "/", ""},
-        {"//", "/", ""},
-        {"name", ".", "name"},
-        {"dir/name with blanks.x", "dir", "name with blanks.x"},
-        {"/a/..", "/a", ".."},
-        {"/tmp/.qvren-x", "/tmp", ".qvren-x"},
+        {"/a/b", "/a", "b"},   {"/a/b/", "/a", "b"},
+        {"/a//", "/", "a"},    {"/a", "/", "a"},
+        {"/", "/", ""},        {"//", "/", ""},
+        {"name", ".", "name"}, {"dir/name with blanks.x", "dir", "name with blanks.x"},
+        {"/a/..", "/a", ".."}, {"/tmp/.qvren-x", "/tmp", ".qvren-x"},
         {"", ".", ""},
     };
     for (const Case &c : cases) {
