@@ -119,8 +119,8 @@ struct DataCopier {
         lastUpdate = GetTickCount();
         int percent = int((Copied() * 100 + size / 2) / size);
         if (postPercent)
-            ProgressPostPercent(progress, percent);
-        else if (ProgressPercent(progress, percent))
+            SetProgressPercent(progress, int16_t(percent), false);
+        else if (SetProgressPercent(progress, int16_t(percent), true))
             cancelled = true;
     }
 
@@ -131,7 +131,7 @@ struct DataCopier {
                 ProcessPendingMessages();
             else
                 ProcessPendingMessagesSometimes();
-            if (cancelled || ProgressCancelled(progress)) {
+            if (cancelled || AskProgressCancelled(progress)) {
                 cancelled = true;
                 return FsCopyFault::None;
             }
@@ -165,7 +165,7 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
             flags |= CF_OVERWRITE_ALL;
             break;
         case OA_SKIP:
-            d.result = ProgressCancelled(progress) ? CR_ABORTED : CR_SKIPPED;
+            d.result = AskProgressCancelled(progress) ? CR_ABORTED : CR_SKIPPED;
             return d;
         case OA_RENAME:
             ShowProgressFromTo(progress, source, target);
@@ -177,7 +177,7 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
         case OA_OVERWRITE:
             break;
         default:
-            d.result = ProgressCancelled(progress) ? CR_ABORTED : CR_CANCELLED;
+            d.result = AskProgressCancelled(progress) ? CR_ABORTED : CR_CANCELLED;
             return d;
         }
     }
@@ -466,10 +466,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     };
 
     for (;;) { // once per attempt at the whole file (a full disk may be retried)
-        if (postPercent)
-            ProgressPostPercent(progress, 0);
-        else
-            ProgressPercent(progress, 0);
+        SetProgressPercent(progress, 0, !postPercent);
 
         // The target: a new name, or an existing entry the user agreed to replace.
         TargetFile out;
@@ -624,7 +621,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             }
         }
         if (size > kOneBlock && copier.Copied() >= size)
-            ProgressPercent(progress, 100);
+            SetProgressPercent(progress, 100, true);
         CloseFileHandle(in);
         // DOS bits that FAT or NTFS keep outside the extended attributes.
         if (NeedsDosBitsCopied(sourceStore) || NeedsDosBitsCopied(TargetStoreOf(run, tgtLinux))) {

@@ -211,7 +211,7 @@ void CopyRun::NextFileOnBar(int64_t size, bool show) {
     if (!twoBars)
         return;
     if (show)
-        ProgressBytes(progress, countFiles ? filesDone : bytesDone, countFiles ? 1 : size);
+        SetProgressBytes(progress, countFiles ? filesDone : bytesDone, countFiles ? 1 : size);
     if (countFiles)
         ++filesDone;
     else
@@ -371,7 +371,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
                 else if (r == MR_MOVED)
                     done = true;
             }
-            if (treeState == 0 && ProgressCancelled(progress))
+            if (treeState == 0 && AskProgressCancelled(progress))
                 treeState = -1;
             if (!done && treeState == 0) {
                 NextFileOnBar(int64_t(it.size));
@@ -510,7 +510,7 @@ bool OnSameFileSystem(const std::string &a, const std::string &b) {
 int MoveOneFile(HWND &progress, const std::string &source, std::string &target, uint32_t &flags) {
     ShowProgressFromTo(progress, source, target);
     ProcessPendingMessages();
-    if (ProgressCancelled(progress)) {
+    if (AskProgressCancelled(progress)) {
         MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return MR_CANCELLED;
     }
@@ -655,7 +655,7 @@ void RunCopyMove(CopyRequest &req) {
     run.progress = OpenOperationProgress(
         req.Owner, run.twoBars ? ProgressLayout::TwoBars : ProgressLayout::OneBar, caption);
     if (run.twoBars)
-        ProgressTotal(run.progress, run.total);
+        SetProgressTotal(run.progress, run.total);
     OperationWindow = run.progress;
     if (hooks.enableWindow)
         hooks.enableWindow(req.Owner, false);
@@ -730,7 +730,7 @@ void RunCopyMove(CopyRequest &req) {
                 if (r == MR_MOVED && i == GetPanelCaret(run.side))
                     run.NoteCaretAfterCopy(sourceFull, targetFull);
             }
-            if (ProgressCancelled(run.progress)) {
+            if (AskProgressCancelled(run.progress)) {
                 run.caretIndex = i;
                 run.Finish(3);
                 return;
