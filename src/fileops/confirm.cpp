@@ -31,11 +31,11 @@ std::string LowerAscii(std::string s) {
 
 // Text from the last "." of the name part, at most 4 characters, lower-cased.
 std::string ExtensionKey(const std::string &name, size_t maxLen) {
-    size_t slash = name.find_last_of('\\');
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    std::string_view leaf = LeafOf(name);
+    size_t dot = leaf.rfind('.');
+    if (dot == std::string_view::npos)
         return {};
-    return LowerAscii(name.substr(dot, maxLen));
+    return LowerAscii(std::string(leaf.substr(dot, maxLen)));
 }
 
 bool InVersionList(const std::string &name) {
@@ -208,14 +208,9 @@ void ApplyNewTargetName(std::string &target, const std::string &answer) {
     bool targetRooted = (target.size() >= 2 && target[1] == ':') || IsUncPath(target);
     std::string result;
     if (!hasColon && !unc && !answer.empty() && answer[0] == '\\' && targetRooted) {
-        std::string root = target;
-        CutToRoot(root);
-        AppendBackslash(root);
-        result = root + answer.substr(1);
+        result = RootOf(target) + answer.substr(1);
     } else if (!hasColon && !unc && (answer.empty() || answer[0] != '\\')) {
-        size_t slash = target.find_last_of('\\');
-        result =
-            (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + answer;
+        result = std::string(DirPartOf(target)) + answer;
     } else {
         result = answer;
     }
@@ -228,8 +223,7 @@ bool AskNewTargetName(HWND owner, std::string &target) {
     req.owner = owner;
     req.caption = StripFirstAmpersand(TextById(1308));
     req.text = TextById(1182);
-    size_t slash = target.find_last_of('\\');
-    req.input = slash == std::string::npos ? target : target.substr(slash + 1);
+    req.input = LeafOf(target);
     req.formName = "InputLineTree";
     if (AskDialog(req) != IDOK)
         return false;

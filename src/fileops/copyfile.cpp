@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
+#include "platform/core/linuxpath.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -34,8 +35,7 @@ constexpr int kTextKeptForMetadata = 9017;
 // walks the drive table and resolves the path, and a run copies many files
 // of one folder.
 bool SourceOnCdRom(CopyRunState &run, const std::string &source) {
-    size_t slash = source.find_last_of('\\');
-    std::string dir = slash == std::string::npos ? source : source.substr(0, slash);
+    std::string dir(DirPartOf(source));
     if (dir != run.cdDir) {
         run.cdDir = dir;
         run.cdAnswer = DriveTypeOfPath(source) == kDriveCdRom;
@@ -117,8 +117,8 @@ struct DataCopier {
         lastUpdate = GetTickCount();
         int percent = int((Copied() * 100 + size / 2) / size);
         if (postPercent)
-            ProgressPostPercent(progress, percent);
-        else if (ProgressPercent(progress, percent))
+            SetProgressPercent(progress, int16_t(percent), false);
+        else if (SetProgressPercent(progress, int16_t(percent), true))
             cancelled = true;
     }
 
@@ -129,7 +129,7 @@ struct DataCopier {
                 ProcessPendingMessages();
             else
                 ProcessPendingMessagesSometimes();
-            if (cancelled || ProgressCancelled(progress)) {
+            if (cancelled || AskProgressCancelled(progress)) {
                 cancelled = true;
                 return FsCopyFault::None;
             }
@@ -163,7 +163,7 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
             flags |= CF_OVERWRITE_ALL;
             break;
         case OA_SKIP:
-            d.result = ProgressCancelled(progress) ? CR_ABORTED : CR_SKIPPED;
+            d.result = AskProgressCancelled(progress) ? CR_ABORTED : CR_SKIPPED;
             return d;
         case OA_RENAME:
             ShowProgressFromTo(progress, source, target);
@@ -175,7 +175,7 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
         case OA_OVERWRITE:
             break;
         default:
-            d.result = ProgressCancelled(progress) ? CR_ABORTED : CR_CANCELLED;
+            d.result = AskProgressCancelled(progress) ? CR_ABORTED : CR_CANCELLED;
             return d;
         }
     }
@@ -234,17 +234,12 @@ bool TargetRefused(HWND progress, CopyRunState &run, const std::string &srcLinux
             SameFileRefused(progress, source, tgtLinux, result));
 }
 
-std::string LinuxFolderOf(const std::string &linuxPath) {
-    size_t slash = linuxPath.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : linuxPath.substr(0, slash);
-}
-
 // Cleans the target's folder of temporary files that killed runs left, once
 // per run and folder, and learns where the folder's file system keeps DOS
 // bits and who new files in it belong to.
 const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run,
                                                     const std::string &tgtLinux) {
-    std::string dir = LinuxFolderOf(tgtLinux);
+    std::string dir = LinuxParentOf(tgtLinux);
     auto it = run.swept.find(dir);
     if (it != run.swept.end())
         return it->second;
@@ -262,7 +257,7 @@ const CopyRunState::TargetFolder &SweepTargetFolder(CopyRunState &run,
 }
 
 FsAttrStore TargetStoreOf(CopyRunState &run, const std::string &tgtLinux) {
-    auto it = run.swept.find(LinuxFolderOf(tgtLinux));
+    auto it = run.swept.find(LinuxParentOf(tgtLinux));
     return it == run.swept.end() ? FsAttrStore::Unknown : it->second.store;
 }
 
@@ -470,10 +465,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     };
 
     for (;;) { // once per attempt at the whole file (a full disk may be retried)
-        if (postPercent)
-            ProgressPostPercent(progress, 0);
-        else
-            ProgressPercent(progress, 0);
+        SetProgressPercent(progress, 0, !postPercent);
 
         // The target: a new name, or an existing entry the user agreed to replace.
         TargetFile out;
@@ -625,7 +617,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             }
         }
         if (size > kOneBlock && copier.Copied() >= size)
-            ProgressPercent(progress, 100);
+            SetProgressPercent(progress, 100, true);
         CloseFileHandle(in);
         // DOS bits that FAT or NTFS keep outside the extended attributes.
         if (NeedsDosBitsCopied(sourceStore) || NeedsDosBitsCopied(TargetStoreOf(run, tgtLinux))) {

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kDriveRemote = 4;
 
-std::string NamePart(const std::string &path) {
-    size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool HasWildcards(const std::string &s) {
     return s.find_first_of("*?") != std::string::npos;
 }
@@ -133,10 +128,7 @@ bool CopyRun::ResolveTarget() {
         tfilecollection *list = req.SourceList;
         int caret = GetPanelCaret(side);
         if (GetPanelSelCount(side) <= 1 && list && caret >= 0 && caret < list->Count()) {
-            const std::string &name = list->At(caret)->GetNameText();
-            size_t slash = name.find_last_of('\\');
-            if (slash != std::string::npos)
-                prefix += name.substr(0, slash + 1);
+            prefix += DirPartOf(list->At(caret)->GetNameText());
         }
         target = prefix + target;
     } else if (target[0] == '\\' && (target.size() < 2 || target[1] != '\\') &&
@@ -147,9 +139,8 @@ bool CopyRun::ResolveTarget() {
         target.insert(2, "\\");
     // A trailing dot stays: on Linux "name." and "name" are two files.
 
-    size_t slash = target.find_last_of('\\');
-    std::string dirPart = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string namePart = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string dirPart(DirPartOf(target));
+    std::string namePart(LeafOf(target));
     if (!HasWildcards(target) && !target.empty() && target.back() != '\\') {
         bool isDir = GetPathKind(target) == 2;
         if (isDir && GetPanelSelCount(side) == 1) {
@@ -196,7 +187,7 @@ void CopyRun::SumSelectionSize() {
         const std::string &name = e->GetNameText();
         bool dir = e->IsDirectory() && !e->IsLink;
         if (!dir || (e->Size() != 0 && req.TypeMask.empty())) {
-            if (dir || req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name))) {
+            if (dir || req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name))) {
                 total += int64_t(e->Size());
                 count += dir ? 2 : 1;
             }
@@ -219,7 +210,7 @@ void CopyRun::NextFileOnBar(int64_t size, bool show) {
     if (!twoBars)
         return;
     if (show)
-        ProgressBytes(progress, countFiles ? filesDone : bytesDone, countFiles ? 1 : size);
+        SetProgressBytes(progress, countFiles ? filesDone : bytesDone, countFiles ? 1 : size);
     if (countFiles)
         ++filesDone;
     else
@@ -386,7 +377,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
                 else if (r == MR_MOVED)
                     done = true;
             }
-            if (treeState == 0 && ProgressCancelled(progress))
+            if (treeState == 0 && AskProgressCancelled(progress))
                 treeState = -1;
             if (!done && treeState == 0) {
                 NextFileOnBar(int64_t(it.size));
@@ -525,7 +516,7 @@ bool OnSameFileSystem(const std::string &a, const std::string &b) {
 int MoveOneFile(HWND &progress, const std::string &source, std::string &target, uint32_t &flags) {
     ShowProgressFromTo(progress, source, target);
     ProcessPendingMessages();
-    if (ProgressCancelled(progress)) {
+    if (AskProgressCancelled(progress)) {
         MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return MR_CANCELLED;
     }
@@ -670,7 +661,7 @@ void RunCopyMove(CopyRequest &req) {
     run.progress = OpenOperationProgress(
         req.Owner, run.twoBars ? ProgressLayout::TwoBars : ProgressLayout::OneBar, caption);
     if (run.twoBars)
-        ProgressTotal(run.progress, run.total);
+        SetProgressTotal(run.progress, run.total);
     OperationWindow = run.progress;
     if (hooks.enableWindow)
         hooks.enableWindow(req.Owner, false);
@@ -686,9 +677,9 @@ void RunCopyMove(CopyRequest &req) {
         tfileitem *e = list->At(i);
         std::string name = e->GetNameText();
         bool isDir = e->IsDirectory() && !e->IsLink;
-        bool qualifies =
-            isDir ? name != ".."
-                  : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, NamePart(name)));
+        bool qualifies = isDir
+                             ? name != ".."
+                             : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name)));
         if (qualifies) {
             if (req.SourceViewMode == ViewFull) {
                 int top = GetPanelTopIndex(run.side);
@@ -708,7 +699,7 @@ void RunCopyMove(CopyRequest &req) {
             }
             // Names are bytes: each keeps its exact spelling unless the name
             // mask makes another of it.
-            std::string newName = NamePart(name);
+            std::string newName(LeafOf(name));
             if (run.nameMask != newName) {
                 std::string m = run.nameMask;
                 ApplyRenameMask(m, newName);
@@ -745,7 +736,7 @@ void RunCopyMove(CopyRequest &req) {
                 if (r == MR_MOVED && i == GetPanelCaret(run.side))
                     run.NoteCaretAfterCopy(sourceFull, targetFull);
             }
-            if (ProgressCancelled(run.progress)) {
+            if (AskProgressCancelled(run.progress)) {
                 run.caretIndex = i;
                 run.Finish(3);
                 return;

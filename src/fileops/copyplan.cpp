@@ -48,9 +48,7 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
     } else {
         // A flat listing names entries by their path; a plain one by their
         // whole name, which may hold a backslash.
-        size_t slash =
-            list && list->LastComponentOnly() ? name.find_last_of('\\') : std::string::npos;
-        std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
+        std::string shown = list && list->LastComponentOnly() ? std::string(LeafOf(name)) : name;
         plan.target += shown;
         if (shown.size() > kPromptNameLength)
             shown = shown.substr(0, kPromptNameLength) + "...";
@@ -62,15 +60,14 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
         plan.prompt = FormatTextV(TextById(id), plan.itemCount);
     }
     if (operation == OpShortcut) {
-        size_t slash = plan.target.find_last_of('\\');
-        size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-        std::string namePart = plan.target.substr(nameStart);
+        std::string dirPart(DirPartOf(plan.target));
+        std::string namePart(LeafOf(plan.target));
         size_t firstDot = namePart.find('.');
         bool upper = AllUpper(namePart.substr(0, firstDot));
         size_t lastDot = namePart.find_last_of('.');
         if (lastDot != std::string::npos)
             namePart.erase(lastDot);
-        plan.target = plan.target.substr(0, nameStart) + namePart + (upper ? ".LNK" : ".lnk");
+        plan.target = dirPart + namePart + (upper ? ".LNK" : ".lnk");
     }
     if (byMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, MainIniPath) == 0)
         plan.form = CopyDialogForm::None;

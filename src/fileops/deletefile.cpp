@@ -14,9 +14,9 @@
 #include "shared/texts.h"
 
 int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags) {
-    ProgressText(progress, "\r" + TextById(666) + ShortenPath(fileName));
+    SetProgressText(progress, "\r" + TextById(666) + ShortenPath(fileName));
     ProcessPendingMessages();
-    if (ProgressCancelled(progress)) {
+    if (AskProgressCancelled(progress)) {
         OpBeep(48);
         MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return -1;

@@ -38,7 +38,7 @@ HWND OpenOperationProgress(HWND owner, ProgressLayout layout, const std::string 
     if (FileOpsHooksRef().openProgress)
         wnd = FileOpsHooksRef().openProgress(owner, layout);
     if (wnd != 0)
-        ProgressAction(wnd, caption);
+        ShowProgressCaption(wnd, caption);
     return wnd;
 }
 
@@ -47,42 +47,9 @@ void CloseOperationProgress(HWND &wnd) {
         if (FileOpsHooksRef().closeProgress)
             FileOpsHooksRef().closeProgress(wnd);
         else
-            SendMessage(wnd, WM_COMMAND, progcmd::Close, 0);
+            SendMessage(wnd, WM_COMMAND, PC_CLOSE, 0);
     }
     wnd = 0;
-}
-
-void ProgressAction(HWND wnd, const std::string &text) {
-    SendMessage(wnd, WM_COMMAND, progcmd::Action, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-bool ProgressText(HWND wnd, const std::string &text) {
-    return SendMessage(wnd, WM_COMMAND, progcmd::Text, reinterpret_cast<LPARAM>(text.c_str())) == 1;
-}
-
-bool ProgressPercent(HWND wnd, int percent) {
-    int32_t v = percent;
-    SendMessage(wnd, WM_COMMAND, progcmd::ItemPercent, reinterpret_cast<LPARAM>(&v));
-    return (v & 0xFFFF) == 0xFFFF;
-}
-
-void ProgressPostPercent(HWND wnd, int percent) {
-    if (!PostMessage(wnd, progcmd::PostedPercent, 0, percent))
-        ProgressPercent(wnd, percent); // no event loop: deliver it now
-}
-
-bool ProgressCancelled(HWND wnd) {
-    // A value above 100 only asks the window for its cancel state.
-    return ProgressPercent(wnd, 1000);
-}
-
-void ProgressTotal(HWND wnd, int64_t total) {
-    SendMessage(wnd, WM_COMMAND, progcmd::Total, reinterpret_cast<LPARAM>(&total));
-}
-
-void ProgressBytes(HWND wnd, int64_t done, int64_t size) {
-    int64_t v[2] = {done, size};
-    SendMessage(wnd, WM_COMMAND, progcmd::Bytes, reinterpret_cast<LPARAM>(v));
 }
 
 void ProcessPendingMessages() {
@@ -100,8 +67,8 @@ void ProcessPendingMessagesSometimes(uint32_t everyMs) {
 }
 
 bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to) {
-    return ProgressText(wnd,
-                        TextById(662) + ShortenPath(from) + "\r" + TextById(663) + ShortenPath(to));
+    return SetProgressText(wnd, TextById(662) + ShortenPath(from) + "\r" + TextById(663) +
+                                    ShortenPath(to));
 }
 
 void StripDriveAndRoot(std::string &name) {

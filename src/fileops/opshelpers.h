@@ -8,25 +8,13 @@
 #pragma once
 
 #include "platform/core/winmsg.h"
+#include "shared/progresscmd.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class tfilecollection;
-
-// Progress-window commands (WM_COMMAND wParam) and what lParam points to.
-namespace progcmd {
-constexpr unsigned ItemPercent =
-    120; // int32_t*: 0..100 moves the bar, more polls; 0xFFFF back = cancelled
-constexpr unsigned SecondPercent = 121; // the overall percent itself
-constexpr unsigned Text = 122;          // const char*: text line; result 1 when cancelled
-constexpr unsigned Action = 123;        // const char*: action line, shows the window
-constexpr unsigned Total = 124;         // const int64_t*: bytes of the whole job
-constexpr unsigned Bytes = 125;         // const int64_t[2]*: bytes done before the item, item size
-constexpr unsigned Close = 0xF060;      // SC_CLOSE
-constexpr unsigned PostedPercent = WM_USER + 258; // posted, lParam = percent
-} // namespace progcmd
 
 // Layouts of the progress window an operation asks for.
 enum class ProgressLayout { OneBar = 1, TwoBars = 2 };
@@ -60,18 +48,11 @@ void OpBeep(unsigned sound);
 void OpNoteDirCreated(const std::string &dir);
 void OpNoteDirRemoved(const std::string &dir);
 
-// Progress window through its messages. All answer "cancelled" where the
-// protocol reports it; a handle of 0 is never cancelled.
+// The progress window, opened through the hook and shown with its caption,
+// and closed; between the two it is driven by the commands of
+// shared/progresscmd.h. A handle of 0 is never cancelled.
 HWND OpenOperationProgress(HWND owner, ProgressLayout layout, const std::string &caption);
 void CloseOperationProgress(HWND &wnd);
-void ProgressAction(HWND wnd, const std::string &text);
-bool ProgressText(HWND wnd, const std::string &text);
-bool ProgressPercent(HWND wnd, int percent);
-// Posted percent (no answer): used inside directory trees.
-void ProgressPostPercent(HWND wnd, int percent);
-bool ProgressCancelled(HWND wnd);
-void ProgressTotal(HWND wnd, int64_t total);
-void ProgressBytes(HWND wnd, int64_t done, int64_t size);
 
 // Lets the user interface repaint: pending messages three times.
 void ProcessPendingMessages();

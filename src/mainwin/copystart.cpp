@@ -27,9 +27,7 @@ void NotImplemented(TQORVANMAIN &w) {
 
 // The archive file of an archive panel is a ZIP file.
 bool SourceArchiveIsZip() {
-    std::string archive = GetPanelRawPath(SourceSide);
-    RemoveBackslash(archive);
-    return GetArchiveType(archive) == PACKER_ZIP;
+    return GetArchiveType(PanelArchivePath(SourceSide).archive) == PACKER_ZIP;
 }
 
 // The file list of the source panel takes the focus after a button.
@@ -40,9 +38,9 @@ void FocusSourceList(TQORVANMAIN &w) {
 // An archive path with "/" between the archive file and the part inside it,
 // the form archive handling takes for a target inside an archive.
 std::string WithArchiveSeparator(int side, std::string full) {
-    const size_t raw = GetPanelRawPath(side).size();
-    if (full.size() > raw && raw > 0 && full[raw - 1] == '\\')
-        full[raw - 1] = '/';
+    const size_t archiveEnd = PanelArchivePath(side).archive.size();
+    if (archiveEnd > 0 && full.size() > archiveEnd + 1 && full[archiveEnd] == '\\')
+        full[archiveEnd] = '/';
     return full;
 }
 

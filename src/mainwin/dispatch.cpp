@@ -560,8 +560,7 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
             cur.pop_back();
         if (IsRootPath(path))
             return;
-        const size_t k = cur.find_last_of('\\');
-        PendingCaretName = k == std::string::npos ? cur : cur.substr(k + 1);
+        PendingCaretName = LeafOf(cur);
         path = cur;
         CutLastComponent(path);
     } else {

@@ -7,6 +7,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/matchtpl.h"
@@ -43,10 +44,9 @@ bool IsDeletableWorkFolder(const std::string &dir) {
     if (!ProgramToLinux(dir, linuxPath))
         return false;
     const std::string base = PrivateTempDir();
-    const size_t slash = linuxPath.rfind('/');
-    if (base.empty() || slash == std::string::npos || linuxPath.substr(0, slash) != base)
+    if (base.empty() || LinuxParentOf(linuxPath) != base)
         return false;
-    if (!BeginsWithQv(linuxPath.substr(slash + 1)))
+    if (!BeginsWithQv(LinuxLeafOf(linuxPath)))
         return false;
     FsStat st;
     return FsLinkStatPath(linuxPath, st) == 0 && st.isDir;

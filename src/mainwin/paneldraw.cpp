@@ -50,11 +50,6 @@ bool IsLower(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-std::string LastComponent(const std::string &name) {
-    size_t k = name.find_last_of('\\');
-    return k == std::string::npos ? name : name.substr(k + 1);
-}
-
 // Whether the panel's names are paths with "\\" between their components
 // (archives, the flat view, result lists) rather than plain folder entries.
 bool NamesHoldPaths(int side) {
@@ -185,12 +180,7 @@ void NiceCaseEntryName(std::string &name, std::string &ext, bool isDir, bool las
     if (!LongNamesOn || !Small83Names || hasSecondName)
         return;
     // Only the last path component counts; what comes before stays as it is.
-    size_t from = 0;
-    if (lastComponent) {
-        size_t k = name.find_last_of('\\');
-        if (k != std::string::npos)
-            from = k + 1;
-    }
+    const size_t from = lastComponent ? FindAfterLast(name, '\\') : 0;
     const std::string part = name.substr(from);
     const size_t maxName = (!lastComponent && isDir) ? 12 : 8;
     if (part.empty() || part.size() > maxName || ext.size() > 3)
@@ -291,7 +281,7 @@ void RowNameParts(int side, const tfileitem &e, int view, bool forStatus, std::s
     // whole, even one that holds a backslash.
     if (!forStatus && NamesHoldPaths(side) &&
         (archive || view == ViewBrief || (view == ViewFull && ps.resultListMark == 0)))
-        name = LastComponent(name);
+        name = std::string(LeafOf(name));
 }
 
 void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const DrawRowOptions &o) {
@@ -366,7 +356,7 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
             DrawTreeLines(p, rect, depth - 1, e.SizeLow, expanded, TreeIndent(), lineColor);
         rect.setLeft(rect.left() + std::max(0, depth) * TreeIndent());
         if (int32_t(e.DateTime) >= 0)
-            name = LastComponent(e.GetNameText());
+            name = std::string(LeafOf(e.GetNameText()));
         shownExt.clear();
     }
 
@@ -558,9 +548,9 @@ int BriefColumnWidth(int side, const QFontMetrics &fm, int minimum) {
     int best = minimum;
     for (int i = 0; i < list.Count(); ++i) {
         const tfileitem &e = *list.At(i);
-        int w =
-            TextWidth(fm, NamesHoldPaths(side) ? LastComponent(e.GetNameText()) : e.GetNameText()) +
-            iconW + 2 + 1;
+        int w = TextWidth(fm, NamesHoldPaths(side) ? std::string(LeafOf(e.GetNameText()))
+                                                   : e.GetNameText()) +
+                iconW + 2 + 1;
         if (e.IsDirectory())
             w += brackets;
         best = std::max(best, w);

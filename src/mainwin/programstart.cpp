@@ -10,6 +10,7 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "panel/treecache.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"
@@ -46,11 +47,6 @@ bool shellStartupRan = false;
 // The delay is a 16-bit number of seconds.
 constexpr int MaxStartupDelay = 32767;
 
-std::string NamePart(const std::string &path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // The units of the program in start order; each starts once, and the exit
 // procedures run in reverse at the end.
 void RegisterProgramUnits(const std::vector<std::string> &params) {
@@ -77,7 +73,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
 bool IsWindowsShell() {
     const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
     const std::string own = ExecutableFileName();
-    return !shell.empty() && !own.empty() && EqualNoCaseAscii(NamePart(shell), own);
+    return !shell.empty() && !own.empty() && EqualNoCaseAscii(LastComponentOf(shell), own);
 }
 
 void RunShellStartup() {

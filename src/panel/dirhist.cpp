@@ -27,7 +27,7 @@ bool StartsNoCase(const std::string &text, const char *prefix) {
 
 std::string DirHistoryText(const std::string &path, int archivePrefixLen) {
     std::string text;
-    if (path.size() >= 2 && path[0] >= '0' && path[0] <= '9' && path[1] == ':') {
+    if (IsRemoteDrivePath(path)) {
         int slot = path[0] - '0';
         int fw = GetConnectionFirewallNr(slot);
         if (fw >= 1)
@@ -41,17 +41,16 @@ std::string DirHistoryText(const std::string &path, int archivePrefixLen) {
         if (remote.empty() || remote[0] != '/')
             text += '/';
         text += remote;
-        if (text.back() != '/')
-            text += '/';
+        AppendSlash(text);
         return text;
     }
-    text = path;
-    if (archivePrefixLen > 0 && size_t(archivePrefixLen) < text.size() &&
-        (text[size_t(archivePrefixLen)] == '\\' || text[size_t(archivePrefixLen)] == '/'))
-        text[size_t(archivePrefixLen)] = '/';
-    else if (archivePrefixLen > 0 && size_t(archivePrefixLen) == text.size())
-        text += '/';
-    if (text.back() != '\\' && text.back() != '/')
+    // Inside an archive the archive's end is marked by "/", so that it can
+    // be found again.
+    if (archivePrefixLen > 0 && size_t(archivePrefixLen) <= path.size())
+        text = ArchivePathText(SplitArchivePath(path, size_t(archivePrefixLen)));
+    else
+        text = path;
+    if (!text.empty() && text.back() != '\\' && text.back() != '/')
         text += '\\';
     return text;
 }
@@ -128,11 +127,11 @@ void GoDirHistory(int side, const std::string &entry) {
         text = text.substr(blank + 1);
     }
     if (!StartsNoCase(text, "ftp://") && !StartsNoCase(text, "port://")) {
-        size_t slash = text.rfind('/');
+        ArchivePath inArchive;
         int archiveLen = 0;
-        if (slash != std::string::npos) {
-            archiveLen = int(slash);
-            text[slash] = '\\';
+        if (ParseArchivePath(text, inArchive)) {
+            archiveLen = int(inArchive.archive.size());
+            text = ArchivePanelPath(inArchive);
         }
         PanelState &p = Panels[side];
         if (p.resultListMark != 0 && p.savedViewMode == ViewBrief) {

@@ -77,24 +77,22 @@ std::string GetPanelFullPath(int side) {
     return s;
 }
 
+ArchivePath PanelArchivePath(int side) {
+    const PanelState &p = Panels[side];
+    return SplitArchivePath(p.path, size_t(std::max(0, p.collection->ArchivePrefixLen)));
+}
+
 std::string GetPanelRawPath(int side) {
     const PanelState &p = Panels[side];
     if (IsArchivePanel(side))
-        return p.path.substr(0, size_t(p.collection->ArchivePrefixLen)) + "\\";
+        return PanelArchivePath(side).archive + "\\";
     std::string s = p.path;
     AppendPathSeparator(s);
     return s;
 }
 
 std::string GetPanelPath(int side) {
-    std::string s = GetPanelRawPath(side);
-    if (IsArchivePanel(side)) {
-        s.pop_back();
-        size_t p = s.rfind('\\');
-        if (p != std::string::npos)
-            s.resize(p + 1);
-    }
-    return s;
+    return IsArchivePanel(side) ? ArchiveFolder(PanelArchivePath(side)) : GetPanelRawPath(side);
 }
 
 std::string GetPanelShortPath(int side) {

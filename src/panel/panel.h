@@ -13,6 +13,7 @@
 
 #include "panel/dirhist.h"
 #include "shared/fileitem.h"
+#include "shared/progpath.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,8 @@ void ResetPanels();
 // ---- Path getters (each returns a new text) ----
 
 bool IsArchivePanel(int side);
+// The archive file and the directory inside it that an archive panel shows.
+ArchivePath PanelArchivePath(int side);
 // The path with a trailing separator (inside an archive: archive plus inner directory).
 std::string GetPanelFullPath(int side);
 // The path with its separator; inside an archive cut after the archive file and "\".

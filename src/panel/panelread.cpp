@@ -26,34 +26,6 @@ char Lower(char c) {
     return LowerAsciiChar(c);
 }
 
-bool IsDriveLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool HasDrivePrefix(const std::string &p) {
-    return p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':';
-}
-
-// Length of the root without its last separator: 2 for "c:\", the length of
-// "\\server\share" for a UNC path, 0 otherwise.
-size_t RootStem(const std::string &p) {
-    if (HasDrivePrefix(p))
-        return 2;
-    if (IsUncPath(p)) {
-        size_t server = p.find('\\', 2);
-        if (server == std::string::npos)
-            return p.size();
-        size_t share = p.find('\\', server + 1);
-        return share == std::string::npos ? p.size() : share;
-    }
-    return 0;
-}
-
-std::string WithSep(std::string p) {
-    if (p.empty() || p.back() != '\\')
-        p += '\\';
-    return p;
-}
-
 // The form a directory path is kept in: no trailing "\" except on a root,
 // drive letter lower case.
 std::string Canonical(std::string p) {
@@ -118,13 +90,13 @@ std::unique_ptr<tfileitem> MakeItem(const std::string &name, const TFindEntry &e
 void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std::string &dir,
                      Filter &filter, int &number, EscWatch &esc, bool &stopped) {
     TFindEntry e;
-    FindFirstEntry(WithSep(dir) + "*.*", uint16_t(SearchAttrMask() | 0x10), e);
+    FindFirstEntry(JoinPath(dir, "*.*"), uint16_t(SearchAttrMask() | 0x10), e);
     while (FsError == 0 && !stopped) {
         if (esc.Stop() || filter.abort) {
             stopped = true;
             break;
         }
-        std::string full = WithSep(dir) + e.Name;
+        std::string full = JoinPath(dir, e.Name);
         if (e.Attr & 0x10) {
             // Links to directories are listed as directories elsewhere but
             // never walked into.
@@ -134,9 +106,9 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
             // (A name holding a backslash would read as a path here: it is
             // left out of the flat view; its folder lists it.)
             ++number;
-            list.Insert(
-                MakeItem(full.substr(WithSep(start).size()), e, number, uint8_t(e.Attr & 0x7F), 0)
-                    .release());
+            list.Insert(MakeItem(full.substr(JoinPath(start, {}).size()), e, number,
+                                 uint8_t(e.Attr & 0x7F), 0)
+                            .release());
         }
         FindNextEntry(e);
     }
@@ -146,24 +118,6 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
 } // namespace
 
 // ---- Path helpers ----
-
-void CutLastComponent(std::string &path) {
-    size_t p = path.rfind('\\');
-    if (p == std::string::npos)
-        p = path.rfind('/');
-    if (p == std::string::npos)
-        return;
-    std::string cut = path.substr(0, p);
-    if (path.size() >= 2 && path[1] == ':' && p <= 2) {
-        path = path.substr(0, 2) + "\\";
-        return;
-    }
-    if (IsUncPath(path) && cut.size() < RootStem(path))
-        return;
-    path = cut;
-    if (path.size() == 2 && path[1] == ':')
-        path += '\\';
-}
 
 void ResolvePanelPath(std::string &path, const std::string &base, int side) {
     std::string s = path;
@@ -182,10 +136,10 @@ void ResolvePanelPath(std::string &path, const std::string &base, int side) {
         s = s.substr(0, 2) + "\\" + s.substr(2);
     } else if (!s.empty() && s[0] == '\\') {
         std::string root = (HasDrivePrefix(base) || IsUncPath(base)) ? base : GetDriveCurDir(0);
-        root = root.substr(0, RootStem(root));
+        root = root.substr(0, RootStemLength(root));
         s = root + s;
     } else {
-        s = WithSep(base) + s;
+        s = JoinPath(base, s);
     }
 
     // Dots after a separator climb: ".." one level, "..." two, and so on.
@@ -211,7 +165,7 @@ void ResolvePanelPath(std::string &path, const std::string &base, int side) {
             continue;
         }
         std::string prefix = s.substr(0, p);
-        size_t stem = RootStem(s);
+        size_t stem = RootStemLength(s);
         for (size_t n = after - q; n > 1; --n) {
             if (prefix.size() <= stem)
                 break;
@@ -274,11 +228,8 @@ void RefillPanelList(int side, const std::string &path, std::unique_ptr<tfilecol
         if (top >= 0)
             p.top = top;
         std::string pending = PendingCaretName;
-        if (!pending.empty() && !IsArchivePanel(side)) {
-            size_t k = pending.find_last_of("\\/");
-            if (k != std::string::npos)
-                pending = pending.substr(k + 1);
-        }
+        if (!IsArchivePanel(side))
+            pending = LastComponentOf(pending);
         int caret = FindByName(c, pending);
         if (caret < 0)
             caret = FindByName(c, caretName);
@@ -328,7 +279,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     TFindEntry e;
     int err = 2;
     if (!OldStyleDir) {
-        FindFirstEntry(WithSep(path) + "*.*", attrMask, e);
+        FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
         err = FsError;
     }
 
@@ -341,27 +292,22 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         FindCloseEntry(e);
         if (failQuietly && err != FS_NO_MORE_FILES && err != FS_FILE_NOT_FOUND)
             return false;
-        std::string archive, inner;
+        ArchivePath inArchive;
         if (IsArchivePanel(side)) {
-            std::string prefix = p.path.substr(0, size_t(p.collection->ArchivePrefixLen));
-            if (CompareNoCaseN(path, prefix, prefix.size()) == 0 && path.size() >= prefix.size()) {
-                archive = path.substr(0, prefix.size());
-                inner = path.substr(prefix.size());
-            }
+            const ArchivePath shown = PanelArchivePath(side);
+            if (CompareNoCaseN(path, shown.archive, shown.archive.size()) == 0 &&
+                path.size() >= shown.archive.size())
+                inArchive = SplitArchivePath(path, shown.archive.size());
         }
-        std::string withSep = WithSep(path);
-        if (archive.empty() &&
+        std::string withSep = JoinPath(path, {});
+        if (inArchive.archive.empty() &&
             ((IsUncPath(withSep) && !IsUncServer(withSep)) || withSep.size() > 3)) {
-            archive = path;
+            inArchive.archive = path;
         }
-        if (!archive.empty()) {
-            bool candidate = !ZipMagic || GetPathKind(archive) == 1;
-            while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/'))
-                inner.erase(0, 1);
-            while (!inner.empty() && (inner.back() == '\\' || inner.back() == '/'))
-                inner.pop_back();
-            if (candidate && GetArchiveType(archive) != 0) {
-                ListArchive(archive, inner, mask, side, keepPos);
+        if (!inArchive.archive.empty()) {
+            bool candidate = !ZipMagic || GetPathKind(inArchive.archive) == 1;
+            if (candidate && GetArchiveType(inArchive.archive) != 0) {
+                ListArchive(inArchive.archive, inArchive.inner, mask, side, keepPos);
                 return true;
             }
         }
@@ -425,7 +371,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         }
         path = Canonical(valid);
         driveChanged = driveChanged || Lower(base[0]) != Lower(path[0]);
-        FindFirstEntry(WithSep(path) + "*.*", attrMask, e);
+        FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
         err = FsError;
     }
     if (err == 0)
@@ -436,7 +382,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     list->Duplicates = true;
     list->SetLastComponentOnly(flat);
     Filter filter(mask);
-    const bool isRoot = IsRootPath(WithSep(path));
+    const bool isRoot = IsRootPath(JoinPath(path, {}));
     bool dotDotSeen = false;
     int number = 0;
     EscWatch esc;
@@ -456,7 +402,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         if (accepted && flat && (attr & 0x10) && e.Name != "..") {
             accepted = false;
             if (!e.IsLink)
-                ListSubdirsFlat(*list, path, WithSep(path) + e.Name, filter, number, esc, stopped);
+                ListSubdirsFlat(*list, path, JoinPath(path, e.Name), filter, number, esc, stopped);
         }
         if (accepted) {
             ++number;
@@ -503,18 +449,12 @@ void ShowPanelPath(int side, const std::string &pathIn, int archiveLen, bool kee
     if (path.empty() || (path.back() != '\\' && path.back() != '/'))
         path += '\\';
     if (archiveLen > 0 && size_t(archiveLen) < path.size()) {
-        std::string archive = path.substr(0, size_t(archiveLen));
-        std::string inner = path.substr(size_t(archiveLen));
-        while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/'))
-            inner.erase(0, 1);
-        while (!inner.empty() && (inner.back() == '\\' || inner.back() == '/'))
-            inner.pop_back();
-        if (GetPathKind(archive) == 1) {
-            ListArchive(archive, inner, p.mask, side, keepPos);
+        const ArchivePath a = SplitArchivePath(path, size_t(archiveLen));
+        if (GetPathKind(a.archive) == 1) {
+            ListArchive(a.archive, a.inner, p.mask, side, keepPos);
             return;
         }
-        size_t k = archive.rfind('\\');
-        path = k == std::string::npos ? archive : archive.substr(0, k + 1);
+        path = ArchiveFolder(a);
     }
     ReadPanelDirectory(path, p.mask, side, keepPos, false,
                        keepPos && p.collection->LastComponentOnly());
@@ -524,9 +464,7 @@ void FocusEntryByPath(int side, const std::string &path, int archiveLen) {
     PanelState &p = Panels[side];
     std::string name;
     if (archiveLen > 0 && size_t(archiveLen) < path.size()) {
-        name = path.substr(size_t(archiveLen));
-        while (!name.empty() && (name.front() == '\\' || name.front() == '/'))
-            name.erase(0, 1);
+        name = SplitArchivePath(path, size_t(archiveLen)).inner;
     } else {
         std::string s = path;
         size_t k = s.find_last_of("\\/");
@@ -649,14 +587,9 @@ int32_t TextHash(const std::string &text, int offset) {
 bool ArchiveBusy = false;
 
 void SplitInner(const std::string &full, std::string &dir, std::string &name) {
-    size_t k = full.rfind('\\');
-    if (k == std::string::npos) {
-        dir.clear();
-        name = full;
-    } else {
-        dir = full.substr(0, k);
-        name = full.substr(k + 1);
-    }
+    name = LeafOf(full);
+    dir = DirPartOf(full);
+    RemoveBackslash(dir);
 }
 
 } // namespace
@@ -690,9 +623,7 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
     int32_t viewHash = int32_t(uint32_t(archiveHash) + uint32_t(TextHash(mask, 0)) +
                                uint32_t(TextHash(innerDir, 3)));
     int prefix = int(archive.size());
-    std::string shownPath = archive + "\\" + innerDir;
-    if (innerDir.empty())
-        shownPath = archive + "\\";
+    const std::string shownPath = ArchivePanelPath({archive, innerDir});
 
     if (uint32_t(viewHash) == p.storedChecksum && p.archiveCache && p.archiveHash == archiveHash) {
         SetPanelPath(side, shownPath, true);
@@ -746,9 +677,7 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
         if (rc != LISTING_END) {
             p.archiveCache.reset();
             p.archiveHash = -1;
-            size_t k = archive.rfind('\\');
-            ReadPanelDirectory(k == std::string::npos ? archive : archive.substr(0, k + 1), p.mask,
-                               side, keepPos);
+            ReadPanelDirectory(ArchiveFolder({archive, {}}), p.mask, side, keepPos);
             Host().Beep(0x30);
             MessageBox(0, TextById(165) + archive + "!", "Quorvane", 0x30);
             return;

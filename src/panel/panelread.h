@@ -22,8 +22,6 @@ bool ReadPanelDirectory(const std::string &path, const std::string &mask, int si
 // Makes a typed path absolute against `base` (drive letters, "\", "..",
 // "...", trailing blanks).
 void ResolvePanelPath(std::string &path, const std::string &base, int side);
-// Drops the last component; a root stays; "x:" gets its "\".
-void CutLastComponent(std::string &path);
 void GetTopAndCaretNames(tfilecollection &list, int side, std::string &topName,
                          std::string &caretName, int &distance);
 // Installs a new list and shows it; with restore the top row and caret go

@@ -124,16 +124,13 @@ void LoadPanelSettings(int side) {
 
     if (!IsUrl(path)) {
         if (IsUncPath(path)) {
-            std::string root = path;
-            CutToRoot(root);
-            AppendBackslash(root);
             TFindEntry e;
-            FindFirstEntry(root + "*.*", 0x37, e);
+            FindFirstEntry(RootOf(path) + "*.*", 0x37, e);
             int err = FsError;
             FindCloseEntry(e);
             if (err != 0 && err != 2)
                 path = DefaultRoot;
-        } else if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+        } else if (HasDrivePrefix(path)) {
             if (DriveFolder(DriveNumberOfLetter(path[0])).empty())
                 path = DefaultRoot;
         } else {

@@ -5,6 +5,7 @@
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
 #include "platform/core/drives.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
@@ -166,7 +167,7 @@ void ScanLevel(ScanState &s, const std::string &linuxDir, dev_t dev, const std::
         // Names the line format or the program's paths cannot carry.
         if (name.find_first_of("\\\r\n") != std::string::npos)
             continue;
-        std::string full = linuxDir == "/" ? "/" + name : linuxDir + "/" + name;
+        std::string full = LinuxJoin(linuxDir, name);
         FsStat st;
         if (FsLinkStatPath(full, st) != 0 || !st.isDir)
             continue;
@@ -266,14 +267,10 @@ void FlushTreeCacheChanges() {
 // ---- Files ----
 
 std::string TreeRootOf(const std::string &path) {
-    if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')
+    if (HasDrivePrefix(path))
         return std::string(1, Lower(path[0])) + ":\\";
-    if (IsUncPath(path) && !IsUncServer(path)) {
-        std::string root = path;
-        CutToRoot(root);
-        AppendBackslash(root);
-        return root;
-    }
+    if (IsUncPath(path) && !IsUncServer(path))
+        return RootOf(path);
     return {};
 }
 
@@ -290,12 +287,10 @@ int NormalizeTreeLine(std::string &text) {
         s.pop_back();
     // A drive root is "x:" followed by "\" or the end; a Linux name such as
     // "a:b" below the root keeps its colon.
-    if (s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':' && (s.size() == 2 || s[2] == '\\')) {
+    if (HasDrivePrefix(s) && (s.size() == 2 || s[2] == '\\')) {
         s.erase(0, 2);
     } else if (IsUncPath(s)) {
-        size_t server = s.find('\\', 2);
-        size_t share = server == std::string::npos ? std::string::npos : s.find('\\', server + 1);
-        s = share == std::string::npos ? std::string() : s.substr(share);
+        s.erase(0, RootStemLength(s));
     }
     // Components: empty ones and "." are dropped.
     std::string out;

@@ -5,6 +5,7 @@
 #include "shared/fileitem.h"
 
 #include "shared/casefold.h"
+#include "shared/progpath.h"
 #include "shared/settingfiles.h"
 
 SwitchSetting SortUpper{ConfigKey("SortUpper"), false};
@@ -28,8 +29,7 @@ void tfileitem::FindExtension() {
     extStart_ = std::string::npos;
     if (IsDirectory())
         return;
-    size_t compStart = name_.rfind('\\');
-    compStart = compStart == std::string::npos ? 0 : compStart + 1;
+    const size_t compStart = name_.size() - LeafOf(name_).size();
     size_t dot = name_.rfind('.');
     if (dot == std::string::npos || dot < compStart || dot == compStart)
         return;
@@ -199,16 +199,6 @@ inline int Sign64(int64_t v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-std::string_view LastComponent(std::string_view s) {
-    size_t p = s.rfind('\\');
-    if (p != std::string_view::npos)
-        s.remove_prefix(p + 1);
-    p = s.rfind('/');
-    if (p != std::string_view::npos)
-        s.remove_prefix(p + 1);
-    return s;
-}
-
 bool IsDotDot(const std::string &name) {
     return name == ".." || name == ".\\.";
 }
@@ -284,12 +274,12 @@ std::string_view tfilecollection::N0Text(const tfileitem &e) const {
     std::string_view s = e.GetNameText();
     if (e.ExtStart() != std::string::npos)
         s = s.substr(0, e.ExtStart());
-    return lastComponentOnly_ ? LastComponent(s) : s;
+    return lastComponentOnly_ ? LastComponentOf(s) : s;
 }
 
 std::string_view tfilecollection::N1Text(const tfileitem &e) const {
     std::string_view s = e.Ext();
-    return lastComponentOnly_ ? LastComponent(s) : s;
+    return lastComponentOnly_ ? LastComponentOf(s) : s;
 }
 
 int tfilecollection::NameCmp(std::string_view a, std::string_view b, bool dirs) const {
@@ -390,7 +380,7 @@ int tfilecollection::CompareFiles(const tfileitem &a, const tfileitem &b, bool &
         r = NameCmp(N1Text(a), N1Text(b), false);
         break;
     case SortByLastName:
-        r = NameCmp(LastComponent(a.GetNameText()), LastComponent(b.GetNameText()), false);
+        r = NameCmp(LastComponentOf(a.GetNameText()), LastComponentOf(b.GetNameText()), false);
         break;
     default:
         byName = false;

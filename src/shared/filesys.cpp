@@ -6,8 +6,10 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
+#include "platform/core/linuxpath.h"
 #include "shared/casefold.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 
 #include <array>
 #include <cstdlib>
@@ -29,32 +31,6 @@ std::string gCurDir;                    // the layer's current directory
 char UpperLetter(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool HasDrive(const std::string &p) {
-    return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':';
-}
-
-std::string JoinLinux(const std::string &dir, const std::string &name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// Length of the root part of an absolute program path: "x:\" or
-// "\\server\share\" (0 when there is none).
-size_t RootLength(const std::string &p) {
-    if (HasDrive(p) && p.size() >= 3 && p[2] == '\\')
-        return 3;
-    if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
-        size_t server = p.find('\\', 2);
-        if (server == std::string::npos)
-            return p.size();
-        size_t share = p.find('\\', server + 1);
-        return share == std::string::npos ? p.size() : share + 1;
-    }
-    return 0;
-}
-
 bool IsRoot(const std::string &abs) {
     size_t r = RootLength(abs);
     return r != 0 && (r == abs.size() || (r == abs.size() + 1));
@@ -101,15 +77,11 @@ const std::string &CurrentDir() {
     return gCurDir;
 }
 
-std::string WithBackslash(const std::string &dir) {
-    return (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
-}
-
 // Directory used for "x:" and "x:name": the current directory when it is on
 // that drive, else the drive's remembered one.
 std::string DriveBase(char letter) {
     const std::string &cur = CurrentDir();
-    if (HasDrive(cur) && UpperLetter(cur[0]) == UpperLetter(letter))
+    if (HasDrivePrefix(cur) && UpperLetter(cur[0]) == UpperLetter(letter))
         return cur;
     const std::string &d = gDriveDirs[size_t(UpperLetter(letter) - 'A')];
     if (!d.empty())
@@ -217,11 +189,7 @@ bool NextMatch(FsFindState &s, TFindEntry &e) {
             ++s.phase;
             if (!MatchPattern(s.pattern, name))
                 continue;
-            std::string target = s.linuxDir;
-            if (name == "..") {
-                size_t slash = target.rfind('/');
-                target = slash == 0 ? "/" : target.substr(0, slash);
-            }
+            std::string target = name == ".." ? LinuxParentOf(s.linuxDir) : s.linuxDir;
             if (FsStatPath(target, st) != 0)
                 continue;
             FillEntry(e, name, st, FA_DIRECTORY);
@@ -240,7 +208,7 @@ bool NextMatch(FsFindState &s, TFindEntry &e) {
             continue;
         if (FsStatAt(s.dir.Fd(), name.c_str(), st) != 0)
             continue; // removed while we looked
-        uint16_t attrs = FsDosAttributes(JoinLinux(s.linuxDir, name), st, &s.store);
+        uint16_t attrs = FsDosAttributes(LinuxJoin(s.linuxDir, name), st, &s.store);
         if (!Passes(uint8_t(attrs), s.mask))
             continue;
         FillEntry(e, name, st, attrs);
@@ -275,20 +243,17 @@ std::string FsAbsolutePath(const std::string &path) {
     if (path.empty())
         return CurrentDir();
     std::string abs;
-    if (HasDrive(path)) {
+    if (HasDrivePrefix(path)) {
         if (path.size() >= 3 && path[2] == '\\')
             abs = path;
         else
-            abs = WithBackslash(DriveBase(path[0])) + path.substr(2);
-    } else if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+            abs = JoinPath(DriveBase(path[0]), path.substr(2));
+    } else if (IsUncPath(path)) {
         abs = path;
     } else if (path[0] == '\\') {
-        abs = CurrentDir().substr(0, RootLength(CurrentDir()));
-        if (!abs.empty() && abs.back() == '\\')
-            abs.pop_back();
-        abs += path;
+        abs = CurrentDir().substr(0, RootStemLength(CurrentDir())) + path;
     } else {
-        abs = WithBackslash(CurrentDir()) + path;
+        abs = JoinPath(CurrentDir(), path);
     }
     return Normalise(abs);
 }
@@ -325,18 +290,17 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
         FsError = FS_FILE_NOT_FOUND;
         return;
     }
-    size_t slash = abs.rfind('\\');
-    std::string dir = abs.substr(0, slash);
-    if (slash + 1 <= rootLen)
-        dir = abs.substr(0, rootLen);
-    std::string last = abs.substr(slash + 1);
+    std::string last(LeafOf(abs));
+    std::string dir(DirPartOf(abs));
+    if (dir.size() > rootLen)
+        dir.pop_back(); // the separator, except the one that ends the root
     std::string linuxDir;
     if (!FsToLinux(dir, linuxDir))
         return;
     if (last.find_first_of("*?") == std::string::npos) {
         // One exact name.
         FsStat st;
-        std::string full = JoinLinux(linuxDir, last);
+        std::string full = LinuxJoin(linuxDir, last);
         int rc = FsStatPath(full, st);
         if (rc != 0) {
             FsError = rc;
@@ -395,8 +359,7 @@ int GetPathKind(const std::string &path) {
     if (path.empty())
         return 0;
     std::string abs = FsAbsolutePath(path);
-    size_t slash = abs.rfind('\\');
-    if (abs.find_first_of("*?", slash == std::string::npos ? 0 : slash) != std::string::npos) {
+    if (LeafOf(abs).find_first_of("*?") != std::string_view::npos) {
         // A pattern: what its first match is.
         TFindEntry e;
         FindFirstEntry(abs, 0x3F, e);
@@ -486,7 +449,7 @@ std::string GetDriveCurDir(int drive) {
         return {};
     }
     char letter = char('A' + drive - 1);
-    if (HasDrive(cur) && UpperLetter(cur[0]) == letter)
+    if (HasDrivePrefix(cur) && UpperLetter(cur[0]) == letter)
         return cur;
     std::string dir = GetDriveDir(letter, true);
     FsError = 0;
@@ -501,7 +464,7 @@ std::string GetDriveCurDirRemember(int drive) {
 }
 
 void SetCurDir(const std::string &path) {
-    bool bareDrive = path.size() == 2 && HasDrive(path);
+    bool bareDrive = path.size() == 2 && HasDrivePrefix(path);
     std::string abs = bareDrive ? GetDriveDir(path[0], false) : FsAbsolutePath(path);
     std::string linux;
     FsStat st;
@@ -525,7 +488,7 @@ void SetCurDirRemember(const std::string &path) {
     SetCurDir(path);
     if (FsError != 0)
         return;
-    if (HasDrive(gCurDir))
+    if (HasDrivePrefix(gCurDir))
         GetDriveCurDirRemember(UpperLetter(gCurDir[0]) - 'A' + 1);
     FsError = 0;
 }
@@ -555,7 +518,7 @@ void SwitchToDirRemember(const std::string &path) {
 }
 
 int ChangeDriveDir(std::string &path) {
-    if (HasDrive(path) && QueryDriveType(UpperLetter(path[0]) - 'A') == DRIVE_CDROM) {
+    if (HasDrivePrefix(path) && QueryDriveType(UpperLetter(path[0]) - 'A') == DRIVE_CDROM) {
         // A drive without a readable medium: nothing else happens.
         std::string folder = DriveFolder(UpperLetter(path[0]) - 'A');
         FsDir d;
@@ -568,8 +531,8 @@ int ChangeDriveDir(std::string &path) {
     std::string work = GetDriveCurDirRemember(0);
     if (FsError != 0)
         return FsError;
-    if (HasDrive(path)) {
-        if (!HasDrive(work) || UpperLetter(work[0]) != UpperLetter(path[0]))
+    if (HasDrivePrefix(path)) {
+        if (!HasDrivePrefix(work) || UpperLetter(work[0]) != UpperLetter(path[0]))
             return FS_PATH_NOT_FOUND;
     }
     path = work;
@@ -733,9 +696,8 @@ void ExpandSystemRoot(std::string &path) {
     const char *root = std::getenv("SystemRoot");
     if (!root)
         return;
-    std::string out = WithBackslash(root);
     std::string rest = path.substr(key.size());
     if (!rest.empty() && rest[0] == '\\')
         rest.erase(0, 1);
-    path = out + rest;
+    path = JoinPath(root, rest);
 }

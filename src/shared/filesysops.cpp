@@ -8,6 +8,7 @@
 #include "platform/core/fstrash.h"
 #include "platform/core/locations.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,17 +55,6 @@ bool LooksBinary(const char *p, int64_t n) {
         if ((unsigned char)p[i] < 7)
             return true;
     return false;
-}
-
-size_t RootLengthOf(const std::string &p) {
-    if (p.size() >= 3 && p[1] == ':' && p[2] == '\\')
-        return 3;
-    if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
-        size_t server = p.find('\\', 2);
-        size_t share = server == std::string::npos ? server : p.find('\\', server + 1);
-        return share == std::string::npos ? p.size() : share + 1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -383,8 +373,7 @@ uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std:
         return pre + hex;
     };
     std::string progDir = LinuxToProgram(dir);
-    if (!progDir.empty() && progDir.back() != '\\')
-        progDir += '\\';
+    AppendBackslash(progDir);
     if (unique != 0) {
         name = progDir + nameFor(unique);
         FsError = 0;
@@ -454,7 +443,7 @@ void SetDirCreatedNotifier(DirCreatedNotifier notifier) {
 
 FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
     std::string abs = FsAbsolutePath(path);
-    if (!path.empty() && path.back() == '\\' && abs.size() > RootLengthOf(abs))
+    if (!path.empty() && path.back() == '\\' && abs.size() > RootLength(abs))
         abs += '\\';
     FileHandle h = 0;
     int state;
@@ -467,7 +456,7 @@ FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
     if (state != FS_PATH_NOT_FOUND)
         return h;
     FsError = 0;
-    for (size_t i = RootLengthOf(abs); i < abs.size(); ++i) {
+    for (size_t i = RootLength(abs); i < abs.size(); ++i) {
         if (abs[i] != '\\')
             continue;
         std::string prefix = abs.substr(0, i);

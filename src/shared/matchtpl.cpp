@@ -86,14 +86,9 @@ bool IsDateBeyondRange(uint32_t stamp) {
 } // namespace
 
 void ParseTemplateNameMask(std::string_view searchFor, TMatchFile &tpl) {
-    size_t slash = searchFor.rfind('\\');
-    std::string_view mask = searchFor;
-    if (slash != std::string_view::npos) {
-        tpl.dirPart = std::string(searchFor.substr(0, slash));
-        mask = searchFor.substr(slash + 1);
-    } else {
-        tpl.dirPart.clear();
-    }
+    std::string_view mask = LeafOf(searchFor);
+    std::string_view dir = DirPartOf(searchFor);
+    tpl.dirPart = std::string(dir.substr(0, dir.empty() ? 0 : dir.size() - 1));
     if (mask.empty() || mask == "*.*") {
         tpl.nameKind = TNK_ALL_FILES;
         tpl.nameMask = "*.*";
@@ -491,8 +486,7 @@ void RefreshColorFilterAges(std::time_t now) {
 
 int32_t GetFileColor(std::string_view name, std::string_view extension, uint64_t size,
                      uint32_t dosDateTime, uint8_t attributes, bool compressed) {
-    size_t slash = name.rfind('\\');
-    std::string fullName(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    std::string fullName(LeafOf(name));
     if (!extension.empty()) {
         fullName += '.';
         fullName += extension;

@@ -2,6 +2,7 @@
 #include "shared/startenv.h"
 
 #include "platform/core/drives.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "shared/strutil.h"
 
@@ -139,9 +140,7 @@ void ParseCommandLine(const std::vector<std::string> &params) {
 std::string ResolveSettingsPath(const std::string &path, const std::string &programPath) {
     if (path.size() < 2 || path[0] != '.' || path[1] != '\\')
         return path;
-    std::string dir = programPath.substr(0, FindAfterLast(programPath, '\\'));
-    AppendBackslash(dir);
-    return dir + path.substr(2);
+    return std::string(DirPartOf(programPath)) + path.substr(2);
 }
 
 std::string ChooseDefaultRoot(int driveTypeC, const std::string &programPath,
@@ -204,7 +203,7 @@ void InitStartEnvironment(const std::vector<std::string> &params) {
     std::string program = ProgramFilePath();
     MainIniPath = ResolveSettingsPath(MainIniPath, program);
     FtpIniPath = ResolveSettingsPath(FtpIniPath, program);
-    HelpFilePath = program.substr(0, FindAfterLast(program, '\\')) + "QORVAN.HLP";
+    HelpFilePath = std::string(DirPartOf(program)) + "QORVAN.HLP";
 }
 
 void FreeStartupBuffers() {

@@ -224,65 +224,6 @@ void BracketText(std::string &text, size_t max) {
 
 // ---- Paths ----
 
-bool IsUncPath(std::string_view p) {
-    return p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
-}
-
-bool IsUncServer(std::string_view p) {
-    if (!IsUncPath(p))
-        return false;
-    size_t start = 2;
-    if (start < p.size() && p[start] == '\\')
-        ++start;
-    size_t bs = ScanChar(p.substr(start), '\\');
-    return bs == std::string::npos || start + bs == p.size() - 1;
-}
-
-bool IsRootPath(std::string_view p) {
-    if (p.size() == 3 && p[1] == ':' && p[2] == '\\')
-        return true;
-    if (!IsUncPath(p))
-        return false;
-    // \\server\share, optionally followed by one backslash.
-    std::string_view rest = p.substr(2);
-    size_t bs = ScanChar(rest, '\\');
-    if (bs == std::string::npos || bs == 0)
-        return false;
-    std::string_view share = rest.substr(bs + 1);
-    if (!share.empty() && share.back() == '\\')
-        share.remove_suffix(1);
-    return !share.empty() && ScanChar(share, '\\') == std::string::npos;
-}
-
-void CutToRoot(std::string &p) {
-    if (p.size() >= 2 && p[1] == ':') {
-        if (p.size() > 3)
-            p.resize(3);
-        return;
-    }
-    if (!IsUncPath(p))
-        return;
-    size_t server = ScanChar(std::string_view(p).substr(2), '\\');
-    if (server == std::string::npos)
-        return;
-    size_t shareStart = 2 + server + 1;
-    size_t share = ScanChar(std::string_view(p).substr(shareStart), '\\');
-    if (share == std::string::npos)
-        return;
-    p.resize(shareStart + share + 1);
-}
-
-bool HasDriveOrUnc(std::string_view p) {
-    if (IsUncPath(p))
-        return true;
-    return p.size() >= 2 && p[1] == ':' &&
-           ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-}
-
-bool IsRemoteDrivePath(std::string_view p) {
-    return p.size() >= 2 && p[0] >= '0' && p[0] <= '9' && p[1] == ':';
-}
-
 bool IsDosDeviceName(std::string_view name) {
     std::string low(name);
     for (char &c : low)
@@ -309,41 +250,6 @@ bool HasExtension(std::string_view name, std::string_view ext) {
     std::string_view have =
         (!ext.empty() && ext[0] == '.') ? base.substr(dot) : base.substr(dot + 1);
     return SameTextFolded(have, ext);
-}
-
-void AppendBackslash(std::string &p) {
-    if (!p.empty() && p.back() != '\\')
-        p += '\\';
-}
-
-bool AppendBackslashMax(std::string &p, size_t max) {
-    if (p.empty() || p.back() == '\\')
-        return true;
-    if (p.size() + 1 > max)
-        return false;
-    p += '\\';
-    return true;
-}
-
-void AppendSlash(std::string &p) {
-    if (!p.empty() && p.back() != '/')
-        p += '/';
-}
-
-void AppendPathSeparator(std::string &p) {
-    if (p.empty() || p.back() == '/' || p.back() == '\\')
-        return;
-    p += (ScanChar(p, '/') != std::string::npos) ? '/' : '\\';
-}
-
-void RemoveBackslash(std::string &p) {
-    if (!p.empty() && p.back() == '\\')
-        p.pop_back();
-}
-
-void RemovePathSeparator(std::string &p) {
-    if (!p.empty() && (p.back() == '\\' || p.back() == '/'))
-        p.pop_back();
 }
 
 std::string GetProgramDir() {

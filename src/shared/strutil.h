@@ -1,5 +1,5 @@
-// The lowest layer of text helpers: character scans, quoting, paths in the
-// program's form ("c:\dir\name.ext", "\\server\share", "0:" for connections),
+// The lowest layer of text helpers: character scans, quoting, names and
+// display forms of paths (the paths themselves: shared/progpath.h),
 // environment values, comparisons without regard to case and hexadecimal text.
 // Texts are std::string holding bytes (UTF-8 where valid); helpers return new
 // values instead of filling caller buffers. The only state is the multi-byte
@@ -15,6 +15,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/formatter.h"
+#include "shared/progpath.h"
 
 // When set, character scans step over whole UTF-8 sequences, so a byte inside
 // a multi-byte character is never taken for the character searched for.
@@ -63,17 +64,9 @@ void UnquoteText(std::string &text);
 void BracketText(std::string &text, size_t max = std::string::npos);
 
 // ---- Paths ----
+// Root, separators, parent and name, joining and archive paths are in
+// shared/progpath.h (included above); these are names and display forms.
 
-bool IsUncPath(std::string_view p);
-// A UNC path naming only a server: "\\srv", "\\srv\".
-bool IsUncServer(std::string_view p);
-// "c:\", or "\\srv\share" with at most one trailing backslash.
-bool IsRootPath(std::string_view p);
-// "c:\a\b" -> "c:\"; "\\srv\share\a" -> "\\srv\share\"; others unchanged.
-void CutToRoot(std::string &p);
-bool HasDriveOrUnc(std::string_view p);
-// A digit and ":" (the pseudo drives of remote connections).
-bool IsRemoteDrivePath(std::string_view p);
 // "nul", "prn", "lpt<digit>", "com<digit>" in any case.
 bool IsDosDeviceName(std::string_view name);
 bool IsDotEntry(std::string_view name);
@@ -82,15 +75,6 @@ bool IsSubdirEntry(std::string_view name, unsigned attr);
 // Extension of the name part (behind its last dot) equals `ext` without
 // regard to case; an `ext` beginning with "." is compared with the dot.
 bool HasExtension(std::string_view name, std::string_view ext);
-void AppendBackslash(std::string &p);
-// Appends "\" only when the result fits in `max` bytes; false when it did not fit.
-bool AppendBackslashMax(std::string &p, size_t max);
-void AppendSlash(std::string &p);
-// "/" when the text already holds a "/", else "\"; nothing on an empty text
-// or one that ends with either separator.
-void AppendPathSeparator(std::string &p);
-void RemoveBackslash(std::string &p);
-void RemovePathSeparator(std::string &p);
 // The program's folder in program form, ending with "\".
 std::string GetProgramDir();
 // Display form of at most about 60 characters: "c:\dir1\...\dirN\file.txt".

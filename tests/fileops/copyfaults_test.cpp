@@ -287,7 +287,7 @@ class AppendingProgress : public FakeProgress {
   public:
     std::string file;
     LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && wParam == progcmd::ItemPercent &&
+        if (msg == WM_COMMAND && wParam == PC_ITEMPERCENT &&
             *reinterpret_cast<int32_t *>(lParam) == 100 && !file.empty()) {
             std::ofstream(file, std::ios::app) << "a late line\n";
             file.clear();

@@ -296,8 +296,7 @@ class ChangingProgress : public FakeProgress {
     int changeAtPoll = 3;
     std::function<void()> change;
     LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && wParam == progcmd::ItemPercent && polls + 1 == changeAtPoll &&
-            change)
+        if (msg == WM_COMMAND && wParam == PC_ITEMPERCENT && polls + 1 == changeAtPoll && change)
             change();
         return FakeProgress::HandleMessage(msg, wParam, lParam);
     }

@@ -54,7 +54,7 @@ class FakeProgress : public MessageTarget {
         if (msg != WM_COMMAND)
             return 0;
         switch (wParam) {
-        case progcmd::ItemPercent: {
+        case PC_ITEMPERCENT: {
             auto *v = reinterpret_cast<int32_t *>(lParam);
             int p = *v & 0xFFFF;
             if (p <= 100)
@@ -66,21 +66,21 @@ class FakeProgress : public MessageTarget {
             *v = cancel ? 0xFFFF : 0;
             return 0;
         }
-        case progcmd::Text:
+        case PC_TEXT:
             texts.push_back(reinterpret_cast<const char *>(lParam));
             return cancelAtPoll >= 0 && polls >= cancelAtPoll;
-        case progcmd::Action:
+        case PC_ACTION:
             action = reinterpret_cast<const char *>(lParam);
             return 0;
-        case progcmd::Total:
+        case PC_TOTAL:
             total = *reinterpret_cast<const int64_t *>(lParam);
             return 0;
-        case progcmd::Bytes: {
+        case PC_BYTES: {
             auto *v = reinterpret_cast<const int64_t *>(lParam);
             bytes.emplace_back(v[0], v[1]);
             return 0;
         }
-        case progcmd::Close:
+        case PC_CLOSE:
             closed = true;
             return 0;
         default:

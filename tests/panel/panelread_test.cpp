@@ -3,6 +3,7 @@
 // paths that cannot be read.
 #include "testutil.h"
 
+#include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "platform/core/dialogs.h"
 #include "testutil/fakearchive.h"
@@ -367,6 +368,38 @@ TEST_F(ArchiveReadTest, UnchangedArchiveKeepsItsList) {
     Write(W("b.zip"), "PK-changed-content");
     ShowPanelPath(LeftSide, P("b.zip\\"), int(P("b.zip").size()), true);
     EXPECT_EQ(reader.opens, 2);
+}
+
+// The place inside an archive survives the way through the history: the
+// entry marks the archive's end with "/", and going back shows the same
+// directory inside the same archive, also when folder and archive names hold
+// blanks and dots.
+TEST_F(ArchiveReadTest, HistoryLeadsBackIntoTheArchive) {
+    Mkdir(W("a dir.v2"));
+    Write(W("a dir.v2/my b.1.zip"), "PK-not-really");
+    const std::string archive = P("a dir.v2\\my b.1.zip");
+    ShowPanelPath(LeftSide, archive + "\\dir\\sub", int(archive.size()), false);
+    ASSERT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "b.txt", "c.txt"}));
+    EXPECT_EQ(GetDirHistoryEntry(LeftSide, GetDirHistoryPos(LeftSide)), archive + "/dir\\sub\\");
+    const ArchivePath shown = PanelArchivePath(LeftSide);
+    EXPECT_EQ(shown.archive, archive);
+    EXPECT_EQ(shown.inner, "dir\\sub");
+    EXPECT_EQ(GetPanelPath(LeftSide), P("a dir.v2") + "\\");
+
+    SourceSide = LeftSide;
+    ReadPanelDirectory(P(), "*.*", LeftSide, false);
+    ASSERT_EQ(Panels[LeftSide].path, P());
+    DirHistoryBackCommand();
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "b.txt", "c.txt"}));
+    EXPECT_EQ(GetPanelFullPath(LeftSide), archive + "\\dir\\sub\\");
+    EXPECT_EQ(PanelArchivePath(LeftSide).archive, archive);
+
+    // The archive's own top level comes back as well.
+    ShowPanelPath(LeftSide, archive + "\\", int(archive.size()), false);
+    ReadPanelDirectory(P(), "*.*", LeftSide, false);
+    DirHistoryBackCommand();
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "dir", "empty", "top.txt"}));
+    EXPECT_EQ(GetPanelRawPath(LeftSide), archive + "\\");
 }
 
 TEST_F(ArchiveReadTest, MissingInnerDirectoryLeavesThePanelAlone) {

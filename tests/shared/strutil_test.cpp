@@ -142,54 +142,6 @@ TEST_F(StrUtilQuote, QuotesAndBrackets) {
     EXPECT_EQ(b, "dir");
 }
 
-TEST_F(StrUtilPath, ClassifiesPaths) {
-    struct Case {
-        const char *p;
-        bool unc, uncServer, root, driveOrUnc, remote;
-    } cases[] = {
-        {"c:\\", false, false, true, true, false},
-        {"c:\\x", false, false, false, true, false},
-        {"C:", false, false, false, true, false},
-        {"\\\\srv\\share", true, false, true, true, false},
-        {"\\\\srv\\share\\", true, false, true, true, false},
-        {"\\\\srv\\share\\x", true, false, false, true, false},
-        {"\\\\srv\\share\\\\", true, false, false, true, false},
-        {"\\\\srv", true, true, false, true, false},
-        {"\\\\srv\\", true, true, false, true, false},
-        {"\\\\\\srv", true, true, false, true, false},
-        {"3:\\pub", false, false, false, false, true},
-        {"1:", false, false, false, false, true},
-        {"dir\\x", false, false, false, false, false},
-        {"", false, false, false, false, false},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(IsUncPath(c.p), c.unc) << c.p;
-        EXPECT_EQ(IsUncServer(c.p), c.uncServer) << c.p;
-        EXPECT_EQ(IsRootPath(c.p), c.root) << c.p;
-        EXPECT_EQ(HasDriveOrUnc(c.p), c.driveOrUnc) << c.p;
-        EXPECT_EQ(IsRemoteDrivePath(c.p), c.remote) << c.p;
-    }
-}
-
-TEST_F(StrUtilPath, CutsToRoot) {
-    struct Case {
-        const char *in, *out;
-    } cases[] = {
-        {"c:\\a\\b", "c:\\"},
-        {"c:\\", "c:\\"},
-        {"c:", "c:"},
-        {"\\\\srv\\share\\a\\b", "\\\\srv\\share\\"},
-        {"\\\\srv\\share", "\\\\srv\\share"},
-        {"\\\\srv", "\\\\srv"},
-        {"rel\\x", "rel\\x"},
-    };
-    for (const Case &c : cases) {
-        std::string s = c.in;
-        CutToRoot(s);
-        EXPECT_EQ(s, c.out) << c.in;
-    }
-}
-
 TEST_F(StrUtilPath, NamesAndExtensions) {
     for (const char *n : {"nul", "PRN", "lpt1", "Com9"})
         EXPECT_TRUE(IsDosDeviceName(n)) << n;
@@ -217,44 +169,6 @@ TEST_F(StrUtilPath, NamesAndExtensions) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(HasExtension(c.name, c.ext), c.has) << c.name << " / " << c.ext;
-}
-
-TEST_F(StrUtilPath, AppendsAndRemovesSeparators) {
-    struct Case {
-        const char *in, *backslash, *slash, *either;
-    } cases[] = {
-        {"", "", "", ""},
-        {"c:\\dir", "c:\\dir\\", "c:\\dir/", "c:\\dir\\"},
-        {"c:\\dir\\", "c:\\dir\\", "c:\\dir\\/", "c:\\dir\\"},
-        {"ftp/dir", "ftp/dir\\", "ftp/dir/", "ftp/dir/"},
-        {"ftp/dir/", "ftp/dir/\\", "ftp/dir/", "ftp/dir/"},
-    };
-    for (const Case &c : cases) {
-        std::string a = c.in, b = c.in, d = c.in;
-        AppendBackslash(a);
-        AppendSlash(b);
-        AppendPathSeparator(d);
-        EXPECT_EQ(a, c.backslash) << c.in;
-        EXPECT_EQ(b, c.slash) << c.in;
-        EXPECT_EQ(d, c.either) << c.in;
-    }
-    std::string m = "abc";
-    EXPECT_FALSE(AppendBackslashMax(m, 3));
-    EXPECT_EQ(m, "abc");
-    EXPECT_TRUE(AppendBackslashMax(m, 4));
-    EXPECT_EQ(m, "abc\\");
-
-    std::string r = "c:\\x\\\\";
-    RemoveBackslash(r);
-    EXPECT_EQ(r, "c:\\x\\");
-    r = "a/";
-    RemoveBackslash(r);
-    EXPECT_EQ(r, "a/");
-    RemovePathSeparator(r);
-    EXPECT_EQ(r, "a");
-    r = "";
-    RemovePathSeparator(r);
-    EXPECT_EQ(r, "");
 }
 
 TEST_F(StrUtilPath, ProgramDirIsTheExecutablesFolderInDriveForm) {

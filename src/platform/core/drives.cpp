@@ -19,6 +19,7 @@
 #include "platform/core/drives.h"
 
 #include "platform/core/ascii.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 
@@ -176,9 +177,7 @@ bool RemovableDevice(const Mount &m) {
     char real[PATH_MAX];
     if (!realpath(base.c_str(), real))
         return false;
-    std::string parent = real;
-    parent = parent.substr(0, parent.rfind('/'));
-    return ReadFlag(parent + "/removable");
+    return ReadFlag(LinuxJoin(LinuxParentOf(real), "removable"));
 }
 
 int TypeOfMount(const Mount *m) {

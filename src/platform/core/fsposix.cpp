@@ -2,6 +2,8 @@
 // takes Linux paths and answers with the program's error numbers.
 #include "platform/core/fsposix.h"
 
+#include "platform/core/linuxpath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -32,26 +34,6 @@ constexpr const char *kNtfsAttribName = "system.ntfs_attrib";
 constexpr long kNtfsMagic = 0x5346544e;  // classic ntfs driver
 constexpr long kNtfs3Magic = 0x7366746e; // ntfs3 driver
 constexpr long kFuseMagic = 0x65735546;  // ntfs-3g runs over FUSE
-
-std::string ParentOf(const std::string &path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return p.substr(0, slash);
-}
-
-std::string LeafOf(const std::string &path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
 
 bool IsDirPath(const std::string &path) {
     struct stat s;
@@ -217,7 +199,7 @@ int RenameRaw(const std::string &from, const std::string &to, const struct stat 
 // system that ignores case, or a second hard link. Move away through a
 // temporary name; if `to` still exists then, it was another name: move back.
 int RenameSameFile(const std::string &from, const std::string &to, const struct stat &sf) {
-    std::string temp = ParentOf(from) + "/.qvren-" + RandomSuffix();
+    std::string temp = LinuxJoin(LinuxParentOf(from), ".qvren-" + RandomSuffix());
     int rc = RenameRaw(from, temp, sf);
     if (rc != 0)
         return rc;
@@ -279,7 +261,7 @@ int FsErrorFromErrno(int err, const std::string &path, FsCall call) {
     case 0:
         return FS_OK;
     case ENOENT:
-        if (!path.empty() && !IsDirPath(ParentOf(path)))
+        if (!path.empty() && !IsDirPath(LinuxParentOf(path)))
             return FS_PATH_NOT_FOUND;
         return FS_FILE_NOT_FOUND;
     case ENOTDIR:
@@ -482,7 +464,7 @@ uint16_t FsDosAttributes(const std::string &path, const FsStat &st, FsAttrStore 
         attrs |= FA_DIRECTORY;
     if (!st.brokenLink && !(st.mode & S_IWUSR))
         attrs |= FA_READONLY;
-    std::string leaf = LeafOf(path);
+    std::string leaf = LinuxLeafOf(path);
     if (leaf.size() > 1 && leaf[0] == '.' && leaf != "..")
         attrs |= FA_HIDDEN;
     FsAttrStore local = FsAttrStore::Unknown;
@@ -525,7 +507,7 @@ int FsSetDosAttributes(const std::string &path, uint16_t attrs) {
     if (r == Stored::None || r == Stored::Unsupported)
         cur = 0;
     uint32_t wantBits = attrs & kStoredBits;
-    std::string leaf = LeafOf(path);
+    std::string leaf = LinuxLeafOf(path);
     if (leaf.size() > 1 && leaf[0] == '.') // hidden by its name already
         wantBits = (wantBits & ~FA_HIDDEN) | (cur & FA_HIDDEN);
     constexpr uint32_t kHS = FA_HIDDEN | FA_SYSTEM;
@@ -691,7 +673,7 @@ mode_t NewFileMode() {
 
 // ".qv~<pid>.<random>" in `dir`.
 std::string TempNameIn(const std::string &dir) {
-    return dir + "/" + kFsTempPrefix + std::to_string(::getpid()) + "." + RandomSuffix();
+    return LinuxJoin(dir, kFsTempPrefix + std::to_string(::getpid()) + "." + RandomSuffix());
 }
 
 // The process id a temporary name carries, or -1.
@@ -783,7 +765,7 @@ int FsNewFileBegin(const std::string &target, FsStagedFile &f) {
         f.sysErr = errno;
         return FsErrorFromErrno(errno, target, FsCall::Create);
     }
-    return StageIn(ParentOf(target), target, f);
+    return StageIn(LinuxParentOf(target), target, f);
 }
 
 int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
@@ -796,7 +778,7 @@ int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
         f.sysErr = errno;
         return ErrFromErrno(target);
     }
-    const std::string dir = ParentOf(target);
+    const std::string dir = LinuxParentOf(target);
     if (exists && (S_ISDIR(ls.st_mode) || StickyForbids(dir, ls))) {
         f.sysErr = S_ISDIR(ls.st_mode) ? EISDIR : EPERM;
         return FS_ACCESS_DENIED;
@@ -855,7 +837,7 @@ int FsStagedCommit(FsStagedFile &f, bool sync) {
         // The unnamed file needs a name of its own before it can be renamed
         // over the old entry in one step.
         for (int attempt = 0; f.temp.empty() && attempt < 16; ++attempt) {
-            std::string name = TempNameIn(ParentOf(f.target));
+            std::string name = TempNameIn(LinuxParentOf(f.target));
             if (LinkUnnamed(f.fd, name))
                 f.temp = name;
             else if (errno != EEXIST)
@@ -938,7 +920,7 @@ bool FsLiesWithin(const std::string &path, const std::string &dir) {
             return true;
         if (p == "/" || p == "." || p.empty())
             return false;
-        p = ParentOf(p);
+        p = LinuxParentOf(p);
     }
     return false;
 }
@@ -948,7 +930,7 @@ std::string FsDeepestExisting(const std::string &path) {
     for (;;) {
         if (IsDirPath(p) || p == "/" || p == ".")
             return p;
-        p = ParentOf(p);
+        p = LinuxParentOf(p);
     }
 }
 
@@ -1009,9 +991,9 @@ std::string FsResolvePath(const std::string &path) {
             return {};
         if (p == "/" || p.empty() || p == ".")
             return {};
-        rest.insert(0, LeafOf(p));
+        rest.insert(0, LinuxLeafOf(p));
         rest.insert(0, 1, '/');
-        p = ParentOf(p);
+        p = LinuxParentOf(p);
     }
 }
 
@@ -1067,7 +1049,7 @@ int FsReplaceWithLink(const std::string &text, const std::string &path, int *sys
     std::string temp;
     int err = FS_FILE_EXISTS;
     for (int attempt = 0; attempt < 16 && err == FS_FILE_EXISTS; ++attempt) {
-        temp = TempNameIn(ParentOf(path));
+        temp = TempNameIn(LinuxParentOf(path));
         err = FsMakeLink(text, temp, sysErr);
     }
     if (err != 0)
@@ -1432,7 +1414,7 @@ int FsWriteAll(int fd, const void *data, size_t size, int *sysErr) {
 int FsReplaceContent(const std::string &path, const std::string &data, int *sysErr) {
     if (sysErr)
         *sysErr = 0;
-    const std::string dir = ParentOf(path);
+    const std::string dir = LinuxParentOf(path);
     static std::mutex sweptMutex;
     static std::set<std::string> swept;
     bool first;

@@ -5,6 +5,7 @@
 #include "platform/core/fstrash.h"
 
 #include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,18 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ParentOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A folder of ours: made with 0700 when missing; refused when it is a link,
 // not a folder, or somebody else's.
@@ -44,7 +33,7 @@ bool EnsureDirs(const std::string &dir) {
     struct stat s;
     if (::stat(dir.c_str(), &s) == 0)
         return S_ISDIR(s.st_mode);
-    if (!EnsureDirs(ParentOf(dir)))
+    if (!EnsureDirs(LinuxParentOf(dir)))
         return false;
     return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
@@ -60,7 +49,7 @@ std::string TopDirOf(const std::string &dir) {
         return {};
     std::string p = dir;
     while (p != "/") {
-        std::string up = ParentOf(p);
+        std::string up = LinuxParentOf(p);
         struct stat u;
         if (::stat(up.c_str(), &u) != 0 || u.st_dev != s.st_dev)
             break;
@@ -127,21 +116,21 @@ int FsMoveToTrash(const std::string &linuxPath) {
     struct stat self;
     if (::lstat(linuxPath.c_str(), &self) != 0)
         return FsErrorFromErrno(errno, linuxPath);
-    std::string leaf = LeafOf(linuxPath);
+    std::string leaf = LinuxLeafOf(linuxPath);
     if (leaf.empty() || leaf == "." || leaf == "..")
         return FS_INVALID_PARAMETER;
-    char *realParent = ::realpath(ParentOf(linuxPath).c_str(), nullptr);
+    char *realParent = ::realpath(LinuxParentOf(linuxPath).c_str(), nullptr);
     if (!realParent)
         return FsErrorFromErrno(errno, linuxPath);
     std::string parent = realParent;
     std::free(realParent);
-    std::string original = (parent == "/" ? "" : parent) + "/" + leaf;
+    std::string original = LinuxJoin(parent, leaf);
 
     // Home trash when the entry lives on its file system.
     std::string trash, pathKey;
     std::string home = FsHomeTrashDir();
     struct stat hs;
-    std::string homeBase = ParentOf(home);
+    std::string homeBase = LinuxParentOf(home);
     if (::stat(FsDeepestExisting(homeBase).c_str(), &hs) == 0 && hs.st_dev == self.st_dev) {
         if (!EnsureDirs(homeBase) || !PrepareTrash(home))
             return FS_ACCESS_DENIED;
@@ -152,13 +141,13 @@ int FsMoveToTrash(const std::string &linuxPath) {
         if (top.empty())
             return FS_PATH_NOT_FOUND;
         std::string uid = std::to_string(::getuid());
-        std::string admin = (top == "/" ? "" : top) + "/.Trash";
+        std::string admin = LinuxJoin(top, ".Trash");
         struct stat as;
         if (::lstat(admin.c_str(), &as) == 0 && S_ISDIR(as.st_mode) && (as.st_mode & S_ISVTX) &&
             PrepareTrash(admin + "/" + uid)) {
             trash = admin + "/" + uid;
         } else {
-            trash = (top == "/" ? "" : top) + "/.Trash-" + uid;
+            trash = LinuxJoin(top, ".Trash-" + uid);
             if (!PrepareTrash(trash))
                 return errno == EROFS ? FS_WRITE_PROTECT : FS_ACCESS_DENIED;
         }

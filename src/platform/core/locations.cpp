@@ -3,6 +3,8 @@
 // cache and runtime folders, after the XDG base directory conventions.
 #include "platform/core/locations.h"
 
+#include "platform/core/linuxpath.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -43,7 +45,7 @@ std::string XdgBase(const char *var, const char *fallbackBelowHome) {
     if (!v.empty() && v[0] == '/')
         return StripTrailingSlashes(v);
     std::string home = HomeDir();
-    return (home == "/" ? std::string() : home) + "/" + fallbackBelowHome;
+    return LinuxJoin(home, fallbackBelowHome);
 }
 
 // Creates a folder and its missing parents; new folders get `mode`.
@@ -51,8 +53,8 @@ bool MakeDirs(const std::string &path, mode_t mode) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash), mode))
+    std::string parent = LinuxParentOf(path);
+    if (parent != path && !MakeDirs(parent, mode))
         return false;
     if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST)
         return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -82,10 +84,6 @@ std::string TempBase() {
             return StripTrailingSlashes(v);
     }
     return "/tmp";
-}
-
-std::string Join(const std::string &dir, const std::string &name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 // Names from the program may use backslashes between folders ("language\x.lng").
@@ -138,23 +136,21 @@ std::string ExecutableDir() {
     std::string exe = ExecutablePath();
     if (exe.empty())
         return ".";
-    size_t slash = exe.rfind('/');
-    g_exeDir = slash == 0 ? std::string("/") : exe.substr(0, slash);
+    g_exeDir = LinuxParentOf(exe);
     return g_exeDir;
 }
 
 std::string ExecutableFileName() {
-    std::string exe = ExecutablePath();
-    return exe.substr(exe.rfind('/') + 1);
+    return LinuxLeafOf(ExecutablePath());
 }
 
 std::string FindBesideProgram(const std::string &name) {
     std::string rel = LinuxRelative(name);
-    std::string inConfig = Join(ConfigDir(), rel);
+    std::string inConfig = LinuxJoin(ConfigDir(), rel);
     if (Exists(inConfig))
         return inConfig;
     std::string exeDir = ExecutableDir();
-    std::string beside = Join(exeDir, rel);
+    std::string beside = LinuxJoin(exeDir, rel);
     if (Exists(beside))
         return beside;
     // An installed program: <prefix>/bin/qorvan16 reads <prefix>/share/quorvane.
@@ -167,11 +163,11 @@ std::string FindBesideProgram(const std::string &name) {
 }
 
 std::string WritableBesideProgram(const std::string &name) {
-    return Join(ConfigDir(), LinuxRelative(name));
+    return LinuxJoin(ConfigDir(), LinuxRelative(name));
 }
 
 std::string PrivateTempDir() {
-    std::string dir = Join(TempBase(), "quorvane-" + std::to_string(geteuid()));
+    std::string dir = LinuxJoin(TempBase(), "quorvane-" + std::to_string(geteuid()));
     return PrivateDir(dir) ? dir : std::string();
 }
 
@@ -184,11 +180,11 @@ std::string RuntimeDir() {
     std::string base = Env("XDG_RUNTIME_DIR");
     struct stat st;
     if (!base.empty() && base[0] == '/' && stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::string dir = Join(StripTrailingSlashes(base), "quorvane");
+        std::string dir = LinuxJoin(StripTrailingSlashes(base), "quorvane");
         if (PrivateDir(dir))
             return dir;
     }
-    std::string dir = Join(TempBase(), "quorvane-" + std::to_string(geteuid()) + "-run");
+    std::string dir = LinuxJoin(TempBase(), "quorvane-" + std::to_string(geteuid()) + "-run");
     return PrivateDir(dir) ? dir : std::string();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 
 #include <cerrno>
@@ -275,11 +276,8 @@ std::string WriteTarget(const std::string &path) {
         if (n <= 0)
             return p;
         std::string target(buf, static_cast<size_t>(n));
-        if (target[0] != '/') {
-            size_t slash = p.rfind('/');
-            target =
-                (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + target;
-        }
+        if (target[0] != '/')
+            target = LinuxJoin(LinuxParentOf(p), target);
         p = target;
     }
     return p;

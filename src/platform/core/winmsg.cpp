@@ -38,18 +38,30 @@ class PostedMessageEvent : public QEvent {
         static const int type = QEvent::registerEventType();
         return static_cast<QEvent::Type>(type);
     }
-    PostedMessageEvent(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam)
-        : QEvent(EventType()), wnd_(wnd), msg_(msg), wParam_(wParam), lParam_(lParam) {}
+    PostedMessageEvent(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam, uint64_t serial)
+        : QEvent(EventType()), wnd_(wnd), msg_(msg), wParam_(wParam), lParam_(lParam),
+          serial_(serial) {}
     HWND wnd_;
     unsigned msg_;
     WPARAM wParam_;
     LPARAM lParam_;
+    uint64_t serial_; // in the order of posting
 };
 
 // Receives posted messages and Qt timer events and hands them to the window
 // table. Lives in the thread of the application object.
 class Dispatcher : public QObject {
   public:
+    uint64_t NextSerial() { return ++lastSerial_; }
+
+    // Messages (wnd, msg) posted up to now are dropped when they arrive.
+    void DropPosted(HWND wnd, unsigned msg) { dropUpTo_[{wnd, msg}] = lastSerial_; }
+
+    void ForgetWindow(HWND wnd) {
+        KillWindowTimers(wnd);
+        dropUpTo_.erase(dropUpTo_.lower_bound({wnd, 0u}), dropUpTo_.upper_bound({wnd, ~0u}));
+    }
+
     bool SetTimer(HWND wnd, unsigned id, unsigned ms) {
         KillTimer(wnd, id);
         // A zero interval would make Qt fire on every pass of the loop.
@@ -84,6 +96,9 @@ class Dispatcher : public QObject {
     bool event(QEvent *e) override {
         if (e->type() == PostedMessageEvent::EventType()) {
             auto *pm = static_cast<PostedMessageEvent *>(e);
+            auto dropped = dropUpTo_.find({pm->wnd_, pm->msg_});
+            if (dropped != dropUpTo_.end() && pm->serial_ <= dropped->second)
+                return true;
             // SendMessage checks the handle again: the window may have gone
             // while the message waited.
             SendMessage(pm->wnd_, pm->msg_, pm->wParam_, pm->lParam_);
@@ -101,6 +116,8 @@ class Dispatcher : public QObject {
     }
 
   private:
+    uint64_t lastSerial_ = 0;
+    std::map<std::pair<HWND, unsigned>, uint64_t> dropUpTo_;
     std::map<std::pair<HWND, unsigned>, int> byKey_;
     std::unordered_map<int, std::pair<HWND, unsigned>> byQtId_;
 };
@@ -129,7 +146,7 @@ MessageTarget::~MessageTarget() {
             HWND wnd = it->first;
             it = live.erase(it);
             if (Dispatcher *d = TheDispatcher(false))
-                d->KillWindowTimers(wnd);
+                d->ForgetWindow(wnd);
         } else {
             ++it;
         }
@@ -152,7 +169,7 @@ void UnregisterWindow(HWND wnd) {
     if (Table().live.erase(wnd) == 0)
         return;
     if (Dispatcher *d = TheDispatcher(false))
-        d->KillWindowTimers(wnd);
+        d->ForgetWindow(wnd);
 }
 
 bool IsWindow(HWND wnd) {
@@ -178,8 +195,14 @@ bool PostMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     Dispatcher *d = TheDispatcher(true);
     if (d == nullptr)
         return false;
-    QCoreApplication::postEvent(d, new PostedMessageEvent(wnd, msg, wParam, lParam));
+    QCoreApplication::postEvent(d,
+                                new PostedMessageEvent(wnd, msg, wParam, lParam, d->NextSerial()));
     return true;
+}
+
+void RemovePostedMessages(HWND wnd, unsigned msg) {
+    if (Dispatcher *d = TheDispatcher(false))
+        d->DropPosted(wnd, msg);
 }
 
 bool SetTimer(HWND wnd, unsigned id, unsigned ms) {

@@ -44,6 +44,10 @@ MessageTarget *WindowTarget(HWND wnd);
 LRESULT SendMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam);
 // Queues the message (needs a QCoreApplication); false for a dead handle.
 bool PostMessage(HWND wnd, unsigned msg, WPARAM wParam, LPARAM lParam);
+// Takes every message `msg` posted to `wnd` and not yet delivered out of the
+// queue (PeekMessage with PM_REMOVE for one message number); messages posted
+// afterwards are delivered as usual.
+void RemovePostedMessages(HWND wnd, unsigned msg);
 // WM_TIMER with wParam = id every `ms` milliseconds until KillTimer; a second
 // SetTimer with the same id restarts it.
 bool SetTimer(HWND wnd, unsigned id, unsigned ms);

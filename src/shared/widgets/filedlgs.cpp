@@ -330,12 +330,6 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
     if (Closed)
         return 0;
     if (msg == UM_PROGRESSPERCENT) {
-        if (pendingPercents > 0)
-            --pendingPercents;
-        if (stalePercents > 0) {
-            --stalePercents;
-            return 0;
-        }
         ShowItemPercent(static_cast<int>(lParam & 0xFFFF));
         return 0;
     }
@@ -393,7 +387,7 @@ LRESULT TDLG2FILEACTIONMIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lP
         return 0;
     case PC_BYTES: {
         // Percents posted for the previous item are stale now.
-        stalePercents = pendingPercents;
+        RemovePostedMessages(Handle(), UM_PROGRESSPERCENT);
         const auto *v = reinterpret_cast<const int64_t *>(lParam);
         if (TotalBytes > 0 && v) {
             DoneBytes = v[0];
@@ -512,39 +506,6 @@ HWND OpenStatusWindow(HWND ownerWnd, const std::string &title, const std::string
         HoldOwner(w, OwnerWidget(w->OwnerWnd));
     }
     return wnd;
-}
-
-void ShowProgressCaption(HWND wnd, const std::string &text) {
-    SendMessage(wnd, WM_COMMAND, PC_ACTION, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-bool SetProgressText(HWND wnd, const std::string &text) {
-    return SendMessage(wnd, WM_COMMAND, PC_TEXT, reinterpret_cast<LPARAM>(text.c_str())) == 1;
-}
-
-bool SetProgressPercent(HWND wnd, int16_t percent, bool wait) {
-    if (wait) {
-        int32_t v = percent; // sign-extended
-        SendMessage(wnd, WM_COMMAND, PC_ITEMPERCENT, reinterpret_cast<LPARAM>(&v));
-        return (v & 0xFFFF) == 0xFFFF && (static_cast<uint32_t>(v) >> 16) == 0;
-    }
-    if (PostMessage(wnd, UM_PROGRESSPERCENT, 0, static_cast<uint16_t>(percent)))
-        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)))
-            ++w->pendingPercents;
-    return false;
-}
-
-void SetProgressSecondPercent(HWND wnd, int percent) {
-    PostMessage(wnd, WM_COMMAND, PC_SECONDPERCENT, static_cast<uint16_t>(percent));
-}
-
-void SetProgressTotal(HWND wnd, int64_t total) {
-    SendMessage(wnd, WM_COMMAND, PC_TOTAL, reinterpret_cast<LPARAM>(&total));
-}
-
-void SetProgressBytes(HWND wnd, int64_t done, int64_t size) {
-    int64_t v[2] = {done, size};
-    SendMessage(wnd, WM_COMMAND, PC_BYTES, reinterpret_cast<LPARAM>(v));
 }
 
 void SetProgressCancelHandler(std::function<void(TDLG2FILEACTIONMIN *)> handler) {

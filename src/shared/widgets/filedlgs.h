@@ -1,7 +1,7 @@
 // Progress window of long operations. An operation opens one window over its
-// owner, drives it only through window messages (the progress commands below,
-// WM_COMMAND with the command in wParam), asks between steps whether the user
-// cancelled, and closes it at the end.
+// owner, drives it only through window messages (the progress commands of
+// shared/progresscmd.h, WM_COMMAND with the command in wParam), asks between
+// steps whether the user cancelled, and closes it at the end.
 //
 // Nested operations: a window opened while others are open becomes the
 // current one; the open windows form a stack and each keeps its own cancel
@@ -9,6 +9,7 @@
 // window makes the outer one current again with its owner still disabled.
 #pragma once
 
+#include "shared/progresscmd.h"
 #include "shared/widgets/morvform.h"
 
 #include <QElapsedTimer>
@@ -22,21 +23,6 @@ class QPushButton;
 class TPercentPanel;
 class TProgressTextLine;
 
-// Commands (WM_COMMAND wParam) and what lParam carries:
-constexpr unsigned PC_ITEMPERCENT =
-    120; // int32_t*: low word 0..100 moves the bar, more only polls;
-         // low word := 0xFFFF when cancelled, else 0 (high word kept)
-constexpr unsigned PC_SECONDPERCENT = 121; // the overall percent itself (posted)
-constexpr unsigned PC_TEXT =
-    122; // const char* (NUL-terminated): text line; result 1 when cancelled
-constexpr unsigned PC_ACTION = 123; // const char*: action line; shows a hidden window
-constexpr unsigned PC_TOTAL = 124;  // const int64_t*: total bytes of the job
-constexpr unsigned PC_BYTES = 125;  // const int64_t[2]*: bytes done before the item, item size
-constexpr unsigned PC_SHOWBACKGROUND = 128;
-constexpr unsigned PC_HIDEBACKGROUND = 129;
-constexpr unsigned PC_CLOSE = SC_CLOSE; // 61536
-// Posted percent of the current item, without range check or answer (lParam low word).
-constexpr unsigned UM_PROGRESSPERCENT = WM_USER + 258;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 
 // Layouts: 0 one bar, no minimise; 1 one bar; 2 two bars; 3 text and Cancel;
@@ -76,9 +62,6 @@ class TDLG2FILEACTIONMIN : public tMorvaForm {
     void CancelOperation();
     bool HasMinimizeBox() const { return WindowType != 0; }
 
-    // Posted percents that command 125 declared stale and that are still on
-    // their way; they are dropped when they arrive.
-    int pendingPercents = 0, stalePercents = 0;
     // Set when the window has been closed and waits to be freed: messages to
     // it are ignored from then on.
     bool Closed = false;
@@ -113,15 +96,6 @@ HWND OpenProgressWindow(HWND ownerWnd, int type, bool show);
 HWND OpenProgressWindowFor(HWND ownerWnd, int type);
 HWND OpenProgressWindowSimple(bool minimizable);
 HWND OpenStatusWindow(HWND ownerWnd, const std::string &title, const std::string &text);
-void ShowProgressCaption(HWND wnd, const std::string &text);
-// True when the user has cancelled.
-bool SetProgressText(HWND wnd, const std::string &text);
-// With `wait`: sends command 120 and answers whether the user cancelled;
-// without: posts UM_PROGRESSPERCENT and answers false.
-bool SetProgressPercent(HWND wnd, int16_t percent, bool wait);
-void SetProgressSecondPercent(HWND wnd, int percent);
-void SetProgressTotal(HWND wnd, int64_t total);
-void SetProgressBytes(HWND wnd, int64_t done, int64_t size);
 void SetProgressCancelHandler(std::function<void(TDLG2FILEACTIONMIN *)> handler);
 // The cancel state of that window (of the current window for 0 or a handle
 // that is gone).

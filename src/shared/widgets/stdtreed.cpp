@@ -4,6 +4,7 @@
 #include "platform/core/drives.h"
 #include "platform/ui/qtdialogs.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/widgets/dlgservices.h"
 
 #include "shared/widgets/translat.h"
@@ -20,14 +21,9 @@
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split) {
     std::string dir = text, name;
     if (split && !DirExists(dir)) {
-        size_t slash = dir.rfind('\\');
-        if (slash == std::string::npos) {
-            name = dir;
-            dir.clear();
-        } else {
-            name = dir.substr(slash + 1);
-            dir = dir.substr(0, slash);
-        }
+        name = LeafOf(text);
+        dir = DirPartOf(text);
+        RemoveBackslash(dir);
     }
     std::string chosen;
     if (!Services().ChooseDirectory(owner, dir, chosen))

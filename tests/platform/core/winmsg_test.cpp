@@ -132,6 +132,25 @@ TEST_F(WinMsgTest, MessagesToAGoneWindowAreDropped) {
     EXPECT_EQ(std::get<1>(log[0]), WM_USER + 2);
 }
 
+// Removing posted messages takes only the waiting ones of that window and
+// number: others, and those posted afterwards, arrive in order.
+TEST_F(WinMsgTest, RemovedPostedMessagesNeverArrive) {
+    std::vector<Msg> log;
+    Recorder a(&log), b(&log);
+    ASSERT_TRUE(PostMessage(a.wnd, WM_USER + 1, 1, 0));
+    ASSERT_TRUE(PostMessage(a.wnd, WM_USER + 2, 2, 0));
+    ASSERT_TRUE(PostMessage(b.wnd, WM_USER + 1, 3, 0));
+    ASSERT_TRUE(PostMessage(a.wnd, WM_USER + 1, 4, 0));
+    RemovePostedMessages(a.wnd, WM_USER + 1);
+    ASSERT_TRUE(PostMessage(a.wnd, WM_USER + 1, 5, 0));
+    RemovePostedMessages(b.wnd, WM_USER + 7); // nothing of that kind waits
+    ASSERT_TRUE(RunUntil([&] { return log.size() == 3; }));
+    RunFor(30);
+    const std::vector<Msg> expected = {
+        {a.wnd, WM_USER + 2, 2, 0}, {b.wnd, WM_USER + 1, 3, 0}, {a.wnd, WM_USER + 1, 5, 0}};
+    EXPECT_EQ(log, expected);
+}
+
 TEST_F(WinMsgTest, SendMessageCallsAtOnceAndMayReenter) {
     Recorder r;
     // Message WM_USER with wParam n answers n + the answer for n - 1.

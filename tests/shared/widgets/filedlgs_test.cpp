@@ -87,6 +87,23 @@ TEST(ProgressWindow, PostedPercentsAndStaleOnes) {
     CloseProgressWindow(h);
 }
 
+// Command 125 drops the percents still on their way, whoever posted them (the
+// engines post plain messages; the window cannot count them as they leave).
+TEST(ProgressWindow, StalePercentsOfAnySenderAreDropped) {
+    HWND h = OpenProgressWindow(0, 1, true);
+    SetProgressPercent(h, 30, true);
+    PostMessage(h, UM_PROGRESSPERCENT, 0, 80);
+    SetProgressPercent(h, 90, false);
+    SetProgressBytes(h, 0, 10);
+    Pump(20);
+    EXPECT_EQ(Win(h)->PercentBar->Percent(), 30);
+    // Percents posted after the command arrive.
+    PostMessage(h, UM_PROGRESSPERCENT, 0, 12);
+    Pump(20);
+    EXPECT_EQ(Win(h)->PercentBar->Percent(), 12);
+    CloseProgressWindow(h);
+}
+
 TEST(ProgressWindow, NestedWindowsFormAStackWithTheirOwnCancel) {
     Owner owner;
     HWND outer = OpenProgressWindowFor(owner.Handle(), 1);

@@ -1,0 +1,238 @@
+#include "shared/progpath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// One row per path form: what it is, where its root ends, and what the root,
+// name, folder part and parent helpers make of it.
+struct PathCase {
+    const char *p;
+    bool unc, uncServer, root, driveOrUnc, remote, drivePrefix;
+    size_t rootLength, stem;
+    const char *cutToRoot, *leaf, *dirPart, *cutLast;
+};
+
+const PathCase kPaths[] = {
+    // p, IsUncPath, IsUncServer, IsRootPath, HasDriveOrUnc, IsRemoteDrivePath,
+    // HasDrivePrefix, RootLength, RootStemLength, CutToRoot, LeafOf, DirPartOf,
+    // CutLastComponent
+    {"c:\\", false, false, true, true, false, true, 3, 2, "c:\\", "", "c:\\", "c:\\"},
+    {"c:\\x", false, false, false, true, false, true, 3, 2, "c:\\", "x", "c:\\", "c:\\"},
+    {"C:", false, false, false, true, false, true, 2, 2, "C:", "C:", "", "C:"},
+    // "c:name" is relative to the drive's current directory; CutToRoot keeps
+    // three characters of any text with ":" second.
+    {"c:name", false, false, false, true, false, true, 2, 2, "c:n", "c:name", "", "c:name"},
+    {"c:\\dir\\sub", false, false, false, true, false, true, 3, 2, "c:\\", "sub", "c:\\dir\\",
+     "c:\\dir"},
+    {"c:\\dir\\sub\\", false, false, false, true, false, true, 3, 2, "c:\\", "", "c:\\dir\\sub\\",
+     "c:\\dir\\sub"},
+    {"c:\\my dir\\a.b. c", false, false, false, true, false, true, 3, 2, "c:\\", "a.b. c",
+     "c:\\my dir\\", "c:\\my dir"},
+    // "." and ".." are names like any other here; folding them is the file
+    // layer's work.
+    {"c:\\dir\\..", false, false, false, true, false, true, 3, 2, "c:\\", "..", "c:\\dir\\",
+     "c:\\dir"},
+    {"c:\\.", false, false, false, true, false, true, 3, 2, "c:\\", ".", "c:\\", "c:\\"},
+    {"\\\\srv\\share", true, false, true, true, false, false, 11, 11, "\\\\srv\\share", "share",
+     "\\\\srv\\", "\\\\srv\\share"},
+    {"\\\\srv\\share\\", true, false, true, true, false, false, 12, 11, "\\\\srv\\share\\", "",
+     "\\\\srv\\share\\", "\\\\srv\\share"},
+    {"\\\\srv\\share\\x", true, false, false, true, false, false, 12, 11, "\\\\srv\\share\\", "x",
+     "\\\\srv\\share\\", "\\\\srv\\share"},
+    {"\\\\srv\\share\\x\\y z", true, false, false, true, false, false, 12, 11, "\\\\srv\\share\\",
+     "y z", "\\\\srv\\share\\x\\", "\\\\srv\\share\\x"},
+    {"\\\\srv\\share\\\\", true, false, false, true, false, false, 12, 11, "\\\\srv\\share\\", "",
+     "\\\\srv\\share\\\\", "\\\\srv\\share\\"},
+    {"\\\\srv", true, true, false, true, false, false, 5, 5, "\\\\srv", "srv", "\\\\", "\\\\srv"},
+    {"\\\\srv\\", true, true, false, true, false, false, 6, 5, "\\\\srv\\", "", "\\\\srv\\",
+     "\\\\srv"},
+    {"\\\\\\srv", true, true, false, true, false, false, 6, 6, "\\\\\\srv", "srv", "\\\\\\",
+     "\\\\\\srv"},
+    // Connections: a digit, ":" and the remote path with "/" between its
+    // parts. Only the parent knows their "/": names of entries never are
+    // connection paths, and a name may begin with a digit and ":".
+    {"0:/pub/x", false, false, false, false, true, false, 3, 2, "0:/", "0:/pub/x", "", "0:/pub"},
+    {"0:/pub", false, false, false, false, true, false, 3, 2, "0:/", "0:/pub", "", "0:/"},
+    {"0:/", false, false, false, false, true, false, 3, 2, "0:/", "0:/", "", "0:/"},
+    {"0:/a\\b", false, false, false, false, true, false, 3, 2, "0:/", "b", "0:/a\\", "0:/"},
+    {"1:", false, false, false, false, true, false, 2, 2, "1:", "1:", "", "1:"},
+    {"3:\\pub", false, false, false, false, true, false, 2, 2, "3:\\", "pub", "3:\\", "3:\\pub"},
+    {"3:a\\name", false, false, false, false, true, false, 2, 2, "3:a", "name", "3:a\\",
+     "3:a\\name"},
+    {"dir\\x", false, false, false, false, false, false, 0, 0, "dir\\x", "x", "dir\\", "dir"},
+    {"name.txt", false, false, false, false, false, false, 0, 0, "name.txt", "name.txt", "",
+     "name.txt"},
+    {"\\x", false, false, false, false, false, false, 0, 0, "\\x", "x", "\\", ""},
+    {"", false, false, false, false, false, false, 0, 0, "", "", "", ""},
+};
+
+TEST(ProgPath, EveryFormKnowsItsRootNameAndParent) {
+    for (const PathCase &c : kPaths) {
+        SCOPED_TRACE(c.p);
+        EXPECT_EQ(IsUncPath(c.p), c.unc);
+        EXPECT_EQ(IsUncServer(c.p), c.uncServer);
+        EXPECT_EQ(IsRootPath(c.p), c.root);
+        EXPECT_EQ(HasDriveOrUnc(c.p), c.driveOrUnc);
+        EXPECT_EQ(IsRemoteDrivePath(c.p), c.remote);
+        EXPECT_EQ(HasDrivePrefix(c.p), c.drivePrefix);
+        EXPECT_EQ(RootLength(c.p), c.rootLength);
+        EXPECT_EQ(RootStemLength(c.p), c.stem);
+        std::string s = c.p;
+        CutToRoot(s);
+        EXPECT_EQ(s, c.cutToRoot);
+        EXPECT_EQ(LeafOf(c.p), c.leaf);
+        EXPECT_EQ(DirPartOf(c.p), c.dirPart);
+        s = c.p;
+        CutLastComponent(s);
+        EXPECT_EQ(s, c.cutLast);
+    }
+}
+
+TEST(ProgPath, CuttingComponentsStopsAtTheRoot) {
+    // Walking up one component at a time always ends, at the root.
+    for (const char *start :
+         {"c:\\a\\b c\\d.e", "\\\\srv\\share\\a\\b", "0:/pub/a/b", "C:\\x\\..\\y"}) {
+        std::string p = start;
+        for (int i = 0; i < 10; ++i) {
+            std::string before = p;
+            CutLastComponent(p);
+            if (p == before)
+                break;
+            ASSERT_LT(p.size(), before.size()) << start;
+        }
+        std::string root = start;
+        root.resize(IsUncPath(start) ? RootStemLength(start) : RootLength(start));
+        EXPECT_EQ(p, root) << start;
+    }
+}
+
+TEST(ProgPath, RootOfEndsWithOneBackslash) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"c:\\a\\b", "c:\\"},
+        {"c:", "c:\\"},
+        {"c:\\", "c:\\"},
+        {"\\\\srv\\share", "\\\\srv\\share\\"},
+        {"\\\\srv\\share\\a", "\\\\srv\\share\\"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RootOf(c.in), c.out) << c.in;
+}
+
+TEST(ProgPath, AppendsRemovesAndJoinsSeparators) {
+    struct Case {
+        const char *in, *backslash, *slash, *either;
+    } cases[] = {
+        {"", "", "", ""},
+        {"c:\\dir", "c:\\dir\\", "c:\\dir/", "c:\\dir\\"},
+        {"c:\\dir\\", "c:\\dir\\", "c:\\dir\\/", "c:\\dir\\"},
+        {"ftp/dir", "ftp/dir\\", "ftp/dir/", "ftp/dir/"},
+        {"ftp/dir/", "ftp/dir/\\", "ftp/dir/", "ftp/dir/"},
+        {"0:/pub", "0:/pub\\", "0:/pub/", "0:/pub/"},
+    };
+    for (const Case &c : cases) {
+        std::string a = c.in, b = c.in, d = c.in;
+        AppendBackslash(a);
+        AppendSlash(b);
+        AppendPathSeparator(d);
+        EXPECT_EQ(a, c.backslash) << c.in;
+        EXPECT_EQ(b, c.slash) << c.in;
+        EXPECT_EQ(d, c.either) << c.in;
+    }
+    std::string m = "abc";
+    EXPECT_FALSE(AppendBackslashMax(m, 3));
+    EXPECT_EQ(m, "abc");
+    EXPECT_TRUE(AppendBackslashMax(m, 4));
+    EXPECT_EQ(m, "abc\\");
+
+    std::string r = "c:\\x\\\\";
+    RemoveBackslash(r);
+    EXPECT_EQ(r, "c:\\x\\");
+    r = "a/";
+    RemoveBackslash(r);
+    EXPECT_EQ(r, "a/");
+    RemovePathSeparator(r);
+    EXPECT_EQ(r, "a");
+    r = "";
+    RemovePathSeparator(r);
+    EXPECT_EQ(r, "");
+
+    struct Join {
+        const char *dir, *name, *out;
+    } joins[] = {
+        {"c:\\", "x", "c:\\x"},
+        {"c:\\dir", "x y.z", "c:\\dir\\x y.z"},
+        {"c:\\dir\\", "*.*", "c:\\dir\\*.*"},
+        {"c:", "x", "c:\\x"},
+        {"\\\\srv\\share", "*.*", "\\\\srv\\share\\*.*"},
+        {"c:\\dir", "", "c:\\dir\\"},
+        // No folder: the name below the root of the current drive.
+        {"", "x", "\\x"},
+    };
+    for (const Join &j : joins)
+        EXPECT_EQ(JoinPath(j.dir, j.name), j.out) << j.dir << " + " << j.name;
+}
+
+TEST(ProgPath, ArchivePathsSplitAtTheArchivesEnd) {
+    struct Split {
+        const char *path;
+        size_t archiveLen;
+        const char *archive, *inner;
+    } splits[] = {
+        {"c:\\a\\b.zip\\dir\\sub\\", 10, "c:\\a\\b.zip", "dir\\sub"},
+        {"c:\\a\\b.zip\\dir", 10, "c:\\a\\b.zip", "dir"},
+        {"c:\\a\\b.zip\\", 10, "c:\\a\\b.zip", ""},
+        {"c:\\a\\b.zip", 10, "c:\\a\\b.zip", ""},
+        {"c:\\a\\b.zip/dir\\", 10, "c:\\a\\b.zip", "dir"},
+        {"c:\\my files\\a b.tar.gz\\x y\\", 22, "c:\\my files\\a b.tar.gz", "x y"},
+        {"c:\\a.zip", 99, "c:\\a.zip", ""},
+    };
+    for (const Split &s : splits) {
+        ArchivePath a = SplitArchivePath(s.path, s.archiveLen);
+        EXPECT_EQ(a.archive, s.archive) << s.path;
+        EXPECT_EQ(a.inner, s.inner) << s.path;
+    }
+
+    EXPECT_EQ(ArchivePanelPath({"c:\\a\\b.zip", "dir\\sub"}), "c:\\a\\b.zip\\dir\\sub");
+    EXPECT_EQ(ArchivePanelPath({"c:\\a\\b.zip", ""}), "c:\\a\\b.zip\\");
+    EXPECT_EQ(ArchivePathText({"c:\\a\\b.zip", "dir\\sub"}), "c:\\a\\b.zip/dir\\sub");
+    EXPECT_EQ(ArchivePathText({"c:\\a\\b.zip", ""}), "c:\\a\\b.zip/");
+
+    struct Parse {
+        const char *text;
+        bool ok;
+        const char *archive, *inner;
+    } parses[] = {
+        {"c:\\a\\b.zip/dir\\sub\\", true, "c:\\a\\b.zip", "dir\\sub"},
+        {"c:\\a\\b.zip/", true, "c:\\a\\b.zip", ""},
+        {"\\\\srv\\share\\a.zip/x", true, "\\\\srv\\share\\a.zip", "x"},
+        {"c:\\my files\\a b.zip/x y\\", true, "c:\\my files\\a b.zip", "x y"},
+        // A local path holds no "/": the first one ends the archive, and the
+        // inner path keeps any later one.
+        {"c:\\a\\b.zip/dir/x", true, "c:\\a\\b.zip", "dir/x"},
+        {"c:\\dir\\", false, "", ""},
+        // A connection's "/" belong to the remote path.
+        {"0:/pub/a.zip", false, "", ""},
+        {"dir/x", false, "", ""},
+    };
+    for (const Parse &p : parses) {
+        ArchivePath a;
+        EXPECT_EQ(ParseArchivePath(p.text, a), p.ok) << p.text;
+        if (!p.ok)
+            continue;
+        EXPECT_EQ(a.archive, p.archive) << p.text;
+        EXPECT_EQ(a.inner, p.inner) << p.text;
+        // The text form reads back as itself.
+        ArchivePath again;
+        ASSERT_TRUE(ParseArchivePath(ArchivePathText(a), again));
+        EXPECT_EQ(again.archive, a.archive);
+        EXPECT_EQ(again.inner, a.inner);
+    }
+}
+
+} // namespace
