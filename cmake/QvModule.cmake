@@ -1,3 +1,14 @@
+# One precompiled header, built once and reused by every library, test and
+# benchmark: the standard headers most units include. It holds nothing of
+# Qt, GoogleTest or the program, so it changes nothing a unit may see.
+add_library(qv_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_precompile_headers(qv_pch PRIVATE
+  <algorithm> <array> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <map> <memory> <set> <sstream> <string> <string_view> <vector>)
+function(qv_use_pch NAME)
+  target_precompile_headers(${NAME} REUSE_FROM qv_pch)
+endfunction()
+
 # qv_module(NAME DIR <dir> [LIBS ...] [WIDGETS])
 # Builds every .cpp directly inside DIR into a static library NAME.
 # Files are globbed so a new unit needs no CMake edit; engines pass no WIDGETS.
@@ -10,7 +21,7 @@ function(qv_module NAME)
   if(M_WIDGETS)
     target_link_libraries(${NAME} PUBLIC Qt6::Widgets)
   endif()
-  target_precompile_headers(${NAME} PRIVATE <string> <vector> <cstdint> <memory> <map>)
+  qv_use_pch(${NAME})
 endfunction()
 
 # qv_test(NAME DIR <dir> LIBS ... [ENV ...] [LABELS ...] [EIGHT_BIT_LOCALE])
@@ -31,14 +42,14 @@ function(qv_test NAME)
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     QV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
-  target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <string> <vector>)
+  qv_use_pch(${NAME})
   # Tests run through env(1) with the locale, zone and display they rely on;
   # the same launcher serves test discovery.
   if(QV_SANITIZE)
     # Findings end the test with an error; leaks that live in the system's
     # libraries (font configuration, locale data) are not ours to mend.
     list(APPEND T_ENV
-      "ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
+      "ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()

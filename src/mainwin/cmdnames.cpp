@@ -2,11 +2,12 @@
 #include "mainwin/cmdnames.h"
 
 #include "platform/core/ascii.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/startenv.h"
 
-#include <fstream>
+#include <sstream>
 
 std::vector<ShortcutEntry> ShortcutTable;
 
@@ -31,9 +32,12 @@ constexpr uint16_t kVkF1 = 112;
 
 // Reads the file line by line with the line rules of the command-name file.
 template <typename F> void ForEachLine(const std::string &file, F f) {
-    std::ifstream in(file, std::ios::binary);
+    std::string data;
+    if (FsReadFile(file, data) != 0)
+        return;
+    std::istringstream in(data);
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() > kMaxLine)

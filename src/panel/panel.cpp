@@ -37,13 +37,19 @@ PanelHost &Host() {
     return *gHost;
 }
 
-static std::unique_ptr<tfilecollection> EmptyList() {
-    auto list = std::make_unique<tfilecollection>(1, 50, 0, false, SortDirsByName, 0);
+static std::unique_ptr<tfilecollection> EmptyList(bool dirsByName) {
+    auto list = std::make_unique<tfilecollection>(1, 50, 0, false, dirsByName, 0);
     list->Duplicates = true;
     return list;
 }
+static std::unique_ptr<tfilecollection> EmptyList() {
+    return EmptyList(SortDirsByName);
+}
 
-PanelState::PanelState() : collection(EmptyList()) {}
+// The panels are built at static start-up, possibly before the settings
+// objects of other units: their first list sorts folders as
+// SortDirsByName's default does.
+PanelState::PanelState() : collection(EmptyList(true)) {}
 PanelState::~PanelState() = default;
 
 void PanelState::InstallCollection(std::unique_ptr<tfilecollection> list) {

@@ -128,7 +128,7 @@ void LoadPanelSettings(int side) {
             FindFirstEntry(RootOf(path) + "*.*", 0x37, e);
             int err = FsError;
             FindCloseEntry(e);
-            if (err != 0 && err != 2)
+            if (err != 0 && err != FS_FILE_NOT_FOUND)
                 path = DefaultRoot;
         } else if (HasDrivePrefix(path)) {
             if (DriveFolder(DriveNumberOfLetter(path[0])).empty())

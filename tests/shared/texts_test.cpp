@@ -99,8 +99,9 @@ TEST_F(TextsTest, OwnTextsAreSortedAndFoundBesideTheGeneratedOnes) {
         SCOPED_TRACE(kOwnTable[i].id);
         EXPECT_GE(kOwnTable[i].id, 9000);
         EXPECT_LE(kOwnTable[i].id, 9999);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(kOwnTable[i - 1].id, kOwnTable[i].id);
+        }
         for (const Entry &e : kTable)
             EXPECT_NE(e.id, kOwnTable[i].id);
         const char *text = BuiltinText(kOwnTable[i].id);

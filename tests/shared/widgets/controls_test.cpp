@@ -35,6 +35,9 @@ struct EditHost {
         edit->show();
         edit->setFocus();
     }
+    // The parent outlives `reasons`: closing it takes the focus from the
+    // edit, which must not report into a vector already gone.
+    ~EditHost() { edit->OnGoingOff = nullptr; }
 };
 
 } // namespace
