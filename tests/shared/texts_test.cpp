@@ -635,6 +635,7 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
         {1452, "a list run over"},
         {9019, "refused template name"},
         {9021, "too many colours"},
+        {9023, "a constant chosen in an assignment"},
     };
     for (const auto &e : expected)
         EXPECT_TRUE(found.count(e.id)) << e.id << " (" << e.form << ")";
