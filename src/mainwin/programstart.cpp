@@ -57,6 +57,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
                   FreeStartupBuffers});
     // Every question of the program goes to its own dialogs from here on.
     RegisterUnit({"dialogs", UnitStage::UiBase, InstallWidgetsDialogs, {}});
+    RegisterUnit({"settingscheck", UnitStage::UiBase, ReportUnusableSettingsFiles, {}});
     RegisterUnit({"treecache", UnitStage::TreeCache, InitTreeCache, FreeTreeCacheQueues});
     RegisterUnit(LanguageUnit());
     RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});

@@ -1,13 +1,18 @@
 // Start-up environment and command line.
 #include "shared/startenv.h"
 
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
+#include "platform/core/profile.h"
 #include "shared/strutil.h"
+#include "shared/texts.h"
 
 #include <charconv>
 #include <climits>
+#include <filesystem>
 #include <unistd.h>
 
 bool IsWinNT = false;
@@ -30,9 +35,23 @@ int CommandLineSwitch = 0;
 
 namespace {
 
+constexpr int kTextSettingsUnplaceable = 9022;
+constexpr int kTextSettingsUnreadable = 9023;
+constexpr int kTextSettingsUnwritable = 9024;
+constexpr const char *kCaption = "Quorvane";
+
 // A Linux absolute path handed over on the command line takes its drive form.
 std::string ToProgramForm(const std::string &value) {
     return (!value.empty() && value[0] == '/') ? LinuxToProgram(value) : value;
+}
+
+// Settings files named by I= and F=; only those are checked at start.
+bool mainIniGiven = false;
+bool ftpIniGiven = false;
+
+std::string CurrentLinuxDir() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
 // Reads a value that starts at `pos`: up to the next '"' when it begins with
@@ -109,12 +128,16 @@ void ParseCommandLine(const std::vector<std::string> &params) {
                     break;
                 }
                 case 'I':
-                    if (!value.empty())
-                        MainIniPath = ToProgramForm(value);
+                    if (!value.empty()) {
+                        MainIniPath = SettingsPathFromCommandLine(value, CurrentLinuxDir());
+                        mainIniGiven = true;
+                    }
                     break;
                 case 'F':
-                    if (!value.empty())
-                        FtpIniPath = ToProgramForm(value);
+                    if (!value.empty()) {
+                        FtpIniPath = SettingsPathFromCommandLine(value, CurrentLinuxDir());
+                        ftpIniGiven = true;
+                    }
                     break;
                 case 'D':
                     if (!ParseWholeInt(value, StartDelay))
@@ -135,6 +158,19 @@ void ParseCommandLine(const std::vector<std::string> &params) {
             ++i; // anything else is stepped over one character at a time
         }
     }
+}
+
+std::string SettingsPathFromCommandLine(const std::string &value, const std::string &currentDir) {
+    if (value.empty() || value.find('\\') != std::string::npos ||
+        (value.size() >= 2 && value[1] == ':'))
+        return value;
+    if (value[0] == '/')
+        return LinuxToProgram(value);
+    if (value.find('/') == std::string::npos || currentDir.empty() || currentDir[0] != '/')
+        return value;
+    const std::string whole =
+        std::filesystem::path(LinuxJoin(currentDir, value)).lexically_normal().string();
+    return LinuxToProgram(whole);
 }
 
 std::string ResolveSettingsPath(const std::string &path, const std::string &programPath) {
@@ -190,6 +226,7 @@ void InitStartEnvironment(const std::vector<std::string> &params) {
 
     MainIniPath = "QORVAN.INI";
     FtpIniPath = "qvx_ftp.ini";
+    mainIniGiven = ftpIniGiven = false;
     StartDirLeft.clear();
     StartDirRight.clear();
     StartDelay = 0;
@@ -204,6 +241,30 @@ void InitStartEnvironment(const std::vector<std::string> &params) {
     MainIniPath = ResolveSettingsPath(MainIniPath, program);
     FtpIniPath = ResolveSettingsPath(FtpIniPath, program);
     HelpFilePath = std::string(DirPartOf(program)) + "QORVAN.HLP";
+}
+
+void ReportUnusableSettingsFiles() {
+    const struct {
+        bool given;
+        const std::string &file;
+    } files[] = {{mainIniGiven, MainIniPath}, {ftpIniGiven, FtpIniPath}};
+    for (const auto &f : files) {
+        if (!f.given)
+            continue;
+        int sysErr = 0;
+        const ProfileFileUse use = CheckProfileFile(f.file, sysErr);
+        if (use == ProfileFileUse::Usable)
+            continue;
+        std::string text;
+        if (use == ProfileFileUse::Unplaceable) {
+            text = FormatTextV(TextById(kTextSettingsUnplaceable), f.file);
+        } else {
+            const int id = use == ProfileFileUse::Unreadable ? kTextSettingsUnreadable
+                                                             : kTextSettingsUnwritable;
+            text = FormatTextV(TextById(id), ResolveProfilePath(f.file), FsSystemText(sysErr));
+        }
+        MessageBox(0, text, kCaption, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void FreeStartupBuffers() {

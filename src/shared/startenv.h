@@ -6,7 +6,9 @@
 // Command line (one argument per list element, as the program receives them):
 //   L=<dir>  R=<dir>   start directory of the left / right panel ("x:..." or a
 //                      Linux absolute path, which becomes its drive form)
-//   I=<file> F=<file>  main / FTP settings file (".\name" is beside the program)
+//   I=<file> F=<file>  main / FTP settings file (".\name" is beside the program,
+//                      a bare name in the config folder, a Linux path with a
+//                      folder in it is taken from the current folder)
 //   D=<n>              start-up delay in seconds
 //   <dir>              a bare start directory, alternately left and right
 //   /N /O -N -O        accepted, no effect
@@ -41,6 +43,14 @@ extern int CommandLineSwitch; // /N gives -1, /O gives 1; nothing reads it
 void InitStartEnvironment(const std::vector<std::string> &params);
 // Reads the arguments into the globals above (called by InitStartEnvironment).
 void ParseCommandLine(const std::vector<std::string> &params);
+// A settings file as I= or F= give it, in program form: a Linux absolute path
+// converted, a relative one with a folder ("./my.ini", "sub/my.ini") taken from
+// `currentDir` (a Linux absolute path) and converted; a bare name, ".\name"
+// and any name in program form stay as they are.
+std::string SettingsPathFromCommandLine(const std::string &value, const std::string &currentDir);
+// Tells through the dialog interface about each settings file named on the
+// command line that cannot be read or written (once the dialogs are there).
+void ReportUnusableSettingsFiles();
 // A path beginning with ".\" (any case) becomes the program's folder followed
 // by the rest; any other path is returned unchanged.
 std::string ResolveSettingsPath(const std::string &path, const std::string &programPath);

@@ -28,6 +28,10 @@ struct BuiltinEntry {
 constexpr BuiltinEntry kBuiltin[] = {
 #include "shared/stringtable.inc"
 };
+// Texts for ids the generated table leaves without words.
+constexpr BuiltinEntry kFilled[] = {
+#include "shared/filledtexts.inc"
+};
 // The program's own texts (ids 9000-9999), kept apart from the generated table.
 constexpr BuiltinEntry kOwn[] = {
 #include "shared/owntexts.inc"
@@ -137,7 +141,8 @@ int ParseLineId(std::string_view s) {
 
 const char *BuiltinText(int id) {
     for (const auto &table :
-         {std::span<const BuiltinEntry>(kBuiltin), std::span<const BuiltinEntry>(kOwn)}) {
+         {std::span<const BuiltinEntry>(kBuiltin), std::span<const BuiltinEntry>(kFilled),
+          std::span<const BuiltinEntry>(kOwn)}) {
         const auto it = std::lower_bound(table.begin(), table.end(), id,
                                          [](const BuiltinEntry &e, int key) { return e.id < key; });
         if (it != table.end() && it->id == id)
@@ -335,6 +340,7 @@ const std::string &UiString(int id) {
 
 void InitLanguageUnit() {
     LoadLanguageFile();
+    LoadUiStrings();
 }
 
 UnitInfo LanguageUnit() {

@@ -80,7 +80,8 @@ void ReloadUiStrings();
 // One of the kept texts (empty before LoadUiStrings or for another id).
 const std::string &UiString(int id);
 
-// Unit start: loads the language file of the main settings file (MainIniPath).
+// Unit start: loads the language file of the main settings file (MainIniPath)
+// and the kept texts.
 void InitLanguageUnit();
 // The unit's entry for the unit table (start loads, exit frees).
 UnitInfo LanguageUnit();

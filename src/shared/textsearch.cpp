@@ -252,11 +252,41 @@ int64_t Backward(std::string_view buf, std::string_view pat, int64_t start, cons
     return -1;
 }
 
+char32_t DecodeAt(std::string_view s, size_t i, size_t &len);
+bool IsWordCodePoint(char32_t cp, bool underscore);
+
+// A whole word ends where a character that is no letter, digit (or "_")
+// stands. A byte that belongs to a whole UTF-8 character of two or more bytes
+// is judged by that character, so that curly quotes, dashes and no-break
+// spaces around a word are boundaries while accented letters are not; any
+// other byte is judged as a Windows-1252 character.
+bool WordByteIsLetter(uint8_t c, bool underscore) {
+    return Tables(CharsetAnsi).alnum[c] || (underscore && c == '_');
+}
+
+// The character that ends right before byte i.
+bool WordCharBefore(std::string_view buf, int64_t i, bool underscore) {
+    if (i <= 0 || i > int64_t(buf.size()))
+        return false;
+    size_t k = size_t(i) - 1;
+    for (int steps = 0; k > 0 && (U8(buf[k]) & 0xC0) == 0x80 && steps < 3; ++steps)
+        --k;
+    size_t len;
+    const char32_t cp = DecodeAt(buf, k, len);
+    if (len > 1 && k + len == size_t(i))
+        return IsWordCodePoint(cp, underscore);
+    return WordByteIsLetter(U8(buf[size_t(i) - 1]), underscore);
+}
+
+// The character that starts at byte i.
 bool WordCharAt(std::string_view buf, int64_t i, bool underscore) {
     if (i < 0 || i >= int64_t(buf.size()))
         return false;
-    uint8_t c = U8(buf[size_t(i)]);
-    return Tables(CharsetAnsi).alnum[c] || (underscore && c == '_');
+    size_t len;
+    const char32_t cp = DecodeAt(buf, size_t(i), len);
+    if (len > 1)
+        return IsWordCodePoint(cp, underscore);
+    return WordByteIsLetter(U8(buf[size_t(i)]), underscore);
 }
 
 int64_t WordForward(std::string_view buf, std::string_view pat, int64_t start,
@@ -266,7 +296,7 @@ int64_t WordForward(std::string_view buf, std::string_view pat, int64_t start,
         int64_t pos = Horspool(buf, pat, start, lower);
         if (pos < 0)
             return -1;
-        if (!WordCharAt(buf, pos - 1, true) && !WordCharAt(buf, pos + m, true))
+        if (!WordCharBefore(buf, pos, true) && !WordCharAt(buf, pos + m, true))
             return pos;
         start = pos + 1;
     }
@@ -277,7 +307,7 @@ int64_t WordBackward(std::string_view buf, std::string_view pat, int64_t start,
     const int64_t m = int64_t(pat.size());
     int64_t pos = Backward(buf, pat, start, lower);
     while (pos >= 0) {
-        if (!WordCharAt(buf, pos - 1, false) && !WordCharAt(buf, pos + m, false))
+        if (!WordCharBefore(buf, pos, false) && !WordCharAt(buf, pos + m, false))
             return pos;
         if (pos == 0)
             return -1;
@@ -329,6 +359,10 @@ char32_t DecodeAt(std::string_view s, size_t i, size_t &len) {
     return cp;
 }
 
+bool IsWordCodePoint(char32_t cp, bool underscore) {
+    return (underscore && cp == '_') || (cp < kRawByte && QChar::isLetterOrNumber(cp));
+}
+
 char32_t Fold(char32_t cp) {
     return cp >= kRawByte ? cp : QChar::toCaseFolded(cp);
 }
@@ -377,7 +411,7 @@ bool FoldedWordCharBefore(std::string_view s, size_t i) {
     char32_t cp = DecodeAt(s, k, len);
     if (k + len != i) // not one whole character: look at the last byte alone
         cp = U8(s[i - 1]) < 0x80 ? char32_t(U8(s[i - 1])) : kRawByte;
-    return cp == '_' || (cp < kRawByte && QChar::isLetterOrNumber(cp));
+    return IsWordCodePoint(cp, true);
 }
 
 bool FoldedWordCharAt(std::string_view s, size_t i) {
@@ -385,7 +419,7 @@ bool FoldedWordCharAt(std::string_view s, size_t i) {
         return false;
     size_t len;
     char32_t cp = DecodeAt(s, i, len);
-    return cp == '_' || (cp < kRawByte && QChar::isLetterOrNumber(cp));
+    return IsWordCodePoint(cp, true);
 }
 
 } // namespace

@@ -27,8 +27,11 @@ uint8_t UpperCaseChar(uint8_t ch, TextCharset charset);
 int64_t SearchText(std::string_view buf, std::string_view pat, int64_t start);
 int64_t SearchTextNoCase(std::string_view buf, std::string_view pat, int64_t start,
                          TextCharset charset);
-// Only whole words count: neither the byte before nor the one after the match
-// is a letter, digit or "_" (the block's ends count as blanks).
+// Only whole words count: neither the character before nor the one after the
+// match is a letter, digit or "_" (the block's ends count as blanks). Bytes of
+// a whole UTF-8 character of two or more bytes are judged by that character
+// (curly quotes, dashes and no-break spaces end a word, accented letters do
+// not); any other byte as a Windows-1252 character.
 int64_t SearchWord(std::string_view buf, std::string_view pat, int64_t start);
 int64_t SearchWordNoCase(std::string_view buf, std::string_view pat, int64_t start,
                          TextCharset charset);

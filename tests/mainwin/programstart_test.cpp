@@ -7,12 +7,15 @@
 #include "panel/dirhist.h"
 #include "platform/core/profile.h"
 #include "platform/core/units.h"
+#include "shared/texts.h"
 #include "testutil.h"
+#include "testutil/sandbox.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -112,6 +115,46 @@ TEST_F(ProgramRun, UnitsStartInStageOrderAndExitInReverse) {
               "<none>");
     EXPECT_FALSE(ShellStartFlag);
     EXPECT_FALSE(ShellStartupRan());
+}
+
+// The kept texts are there once the units have started, in the language of
+// the file the settings name.
+TEST_F(ProgramRun, KeptTextsAreLoadedAtStart) {
+    ResetUnitsForTests();
+    const std::string lang = (root_ / "test.lng").string();
+    std::ofstream(lang) << "657=\" k frei\"\r\n";
+    WriteConfig("QORVAN.INI", "[Configuration]\r\nLanguageIni=" + lang + "\r\n");
+    std::string free, of;
+    RegisterUnit({"probe",
+                  UnitStage::MainWindow,
+                  [&] {
+                      free = UiString(UI_K_FREE);
+                      of = UiString(UI_OF);
+                  },
+                  {}});
+    EXPECT_EQ(RunOnce(), 0);
+    EXPECT_EQ(free, " k frei");
+    EXPECT_EQ(of, " of ");
+}
+
+// "I=sub/my.ini" names a file below the folder the program was started in:
+// the settings the closing window saves land there, where crudini finds them,
+// and the file of the config folder stays untouched.
+TEST_F(ProgramRun, RelativeSettingsFileIsWrittenThere) {
+    ResetUnitsForTests();
+    const fs::path work = root_ / "work";
+    fs::create_directories(work / "sub");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    const int rc = RunOnce({"I=sub/my.ini", "L=" + (root_ / "work").string()});
+    fs::current_path(before);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(windowShown_);
+    const std::string ini = (work / "sub" / "my.ini").string();
+    ASSERT_TRUE(fs::exists(ini));
+    const std::string left = qvtest::Shell("crudini --get '" + ini + "' left path 2>&1");
+    EXPECT_NE(left.find("work"), std::string::npos) << left;
+    EXPECT_FALSE(fs::exists(root_ / "config" / "QORVAN.INI"));
 }
 
 TEST_F(ProgramRun, ShellModeRunsTheShellStartup) {

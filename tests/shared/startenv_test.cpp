@@ -1,10 +1,15 @@
 #include "shared/startenv.h"
 
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/strutil.h"
 #include "strutil_sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -122,6 +127,89 @@ TEST_F(StartEnv, SettingsPathsBesideTheProgram) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(ResolveSettingsPath(c.path, c.program), c.result) << c.path;
+}
+
+// I= and F= in Linux form: a relative path with a folder is taken from the
+// current folder; a bare name stays for the config folder, ".\" for the
+// program's folder, and the program's own form as it is.
+TEST_F(StartEnv, SettingsPathsFromTheCurrentFolder) {
+    const std::string cwd = root_ + "/work";
+    struct Case {
+        const char *value;
+        std::string linux; // where the file lies; empty: the value stays as it is
+    } cases[] = {
+        {"./my.ini", cwd + "/my.ini"},
+        {"sub/my.ini", cwd + "/sub/my.ini"},
+        {"./sub/./my.ini", cwd + "/sub/my.ini"},
+        {"../other/my.ini", root_ + "/other/my.ini"},
+        {"sub/", cwd + "/sub"},
+        {"/etc/qv/my.ini", "/etc/qv/my.ini"},
+        {"my.ini", ""},
+        {".\\my.ini", ""},
+        {"d:\\cfg\\my.ini", ""},
+        {"sub\\my.ini", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string got = SettingsPathFromCommandLine(c.value, cwd);
+        if (c.linux.empty()) {
+            EXPECT_EQ(got, c.value);
+            continue;
+        }
+        std::string back;
+        ASSERT_TRUE(ProgramToLinux(got, back)) << c.value << " -> " << got;
+        EXPECT_EQ(back, c.linux) << c.value;
+    }
+
+    // Through the command line, from the process's current folder.
+    std::filesystem::create_directories(cwd);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(cwd);
+    InitStartEnvironment({"I=./my.ini", "F=sub/ftp.ini"});
+    std::filesystem::current_path(before);
+    std::string back;
+    ASSERT_TRUE(ProgramToLinux(MainIniPath, back));
+    EXPECT_EQ(back, cwd + "/my.ini");
+    ASSERT_TRUE(ProgramToLinux(FtpIniPath, back));
+    EXPECT_EQ(back, cwd + "/sub/ftp.ini");
+}
+
+// A settings file named on the command line that cannot serve is named in a
+// message; usable ones and the defaults say nothing.
+TEST_F(StartEnv, UnusableSettingsFilesAreReported) {
+    const std::string dir = root_ + "/cfg";
+    std::filesystem::create_directories(dir + "/folder.ini");
+    std::ofstream(dir + "/good.ini") << "[Configuration]\n";
+    const std::string log = root_ + "/dialogs.log";
+    setenv("QUORVANE_DIALOG_LOG", log.c_str(), 1);
+    struct Case {
+        std::vector<std::string> args;
+        const char *said; // a piece of the message, or nullptr for none
+    } cases[] = {
+        {{}, nullptr},
+        {{"I=" + dir + "/good.ini"}, nullptr},
+        {{"I=" + dir + "/new.ini"}, nullptr},
+        {{"I=" + dir + "/missing/my.ini"}, "Settings cannot be saved in"},
+        {{"F=" + dir + "/folder.ini"}, "cannot be read (Is a directory)"},
+        {{"I=q:\\nowhere\\my.ini"}, "its name places it in no folder"},
+        {{"I=sub\\my.ini"}, "its name places it in no folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "defaults" : c.args[0]);
+        std::filesystem::remove(log);
+        ClearDialogAnswers();
+        QueueDialogAnswer(IDOK);
+        InitStartEnvironment(c.args);
+        ReportUnusableSettingsFiles();
+        std::ifstream in(log);
+        std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+    }
+    ClearDialogAnswers();
+    unsetenv("QUORVANE_DIALOG_LOG");
 }
 
 TEST_F(StartEnv, IdentityRootAndCaptions) {

@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -29,6 +34,9 @@ struct Entry {
 };
 constexpr Entry kTable[] = {
 #include "shared/stringtable.inc"
+};
+constexpr Entry kFilledTable[] = {
+#include "shared/filledtexts.inc"
 };
 constexpr Entry kOwnTable[] = {
 #include "shared/owntexts.inc"
@@ -91,22 +99,33 @@ TEST_F(TextsTest, BuiltinTableIsSortedAndEveryEntryIsFound) {
     EXPECT_EQ(BuiltinText(65000), nullptr);
 }
 
-// The program's own texts: sorted, inside their range, clear of the
-// generated ids, and found like the others.
-TEST_F(TextsTest, OwnTextsAreSortedAndFoundBesideTheGeneratedOnes) {
-    ASSERT_GT(std::size(kOwnTable), 0u);
-    for (size_t i = 0; i < std::size(kOwnTable); ++i) {
-        SCOPED_TRACE(kOwnTable[i].id);
-        EXPECT_GE(kOwnTable[i].id, 9000);
-        EXPECT_LE(kOwnTable[i].id, 9999);
-        if (i > 0) {
-            EXPECT_LT(kOwnTable[i - 1].id, kOwnTable[i].id);
+// The hand-kept tables: the texts for ids the generated table leaves without
+// words (below 9000) and the program's own texts (9000-9999). Each is sorted,
+// inside its range, clear of the generated ids, and found like the others.
+TEST_F(TextsTest, HandKeptTextsAreSortedAndFoundBesideTheGeneratedOnes) {
+    const struct {
+        const char *name;
+        std::span<const Entry> table;
+        int lo, hi;
+    } tables[] = {
+        {"filled", kFilledTable, 0, 8999},
+        {"own", kOwnTable, 9000, 9999},
+    };
+    for (const auto &t : tables) {
+        ASSERT_GT(t.table.size(), 0u) << t.name;
+        for (size_t i = 0; i < t.table.size(); ++i) {
+            SCOPED_TRACE(std::string(t.name) + " " + std::to_string(t.table[i].id));
+            EXPECT_GE(t.table[i].id, t.lo);
+            EXPECT_LE(t.table[i].id, t.hi);
+            if (i > 0) {
+                EXPECT_LT(t.table[i - 1].id, t.table[i].id);
+            }
+            for (const Entry &e : kTable)
+                EXPECT_NE(e.id, t.table[i].id);
+            const char *text = BuiltinText(t.table[i].id);
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, t.table[i].text);
         }
-        for (const Entry &e : kTable)
-            EXPECT_NE(e.id, kOwnTable[i].id);
-        const char *text = BuiltinText(kOwnTable[i].id);
-        ASSERT_NE(text, nullptr);
-        EXPECT_STREQ(text, kOwnTable[i].text);
     }
 }
 
@@ -413,6 +432,11 @@ TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
                    "- a popup with \"&20/80\" (31600) and the filter \"custom\" (51)\n"
                    "- the code 0 \"Not enough memory!\" (text 30008)\n"
                    "- the message 1322 or 1323 without a text\n"
+                   "- asks text id 402 (\"Patch it?\\n\\nProceed?\", Yes/No, question icon).\n"
+                   "- the first line \"Default command\" (text id 1356), then the names\n"
+                   "- shows \"Patched!\" (id 403); on failure \"Patch failed!\" (id 404).\n"
+                   "- Messages are ids (English texts: 608 \"Bad name!\", 609 \"Bad archive!\").\n"
+                   "- index of the method text: 3 \"-lh3-\", 4 \"-lh4-\"\n"
                    "\n"
                    "| ids | built-in English text (string table) |\n"
                    "|---|---|\n"
@@ -436,6 +460,11 @@ TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
         "{106, \"Copy \\\"%s\\\" to\"},",
         "{185, \"Insert disk!\"},",
         "{190, \"Line\\r\\nbreak\\ttab\"},",
+        "{402, \"Patch it?\\n\\nProceed?\"},",
+        "{403, \"Patched!\"},",
+        "{404, \"Patch failed!\"},",
+        "{608, \"Bad name!\"},",
+        "{609, \"Bad archive!\"},",
         "{640, \"Syntax %i\"},",
         "{641, \"Ident %i\"},",
         "{656, \"Search result:\"},",
@@ -448,11 +477,168 @@ TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
         "{1232, \"A\\nB\"},",
         "{1234, \"Connection lost, reconnect?\"},",
         "{1251, \"WARNING!\"},",
+        "{1356, \"Default command\"},",
         "{4001, \"OK\"},",
         "{4002, \"Cancel\"},",
         "{30008, \"Not enough memory!\"},",
     };
     EXPECT_EQ(got, want) << out;
+}
+
+// Every id the program asks TextById for has a text. The ids are read from
+// the sources: the numbers in the call's argument (a number a value is
+// compared with is none), a loop's range for "N + i", and for a named
+// argument the constant, the variable's assignments, the list it runs over or
+// the column of the table it is taken from. A call whose id cannot be found
+// this way fails the test, so that a new way of naming ids is taught here
+// rather than passed over.
+struct IdUse {
+    int id;
+    std::string where;
+};
+
+std::string ReadWhole(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream out;
+    out << f.rdbuf();
+    return out.str();
+}
+
+std::vector<int> NumbersIn(std::string expr) {
+    expr = std::regex_replace(expr, std::regex(R"((==|!=|<=|>=|<|>)\s*\d+)"), " ");
+    std::vector<int> out;
+    const std::regex number(R"(\b\d+\b)");
+    for (std::sregex_iterator it(expr.begin(), expr.end(), number), end; it != end; ++it)
+        out.push_back(std::stoi(it->str()));
+    return out;
+}
+
+// The ids a named argument stands for in `file`, empty when none is found.
+std::vector<int> IdsOfName(const std::string &file, const std::string &name) {
+    std::vector<int> out;
+    std::smatch m;
+    auto constant = [&file](const std::string &word, int &value) {
+        std::smatch c;
+        const std::regex def("constexpr\\s+int\\s+" + word + "\\s*=\\s*(\\d+)\\s*;");
+        if (!std::regex_search(file, c, def))
+            return false;
+        value = std::stoi(c[1]);
+        return true;
+    };
+    if (int value; constant(name, value))
+        return {value};
+    // An assignment: its numbers and the named constants it chooses from.
+    const std::regex assigned("\\bint\\s+" + name + "\\s*=\\s*([^;]*);");
+    const std::regex word(R"(\b[A-Za-z_]\w*\b)");
+    for (std::sregex_iterator it(file.begin(), file.end(), assigned), end; it != end; ++it) {
+        const std::string expr = (*it)[1];
+        for (int id : NumbersIn(expr))
+            out.push_back(id);
+        for (std::sregex_iterator w(expr.begin(), expr.end(), word); w != end; ++w)
+            if (int value; constant(w->str(), value))
+                out.push_back(value);
+    }
+    const std::regex rangeFor("for\\s*\\(\\s*int\\s+" + name + "\\s*:\\s*\\{([^}]*)\\}");
+    for (std::sregex_iterator it(file.begin(), file.end(), rangeFor), end; it != end; ++it)
+        for (int id : NumbersIn((*it)[1]))
+            out.push_back(id);
+    // A table column: "int name; } table[] = {{A, 1}, {B, 2}};"
+    const std::regex column("\\bint\\s+" + name +
+                            "\\s*;\\s*\\}\\s*\\w+\\[\\]\\s*=\\s*\\{([^;]*)\\};");
+    const std::regex last(R"((\d+)\s*\})");
+    for (std::sregex_iterator it(file.begin(), file.end(), column), end; it != end; ++it) {
+        const std::string rows = (*it)[1];
+        for (std::sregex_iterator r(rows.begin(), rows.end(), last); r != end; ++r)
+            out.push_back(std::stoi((*r)[1]));
+    }
+    return out;
+}
+
+// Every id a source file asks for; calls it cannot read go to `unread`.
+void CollectIdUses(const std::string &path, const std::string &file, std::vector<IdUse> &uses,
+                   std::vector<std::string> &unread) {
+    const std::string call = "TextById(";
+    for (size_t at = file.find(call); at != std::string::npos; at = file.find(call, at + 1)) {
+        if (at > 0 &&
+            (std::isalnum(static_cast<unsigned char>(file[at - 1])) || file[at - 1] == '_'))
+            continue;
+        size_t end = at + call.size();
+        for (int depth = 1; end < file.size() && depth > 0; ++end)
+            depth += file[end] == '(' ? 1 : file[end] == ')' ? -1 : 0;
+        const std::string arg = file.substr(at + call.size(), end - 1 - at - call.size());
+        if (arg.rfind("int ", 0) == 0)
+            continue; // the declaration
+        const std::string where =
+            path + ":" + std::to_string(1 + std::count(file.begin(), file.begin() + at, '\n'));
+        std::vector<int> ids;
+        std::smatch m;
+        if (std::regex_match(arg, m, std::regex(R"(\s*(\d+)\s*\+\s*(\w+)\s*)"))) {
+            // "N + i" inside "for (int i = 0; i < M; ++i)"
+            const std::string before = file.substr(0, at);
+            const std::regex loop("for\\s*\\(\\s*int\\s+" + m[2].str() +
+                                  "\\s*=\\s*0\\s*;\\s*\\w+\\s*<\\s*(\\d+)\\s*;");
+            std::smatch lm;
+            int count = 0;
+            for (std::sregex_iterator it(before.begin(), before.end(), loop), e; it != e; ++it)
+                count = std::stoi((*it)[1]);
+            for (int k = 0; k < count; ++k)
+                ids.push_back(std::stoi(m[1]) + k);
+        } else {
+            ids = NumbersIn(arg);
+            if (ids.empty() && std::regex_match(arg, m, std::regex(R"(\s*(?:\w+\.)*(\w+)\s*)")))
+                ids = IdsOfName(file, m[1]);
+        }
+        if (ids.empty())
+            unread.push_back(where + ": TextById(" + arg + ")");
+        for (int id : ids)
+            uses.push_back({id, where});
+    }
+}
+
+TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
+    std::vector<IdUse> uses;
+    std::vector<std::string> unread;
+    const std::string files =
+        qvtest::Shell("cd '" QV_SOURCE_DIR "' && find src -name '*.cpp' -o -name '*.h' | sort");
+    std::istringstream list(files);
+    std::string path;
+    while (std::getline(list, path))
+        CollectIdUses(path, ReadWhole(std::string(QV_SOURCE_DIR "/") + path), uses, unread);
+    EXPECT_TRUE(unread.empty()) << "ids not found for:\n"
+                                << [&] {
+                                       std::string s;
+                                       for (const std::string &u : unread)
+                                           s += "  " + u + "\n";
+                                       return s;
+                                   }();
+
+    std::set<int> found;
+    for (const IdUse &u : uses) {
+        found.insert(u.id);
+        EXPECT_NE(BuiltinText(u.id), nullptr)
+            << "no text for id " << u.id << " (" << u.where << ")";
+    }
+    // The reading itself: ids of every form above must have been seen.
+    const struct {
+        int id;
+        const char *form;
+    } expected[] = {
+        {1072, "N + i, first"},
+        {1078, "N + i, last"},
+        {113, "a choice of numbers"},
+        {195, "the last choice"},
+        {106, "an assigned variable"},
+        {55, "another variable"},
+        {9000, "a named constant"},
+        {9010, "a table column"},
+        {9015, "a table's last row"},
+        {1452, "a list run over"},
+        {9019, "refused template name"},
+        {9021, "too many colours"},
+        {9023, "a constant chosen in an assignment"},
+    };
+    for (const auto &e : expected)
+        EXPECT_TRUE(found.count(e.id)) << e.id << " (" << e.form << ")";
 }
 
 } // namespace

@@ -245,6 +245,66 @@ TEST_F(TextSearchFiles, Utf8WholeWordsNearTheBlockEnd) {
     }
 }
 
+// An ASCII word among the bytes of other characters: in UTF-8 text a whole
+// character decides (quotes, dashes and spaces end a word, accented letters
+// do not); bytes that form no UTF-8 character are Windows-1252 characters.
+TEST_F(TextSearchFiles, WholeWordsAmongUtf8Punctuation) {
+    const std::string lq = "\xe2\x80\x9c", rq = "\xe2\x80\x9d", dash = "\xe2\x80\x94",
+                      nbsp = "\xc2\xa0", apos = "\xe2\x80\x99", e = "\xc3\xa9";
+    struct Case {
+        const char *what;
+        std::string data;
+        int64_t at; // offset of the whole word "cat", -1 when there is none
+    } cases[] = {
+        {"curly double quotes", "say " + lq + "cat" + rq + " now", 7},
+        {"em dashes", "dog" + dash + "cat" + dash + "bird", 6},
+        {"no-break spaces", "a" + nbsp + "cat" + nbsp + "b", 3},
+        {"curly apostrophe after", "the " + lq + "cat" + apos + "s" + rq, 7},
+        {"accented letter before", "x " + e + "cat y", -1},
+        {"accented letter after", "x cat" + e + " y", -1},
+        {"accented word, then the word", "cat" + e + " (cat)", 7},
+        {"plain ASCII", "concat cat.", 7},
+        {"plain ASCII underscore", "cat_x", -1},
+        {"Windows-1252 letter before",
+         "x \xe9"
+         "cat y",
+         -1},
+        {"Windows-1252 curly quotes",
+         "say \x93"
+         "cat\x94 now",
+         5},
+        {"Windows-1252 no-break space",
+         "a\xa0"
+         "cat\xa0"
+         "b",
+         2},
+        {"a lone UTF-8 lead byte is a letter",
+         "\xe2"
+         "cat ",
+         -1},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("punct" + std::to_string(n++), c.data);
+        for (bool caseSensitive : {true, false}) {
+            FindTextOptions opt;
+            opt.text = caseSensitive ? "cat" : "CAT";
+            opt.caseSensitive = caseSensitive;
+            opt.wholeWords = true;
+            EXPECT_EQ(Find(path, opt), c.at) << caseSensitive;
+            // "not containing" lists exactly the files without the word
+            opt.notContaining = true;
+            EXPECT_EQ(Find(path, opt), c.at >= 0 ? -1 : 0) << caseSensitive;
+        }
+        EXPECT_EQ(SearchWord(c.data, "cat", 0), c.at);
+        EXPECT_EQ(SearchWordNoCase(c.data, "cat", 0, CharsetAnsi), c.at);
+        if (c.data.find('_') == std::string::npos) {
+            EXPECT_EQ(SearchWordBack(c.data, "cat", INT64_MAX), c.at);
+        }
+    }
+}
+
 TEST_F(TextSearchFiles, HexNotContainingAndUnreadable) {
     std::string path = Write("hex.bin", std::string("\x00\x01zzAB\xff", 7));
     FindTextOptions opt;

@@ -323,6 +323,34 @@ std::string ResolveProfilePath(const std::string &file) {
     return ConfigDir() + "/" + file;
 }
 
+ProfileFileUse CheckProfileFile(const std::string &file, int &sysErr) {
+    sysErr = 0;
+    const std::string path = ResolveProfilePath(file);
+    if (path.empty())
+        return ProfileFileUse::Unplaceable;
+    const std::string target = WriteTarget(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            sysErr = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return ProfileFileUse::Unreadable;
+        }
+        if (access(target.c_str(), R_OK) != 0) {
+            sysErr = errno;
+            return ProfileFileUse::Unreadable;
+        }
+    } else if (errno != ENOENT) {
+        sysErr = errno;
+        return ProfileFileUse::Unreadable;
+    }
+    const std::string dir = LinuxParentOf(target);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        sysErr = errno;
+        return ProfileFileUse::Unwritable;
+    }
+    return ProfileFileUse::Usable;
+}
+
 bool GetPrivateProfileValue(const std::string &section, const std::string &key,
                             const std::string &file, std::string &value) {
     DocPtr doc = LoadDoc(ResolveProfilePath(file));

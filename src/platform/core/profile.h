@@ -48,6 +48,14 @@ bool WriteProfileString(const char *section, const char *key, const char *value)
 // not in use). Reads of such a name give the default; writes fail.
 std::string ResolveProfilePath(const std::string &file);
 
+// Whether a settings file can serve: its name must place it, an existing file
+// must be a regular file that can be read, and the folder it is written to
+// (that of a link's target) must take new files, since every write replaces
+// the file. `sysErr` receives the system's error number of the failed step
+// (0 where there is none, as for an unplaceable name).
+enum class ProfileFileUse { Usable, Unplaceable, Unreadable, Unwritable };
+ProfileFileUse CheckProfileFile(const std::string &file, int &sysErr);
+
 // WIN.INI [intl] value, with the user's locale as the default for a missing key:
 // idate, sdate, stime, sThousand, sDecimal, iMeasure, sLanguage, iTime, s1159, s2359, iTLZero.
 std::string IntlString(const std::string &key);

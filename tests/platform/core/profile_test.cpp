@@ -450,4 +450,54 @@ TEST_F(Profile, WriteFailuresAreReported) {
     EXPECT_EQ(qvtest::ReadFile(open), "[S]\nk=1\n");
 }
 
+// The start-up check of a settings file says "usable" exactly where a write
+// succeeds, and names the failing step otherwise; as root and as a user the
+// folder or file keeps out.
+TEST_F(Profile, CheckOfASettingsFileAgreesWithWriting) {
+    WriteFile(Path("plain.ini"), "[S]\nk=1\n");
+    mkdir(Path("folder.ini").c_str(), 0755);
+    mkdir(Path("other").c_str(), 0755);
+    symlink((dir_ + "/other/target.ini").c_str(), Path("link.ini").c_str());
+    struct Case {
+        std::string file;
+        ProfileFileUse use;
+        int sysErr;
+        bool asNobody;
+    } cases[] = {
+        {Path("plain.ini"), ProfileFileUse::Usable, 0, false},
+        {Path("absent.ini"), ProfileFileUse::Usable, 0, false},
+        {Path("link.ini"), ProfileFileUse::Usable, 0, false},
+        {Path("missing/my.ini"), ProfileFileUse::Unwritable, ENOENT, false},
+        {Path("folder.ini"), ProfileFileUse::Unreadable, EISDIR, false},
+        {"sub/my.ini", ProfileFileUse::Unplaceable, 0, false},
+        {"q:\\nowhere\\my.ini", ProfileFileUse::Unplaceable, 0, false},
+        {Path("locked.ini"), ProfileFileUse::Unwritable, EACCES, true},
+        {Path("new.ini"), ProfileFileUse::Unwritable, EACCES, true},
+        {Path("hidden/h.ini"), ProfileFileUse::Unreadable, EACCES, true},
+    };
+    const bool root = geteuid() == 0;
+    if (root) {
+        chmod(dir_.c_str(), 0755);
+        WriteFile(Path("locked.ini"), "[S]\nk=1\n");
+        chmod(Path("locked.ini").c_str(), 0644);
+        mkdir(Path("hidden").c_str(), 0700);
+        WriteFile(Path("hidden/h.ini"), "[S]\nk=1\n");
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        auto agrees = [&] {
+            int err = -1;
+            const ProfileFileUse use = CheckProfileFile(c.file, err);
+            const bool wrote = WritePrivateProfileString("S", "k", "2", c.file);
+            return use == c.use && err == c.sysErr && wrote == (use == ProfileFileUse::Usable);
+        };
+        if (!c.asNobody) {
+            EXPECT_TRUE(agrees());
+        } else if (root) {
+            EXPECT_EQ(AsNobody(agrees), 0);
+        }
+    }
+    EXPECT_EQ(Crudini(dir_ + "/other/target.ini", "S", "k"), "2");
+}
+
 } // namespace
