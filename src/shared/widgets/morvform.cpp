@@ -70,6 +70,22 @@ void FitFormToWidth(QWidget *form, int width) {
     form->setFixedSize(width, height);
 }
 
+namespace {
+bool LayoutHolds(const QLayout *layout, const QWidget *w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && LayoutHolds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool PlacedByLayout(const QWidget *w) {
+    const QWidget *parent = w->parentWidget();
+    return parent && parent->layout() && LayoutHolds(parent->layout(), w);
+}
+
 void SetTag(QWidget *w, int tag) {
     w->setProperty("tag", tag);
 }

@@ -91,5 +91,10 @@ void CloseOrCancelForm(tMorvaForm *form);
 // contents need at that width (word-wrapped prompts grow the form downward).
 void FitFormToWidth(QWidget *form, int width);
 
+// True when a layout of the widget's parent places it: such a widget is
+// never moved or sized by hand, since the layout puts it back at the next
+// resize.
+bool PlacedByLayout(const QWidget *w);
+
 // Sets the tag property that form translation reads.
 void SetTag(QWidget *w, int tag);
