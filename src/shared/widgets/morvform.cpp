@@ -1,6 +1,7 @@
 // Dialog base form and its modal run (see morvform.h).
 #include "shared/widgets/morvform.h"
 
+#include "platform/ui/wintitle.h"
 #include "shared/widgets/translat.h"
 
 #include <QAbstractButton>
@@ -194,6 +195,11 @@ void tMorvaForm::accept() {
 
 void tMorvaForm::reject() {
     done(QDialog::Rejected);
+}
+
+void tMorvaForm::showEvent(QShowEvent *event) {
+    FitWindowTitle(this);
+    QDialog::showEvent(event);
 }
 
 void tMorvaForm::closeEvent(QCloseEvent *event) {

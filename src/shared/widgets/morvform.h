@@ -75,6 +75,8 @@ class tMorvaForm : public QDialog, public FormHandle {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    // Makes the form wide enough for its title (see wintitle.h).
+    void showEvent(QShowEvent *event) override;
     bool FShownModally = false;
 
   private:
