@@ -18,6 +18,7 @@
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
+#include "shared/matchtpl.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -726,6 +727,8 @@ void TQORVANMAIN::SyncPanel(int side) {
 void TQORVANMAIN::ListRefilled(int side) {
     PanelWidgets &w = P[side];
     PanelState &p = Panels[side];
+    // Age filters ("not older than") count from now for the entries drawn next.
+    RefreshColorFilterAges();
     syncing_ = true;
     w.list->SetCount(p.collection->Count());
     if (p.collection->Count() > 0) {

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "mainwin/copystart.h"
+#include "mainwin/dialogservices.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -65,6 +66,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit(
         {"connections", UnitStage::Transports, InstallConnectionDrives, CloseAllConnections});
     RegisterUnit({"copyengine", UnitStage::MainWindow, InstallCopyEngineHooks, {}});
+    RegisterUnit({"dlgservices", UnitStage::MainWindow, InstallDialogServices, {}});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
 }

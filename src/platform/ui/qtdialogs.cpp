@@ -3,9 +3,11 @@
 #include "platform/ui/qtdialogs.h"
 
 #include "platform/ui/formhandle.h"
+#include "platform/ui/wintitle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,8 +29,31 @@ QWidget *OwnerWidget(HWND owner) {
     return w != nullptr ? w->window() : nullptr;
 }
 
+// A message box sizes itself when it is shown; the title is fitted after that.
+class TitledMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent *event) override {
+        // The box takes its width from its layout's minimum: a strut as wide
+        // as the (shortened) title needs keeps the title whole.
+        FitWindowTitle(this);
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (grid && !strut_) {
+            strut_ = new QSpacerItem(TitleWidthNeeded(windowTitle()), 0, QSizePolicy::Fixed,
+                                     QSizePolicy::Minimum);
+            grid->addItem(strut_, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QMessageBox::showEvent(event);
+    }
+
+  private:
+    QSpacerItem *strut_ = nullptr;
+};
+
 int AskMessageBox(const DialogRequest &req) {
-    QMessageBox box(OwnerWidget(req.owner));
+    TitledMessageBox box(OwnerWidget(req.owner));
     box.setWindowTitle(QString::fromUtf8(req.caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(DialogText(req.text));
@@ -132,6 +157,7 @@ int AskButtonBox(const DialogRequest &req) {
         if (auto *r = qobject_cast<QHBoxLayout *>(layout->itemAt(i)->layout()))
             r->addStretch();
 
+    FitWindowTitle(&dlg);
     const int result = dlg.exec();
     return result > ButtonBoxBase ? result : IDCANCEL;
 }
@@ -160,6 +186,7 @@ int AskInput(DialogRequest &req) {
     layout->addWidget(buttons);
     edit->setFocus();
 
+    FitWindowTitle(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return IDCANCEL;
     req.input = edit->text().toStdString();

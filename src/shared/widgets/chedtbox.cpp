@@ -57,6 +57,7 @@ TCheckEditBox::TCheckEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponen
     buttons->addStretch(1);
     top->addLayout(buttons);
     Translate1->Loaded();
+    ResolutionFix1.Apply(this);
 }
 
 void TCheckEditBox::CallTree() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/resfix.h"
 
 #include <string>
 
@@ -21,6 +22,8 @@ class TCheckEditBox : public tMorvaForm {
     QLineEdit *Edit1 = nullptr;
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
     QPushButton *BtnOK = nullptr, *BtnTree = nullptr, *BtnCancel = nullptr;
+    // Edit heights for the screen's resolution, fixed once the form is built.
+    TResolutionFix ResolutionFix1;
 
     void CallTree();
 

@@ -113,6 +113,7 @@ TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     top->addLayout(buttons);
     ListPredefined->setMinimumHeight(5 * ListPredefined->fontMetrics().lineSpacing());
     Translate1->Loaded();
+    ResolutionFix1.Apply(this);
 }
 
 void TCOMBOINPUT::LoadTemplateNames() {

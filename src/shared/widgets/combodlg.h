@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/resfix.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class TCOMBOINPUT : public tMorvaForm {
     QLabel *lbText = nullptr;
     QListWidget *ListPredefined = nullptr;
     QPushButton *DefineButton = nullptr, *OK = nullptr, *Cancel = nullptr;
+    // Edit heights for the screen's resolution, fixed once the form is built.
+    TResolutionFix ResolutionFix1;
 
     std::string InitialText, TemplatesSection, FileName;
 

@@ -146,6 +146,7 @@ TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerCo
     middle->addLayout(side);
     top->addLayout(middle, 1);
     Translate1->Loaded();
+    ResolutionFix1.Apply(this);
 }
 
 void TDlgCustomColors::Refill() {

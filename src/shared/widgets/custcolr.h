@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/resfix.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,8 @@ class TDlgCustomColors : public tMorvaForm {
     QListWidget *TypesList = nullptr;
     QPushButton *Button1 = nullptr, *Button5 = nullptr, *Button2 = nullptr, *Button3 = nullptr,
                 *Button4 = nullptr;
+    // Edit heights for the screen's resolution, fixed once the form is built.
+    TResolutionFix ResolutionFix1;
 
     std::vector<ColorFilterEntry> Entries;
     int LoadedCount = 0;

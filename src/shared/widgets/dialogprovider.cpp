@@ -1,6 +1,9 @@
 // The program's dialogs behind the dialog interface (see dialogprovider.h).
 #include "shared/widgets/dialogprovider.h"
 
+#include "platform/ui/appcursor.h"
+#include "platform/ui/formhandle.h"
+#include "shared/filesys.h"
 #include "shared/widgets/extmsgdl.h"
 #include "shared/widgets/stdtreed.h"
 
@@ -26,4 +29,12 @@ int WidgetsDialogProvider::Ask(DialogRequest &req) {
 void InstallWidgetsDialogs() {
     static WidgetsDialogProvider provider;
     SetDialogProvider(&provider);
+    // A long comparison of two files stops when Esc is held over its window.
+    TrackEscapeKey();
+    SetEscapeTest([](HWND owner) {
+        if (owner == 0)
+            return EscapeDownFor(nullptr);
+        QWidget *w = WidgetOfHandle(owner);
+        return w && EscapeDownFor(w);
+    });
 }

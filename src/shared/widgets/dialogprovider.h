@@ -10,5 +10,6 @@ class WidgetsDialogProvider : public QtDialogProvider {
     int Ask(DialogRequest &req) override;
 };
 
-// Makes these dialogs the provider of every question (needs a QApplication).
+// Makes these dialogs the provider of every question and lets Esc held over
+// its window stop a long file comparison (needs a QApplication).
 void InstallWidgetsDialogs();

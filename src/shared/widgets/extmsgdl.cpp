@@ -8,6 +8,7 @@
 // centred under row 1 by whole button strides, row 3 starts at the margin.
 #include "shared/widgets/extmsgdl.h"
 
+#include "platform/ui/wintitle.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/translat.h"
 
@@ -141,6 +142,13 @@ void TExtMsgForm::Build(HWND ownerWnd, const std::string &text, const std::strin
         if (r1 > 0)
             w += (T - W) / r1;
         W = T;
+    }
+    // The title bar shows the whole caption: a wider box keeps its buttons
+    // centred.
+    const int titleW = std::min(TitleWidthNeeded(Q(caption)), screen.width());
+    if (titleW > W) {
+        m += (titleW - W) / 2;
+        W = titleW;
     }
     L = std::max(L, 2);
 

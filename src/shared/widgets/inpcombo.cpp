@@ -85,6 +85,7 @@ TInpComboDlg::TInpComboDlg(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     top->addStretch(1);
     top->addLayout(buttons);
     Translate1->Loaded();
+    ResolutionFix1.Apply(this);
 }
 
 void TInpComboDlg::CallTree() {
@@ -109,8 +110,6 @@ int ShowInputCombo(HWND ownerWnd, const std::string &caption, const std::string 
     QWidget *owner = WidgetOfHandle(ownerWnd);
     TInpComboDlg form(owner && owner == MainForm() ? owner : nullptr);
     form.id_calltree->setVisible(tree);
-    if (RightToLeftOn())
-        form.setLayoutDirection(Qt::RightToLeft);
     form.setWindowTitle(QStr(caption));
     form.TextField->setText(QStr(prompt));
     form.TypeField->setText(QStr(typeLabel));

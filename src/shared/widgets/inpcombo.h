@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/resfix.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,8 @@ class TInpComboDlg : public tMorvaForm {
     QComboBox *ComboEdit = nullptr;
     QCheckBox *PermissionsBox = nullptr;
     QPushButton *OK = nullptr, *id_calltree = nullptr, *Cancel = nullptr;
+    // Edit heights for the screen's resolution, fixed once the form is built.
+    TResolutionFix ResolutionFix1;
 
     void CallTree();
 

@@ -4,12 +4,13 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 
-class TMyListBox::Model : public QAbstractListModel {
+class TOwnerDrawListBox::Model : public QAbstractListModel {
   public:
     int count = 0;
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : count; }
@@ -26,7 +27,7 @@ namespace {
 // Hands every row to the owner's drawing function.
 class OwnerDrawDelegate : public QStyledItemDelegate {
   public:
-    explicit OwnerDrawDelegate(TMyListBox *list) : QStyledItemDelegate(list), list_(list) {}
+    explicit OwnerDrawDelegate(TOwnerDrawListBox *list) : QStyledItemDelegate(list), list_(list) {}
     void paint(QPainter *p, const QStyleOptionViewItem &opt,
                const QModelIndex &index) const override {
         if (!list_->OnDrawItem)
@@ -37,12 +38,11 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
         p->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
-        int w = list_->Columns() > 0 ? list_->EffectiveColumnWidth() : list_->viewport()->width();
-        return {w, list_->ItemHeight()};
+        return {list_->RowWidth(), list_->ItemHeight()};
     }
 
   private:
-    TMyListBox *list_;
+    TOwnerDrawListBox *list_;
 };
 
 TWMMouse MouseMessage(unsigned msg, QMouseEvent *e) {
@@ -63,7 +63,7 @@ TWMMouse MouseMessage(unsigned msg, QMouseEvent *e) {
 
 } // namespace
 
-TMyListBox::TMyListBox(QWidget *parent) : QListView(parent) {
+TOwnerDrawListBox::TOwnerDrawListBox(QWidget *parent) : QListView(parent) {
     model_ = new Model;
     model_->setParent(this);
     setModel(model_);
@@ -71,30 +71,41 @@ TMyListBox::TMyListBox(QWidget *parent) : QListView(parent) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { CheckChange(); });
 }
 
-void TMyListBox::SetCount(int count) {
+void TOwnerDrawListBox::SetCount(int count) {
     model_->SetCount(count);
 }
-int TMyListBox::Count() const {
+int TOwnerDrawListBox::Count() const {
     return model_->count;
 }
-int TMyListBox::ItemIndex() const {
+int TOwnerDrawListBox::ItemIndex() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
-void TMyListBox::SetItemIndex(int index) {
+void TOwnerDrawListBox::SetItemIndex(int index) {
     if (index < 0 || index >= Count())
         setCurrentIndex(QModelIndex());
     else
         setCurrentIndex(model_->index(index));
 }
 
-void TMyListBox::SetItemHeight(int height) {
+void TOwnerDrawListBox::SetItemHeight(int height) {
     itemHeight_ = std::max(1, height);
     doItemsLayout();
+}
+
+int TOwnerDrawListBox::RowWidth() const {
+    return viewport()->width();
+}
+
+TMyListBox::TMyListBox(QWidget *parent) : TOwnerDrawListBox(parent) {
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { CheckChange(); });
+}
+
+int TMyListBox::RowWidth() const {
+    return columns_ > 0 ? EffectiveColumnWidth() : viewport()->width();
 }
 
 void TMyListBox::SetColumns(int columns) {
@@ -183,4 +194,33 @@ void TMyListBox::mouseReleaseEvent(QMouseEvent *e) {
             OnClick(this);
         CheckChange();
     }
+}
+
+TBkGndListBox::TBkGndListBox(QWidget *parent) : TOwnerDrawListBox(parent) {}
+
+void TBkGndListBox::SetEraseBelowItems(bool on) {
+    eraseBelowItems_ = on;
+    // The rows are painted over whatever is there; only paintEvent clears.
+    viewport()->setAutoFillBackground(!on);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, on);
+    viewport()->update();
+}
+
+void TBkGndListBox::paintEvent(QPaintEvent *e) {
+    if (eraseBelowItems_ && Count() > 0) {
+        const int top = indexAt(QPoint(0, 0)).isValid() ? indexAt(QPoint(0, 0)).row() : 0;
+        if (Count() - top < 100) {
+            const QRect last = visualRect(model()->index(Count() - 1, 0));
+            QRect below = viewport()->rect();
+            below.setTop(last.bottom() + 1);
+            if (below.isValid()) {
+                QPainter p(viewport());
+                p.fillRect(below, viewport()->palette().color(QPalette::Base));
+            }
+        }
+    } else if (eraseBelowItems_) {
+        QPainter p(viewport());
+        p.fillRect(e->rect(), viewport()->palette().color(QPalette::Base));
+    }
+    QListView::paintEvent(e);
 }

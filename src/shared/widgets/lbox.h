@@ -24,10 +24,12 @@ constexpr unsigned WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_RBUTTONDOW
                    WM_RBUTTONUP = 0x0205;
 using TMyMouseEvent = std::function<void(QObject *sender, TWMMouse &message)>;
 
-class TMyListBox : public QListView {
+// The common part of the program's list boxes: rows are bare numbers (no
+// texts, so no type-ahead search) and the owner draws row i from its own data.
+class TOwnerDrawListBox : public QListView {
     Q_OBJECT
   public:
-    explicit TMyListBox(QWidget *parent = nullptr);
+    explicit TOwnerDrawListBox(QWidget *parent = nullptr);
 
     // Number of rows.
     void SetCount(int count);
@@ -36,6 +38,25 @@ class TMyListBox : public QListView {
     void SetItemIndex(int index);
     void SetItemHeight(int height);
     int ItemHeight() const { return itemHeight_; }
+    // Width of one row: the client width unless the list lays out columns.
+    virtual int RowWidth() const;
+
+    // Draws row `index` into `rect`; `selected` and `caret` tell its state.
+    std::function<void(QPainter *, int index, const QRect &rect, bool selected, bool caret)>
+        OnDrawItem;
+
+    void keyboardSearch(const QString &) override {}
+
+  private:
+    class Model;
+    Model *model_ = nullptr;
+    int itemHeight_ = 16;
+};
+
+class TMyListBox : public TOwnerDrawListBox {
+    Q_OBJECT
+  public:
+    explicit TMyListBox(QWidget *parent = nullptr);
 
     // Brief (multi-column) mode: columns > 0 lays the rows out top to bottom
     // in columns of TrueColumnWidth pixels.
@@ -46,17 +67,13 @@ class TMyListBox : public QListView {
     // than the client area gives columns as wide as the client area.
     void SetTrueColumnWidth(int width);
     int EffectiveColumnWidth() const;
+    int RowWidth() const override;
 
-    // Draws row `index` into `rect`; `selected` and `caret` tell its state.
-    std::function<void(QPainter *, int index, const QRect &rect, bool selected, bool caret)>
-        OnDrawItem;
     std::function<void(TMyListBox *)> OnChange;
     std::function<void(TMyListBox *)> OnClick;
     // Every typed character; the list does nothing else with it.
     std::function<void(TMyListBox *, QString key)> OnKeyPress1;
     TMyMouseEvent OnLButtonDown, OnLButtonUp, OnRButtonDown, OnRButtonUp;
-
-    void keyboardSearch(const QString &) override {}
 
   protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -68,13 +85,32 @@ class TMyListBox : public QListView {
   private:
     void CheckChange();
     void ApplyColumns();
-    class Model;
-    Model *model_ = nullptr;
-    int itemHeight_ = 16, columns_ = 0, trueColumnWidth_ = 0;
+    int columns_ = 0, trueColumnWidth_ = 0;
     int remembered_ = -1;
 };
 
-// Result lists of the multi-rename tool, the directory comparison and Find
-// Files: owner-drawn lists with nothing of their own beyond that.
-using TBkGndListBox = TMyListBox;
-using TWidthListBox = TMyListBox;
+// Result list of the multi-rename tool and the directory comparison. Once its
+// owner sets EraseBelowItems (after the list is shown), a repaint clears only
+// the strip below the last row, since the owner's rows cover the rest: no
+// flicker while a long result list grows. With 100 rows or more from the top
+// row on nothing is cleared at all.
+class TBkGndListBox : public TOwnerDrawListBox {
+    Q_OBJECT
+  public:
+    explicit TBkGndListBox(QWidget *parent = nullptr);
+    void SetEraseBelowItems(bool on);
+    bool EraseBelowItems() const { return eraseBelowItems_; }
+
+  protected:
+    void paintEvent(QPaintEvent *e) override;
+
+  private:
+    bool eraseBelowItems_ = false;
+};
+
+// Result list of Find Files: an owner-drawn list with nothing of its own.
+class TWidthListBox : public TOwnerDrawListBox {
+    Q_OBJECT
+  public:
+    using TOwnerDrawListBox::TOwnerDrawListBox;
+};

@@ -1,6 +1,7 @@
 // Dialog base form and its modal run (see morvform.h).
 #include "shared/widgets/morvform.h"
 
+#include "platform/ui/wintitle.h"
 #include "shared/widgets/translat.h"
 
 #include <QAbstractButton>
@@ -68,6 +69,22 @@ void FitFormToWidth(QWidget *form, int width) {
                                              : layout->sizeHint().height();
     height = std::max(height, layout->minimumSize().height());
     form->setFixedSize(width, height);
+}
+
+namespace {
+bool LayoutHolds(const QLayout *layout, const QWidget *w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && LayoutHolds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool PlacedByLayout(const QWidget *w) {
+    const QWidget *parent = w->parentWidget();
+    return parent && parent->layout() && LayoutHolds(parent->layout(), w);
 }
 
 void SetTag(QWidget *w, int tag) {
@@ -178,6 +195,11 @@ void tMorvaForm::accept() {
 
 void tMorvaForm::reject() {
     done(QDialog::Rejected);
+}
+
+void tMorvaForm::showEvent(QShowEvent *event) {
+    FitWindowTitle(this);
+    QDialog::showEvent(event);
 }
 
 void tMorvaForm::closeEvent(QCloseEvent *event) {

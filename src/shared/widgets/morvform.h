@@ -75,6 +75,8 @@ class tMorvaForm : public QDialog, public FormHandle {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    // Makes the form wide enough for its title (see wintitle.h).
+    void showEvent(QShowEvent *event) override;
     bool FShownModally = false;
 
   private:
@@ -90,6 +92,11 @@ void CloseOrCancelForm(tMorvaForm *form);
 // Gives a form with a layout the fixed client width `width` and the height its
 // contents need at that width (word-wrapped prompts grow the form downward).
 void FitFormToWidth(QWidget *form, int width);
+
+// True when a layout of the widget's parent places it: such a widget is
+// never moved or sized by hand, since the layout puts it back at the next
+// resize.
+bool PlacedByLayout(const QWidget *w);
 
 // Sets the tag property that form translation reads.
 void SetTag(QWidget *w, int tag);

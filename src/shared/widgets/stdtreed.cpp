@@ -101,6 +101,7 @@ TSTDTREEDLG::TSTDTREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     top->addLayout(buttons);
     BrowseButton->setFixedWidth(BrowseButton->sizeHint().height() + 8);
     Translate1->Loaded();
+    ResolutionFix1.Apply(this);
 }
 
 void TSTDTREEDLG::CallTree() {

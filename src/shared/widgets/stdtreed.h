@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shared/widgets/morvform.h"
+#include "shared/widgets/resfix.h"
 
 #include <string>
 
@@ -23,6 +24,8 @@ class TSTDTREEDLG : public tMorvaForm {
     QLabel *TextField = nullptr;
     QLineEdit *InputLine = nullptr;
     QPushButton *BrowseButton = nullptr;
+    // Edit heights for the screen's resolution, fixed once the form is built.
+    TResolutionFix ResolutionFix1;
     QPushButton *OK = nullptr;
     QPushButton *id_calltree = nullptr;
     QPushButton *Cancel = nullptr;

@@ -2,6 +2,7 @@
 #include "shared/widgets/translat.h"
 
 #include "shared/texts.h"
+#include "shared/widgets/morvform.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -54,30 +55,23 @@ bool HasPrivateChildren(const QObject *obj) {
            qobject_cast<const QLineEdit *>(obj);
 }
 
-void MirrorWidget(QWidget *w, int clientWidth, const QWidget *form) {
-    const QWidget *parent = w->parentWidget();
-    int p = parent && parent != form ? parent->width() : clientWidth;
-    if (p == 0)
-        p = 2 * w->x() + w->width();
-    w->move(p - w->x() - w->width(), w->y());
-
-    if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
-        // The text beside the box: on the right of it becomes on the left of
-        // it, and any other placement becomes on the right.
-        w->setLayoutDirection(w->layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft
-                                                                      : Qt::LeftToRight);
-    } else if (auto *label = qobject_cast<QLabel *>(w)) {
-        const Qt::Alignment a = label->alignment();
-        const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
-        Qt::Alignment nh = h;
-        if (h & Qt::AlignRight)
-            nh = Qt::AlignLeft;
-        else if (h == Qt::AlignLeft || h == 0)
-            nh = Qt::AlignRight;
-        label->setAlignment((a & ~Qt::AlignHorizontal_Mask) | nh);
-    } else if (auto *button = qobject_cast<QPushButton *>(w)) {
-        if (button->text() == QLatin1String(">>"))
+// Mirrors a control. Its texts, check marks and alignment follow the layout
+// direction it inherits from the form; a control placed by hand is moved to
+// the mirrored place within its parent, and a ">>" button points the other
+// way.
+void MirrorWidget(QWidget *w, int clientWidth, const QWidget *form, bool toRightToLeft) {
+    if (!PlacedByLayout(w)) {
+        const QWidget *parent = w->parentWidget();
+        int p = parent && parent != form ? parent->width() : clientWidth;
+        if (p == 0)
+            p = 2 * w->x() + w->width();
+        w->move(p - w->x() - w->width(), w->y());
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        if (toRightToLeft && button->text() == QLatin1String(">>"))
             button->setText(QStringLiteral("<<"));
+        else if (!toRightToLeft && button->text() == QLatin1String("<<"))
+            button->setText(QStringLiteral(">>"));
     }
 }
 
@@ -182,6 +176,12 @@ void TTranslate::TranslateForm() {
         form->setFont(f);
     }
     const bool mirror = RightToLeftOn() != mirrored_;
+    if (mirror) {
+        // The whole form follows the language's direction: layouts place their
+        // controls from the right at every resize, and texts, check marks and
+        // alignments flip with it.
+        form->setLayoutDirection(RightToLeftOn() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
     Walk(form, form->width(), mirror);
     mirrored_ = RightToLeftOn();
 }
@@ -214,7 +214,7 @@ void TTranslate::TranslateObject(QObject *obj, int clientWidth, bool mirror) {
         }
         // Qt's own parts of a composite widget keep the place their owner gives them.
         if (mirror && !obj->objectName().startsWith(QLatin1String("qt_")))
-            MirrorWidget(w, clientWidth, form_);
+            MirrorWidget(w, clientWidth, form_, RightToLeftOn());
         if (DialogFontOn())
             ApplyFontTo(w);
     }

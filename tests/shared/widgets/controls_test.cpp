@@ -9,8 +9,12 @@
 
 #include "testutil.h"
 
+#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,66 @@ struct HeaderHost {
         header.show();
     }
 };
+// What a repaint of a result list leaves of a marker the rows do not cover:
+// the owner here draws nothing, so every pixel the list clears shows its base
+// colour and every pixel it leaves keeps the marker.
+struct BkGndCase {
+    int count;
+    bool eraseBelow;
+    int clearedFromY; // -1: nothing cleared
+};
+
+TEST(BkGndListBox, ClearsOnlyBelowTheRows) {
+    const BkGndCase cases[] = {
+        {5, true, 5 * 16}, {5, false, 0}, {0, true, 0}, {120, true, -1}, {99, true, -1},
+    };
+    for (const BkGndCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " rows, erase below " << c.eraseBelow);
+        TBkGndListBox list;
+        list.SetItemHeight(16);
+        list.SetCount(c.count);
+        list.setFrameShape(QFrame::NoFrame);
+        list.resize(200, 200);
+        list.OnDrawItem = [](QPainter *, int, const QRect &, bool, bool) {};
+        list.show();
+        EXPECT_FALSE(list.EraseBelowItems());
+        list.SetEraseBelowItems(c.eraseBelow);
+        QApplication::processEvents();
+        QWidget *view = list.viewport();
+        QImage image(view->size(), QImage::Format_RGB32);
+        const QColor marker(255, 0, 255);
+        image.fill(marker);
+        view->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QColor base = view->palette().color(QPalette::Base);
+        for (int y : {0, 5 * 16 - 1, 5 * 16, view->height() - 1}) {
+            const bool cleared = c.clearedFromY >= 0 && y >= c.clearedFromY;
+            EXPECT_EQ(image.pixelColor(10, y), cleared ? base : marker) << "y " << y;
+        }
+    }
+}
+
+TEST(ResolutionFix, LaidOutEditsKeepTheHeightTheirTextNeeds) {
+    QWidget form;
+    auto *column = new QVBoxLayout(&form);
+    auto *tall = new QLineEdit(&form);
+    auto *plain = new QLineEdit(&form);
+    auto *combo = new QComboBox(&form);
+    combo->setEditable(true);
+    column->addWidget(tall);
+    column->addWidget(plain);
+    column->addWidget(combo);
+    tall->setMinimumHeight(60);
+    form.show();
+    QApplication::processEvents();
+    const int comboEdit = combo->lineEdit()->height();
+    TResolutionFix fix;
+    fix.Apply(&form, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(tall->height(), 48);
+    EXPECT_GE(plain->height(), plain->minimumSizeHint().height());
+    EXPECT_EQ(combo->lineEdit()->height(), comboEdit);
+}
+
 } // namespace
 
 TEST(HeaderClick, ClicksReportTheSectionAwayFromBorders) {

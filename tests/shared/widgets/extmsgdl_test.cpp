@@ -1,6 +1,7 @@
 // Button boxes: row layout, answers by keys and mouse, placement.
 #include "shared/widgets/extmsgdl.h"
 
+#include "platform/ui/wintitle.h"
 #include "testutil.h"
 
 #include <QLabel>
@@ -87,6 +88,17 @@ TEST(ButtonBox, WideTextWidensEveryButtonAlike) {
     int right = wide.B[1]->geometry().right() + 1 + wide.Margin;
     EXPECT_LE(wide.width() - right, 2);
     EXPECT_GE(wide.width() - right, 0);
+}
+
+TEST(ButtonBox, LongTitleWidensTheBoxAroundCentredButtons) {
+    const QString title = "Quorvane: rename or move the selected entries elsewhere";
+    TExtMsgForm f;
+    f.Build(0, "x", title.toStdString(), "&Yes;&No", 0);
+    EXPECT_GE(f.width(), TitleWidthNeeded(title));
+    const int left = f.B[0]->x();
+    const int right = f.width() - (f.B[1]->geometry().right() + 1);
+    EXPECT_NEAR(left, right, 1);
+    EXPECT_EQ(f.windowTitle(), title);
 }
 
 TEST(ButtonBox, OneLineTextGetsTheRoomOfTwoPlusOne) {

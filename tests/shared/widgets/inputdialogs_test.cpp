@@ -41,6 +41,12 @@ class FakeServices : public DialogServices {
     bool IsDriveAllowed(int drive) override {
         return allowed.empty() || std::find(allowed.begin(), allowed.end(), drive) != allowed.end();
     }
+    std::string browseFilter;
+    bool BrowseForFile(QWidget *, const std::string &filter, std::string &chosen) override {
+        browseFilter = filter;
+        chosen = "c:\\picked.txt";
+        return true;
+    }
     bool DefineSearchTemplate(QWidget *, const std::string &name) override {
         defined.push_back(name);
         return true;
@@ -157,6 +163,41 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory) {
     });
     EXPECT_EQ(ShowInputLineTree(0, "c", "p", text), 1);
     EXPECT_EQ(text, "c:\\x");
+}
+
+// The ">>" button and the Tree buttons of the other input dialogs ask the
+// installed services.
+TEST_F(InputDialogs, BrowseAndTreeButtonsAskTheServices) {
+    std::string text = "old";
+    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
+        EXPECT_TRUE(d->BrowseButton->isVisible());
+        d->BrowseButton->click();
+        d->OK->click();
+    });
+    EXPECT_EQ(ShowInputLineOptions(0, "c", "p", text, false, false, true), 1);
+    EXPECT_EQ(services.browseFilter, "*.*");
+    EXPECT_EQ(text, "c:\\picked.txt");
+
+    text = "c:\\start";
+    bool b1 = false, b2 = false;
+    WhenShown<TCheckEditBox>([](TCheckEditBox *d) {
+        d->BtnTree->click();
+        d->BtnOK->click();
+    });
+    EXPECT_EQ(ShowInputWithTwoOptions(0, "p", "c", "one", "two", b1, b2, text, true), 1);
+    EXPECT_EQ(services.treeStart, "c:\\start");
+    EXPECT_EQ(text, "c:\\chosen");
+
+    std::string combo;
+    uint16_t options = 0;
+    text = "c:\\from";
+    WhenShown<TInpComboDlg>([](TInpComboDlg *d) {
+        d->id_calltree->click();
+        d->OK->click();
+    });
+    EXPECT_EQ(ShowInputCombo(0, "c", "t", "p", text, combo, options, true), 1);
+    EXPECT_EQ(services.treeStart, "c:\\from");
+    EXPECT_EQ(text, "c:\\chosen");
 }
 
 TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath) {

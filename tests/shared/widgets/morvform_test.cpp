@@ -1,9 +1,15 @@
 // Modal runs of the dialog base form: results, owner disabling, close = Cancel.
 #include "shared/widgets/morvform.h"
 
+#include "platform/ui/wintitle.h"
+#include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/extmsgdl.h"
+#include "shared/widgets/stdtreed.h"
 #include "testutil.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,4 +135,52 @@ TEST(MorvaForm, ApplicationEndingEndsTheRunWithCancel) {
     // after this one get working dialogs again.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// Every dialog shows its whole title: the window is at least as wide as the
+// title bar needs, and a title too long for the screen ends in "..".
+TEST(MorvaForm, TitlesFitOrEndInTwoDots) {
+    ClearDialogAnswers();
+    InstallWidgetsDialogs();
+    const std::string title = "Quorvane: rename or move the selected entries elsewhere";
+    const QString longTitle = QString(400, QLatin1Char('W'));
+    struct Seen {
+        QString title;
+        int width = 0;
+    };
+    auto record = [](Seen &seen) {
+        return [&seen](QWidget *w) {
+            seen.title = w->windowTitle();
+            seen.width = w->width();
+            QTest::keyClick(w, Qt::Key_Escape);
+        };
+    };
+    Seen input, box, message;
+    WhenShown<TSTDTREEDLG>(record(input));
+    std::string text = "x";
+    ShowInputLinePlain(0, title, "p", text);
+    WhenShown<TExtMsgForm>(record(box));
+    ShowButtonBox(0, "t", title, "&Yes;&No", 0);
+    WhenShown<QMessageBox>(record(message));
+    DialogRequest req;
+    req.kind = DialogKind::MessageBox;
+    req.caption = title;
+    req.text = "t";
+    AskDialog(req);
+    for (const Seen *s : {&input, &box, &message}) {
+        SCOPED_TRACE(s == &input ? "input" : s == &box ? "button box" : "message box");
+        EXPECT_EQ(s->title.toStdString(), title);
+        EXPECT_GE(s->width, TitleWidthNeeded(QString::fromStdString(title)));
+    }
+
+    // A title longer than the screen.
+    tMorvaForm form;
+    form.setWindowTitle(longTitle);
+    form.setFixedSize(200, 80);
+    form.show();
+    const int screen = form.screen()->availableGeometry().width();
+    EXPECT_TRUE(form.windowTitle().endsWith(".."));
+    EXPECT_TRUE(longTitle.startsWith(form.windowTitle().chopped(2)));
+    EXPECT_LE(TitleWidthNeeded(form.windowTitle()), screen);
+    EXPECT_GE(form.width(), TitleWidthNeeded(form.windowTitle()));
 }

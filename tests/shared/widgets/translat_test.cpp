@@ -3,6 +3,7 @@
 #include "shared/widgets/translat.h"
 
 #include "shared/texts.h"
+#include "shared/widgets/stdtreed.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -36,6 +40,12 @@ template <class W> W *Make(QWidget *parent, int tag, int x = 0, int y = 0, int w
     widget->setProperty("tag", tag);
     widget->setGeometry(x, y, w, h);
     return widget;
+}
+
+// The alignment a label is drawn with, after its layout direction.
+Qt::Alignment Shown(const QLabel *label) {
+    return QStyle::visualAlignment(label->layoutDirection(), label->alignment()) &
+           ~Qt::AlignAbsolute;
 }
 
 class TranslateTest : public ::testing::Test {
@@ -152,10 +162,10 @@ TEST_F(TranslateTest, RightToLeftMirrorsOnceAndBack) {
     tr.Loaded();
     EXPECT_TRUE(tr.Mirrored());
     EXPECT_EQ(label->x(), 240);
-    EXPECT_EQ(label->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(Shown(label), Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_EQ(rightLabel->x(), 260);
-    EXPECT_EQ(rightLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    EXPECT_EQ(centred->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(Shown(rightLabel) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(Shown(centred) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(panel->x(), 160);
     EXPECT_EQ(inPanel->x(), 85); // within the panel's width
     EXPECT_EQ(inPanel->layoutDirection(), Qt::RightToLeft);
@@ -173,7 +183,8 @@ TEST_F(TranslateTest, RightToLeftMirrorsOnceAndBack) {
     tr.TranslateForm();
     EXPECT_FALSE(tr.Mirrored());
     EXPECT_EQ(label->x(), 10);
-    EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(Shown(label), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(more->text(), ">>");
     EXPECT_EQ(panel->x(), 20);
     EXPECT_EQ(inPanel->x(), 5);
     EXPECT_EQ(inPanel->layoutDirection(), Qt::LeftToRight);
@@ -228,6 +239,58 @@ TEST_F(TranslateTest, DialogFontSwitchAndApplication) {
     EXPECT_EQ(label->font().pointSize(), 11);
     EXPECT_TRUE(button->font().bold());
     EXPECT_TRUE(form_->font().bold());
+}
+
+// Forms laid out by Qt layouts stay mirrored once they are shown and resized:
+// a control at the left edge in a left-to-right language sits at the right
+// edge, and the input dialog's line and ">>" button swap sides.
+TEST_F(TranslateTest, LaidOutFormsStayMirroredWhenShownAndResized) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        LoadLanguageText(rtl ? "; righttoleft\r\n" : "1=x\r\n");
+        QWidget form;
+        auto *row = new QHBoxLayout(&form);
+        auto *first = new QPushButton("First", &form);
+        auto *box = new QCheckBox("Option", &form);
+        row->addWidget(first);
+        row->addWidget(box);
+        row->addStretch(1);
+        TTranslate tr(&form);
+        tr.Loaded();
+        form.resize(400, 60);
+        form.show();
+        QApplication::processEvents();
+        const int margin = row->contentsMargins().left();
+        for (const int width : {400, 520}) {
+            form.resize(width, 60);
+            QApplication::processEvents();
+            if (rtl) {
+                EXPECT_EQ(first->geometry().right(), width - 1 - margin) << width;
+                EXPECT_LT(box->x(), first->x()) << width;
+            } else {
+                EXPECT_EQ(first->x(), margin) << width;
+                EXPECT_GT(box->x(), first->x()) << width;
+            }
+            EXPECT_EQ(box->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+
+        TSTDTREEDLG dlg;
+        dlg.resize(357, 120);
+        dlg.show();
+        QApplication::processEvents();
+        for (const int width : {357, 480}) {
+            dlg.resize(width, 120);
+            QApplication::processEvents();
+            const bool lineLeft = dlg.InputLine->x() < dlg.BrowseButton->x();
+            EXPECT_EQ(lineLeft, !rtl) << width;
+            EXPECT_EQ(dlg.OK->x() < dlg.Cancel->x(), !rtl) << width;
+            const int lineEdge =
+                rtl ? width - 1 - dlg.InputLine->geometry().right() : dlg.InputLine->x();
+            EXPECT_LT(lineEdge, 20) << width;
+        }
+        EXPECT_EQ(dlg.BrowseButton->text(), rtl ? "<<" : ">>");
+        dlg.hide();
+    }
 }
 
 } // namespace

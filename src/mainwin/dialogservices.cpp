@@ -1,0 +1,27 @@
+// The services of the shared dialogs (see dialogservices.h).
+#include "mainwin/dialogservices.h"
+
+#include "mainwin/paneldraw.h"
+#include "panel/panel.h"
+#include "shared/widgets/morvform.h"
+
+#include <QWidget>
+
+bool MainDialogServices::IsDriveAllowed(int drive) {
+    if (drive < 0 || drive >= 26)
+        return false;
+    return ::IsDriveAllowed(char('A' + drive));
+}
+
+void MainDialogServices::LoadColorFilters() {
+    // LoadColors takes the colour filters in again and clears every entry's
+    // cached colour.
+    LoadColors(false);
+    if (QWidget *main = MainForm())
+        main->update();
+}
+
+void InstallDialogServices() {
+    static MainDialogServices services;
+    SetDialogServices(&services);
+}
