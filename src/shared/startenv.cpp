@@ -4,6 +4,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 
 #include <charconv>
@@ -31,8 +32,9 @@ int CommandLineSwitch = 0;
 namespace {
 
 // A Linux absolute path handed over on the command line takes its drive form.
-std::string ToProgramForm(const std::string &value) {
-    return (!value.empty() && value[0] == '/') ? LinuxToProgram(value) : value;
+std::string ToProgramForm(std::string value) {
+    InputPathToProgram(value);
+    return value;
 }
 
 // Reads a value that starts at `pos`: up to the next '"' when it begins with
