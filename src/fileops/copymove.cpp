@@ -11,6 +11,7 @@
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -123,6 +124,11 @@ bool CopyRun::ResolveTarget() {
     std::string &target = req.Target;
     size_t lead = target.find_first_not_of(' ');
     target.erase(0, lead == std::string::npos ? target.size() : lead);
+    if (!InputPathToProgram(target)) {
+        MessageBox(req.Owner, FormatTextV(TextById(69), target), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (target.empty() || (target[0] != '\\' && target.find(':') == std::string::npos)) {
         std::string prefix = sourcePath;
         tfilecollection *list = req.SourceList;

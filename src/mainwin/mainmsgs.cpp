@@ -20,6 +20,7 @@
 #include "remote/commands/connectiondrives.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -279,8 +280,9 @@ void TQORVANMAIN::OnOpenPaths() {
                 continue;
             }
             // Programs of this system name folders by their Linux paths.
-            if (!path.empty() && path[0] == '/')
-                path = LinuxToProgram(path);
+            // A Linux path holding a backslash has no program form.
+            if (!InputPathToProgram(path))
+                continue;
             if (path.size() > 1 && path[1] == ':')
                 path = ConvertToLongPath(path);
             Panels[side].collection->ArchivePrefixLen = 0;

@@ -609,6 +609,7 @@ void TQORVANMAIN::PanelResize(int side) {
         w.root->setGeometry(pw - 2 * bw - 1 - (Layout.interfaceFlat ? 2 : 0), 1, bw, comboH);
         const int infoX = comboW + 2;
         w.info->setGeometry(infoX, 1, std::max(0, w.root->x() - infoX - 3), comboH);
+        ShowInfoCaption(side);
         y = comboH + 3;
     }
     const int pathH = Layout.curDir ? MainFonts.windowFontHeight + 3 : 0;
@@ -752,11 +753,19 @@ void TQORVANMAIN::SelectionChanged(int side) {
     UpdateSizeLine(side);
 }
 
+// The free space fitted to the field: shortened where it can be, never
+// cut inside a number.
+void TQORVANMAIN::ShowInfoCaption(int side) {
+    TMyPanel *info = P[side].info;
+    info->SetCaption(InfoBarCaption(Panels[side].infoCaption, info->fontMetrics(),
+                                    info->contentsRect().width() - 1));
+}
+
 void TQORVANMAIN::CaptionsChanged(int side) {
     PanelWidgets &w = P[side];
     const PanelState &p = Panels[side];
     w.path->SetCaption(QString::fromStdString(p.pathCaption));
-    w.info->SetCaption(QString::fromStdString(p.infoCaption));
+    ShowInfoCaption(side);
     w.size->SetCaption(QString::fromStdString(p.sizeCaption));
     w.size->update();
     if (side == SourceSide) {

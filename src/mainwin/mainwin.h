@@ -179,6 +179,7 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void BuildMenu();
     void ApplyFonts();
     void FillDriveCombo(int side);
+    void ShowInfoCaption(int side);
     void WatchMountTable();
     bool ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods);
     int SideOfList(const QObject *obj) const;

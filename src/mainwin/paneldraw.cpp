@@ -170,6 +170,8 @@ std::string FormatAttributes(const tfileitem &e, bool isConnection) {
         if (e.Attr & 0x04)
             t[3] = 's';
     }
+    if (e.IsLink)
+        t += 'l';
     if (e.Flags & 0x08)
         t += 'c';
     return t;
@@ -221,12 +223,79 @@ int FitNameToWidth(std::string &text, int room,
     return width(text);
 }
 
+void FitSizeAndExtension(std::string &sizeText, const uint64_t *size, std::string &ext, int room,
+                         int sizeKeep, const std::function<int(const std::string &)> &width) {
+    const auto extRoom = [&] {
+        const int sizeW = sizeText.empty() ? 0 : width(sizeText) + width(" ");
+        return room - std::max(sizeKeep, sizeW);
+    };
+    if (ext.empty() || width(ext) + 2 <= extRoom())
+        return;
+    if (size != nullptr && width(sizeText) > sizeKeep) {
+        std::string compact = FormatSizeStyle(*size, 3);
+        if (width(compact) < width(sizeText))
+            sizeText = std::move(compact);
+    }
+    FitNameToWidth(ext, extRoom(), width);
+}
+
+std::string FitInfoBarText(const std::string &text, int room,
+                           const std::function<int(const std::string &)> &width) {
+    if (width(text) <= room)
+        return text;
+    const size_t close = text.find("]  ");
+    if (text.empty() || text[0] != '[' || close == std::string::npos) {
+        std::string cut = text; // a connection's address
+        FitNameToWidth(cut, room + 2, width);
+        return cut;
+    }
+    const std::string label = "[" + text.substr(1, close - 1) + "]";
+    // "[label]  " and `space`, the label shortened (to one letter at least).
+    const auto withLabel = [&](const std::string &space, std::string &out) {
+        std::string l = label;
+        const int avail = room - width("  " + space);
+        FitNameToWidth(l, avail + 2, width);
+        if (width(l) > avail || l.size() < 5) // "[x..]"
+            return false;
+        out = l + "  " + space;
+        return true;
+    };
+    std::string out;
+    const std::string space = text.substr(close + 3);
+    if (withLabel(space, out))
+        return out;
+    // "free of total k free" -> "free k free".
+    const std::string of = TextById(659), unit = TextById(657);
+    const size_t ofAt = space.find(of);
+    if (ofAt == std::string::npos || space.size() < unit.size() ||
+        space.compare(space.size() - unit.size(), unit.size(), unit) != 0)
+        return space;
+    const std::string freeOnly = space.substr(0, ofAt) + unit;
+    if (withLabel(freeOnly, out))
+        return out;
+    return width(space) <= room ? space : freeOnly;
+}
+
+QString InfoBarCaption(const std::string &text, const QFontMetrics &fm, int room) {
+    const std::string fit =
+        FitInfoBarText(text, room, [&fm](const std::string &s) { return TextWidth(fm, s); });
+    return QString::fromUtf8(fit.data(), static_cast<qsizetype>(fit.size()));
+}
+
 std::string FormatDateColumn(uint32_t stamp) {
     if (stamp == 0xFFFFFFFFu)
         return "   ?";
     if (stamp == 0xFFFFFFFEu)
         return " ";
     return FormatDosDate(stamp, ShowCentury) + " " + FormatDosTime(stamp, false);
+}
+
+std::string FormatDateColumn(const tfileitem &e) {
+    TDosTimeParts t;
+    if (e.ModTimeNs == tfileitem::kNoModTime || e.DateTime >= 0xFFFFFFFEu ||
+        !LocalTimeParts(e.ModTimeNs, t))
+        return FormatDateColumn(e.DateTime);
+    return FormatDateParts(t, ShowCentury) + " " + FormatTimeParts(t, false);
 }
 
 // ---- Rows ----
@@ -415,8 +484,10 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     if (!extTrim.empty() && alignExt && ps.viewMode != ViewTree) {
         if (view == ViewFull) {
             std::string x = shownExt;
-            if (x.size() >= 4)
-                FitNameToWidth(x, TabStops.b0 - CharUnitsToPixels(28) - TabStops.e, width);
+            const uint64_t size = e.Size();
+            FitSizeAndExtension(sizeText,
+                                normalFull && !sizeText.empty() && !unknownSize ? &size : nullptr,
+                                x, TabStops.b0 - TabStops.e, CharUnitsToPixels(28), width);
             DrawText(p, left + TabStops.e, rect, x);
         } else {
             const int right = left + rect.width() - 1 - (icons ? 0 : iconW);
@@ -429,7 +500,7 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
             DrawText(p, left + TabStops.b0 - CharUnitsToPixels(28), rect, "<DIR>");
         else if (!sizeText.empty())
             DrawText(p, left + TabStops.b0 - width(sizeText), rect, sizeText);
-        DrawText(p, left + TabStops.b1, rect, FormatDateColumn(e.DateTime));
+        DrawText(p, left + TabStops.b1, rect, FormatDateColumn(e));
         if (e.DateTime != 0xFFFFFFFEu)
             DrawText(p, left + TabStops.b2, rect, FormatAttributes(e, connection));
     }

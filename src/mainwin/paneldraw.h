@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,8 @@ std::string FormatSize(uint32_t sizeLow, uint32_t sizeHigh);
 std::string ReadDecimalSeparator();
 void ResetDecimalSeparator();
 // "rahs" places ("-" when clear), or "L" and octal permissions for a
-// connection entry; "c" appended for a compressed entry.
+// connection entry; "l" appended for a symbolic link, "c" for a compressed
+// entry.
 std::string FormatAttributes(const tfileitem &entry, bool isConnection);
 // Lowers all-capital 8.3 names after their first letter (long names and
 // Small83Names on, no second name); `lastComponent` for archives and trees.
@@ -59,8 +61,26 @@ void NiceCaseEntryName(std::string &name, std::string &ext, bool isDir, bool las
 // Returns the new width, or -1 when the text fit (width + 2 <= room).
 int FitNameToWidth(std::string &text, int room,
                    const std::function<int(const std::string &)> &width);
+// The size and the aligned extension of a full-view row. `room` is the width
+// from the extension's start to where the size column ends, `sizeKeep` the
+// width the column keeps for a size. The size keeps all its digits; when
+// with them it would reach into the extension, it takes the k/M form of
+// SizeStyle 3 if that is narrower, and an extension that still does not fit
+// is shortened with "..". `size` is the entry's size when `sizeText` shows it.
+void FitSizeAndExtension(std::string &sizeText, const uint64_t *size, std::string &ext, int room,
+                         int sizeKeep, const std::function<int(const std::string &)> &width);
+// The info bar's text made to fit `room`: the label is shortened with ".."
+// first, then the total is left out ("[..]  12.345 k free"), then the label;
+// a number is never cut.
+std::string FitInfoBarText(const std::string &text, int room,
+                           const std::function<int(const std::string &)> &width);
+// FitInfoBarText for a field `room` pixels wide that writes in `fm`.
+QString InfoBarCaption(const std::string &text, const QFontMetrics &fm, int room);
 // The date column text of a DOS stamp (-1 unknown, -2 none).
 std::string FormatDateColumn(uint32_t stamp);
+// The date column of an entry: its real local time where the listing gave
+// one (a year before 1980 or after 2107 too), else its DOS stamp.
+std::string FormatDateColumn(const tfileitem &entry);
 
 // ---- Rows ----
 

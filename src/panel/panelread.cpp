@@ -121,6 +121,7 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
 
 void ResolvePanelPath(std::string &path, const std::string &base, int side) {
     std::string s = path;
+    InputPathToProgram(s);
     if ((HasDrivePrefix(s) && s.size() >= 3 && s[2] == '\\') || IsUncPath(s)) {
         // Absolute already.
     } else if (s.size() == 2 && HasDrivePrefix(s)) {

@@ -4,8 +4,10 @@
 
 #include "panel/panel.h"
 #include "platform/core/drives.h"
+#include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
+#include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
@@ -40,7 +42,12 @@ namespace {
 const SwitchSetting SavePath{ConfigKey("Savepath"), true};
 const SwitchSetting SavePanels{ConfigKey("Savepanels"), true};
 
+// A panel with no saved path starts in the user's home folder; the root
+// when that is no folder (HOME=/nonexistent).
 std::string DefaultPanelPath() {
+    std::string home = HomeDir();
+    if (InputPathToProgram(home) && GetPathKind(home) == 2)
+        return home;
     return DefaultRoot;
 }
 
@@ -109,7 +116,7 @@ void LoadPanelSettings(int side) {
 
     std::string path = s.path.Read();
     if (path.empty())
-        path = DefaultRoot;
+        path = DefaultPanelPath();
     if (p.viewMode == ViewTree)
         CutToRoot(path);
     if (DriveMayBeReread(DefaultRoot[0]) && !IsUrl(path) && !DriveMayBeReread(path[0]))

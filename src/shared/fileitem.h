@@ -74,8 +74,10 @@ class tfileitem : public TObject {
     uint16_t Group = 0;       // archive disk number, or directory depth (sort mode 6)
     uint16_t Permissions = 0; // remote permission bits; 0 for local entries
     // Modification time at full resolution, nanoseconds since 1970-01-01 UTC
-    // (0 when the source gives only the DOS value).
-    int64_t ModTimeNs = 0;
+    // (kNoModTime when the source gives only the DOS value). Lists show this
+    // time; the DOS value serves where one is stored or compared.
+    static constexpr int64_t kNoModTime = INT64_MIN;
+    int64_t ModTimeNs = kNoModTime;
     // The entry is a symbolic link (typed by what it points to).
     bool IsLink = false;
 

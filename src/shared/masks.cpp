@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-SwitchSetting Small83Names{ConfigKey("Small83Names"), true};
+SwitchSetting Small83Names{ConfigKey("Small83Names"), false};
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-// Option [Configuration] Small83Names (default on): an all-capital 8.3 name
-// takes a lower-case body when a rename mask is applied to it.
+// Option [Configuration] Small83Names (default off: the case of a Linux
+// name is part of the name): an all-capital 8.3 name takes a lower-case body
+// when a rename mask is applied to it, and lists show it so.
 extern SwitchSetting Small83Names;
 
 // True when the name matches the mask. "*.*" also matches names without a

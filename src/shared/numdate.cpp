@@ -241,8 +241,15 @@ int32_t ParseTimeText(std::string_view text) {
 }
 
 std::string FormatDosDate(uint32_t stamp, bool fourDigitYear) {
+    return FormatDateParts(UnpackDosDateTime(DosDateOf(stamp), DosTimeOf(stamp)), fourDigitYear);
+}
+
+std::string FormatDosTime(uint32_t stamp, bool withSeconds) {
+    return FormatTimeParts(UnpackDosDateTime(DosDateOf(stamp), DosTimeOf(stamp)), withSeconds);
+}
+
+std::string FormatDateParts(const TDosTimeParts &p, bool fourDigitYear) {
     const std::string &sep = DateSep();
-    TDosTimeParts p = UnpackDosDateTime(DosDateOf(stamp), DosTimeOf(stamp));
     std::string year = fourDigitYear ? std::to_string(p.year) : TwoDigits(p.year % 100);
     std::string month = TwoDigits(p.month), day = TwoDigits(p.day);
     switch (CachedDateOrder()) {
@@ -255,9 +262,8 @@ std::string FormatDosDate(uint32_t stamp, bool fourDigitYear) {
     }
 }
 
-std::string FormatDosTime(uint32_t stamp, bool withSeconds) {
+std::string FormatTimeParts(const TDosTimeParts &p, bool withSeconds) {
     const std::string &sep = TimeSep();
-    TDosTimeParts p = UnpackDosDateTime(DosDateOf(stamp), DosTimeOf(stamp));
     unsigned hour = p.hour;
     bool afternoon = false;
     if (ShowAMPM) {
@@ -383,6 +389,24 @@ uint32_t TimespecToDosStamp(const timespec &ts) {
     p.minute = uint16_t(local.tm_min);
     p.second = uint16_t(local.tm_sec > 59 ? 58 : local.tm_sec); // a leap second stays in its minute
     return PackDosDateTime(p);
+}
+
+bool LocalTimeParts(int64_t ns, TDosTimeParts &parts) {
+    // Whole seconds toward minus infinity: 1969-12-31 23:59:59.5 is still 59.
+    int64_t sec = ns / 1000000000;
+    if (ns % 1000000000 < 0)
+        --sec;
+    time_t t = time_t(sec);
+    tm local{};
+    if (!localtime_r(&t, &local) || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 65535)
+        return false;
+    parts.year = uint16_t(local.tm_year + 1900);
+    parts.month = uint16_t(local.tm_mon + 1);
+    parts.day = uint16_t(local.tm_mday);
+    parts.hour = uint16_t(local.tm_hour);
+    parts.minute = uint16_t(local.tm_min);
+    parts.second = uint16_t(local.tm_sec);
+    return true;
 }
 
 timespec DosStampToTimespec(uint32_t stamp) {

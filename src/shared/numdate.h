@@ -70,6 +70,9 @@ int64_t ParseDateText(std::string_view text);
 int32_t ParseTimeText(std::string_view text);
 std::string FormatDosDate(uint32_t stamp, bool fourDigitYear);
 std::string FormatDosTime(uint32_t stamp, bool withSeconds);
+// The same for any date and time (a year outside a stamp's range too).
+std::string FormatDateParts(const TDosTimeParts &parts, bool fourDigitYear);
+std::string FormatTimeParts(const TDosTimeParts &parts, bool withSeconds);
 // Forgets the cached [intl] separators so the next call reads them again.
 void ResetIntlCache();
 
@@ -91,6 +94,9 @@ bool UsesInches();
 // stamp can hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58); odd seconds
 // round down. A file time counts 100 ns since 1601-01-01 UTC.
 uint32_t TimespecToDosStamp(const timespec &ts);
+// Local date and time of a moment in nanoseconds since 1970-01-01 UTC, not
+// clamped (1975 stays 1975); false when the C library cannot break it down.
+bool LocalTimeParts(int64_t ns, TDosTimeParts &parts);
 timespec DosStampToTimespec(uint32_t stamp);
 int64_t TimespecToFileTime(const timespec &ts);
 timespec FileTimeToTimespec(int64_t fileTime);

@@ -2,6 +2,7 @@
 #include "shared/progpath.h"
 
 #include "platform/core/ascii.h"
+#include "platform/core/drives.h"
 
 #include <algorithm>
 
@@ -215,5 +216,17 @@ bool ParseArchivePath(std::string_view text, ArchivePath &out) {
     if (slash == npos)
         return false;
     out = SplitArchivePath(text, slash);
+    return true;
+}
+
+bool InputPathToProgram(std::string &text) {
+    if (text.empty() || text[0] != '/')
+        return true;
+    if (!LinuxNameRepresentable(text))
+        return false;
+    std::string program = LinuxToProgram(text);
+    if (text.back() == '/')
+        AppendBackslash(program);
+    text = std::move(program);
     return true;
 }

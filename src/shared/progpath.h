@@ -83,6 +83,16 @@ void RemovePathSeparator(std::string &p);
 // An empty `dir` gives "\" + name (the root of the current drive).
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+// ---- Paths a user types ----
+
+// A path as a user typed or handed it over (copy and move targets, the
+// command line, start arguments, dialogs), in the program's form: an absolute
+// Linux path ("/tmp/x") goes through the drive table ("c:\tmp\x"), its
+// trailing "/" staying a trailing "\" (a folder); any other text stays as it
+// is. False, and `text` untouched, for a Linux path holding a backslash: the
+// program's form would read it as a folder boundary and name another file.
+bool InputPathToProgram(std::string &text);
+
 // ---- Archives ----
 
 // A place inside an archive: the archive file (a local path) and the path

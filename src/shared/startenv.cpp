@@ -7,6 +7,7 @@
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -41,8 +42,9 @@ constexpr int kTextSettingsUnwritable = 9024;
 constexpr const char *kCaption = "Quorvane";
 
 // A Linux absolute path handed over on the command line takes its drive form.
-std::string ToProgramForm(const std::string &value) {
-    return (!value.empty() && value[0] == '/') ? LinuxToProgram(value) : value;
+std::string ToProgramForm(std::string value) {
+    InputPathToProgram(value);
+    return value;
 }
 
 // Settings files named by I= and F=; only those are checked at start.

@@ -50,11 +50,11 @@ class CopyMoveOnX : public XSessionTest {
     std::vector<unsigned long> Windows() { return ViewableWindows(); }
 
     // Starts the program, puts the left panel's caret on its only file (the
-    // entry after ".."), presses `key` and accepts the proposed target with
-    // Return once the dialog shows; then waits until `done` holds and the
-    // dialog has gone.
+    // entry after ".."), presses `key` and accepts the proposed target (or
+    // the `typed` one, typed over it) with Return once the dialog shows; then
+    // waits until `done` holds and the dialog has gone.
     void CopyWithKey(const QString &key, const std::function<bool()> &done,
-                     const std::string &answers = {}) {
+                     const std::string &answers = {}, const QString &typed = {}) {
         Start(answers);
         ASSERT_TRUE(WaitFor([&] { return Windows().size() == 1; }));
         main_ = Windows()[0];
@@ -65,6 +65,10 @@ class CopyMoveOnX : public XSessionTest {
         for (unsigned long w : Windows())
             if (w != main_)
                 dialog = w;
+        if (!typed.isEmpty()) {
+            ASSERT_TRUE(Keys(dialog, {"ctrl+a"}));
+            ASSERT_TRUE(Type(dialog, typed));
+        }
         ASSERT_TRUE(Keys(dialog, {"Return"}));
         EXPECT_TRUE(WaitFor([&] { return done() && Windows().size() == 1; }));
     }
@@ -96,6 +100,24 @@ TEST_F(CopyMoveOnX, F5CopiesTheFileUnderTheCaret) {
     EXPECT_TRUE(fs::exists(src));
     Quit();
     // Nothing was asked on the way.
+    EXPECT_EQ(ReadAll(root_ / "dialogs.log"), "");
+}
+
+// A Linux path typed into the dialog names that place, not one below the
+// panel's folder.
+TEST_F(CopyMoveOnX, F5ToATypedLinuxPath) {
+    fs::create_directories(root_ / "typed");
+    const fs::path src = root_ / "left" / "typed.txt", dst = root_ / "typed" / "renamed.txt";
+    std::ofstream(src) << "typed in\n";
+    CopyWithKey(
+        "F5", [&] { return fs::exists(dst) && Same(src, dst); }, {},
+        QString::fromStdString(dst.string()));
+    EXPECT_TRUE(Same(src, dst));
+    EXPECT_EQ(QProcess::execute("sh", {"-c", "test $(find '" +
+                                                 QString::fromStdString((root_ / "left").string()) +
+                                                 "' | wc -l) -eq 2"}),
+              0); // nothing new below the source folder
+    Quit();
     EXPECT_EQ(ReadAll(root_ / "dialogs.log"), "");
 }
 

@@ -161,12 +161,15 @@ TEST_F(CopyMoveTest, DirectoryIntoItsOwnSubdirectoryIsRefused) {
 TEST_F(CopyMoveTest, TargetTexts) {
     Mkdir("src");
     Mkdir("dst");
+    Mkdir("lin");
     Write("src/a.txt", "a");
     Write("src/b.txt", "b");
     struct Case {
         const char *name;
         std::vector<std::string> selected;
-        std::string target; // "@" stands for the program path of the temp folder
+        // "@" stands for the program path of the temp folder, "%" for its
+        // Linux path
+        std::string target;
         const char *expectExists;
         const char *expectAsked; // part of the one question, or nullptr
     } cases[] = {
@@ -179,14 +182,26 @@ TEST_F(CopyMoveTest, TargetTexts) {
          nullptr,
          "You cannot move or copy more than one file"},
         {"missing folder", {"a.txt"}, "@\\nowhere\\x\\", nullptr, "is invalid!"},
+        // Linux paths as a user types them, never glued to the source folder.
+        {"Linux path and name", {"a.txt"}, "%/lin/linux.txt", "lin/linux.txt", nullptr},
+        {"Linux folder", {"a.txt"}, "%/lin", "lin/a.txt", nullptr},
+        {"Linux folder with slash", {"b.txt"}, "%/lin/", "lin/b.txt", nullptr},
+        {"Linux path behind blanks", {"a.txt"}, "  %/lin/blank.txt", "lin/blank.txt", nullptr},
+        {"Linux rename mask", {"a.txt", "b.txt"}, "%/lin/*.old", "lin/b.old", nullptr},
+        {"Linux path with dots", {"a.txt"}, "%/src/../lin/./dots.txt", "lin/dots.txt", nullptr},
+        {"missing Linux folder", {"a.txt"}, "%/nowhere/x/", nullptr, "is invalid!"},
+        // A backslash would name another file in the program's form.
+        {"Linux path with a backslash", {"a.txt"}, "%/lin/x\\y", nullptr, "is invalid!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.asked.clear();
         SourcePanel("src", {"a.txt", "b.txt"}, c.selected);
         std::string t = c.target;
-        if (t[0] == '@')
-            t = LinuxToProgram(dir) + t.substr(1);
+        if (size_t at = t.find('@'); at != std::string::npos)
+            t.replace(at, 1, LinuxToProgram(dir));
+        if (size_t at = t.find('%'); at != std::string::npos)
+            t.replace(at, 1, dir);
         Run(OpCopy, t);
         if (c.expectExists) {
             EXPECT_TRUE(Exists(c.expectExists));
@@ -199,6 +214,10 @@ TEST_F(CopyMoveTest, TargetTexts) {
         }
     }
     EXPECT_FALSE(Exists("dst/one"));
+    EXPECT_EQ(Shell("LC_ALL=C ls -A " + Quote(L("lin")) + " | tr '\\n' ' '"),
+              "a.old a.txt b.old b.txt blank.txt dots.txt linux.txt ");
+    EXPECT_EQ(Shell("LC_ALL=C ls -A " + Quote(L("src")) + " | tr '\\n' ' '"),
+              "a.txt b.txt copy.txt ");
 }
 
 TEST_F(CopyMoveTest, TypeMaskFiltersFilesButNotDirectories) {

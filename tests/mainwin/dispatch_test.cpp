@@ -9,6 +9,7 @@
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "panel/treecache.h"
+#include "shared/masks.h"
 #include "shared/widgets/mypanel.h"
 
 #include <QApplication>
@@ -107,8 +108,14 @@ TEST_F(Commands, SettingsTogglesAreWrittenAtOnce) {
     EXPECT_EQ(SearchAttrMask(), before ? 0x27 : 0x21);
     w.ExecuteCommand(2012, 0);
     EXPECT_EQ(Crudini("Configuration", "SortDirsByName"), "0");
+    // Off by default: the first toggle switches the lower-casing on.
+    EXPECT_FALSE(Small83Names);
+    w.ExecuteCommand(2013, 0);
+    EXPECT_EQ(Crudini("Configuration", "Small83Names"), "1");
+    EXPECT_TRUE(Small83Names);
     w.ExecuteCommand(2013, 0);
     EXPECT_EQ(Crudini("Configuration", "Small83Names"), "0");
+    EXPECT_FALSE(Small83Names);
 }
 
 TEST_F(Commands, SavePositionWritesTheScreenSection) {

@@ -5,14 +5,24 @@
 
 #include "mainwin/fonts.h"
 #include "mainwin/paneldraw.h"
+#include "panel/panelread.h"
 #include "panel/panelsettings.h"
+#include "platform/core/drives.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/numdate.h"
+#include "shared/texts.h"
 #include "testutil.h"
+#include "testutil/sandbox.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,15 +82,18 @@ TEST_F(PanelTexts, AttributeColumn) {
         uint16_t perm;
         bool connection;
         const char *text;
+        bool link = false;
     } cases[] = {
-        {0x00, 0, 0, false, "----"},   {0x01, 0, 0, false, "r---"},
-        {0x27, 0, 0, false, "rahs"},   {0x20, 0x08, 0, false, "-a--c"},
-        {0x20, 0, 0755, true, "-755"}, {0x20, 0x10, 0777, true, "L777"},
+        {0x00, 0, 0, false, "----"},        {0x01, 0, 0, false, "r---"},
+        {0x27, 0, 0, false, "rahs"},        {0x20, 0x08, 0, false, "-a--c"},
+        {0x20, 0, 0, false, "-a--l", true}, {0x20, 0x08, 0, false, "-a--lc", true},
+        {0x20, 0, 0755, true, "-755"},      {0x20, 0x10, 0777, true, "L777"},
         {0x21, 0, 0, true, "ra--"}, // no permissions: the DOS attributes
     };
     for (const Case &c : cases) {
         tfileitem e("x", "", 0, 0, 0, 1, c.attr, c.flags, 0);
         e.Permissions = c.perm;
+        e.IsLink = c.link;
         EXPECT_EQ(FormatAttributes(e, c.connection), c.text) << c.text;
     }
 }
@@ -138,12 +151,168 @@ TEST_F(PanelTexts, LongNamesAreCutWithTwoDots) {
     EXPECT_EQ(utf, "\xc3\xa4..");
 }
 
+// Sizes of 100 MB and more next to an aligned extension: the size keeps all
+// its digits (or takes the k/M form when the digits would cut the
+// extension), and the extension is shortened with ".." when it does not fit.
+// Ten pixels a byte; the columns give the extension and the size 120 pixels,
+// 70 of them kept for the size.
+TEST_F(PanelTexts, SizeAndExtensionShareTheirColumns) {
+    const auto width = [](const std::string &s) { return int(s.size()) * 10; };
+    struct Case {
+        uint64_t size;
+        bool sized; // false: a folder, nothing in the size column
+        const char *ext;
+        const char *size2, *ext2;
+    } cases[] = {
+        {1234, true, "txt", "1.234", "txt"},
+        {1234, true, "longext", "1.234", "lo.."},
+        {99999, true, "html", "99.999", "html"},
+        {123456789, true, "txt", "117,7 M", "txt"},
+        {123456789, true, "", "123.456.789", ""},
+        {123456789, true, "jpeg", "117,7 M", "j.."},
+        {5000000000000ull, true, "txt", "4.768.371,5 M", ".."},
+        {0, false, "longext", "", "lo.."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + "." + c.ext);
+        std::string sizeText = c.sized ? FormatSizeStyle(c.size, 0) : std::string();
+        std::string ext = c.ext;
+        FitSizeAndExtension(sizeText, c.sized ? &c.size : nullptr, ext, 120, 70, width);
+        EXPECT_EQ(sizeText, c.size2);
+        EXPECT_EQ(ext, c.ext2);
+        if (ext != "..")
+            EXPECT_LE(width(ext) + std::max(70, sizeText.empty() ? 0 : width(sizeText) + 10), 120);
+    }
+}
+
+// The free-space text in a narrow field: the label gives way first, then the
+// total, then the label altogether; a number is never cut.
+TEST_F(PanelTexts, InfoBarTextFitsItsField) {
+    const auto width = [](const std::string &s) { return int(s.size()) * 10; };
+    const std::string space = "12.345.678" + TextById(659) + "98.765.432" + TextById(657);
+    const std::string freeOnly = "12.345.678" + TextById(657);
+    const std::string full = "[system]  " + space;
+    struct Case {
+        int room;
+        std::string out;
+    } cases[] = {
+        {width(full), full},
+        {width(full) - 10, "[sy..]  " + space},
+        {width("[s..]  " + space) + 1, "[s..]  " + space},
+        {width("[s..]  " + space), "[system]  " + freeOnly}, // one letter at least
+        {width("[s..]  " + freeOnly) + 1, "[s..]  " + freeOnly},
+        {width("[s..]  " + freeOnly), freeOnly},
+        {40, freeOnly}, // clipped by the field, but whole
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitInfoBarText(full, c.room, width), c.out) << c.room;
+    // A connection's address is shortened like a name.
+    EXPECT_EQ(FitInfoBarText("ftp://a.very.long.host.name", 100, width), "ftp://a..");
+}
+
 TEST_F(PanelTexts, DateColumnMarksUnknownDates) {
     EXPECT_EQ(FormatDateColumn(0xFFFFFFFFu), "   ?");
     EXPECT_EQ(FormatDateColumn(0xFFFFFFFEu), " ");
     const uint32_t stamp = PackDosDateTime({2024, 3, 5, 14, 7, 0});
     EXPECT_EQ(FormatDateColumn(stamp),
               FormatDosDate(stamp, ShowCentury) + " " + FormatDosTime(stamp, false));
+}
+
+// Seconds since 1970 of a UTC date and time.
+time_t Utc(int year, int month, int day, int hour, int minute) {
+    tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return timegm(&t);
+}
+
+// Sets the time of a name itself (a link is not followed).
+void SetTime(const std::string &path, time_t when) {
+    const timespec t[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The rows of a real folder read by the panel engine, as the full view
+// writes them: the real time of each file (no clamp to the years a DOS
+// stamp holds), an "l" for every link, and a dangling link shown as the link
+// itself (its own time, the length of what it points to as its size).
+TEST_F(PanelTexts, RowsShowRealTimesAndMarkLinks) {
+    qvtest::SavedEnv env;
+    env.Clear(std::vector<const char *>{"TZ"});
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::string dir = (root_ / "list").string();
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0755), 0);
+    std::ofstream(dir + "/old.txt") << "12345";
+    std::ofstream(dir + "/future.txt") << "1";
+    std::ofstream(dir + "/far.txt") << "1";
+    std::ofstream(dir + "/now.txt") << "1";
+    ASSERT_EQ(::symlink("old.txt", (dir + "/to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", (dir + "/to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("no/such/target", (dir + "/dangling").c_str()), 0);
+    SetTime(dir + "/old.txt", Utc(1975, 6, 1, 12, 34));
+    SetTime(dir + "/future.txt", Utc(2100, 1, 2, 3, 4));
+    SetTime(dir + "/far.txt", Utc(2200, 7, 8, 9, 10));
+    SetTime(dir + "/now.txt", Utc(2024, 3, 5, 14, 7));
+    SetTime(dir + "/to-file", Utc(2001, 1, 1, 0, 0)); // the link's own time is not shown
+    SetTime(dir + "/dangling", Utc(1999, 12, 31, 23, 58));
+    RescanDrives();
+    ASSERT_TRUE(ReadPanelDirectory(LinuxToProgram(dir), "*.*", LeftSide, false));
+    tfilecollection &list = *Panels[LeftSide].collection;
+
+    const auto date = [](int y, int mo, int d, int h, int mi) {
+        const TDosTimeParts t{uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi), 0};
+        return FormatDateParts(t, ShowCentury) + " " + FormatTimeParts(t, false);
+    };
+    struct Case {
+        const char *name;
+        std::string date;
+        bool link;
+        std::string size;
+        bool dir;
+    } cases[] = {
+        {"old.txt", date(1975, 6, 1, 12, 34), false, "5", false},
+        {"future.txt", date(2100, 1, 2, 3, 4), false, "1", false},
+        {"far.txt", date(2200, 7, 8, 9, 10), false, "1", false},
+        {"now.txt", date(2024, 3, 5, 14, 7), false, "1", false},
+        {"to-file", date(1975, 6, 1, 12, 34), true, "5", false},
+        {"to-folder", "", true, "", true},
+        {"dangling", date(1999, 12, 31, 23, 58), true, "14", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = list.FindNameExact(-1, c.name);
+        ASSERT_GE(i, 0);
+        const tfileitem &e = *list.At(i);
+        EXPECT_EQ(e.IsDirectory(), c.dir);
+        if (!c.date.empty())
+            EXPECT_EQ(FormatDateColumn(e), c.date);
+        // Four places of the DOS attributes, then the link's mark.
+        const std::string attr = FormatAttributes(e, false);
+        EXPECT_EQ(attr.size(), c.link ? 5u : 4u) << attr;
+        EXPECT_EQ(attr.back() == 'l', c.link) << attr;
+        if (!c.size.empty())
+            EXPECT_EQ(FormatSize(e.SizeLow, e.SizeHigh), c.size);
+    }
+    EXPECT_NE(FormatDateColumn(*list.At(list.FindNameExact(-1, "old.txt"))).find("1975"),
+              std::string::npos);
+    // The DOS stamp keeps its range where it is stored or compared.
+    const TDosTimeParts stamp =
+        UnpackDosDateTime(DosDateOf(list.At(list.FindNameExact(-1, "old.txt"))->DateTime),
+                          DosTimeOf(list.At(list.FindNameExact(-1, "old.txt"))->DateTime));
+    EXPECT_EQ(stamp.year, 1980);
+    // An entry that has only a DOS stamp (an archive entry) shows that.
+    tfileitem packed("p.txt", "", 1, 0, PackDosDateTime({1995, 2, 3, 4, 5, 6}), 1, 0x20, 0, 0);
+    EXPECT_EQ(FormatDateColumn(packed), date(1995, 2, 3, 4, 5));
+    packed.ModTimeNs = 0; // exactly 1970-01-01 00:00 UTC is a time like any other
+    EXPECT_EQ(FormatDateColumn(packed), date(1970, 1, 1, 0, 0));
+
+    env.Restore();
+    ::tzset();
 }
 
 // A panel list of two files, one directory and "..".

@@ -227,6 +227,10 @@ TEST_F(PanelReadTest, ResolvesTypedPaths) {
         {"name  ", "c:\\a\\b\\c\\name"},
         {"dir \\file", "c:\\a\\b\\c\\dir\\file"},
         {"\\\\srv\\share\\a\\..", "\\\\srv\\share"},
+        // Linux paths, as typed into the command line or a dialog.
+        {"/tmp/x", "c:\\tmp\\x"},
+        {"/a/./b/../c", "c:\\a\\c"},
+        {"/", "c:\\"},
     };
     for (const ResolveCase &c : cases) {
         std::string p = c.typed;

@@ -8,6 +8,7 @@
 #include "shared/numdate.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -117,7 +118,6 @@ TEST_F(SettingsTest, StartPathFallsBackToTheDefaultRoot) {
         {"[left]\npath=q:\\not-a-drive\n", "c:\\"},
         {"[left]\npath=ftp://host/dir\n", "ftp://host/dir"},
         {"[left]\npath=d:\\x\\y\nShowAllDetails=2\n", "d:\\"},
-        {"", "c:\\"},
     };
     for (const StartPathCase &c : cases) {
         WriteIni(c.ini);
@@ -125,6 +125,42 @@ TEST_F(SettingsTest, StartPathFallsBackToTheDefaultRoot) {
         LoadOptions();
         EXPECT_EQ(Panels[LeftSide].path, c.expected) << c.ini;
     }
+    ResetOptions();
+}
+
+// With no saved path a panel starts in the user's home folder (through the
+// drive table: here on D:); a saved path still wins, and a home that is no
+// folder leaves the root.
+TEST_F(SettingsTest, NoSavedPathStartsAtHome) {
+    qvtest::SavedEnv env;
+    env.Clear(std::vector<const char *>{"HOME"});
+    Mkdir(root + "/d/my home");
+    Mkdir(W("saved"));
+    struct Case {
+        std::string home, ini, expected;
+    } cases[] = {
+        {root + "/d/my home", "", "d:\\my home"},
+        {root + "/d/my home/", "[left]\npath=\n", "d:\\my home"},
+        {root + "/d/my home", "[left]\npath=" + P("saved") + "\n", P("saved")},
+        {root + "/d/my home", "[left]\nShowAllDetails=2\n", "d:\\"}, // the tree starts at its root
+        {root + "/d/gone", "", "c:\\"},
+        {root + "/d/my home", "[left]\npath=q:\\not-a-drive\n", "c:\\"},
+    };
+    for (const Case &c : cases) {
+        ::setenv("HOME", c.home.c_str(), 1);
+        WriteIni(c.ini);
+        ResetPanels();
+        LoadOptions();
+        EXPECT_EQ(Panels[LeftSide].path, c.expected) << c.home << " " << c.ini;
+    }
+    // The home folder as a saved path reads back as itself.
+    ::setenv("HOME", (root + "/d/my home").c_str(), 1);
+    WriteIni("");
+    ResetPanels();
+    LoadOptions();
+    EXPECT_TRUE(SavePanelSettings(true));
+    EXPECT_EQ(Crudini("left", "path"), "d:\\my home");
+    env.Restore();
     ResetOptions();
 }
 
@@ -145,7 +181,7 @@ TEST_F(SettingsTest, UserMaskShowsAllFilesWhenEmpty) {
 
 TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     WriteIni("[Configuration]\nShowHiddenSystem=2\nSortDirsByName=0\nAlwaysToRoot=1\n"
-             "noreread=ab\ndriveisCD=e:f\nHistoryAppend=0\nSortUpper=1\nSmall83Names=0\n"
+             "noreread=ab\ndriveisCD=e:f\nHistoryAppend=0\nSortUpper=1\nSmall83Names=1\n"
              "1hourdif=5\nSizeStyle=7\nAllowed=cd\n");
     LoadOptions();
     EXPECT_FALSE(ShowHiddenSystem); // only exactly 1 switches it on
@@ -161,7 +197,7 @@ TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     EXPECT_FALSE(HistoryAppend);
     // The shared services' options come with them.
     EXPECT_TRUE(SortUpper);
-    EXPECT_FALSE(Small83Names);
+    EXPECT_TRUE(Small83Names);
     EXPECT_TRUE(OneHourDiff);
     EXPECT_FALSE(ShowAMPM);
     EXPECT_TRUE(ZipMagic);
@@ -174,7 +210,7 @@ TEST_F(SettingsTest, OptionsTakeTheirValuesAndDefaults) {
     EXPECT_EQ(SearchAttrMask(), 0x27);
     EXPECT_TRUE(SortDirsByName);
     EXPECT_FALSE(AlwaysToRoot);
-    EXPECT_TRUE(Small83Names);
+    EXPECT_FALSE(Small83Names); // the case of a Linux name is part of it
     EXPECT_FALSE(SortUpper);
     EXPECT_FALSE(OneHourDiff);
     EXPECT_EQ(SizeStyle, 0);

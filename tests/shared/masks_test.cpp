@@ -142,7 +142,7 @@ TEST(Masks, ApplyRenameMask) {
         ApplyRenameMask(m, c.name);
         EXPECT_EQ(m, c.result) << c.mask << " / " << c.name;
     }
-    Small83Names = true;
+    Small83Names = false;
 }
 
 TEST(Masks, CountDots) {

@@ -1,5 +1,9 @@
 #include "shared/progpath.h"
 
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "testutil/sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -232,6 +236,64 @@ TEST(ProgPath, ArchivePathsSplitAtTheArchivesEnd) {
         ASSERT_TRUE(ParseArchivePath(ArchivePathText(a), again));
         EXPECT_EQ(again.archive, a.archive);
         EXPECT_EQ(again.inner, a.inner);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A drive table of the root and one stick (D: at /media/usb).
+class TypedPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = qvtest::MakeTempDir("qv-typed");
+        ASSERT_FALSE(dir_.empty());
+        qvtest::UseMountTable(dir_, "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                    "40 28 8:17 / /media/usb rw - vfat /dev/sdb1 rw\n");
+    }
+    void TearDown() override { qvtest::DropMountTable(dir_); }
+    std::string dir_;
+};
+
+// What a user types into a path input: an absolute Linux path takes the
+// program's form through the drive table; every other text stays for the
+// input's own rules (relative names, the program's own forms).
+TEST_F(TypedPaths, LinuxPathsTakeTheProgramsForm) {
+    ASSERT_EQ(DriveFolder(3), "/media/usb");
+    struct Case {
+        const char *typed;
+        bool ok;
+        const char *out;
+    } cases[] = {
+        {"/tmp/x", true, "c:\\tmp\\x"},
+        {"/tmp/x/", true, "c:\\tmp\\x\\"}, // a trailing "/" still names a folder
+        {"/", true, "c:\\"},
+        {"//tmp//x/./y/../z", true, "c:\\tmp\\x\\z"},
+        {"/../tmp", true, "c:\\tmp"},
+        {"/tmp/my dir/\xC3\xBC.txt", true, "c:\\tmp\\my dir\\\xC3\xBC.txt"},
+        {"/media/usb/docs/a.txt", true, "d:\\docs\\a.txt"},
+        {"/media/usb", true, "d:\\"},
+        {"/media/usbx/a", true, "c:\\media\\usbx\\a"}, // whole components only
+        // A backslash would read as a folder boundary and name another file.
+        {"/tmp/a\\b", false, "/tmp/a\\b"},
+        // Not Linux paths: left to the input.
+        {"", true, ""},
+        {"x", true, "x"},
+        {"sub\\x", true, "sub\\x"},
+        {"sub/x", true, "sub/x"},
+        {"c:\\dir", true, "c:\\dir"},
+        {"D:\\", true, "D:\\"},
+        {"\\dir", true, "\\dir"},
+        {"\\\\srv\\share", true, "\\\\srv\\share"},
+        {"0:/pub", true, "0:/pub"},
+        {"c:\\a.zip/dir", true, "c:\\a.zip/dir"},
+        {" /tmp", true, " /tmp"}, // blanks are the input's to strip
+    };
+    for (const Case &c : cases) {
+        std::string text = c.typed;
+        EXPECT_EQ(InputPathToProgram(text), c.ok) << c.typed;
+        EXPECT_EQ(text, c.out) << c.typed;
     }
 }
 

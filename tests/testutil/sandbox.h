@@ -92,6 +92,25 @@ inline void UsePrivateFolders(const std::string &root) {
     RescanDrives();
 }
 
+// The settings folder becomes root/config, and root/mountinfo, holding
+// `mounts`, stands in for the kernel's mount table; the drives are read again.
+inline void UseMountTable(const std::string &root, const std::string &mounts) {
+    ::setenv("QUORVANE_CONFIG_DIR", (root + "/config").c_str(), 1);
+    WriteFile(root + "/mountinfo", mounts);
+    ::setenv("QUORVANE_MOUNTINFO", (root + "/mountinfo").c_str(), 1);
+    ResetLocationsForTests();
+    RescanDrives();
+}
+
+// Removes root and puts the real settings folder and mount table back.
+inline void DropMountTable(const std::string &root) {
+    RemoveTree(root);
+    ::unsetenv("QUORVANE_CONFIG_DIR");
+    ::unsetenv("QUORVANE_MOUNTINFO");
+    ResetLocationsForTests();
+    RescanDrives();
+}
+
 // The home folder becomes root/home, its data folder (the Trash lives
 // there) root/home/.local/share.
 inline void UsePrivateHome(const std::string &root) {

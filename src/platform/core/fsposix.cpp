@@ -67,9 +67,10 @@ int FinishStat(int dirFd, const char *name, const struct stat &ls, FsStat &st) {
     if (::fstatat(dirFd, name, &ts, 0) == 0) {
         FillStat(ts, st);
     } else {
+        // Shown as the link itself, as ls -l does: its own time, the
+        // length of the path it holds as its size.
         FillStat(ls, st);
         st.isRegular = false;
-        st.size = 0;
         st.brokenLink = true;
     }
     st.isLink = true;

@@ -30,6 +30,8 @@ std::string StripTrailingSlashes(std::string p) {
     return p;
 }
 
+} // namespace
+
 std::string HomeDir() {
     std::string home = Env("HOME");
     if (!home.empty() && home[0] == '/')
@@ -38,6 +40,8 @@ std::string HomeDir() {
         return StripTrailingSlashes(pw->pw_dir);
     return "/";
 }
+
+namespace {
 
 // An XDG variable counts only when it holds an absolute path.
 std::string XdgBase(const char *var, const char *fallbackBelowHome) {

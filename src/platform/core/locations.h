@@ -6,6 +6,9 @@
 // $QUORVANE_CONFIG_DIR, else $XDG_CONFIG_HOME/quorvane, else ~/.config/quorvane;
 // created on first use. No trailing slash.
 std::string ConfigDir();
+// The user's home folder: $HOME when it is an absolute path, else the
+// password database's entry, else "/" (Linux path, no trailing slash).
+std::string HomeDir();
 // Folder of the running executable (Linux path, no trailing slash).
 std::string ExecutableDir();
 // File name of the running executable ("qorvan16"); empty when unknown.

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,27 @@ class CopyMoveDialogTest : public ::testing::Test {
                 }
         });
     }
+    // Types into the dialog's target field as a user does: all of it
+    // selected and replaced key by key, then Enter.
+    void TypeTarget(const QString &text, int tries = 0) {
+        QTimer::singleShot(50, [=, this] {
+            QWidget *w = ShownDialog();
+            if (w == nullptr || !w->isActiveWindow()) {
+                if (tries < 100)
+                    TypeTarget(text, tries + 1);
+                return;
+            }
+            QLineEdit *edit = nullptr;
+            for (QLineEdit *e : w->findChildren<QLineEdit *>())
+                if (e->text().contains(QStringLiteral("file.txt")))
+                    edit = e;
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    }
     bool Exists(const std::string &name) {
         struct stat st;
         return ::stat((dir + "/" + name).c_str(), &st) == 0;
@@ -114,6 +136,30 @@ TEST_F(CopyMoveDialogTest, ProposesOtherPanelAndCopiesOnOk) {
     EXPECT_TRUE(Exists("dst/file.txt"));
     EXPECT_TRUE(Exists("src/file.txt"));
     EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
+}
+
+// A Linux path typed into the dialog names that place, never one below the
+// source folder: a new name, a folder, a folder with a trailing "/".
+TEST_F(CopyMoveDialogTest, TypedLinuxPathsLandThere) {
+    ::mkdir((dir + "/lin").c_str(), 0755);
+    struct Case {
+        int operation;
+        std::string typed, result;
+    } cases[] = {
+        {1, dir + "/lin/typed.txt", "lin/typed.txt"},
+        {1, dir + "/lin", "lin/file.txt"},
+        {3, dir + "/lin/./../dst/", "dst/file.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TypeTarget(QString::fromStdString(c.typed));
+        CopyMoveDialog(c.operation, LinuxToProgram(dir + "/dst") + "\\", 0, LeftSide, 0, 0, 20,
+                       false, false);
+        EXPECT_TRUE(Exists(c.result));
+    }
+    EXPECT_FALSE(Exists("src/file.txt")); // the last one moved it
+    // Nothing was made below the source folder.
+    EXPECT_EQ(qvtest::Shell("find '" + dir + "/src' | wc -l"), "1");
 }
 
 TEST_F(CopyMoveDialogTest, CancelLeavesEverything) {

@@ -94,6 +94,13 @@ TEST_F(FsPosixTest, StatTypesLinksByTarget) {
     ASSERT_EQ(FsStatPath(P("broken"), st), 0);
     EXPECT_TRUE(st.brokenLink);
     EXPECT_FALSE(st.isDir);
+    EXPECT_FALSE(st.isRegular);
+    // A dangling link is the link itself, as ls -l shows it: the length of
+    // the path it holds and its own time.
+    EXPECT_EQ(st.size, 4u);
+    struct stat ls;
+    ASSERT_EQ(::lstat(P("broken").c_str(), &ls), 0);
+    EXPECT_EQ(st.mtimeNs, int64_t(ls.st_mtim.tv_sec) * 1000000000 + ls.st_mtim.tv_nsec);
     EXPECT_EQ(FsStatPath(P("none"), st), 2);
 }
 

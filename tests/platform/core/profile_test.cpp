@@ -38,20 +38,10 @@ class Profile : public ::testing::Test {
         dir_ = qvtest::MakeTempDir("qv-profile");
         ASSERT_FALSE(dir_.empty());
         config_ = dir_ + "/config";
-        setenv("QUORVANE_CONFIG_DIR", config_.c_str(), 1);
         // An empty mount table: only C: exists.
-        WriteFile(dir_ + "/mountinfo", "");
-        setenv("QUORVANE_MOUNTINFO", (dir_ + "/mountinfo").c_str(), 1);
-        ResetLocationsForTests();
-        RescanDrives();
+        qvtest::UseMountTable(dir_, "");
     }
-    void TearDown() override {
-        qvtest::RemoveTree(dir_);
-        unsetenv("QUORVANE_CONFIG_DIR");
-        unsetenv("QUORVANE_MOUNTINFO");
-        ResetLocationsForTests();
-        RescanDrives();
-    }
+    void TearDown() override { qvtest::DropMountTable(dir_); }
     std::string Path(const std::string &name) const { return dir_ + "/" + name; }
 
     std::string dir_;
