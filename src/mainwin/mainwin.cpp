@@ -4,11 +4,13 @@
 
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/drivefilter.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/winsettings.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
@@ -18,10 +20,12 @@
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
+#include "shared/progresscmd.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
+#include "shared/widgets/drivedl.h"
 #include "shared/widgets/headclk.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/morvform.h"
@@ -37,6 +41,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -234,6 +239,9 @@ void TQORVANMAIN::FormCreate() {
     setGeometry(x, y, dx, dy);
     LoadTabStops(dx);
 
+    // The root used where a path is missing lies on an allowed drive.
+    AllowedDrives.Load();
+    DefaultRoot = AllowedDefaultRoot(DefaultRoot);
     for (PanelState &p : Panels)
         p.mask = "*.*";
     LoadColors(false);
@@ -241,6 +249,15 @@ void TQORVANMAIN::FormCreate() {
     ApplyFonts();
     SetPanelHost(this);
     WatchMountTable();
+    // The desktop session ends: what a close would save is saved now, the
+    // window may not get to close.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { SaveForSessionEnd(); });
+}
+
+void TQORVANMAIN::SaveForSessionEnd() {
+    SavePanelsAndArrangement(false);
+    SaveMainPlacement();
 }
 
 void TQORVANMAIN::BuildPanel(int side) {
@@ -489,6 +506,8 @@ void TQORVANMAIN::FillDriveCombo(int side) {
             select = c->count();
         c->addItem(QStringLiteral("[-%1-]").arg(QChar(letter)));
     }
+    RemoveDisallowedDrives(c);
+    select = c->findText(QStringLiteral("[-%1-]").arg(QChar(current)));
     if (select >= 0)
         c->setCurrentIndex(select);
     c->blockSignals(false);
@@ -664,13 +683,14 @@ void TQORVANMAIN::UpdateHeader(int side) {
     w.header->SetSections(sections);
     w.header->SetSelectedHeader(p.sortColumn <= 3 ? p.sortColumn : -1);
     w.header->SetArrow(p.reverse ? -1 : 1);
-    if (p.viewMode == ViewBrief) {
-        w.list->SetColumns(1);
+    SetPanelListColumns(side, p.viewMode == ViewBrief);
+    if (p.viewMode == ViewBrief)
         w.list->SetTrueColumnWidth(
             BriefColumnWidth(side, QFontMetrics(MainFonts.panelFont), MainFonts.wideNameWidth));
-    } else {
-        w.list->SetColumns(0);
-    }
+}
+
+void TQORVANMAIN::SetPanelListColumns(int side, bool multiColumn) {
+    P[side].list->SetColumns(multiColumn ? 1 : 0);
 }
 
 void TQORVANMAIN::ActivatePanel(int side) {
@@ -707,6 +727,7 @@ void TQORVANMAIN::SaveMainPlacement() {
     put("dy", r.height());
     put("Divider", dividerRatio_);
     put("DividerQuickView", GetPrivateProfileInt(sec, "DividerQuickView", dividerRatio_, ini));
+    SaveColumnWidths(width());
 }
 
 // ---- Panel host ----
@@ -756,12 +777,12 @@ void TQORVANMAIN::CaptionsChanged(int side) {
     w.info->SetCaption(QString::fromStdString(p.infoCaption));
     w.size->SetCaption(QString::fromStdString(p.sizeCaption));
     w.size->update();
-    if (side == SourceSide) {
-        std::string dir = GetPanelPath(side);
-        if (dir.size() > 3 && dir.back() == '\\')
-            dir.pop_back();
-        CurDir->SetCaption(QString::fromStdString(dir + ">"));
-    }
+    if (side == SourceSide)
+        UpdateCommandPrompt();
+}
+
+void TQORVANMAIN::UpdateCommandPrompt() {
+    CurDir->SetCaption(QString::fromStdString(CommandPromptText(SourceSide)));
 }
 
 void TQORVANMAIN::Beep(unsigned) {
@@ -770,6 +791,52 @@ void TQORVANMAIN::Beep(unsigned) {
 
 void TQORVANMAIN::PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) {
     PostMessage(Handle(), msg, wParam, lParam);
+}
+
+int TQORVANMAIN::ChooseOtherDrive(char &letter) {
+    return ::ChooseOtherDrive(letter);
+}
+
+bool TQORVANMAIN::EscapeDown() {
+    const bool down = escWatch_.Poll();
+    // What was asked for meanwhile runs once the work is done.
+    if (!escWatch_.Polling() && !deferred_.empty()) {
+        const std::vector<Deferred> waiting = std::move(deferred_);
+        deferred_.clear();
+        for (const Deferred &d : waiting)
+            PostMessage(Handle(), d.msg, d.wParam, d.lParam);
+    }
+    return down;
+}
+
+bool TQORVANMAIN::DeferWhilePolling(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (!escWatch_.Polling())
+        return false;
+    switch (msg) {
+    case UM_REFRESH:
+    case UM_REFRESHIFIDLE:
+    case UM_COMMAND:
+    case UM_OPENPATHS:
+        deferred_.push_back({msg, wParam, lParam});
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The status window of a long scan: opened with the first text over the
+// window (which it disables meanwhile), closed by an empty text.
+void TQORVANMAIN::StatusText(const std::string &text) {
+    if (text.empty()) {
+        if (scanStatus_ != 0)
+            CloseProgressWindow(scanStatus_);
+        scanStatus_ = 0;
+        return;
+    }
+    if (scanStatus_ == 0)
+        scanStatus_ = OpenStatusWindow(Handle(), ProgramTitle, text);
+    else
+        SetProgressText(scanStatus_, text);
 }
 
 // ---- Keys and focus ----
@@ -861,7 +928,8 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
     Closing = true;
     for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
-    SavePanelsAndArrangement(false);
+    // A desktop window comes back where and as large as it was left.
+    SaveForSessionEnd();
     QMainWindow::closeEvent(e);
 }
 
