@@ -58,8 +58,8 @@ void SaveColumnWidths(int width) {
 }
 
 void SaveWindowPlacement(const QWidget *window, const std::string &prefix) {
-    const QRect r = window->normalGeometry().isValid() ? window->normalGeometry()
-                                                       : window->geometry();
+    const QRect r =
+        window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     const std::string sec = FormatScreenKey();
     PutInt(sec, prefix + "X", r.x() == -1 ? 0 : r.x());
     PutInt(sec, prefix + "Y", r.y());

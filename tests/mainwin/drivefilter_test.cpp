@@ -6,8 +6,8 @@
 #include "mainwin/drivefilter.h"
 #include "mainwin/mainutil.h"
 #include "shared/masks.h"
-#include "shared/widgets/mypanel.h"
 #include "shared/startenv.h"
+#include "shared/widgets/mypanel.h"
 
 #include <QComboBox>
 
@@ -59,9 +59,9 @@ TEST_F(DriveFilter, DriveBoxesListOnlyAllowedDrives) {
     };
     for (const Case &c : cases) {
         DefaultRoot = "c:\\";
-        WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                      rightProg_ + "\r\n[Configuration]\r\nAllowed=" + c.allowed +
-                                      "\r\n");
+        WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ +
+                                      "\r\n[right]\r\npath=" + rightProg_ +
+                                      "\r\n[Configuration]\r\nAllowed=" + c.allowed + "\r\n");
         window_ = std::make_unique<TQORVANMAIN>();
         EXPECT_EQ(DefaultRoot, c.defaultRoot) << c.allowed;
         window_->show();
