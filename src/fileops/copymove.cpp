@@ -199,7 +199,14 @@ void CopyRun::SumSelectionSize() {
             }
         } else if (name != "..") {
             int64_t bytes = 0, files = 0, dirs = 0;
-            MeasureTree(sourcePath + name, req.TypeMask, bytes, files, dirs);
+            bool stopped = false;
+            MeasureTree(sourcePath + name, req.TypeMask, bytes, files, dirs, &stopped);
+            if (stopped) {
+                // Esc: the run goes on without totals, with one bar.
+                total = 0;
+                twoBars = countFiles = false;
+                return;
+            }
             total += bytes;
             count += files;
             e->SetSize(uint64_t(bytes));
@@ -477,17 +484,23 @@ void CopyRun::RefreshTail() {
     }
 }
 
-// Walk of MeasureTree: links to directories are counted as entries, never entered.
+// Walk of MeasureTree: links to directories are counted as entries, never
+// entered. Esc (polled before each entry) ends the whole walk.
 void MeasureWalk(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
-                 int64_t &dirs, int depth) {
+                 int64_t &dirs, int depth, bool &stopped) {
+    const std::function<bool()> &escape = FileOpsHooksRef().escapeDown;
     TFindEntry e;
     FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    while (FsError == 0) {
+    while (FsError == 0 && !stopped) {
+        if (escape && escape()) {
+            stopped = true;
+            break;
+        }
         if (e.Name != "." && e.Name != "..") {
             if ((e.Attr & FA_DIRECTORY) && !e.IsLink) {
                 ++dirs;
                 if (depth < 256)
-                    MeasureWalk(dir + "\\" + e.Name, mask, bytes, files, dirs, depth + 1);
+                    MeasureWalk(dir + "\\" + e.Name, mask, bytes, files, dirs, depth + 1, stopped);
             } else if (mask.empty() || MatchMaskList(mask, e.Name)) {
                 ++files;
                 bytes += e.IsLink ? 0 : int64_t(e.Size);
@@ -502,11 +515,16 @@ void MeasureWalk(const std::string &dir, const std::string &mask, int64_t &bytes
 } // namespace
 
 bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
-                 int64_t &dirs) {
+                 int64_t &dirs, bool *stopped) {
+    if (stopped)
+        *stopped = false;
     if (!DirExists(dir))
         return false;
-    MeasureWalk(dir, mask, bytes, files, dirs, 0);
-    return true;
+    bool esc = false;
+    MeasureWalk(dir, mask, bytes, files, dirs, 0, esc);
+    if (stopped)
+        *stopped = esc;
+    return !esc;
 }
 
 bool OnSameFileSystem(const std::string &a, const std::string &b) {

@@ -60,6 +60,7 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
 bool OnSameFileSystem(const std::string &a, const std::string &b);
 
 // Totals of the files below a directory that match `mask` (empty = all);
-// links to directories are not followed. False when the folder cannot be read.
+// links to directories are not followed. False when the folder cannot be read
+// or when Esc stopped the walk (`stopped` then set; the totals so far stay).
 bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
-                 int64_t &dirs);
+                 int64_t &dirs, bool *stopped = nullptr);

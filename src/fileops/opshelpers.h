@@ -32,6 +32,8 @@ struct FileOpsHooks {
     std::function<void(const std::string &from, const std::string &to)> dirRenamed;
     std::function<void()> flushTreeCache;
     std::function<void(bool busy)> hourglass;
+    // Polled while the selection is measured: true while Esc is down.
+    std::function<bool()> escapeDown;
 };
 FileOpsHooks &FileOpsHooksRef();
 

@@ -107,6 +107,7 @@ void InstallCopyEngineHooks() {
         RenameInTreeCache(from, to);
     };
     h.flushTreeCache = [] { FlushTreeCacheChanges(); };
+    h.escapeDown = [] { return QORVANMAIN != nullptr && QORVANMAIN->EscapeDown(); };
 }
 
 void TQORVANMAIN::StartCopyMove(int kind, bool ask) {

@@ -50,6 +50,8 @@ uint32_t knownDrives = 0;
 } // namespace
 
 LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (DeferWhilePolling(msg, wParam, lParam))
+        return 0;
     switch (msg) {
     case UM_REFRESH:
         if ((wParam & 4) != 0)

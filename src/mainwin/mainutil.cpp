@@ -4,12 +4,14 @@
 
 #include "archive/tempdirs.h"
 #include "panel/dirhist.h"
+#include "panel/panel.h"
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/masks.h"
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
 
@@ -56,6 +58,22 @@ bool IsDeletableWorkFolder(const std::string &dir) {
 
 std::string MainSettingsFile() {
     return MainIniPath;
+}
+
+std::string CommandPromptText(int side) {
+    std::string path = GetPanelPath(side);
+    if (path.empty())
+        return {};
+    AppendTreeCursorDir(side, path);
+    if (Small83Names)
+        path = NiceCasePath(path);
+    else
+        path[0] = LowerAsciiChar(path[0]);
+    if (path.size() > 3 && path.back() == '\\')
+        path.back() = '>';
+    else
+        path += '>';
+    return path;
 }
 
 void WipeTempDir(const std::string &iniFile) {

@@ -8,6 +8,11 @@
 // Main settings file the program runs with.
 std::string MainSettingsFile();
 
+// The text before the command line: the panel's folder (in a tree view the
+// folder under the caret) and ">" in place of a trailing "\"; empty without
+// a path. All-capital 8.3 names are lowered with Small83Names on.
+std::string CommandPromptText(int side);
+
 // Deletes the work folder named by [Configuration] "WipeDir" of `iniFile`
 // and then the key. Only a folder that is a direct child of the private
 // temporary folder, whose name begins "$qv", which is a real folder (not a

@@ -4,11 +4,13 @@
 
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/drivefilter.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/winsettings.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
@@ -19,10 +21,12 @@
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
+#include "shared/progresscmd.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
+#include "shared/widgets/drivedl.h"
 #include "shared/widgets/headclk.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/morvform.h"
@@ -38,6 +42,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -235,6 +240,9 @@ void TQORVANMAIN::FormCreate() {
     setGeometry(x, y, dx, dy);
     LoadTabStops(dx);
 
+    // The root used where a path is missing lies on an allowed drive.
+    AllowedDrives.Load();
+    DefaultRoot = AllowedDefaultRoot(DefaultRoot);
     for (PanelState &p : Panels)
         p.mask = "*.*";
     LoadColors(false);
@@ -242,6 +250,15 @@ void TQORVANMAIN::FormCreate() {
     ApplyFonts();
     SetPanelHost(this);
     WatchMountTable();
+    // The desktop session ends: what a close would save is saved now, the
+    // window may not get to close.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { SaveForSessionEnd(); });
+}
+
+void TQORVANMAIN::SaveForSessionEnd() {
+    SavePanelsAndArrangement(false);
+    SaveMainPlacement();
 }
 
 void TQORVANMAIN::BuildPanel(int side) {
@@ -490,6 +507,8 @@ void TQORVANMAIN::FillDriveCombo(int side) {
             select = c->count();
         c->addItem(QStringLiteral("[-%1-]").arg(QChar(letter)));
     }
+    RemoveDisallowedDrives(c);
+    select = c->findText(QStringLiteral("[-%1-]").arg(QChar(current)));
     if (select >= 0)
         c->setCurrentIndex(select);
     c->blockSignals(false);
@@ -666,13 +685,14 @@ void TQORVANMAIN::UpdateHeader(int side) {
     w.header->SetSections(sections);
     w.header->SetSelectedHeader(p.sortColumn <= 3 ? p.sortColumn : -1);
     w.header->SetArrow(p.reverse ? -1 : 1);
-    if (p.viewMode == ViewBrief) {
-        w.list->SetColumns(1);
+    SetPanelListColumns(side, p.viewMode == ViewBrief);
+    if (p.viewMode == ViewBrief)
         w.list->SetTrueColumnWidth(
             BriefColumnWidth(side, QFontMetrics(MainFonts.panelFont), MainFonts.wideNameWidth));
-    } else {
-        w.list->SetColumns(0);
-    }
+}
+
+void TQORVANMAIN::SetPanelListColumns(int side, bool multiColumn) {
+    P[side].list->SetColumns(multiColumn ? 1 : 0);
 }
 
 void TQORVANMAIN::ActivatePanel(int side) {
@@ -709,6 +729,7 @@ void TQORVANMAIN::SaveMainPlacement() {
     put("dy", r.height());
     put("Divider", dividerRatio_);
     put("DividerQuickView", GetPrivateProfileInt(sec, "DividerQuickView", dividerRatio_, ini));
+    SaveColumnWidths(width());
 }
 
 // ---- Panel host ----
@@ -768,12 +789,12 @@ void TQORVANMAIN::CaptionsChanged(int side) {
     ShowInfoCaption(side);
     w.size->SetCaption(QString::fromStdString(p.sizeCaption));
     w.size->update();
-    if (side == SourceSide) {
-        std::string dir = GetPanelPath(side);
-        if (dir.size() > 3 && dir.back() == '\\')
-            dir.pop_back();
-        CurDir->SetCaption(QString::fromStdString(dir + ">"));
-    }
+    if (side == SourceSide)
+        UpdateCommandPrompt();
+}
+
+void TQORVANMAIN::UpdateCommandPrompt() {
+    CurDir->SetCaption(QString::fromStdString(CommandPromptText(SourceSide)));
 }
 
 void TQORVANMAIN::Beep(unsigned) {
@@ -782,6 +803,52 @@ void TQORVANMAIN::Beep(unsigned) {
 
 void TQORVANMAIN::PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) {
     PostMessage(Handle(), msg, wParam, lParam);
+}
+
+int TQORVANMAIN::ChooseOtherDrive(char &letter) {
+    return ::ChooseOtherDrive(letter);
+}
+
+bool TQORVANMAIN::EscapeDown() {
+    const bool down = escWatch_.Poll();
+    // What was asked for meanwhile runs once the work is done.
+    if (!escWatch_.Polling() && !deferred_.empty()) {
+        const std::vector<Deferred> waiting = std::move(deferred_);
+        deferred_.clear();
+        for (const Deferred &d : waiting)
+            PostMessage(Handle(), d.msg, d.wParam, d.lParam);
+    }
+    return down;
+}
+
+bool TQORVANMAIN::DeferWhilePolling(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (!escWatch_.Polling())
+        return false;
+    switch (msg) {
+    case UM_REFRESH:
+    case UM_REFRESHIFIDLE:
+    case UM_COMMAND:
+    case UM_OPENPATHS:
+        deferred_.push_back({msg, wParam, lParam});
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The status window of a long scan: opened with the first text over the
+// window (which it disables meanwhile), closed by an empty text.
+void TQORVANMAIN::StatusText(const std::string &text) {
+    if (text.empty()) {
+        if (scanStatus_ != 0)
+            CloseProgressWindow(scanStatus_);
+        scanStatus_ = 0;
+        return;
+    }
+    if (scanStatus_ == 0)
+        scanStatus_ = OpenStatusWindow(Handle(), ProgramTitle, text);
+    else
+        SetProgressText(scanStatus_, text);
 }
 
 // ---- Keys and focus ----
@@ -873,7 +940,8 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
     Closing = true;
     for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
-    SavePanelsAndArrangement(false);
+    // A desktop window comes back where and as large as it was left.
+    SaveForSessionEnd();
     QMainWindow::closeEvent(e);
 }
 

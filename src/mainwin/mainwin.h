@@ -13,6 +13,7 @@
 #pragma once
 
 // The engine before any Qt header (Qt's "slots" macro).
+#include "mainwin/escpoll.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"
@@ -127,8 +128,14 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void ActivatePanel(int side);
     // Writes the window's position and divider to the screen-named section.
     void SaveMainPlacement();
+    // The panel settings and the placement, as at a close.
+    void SaveForSessionEnd();
     // Brings the lists, headers and captions in line with the engine.
     void SyncPanel(int side);
+    // The label before the command line shows the source panel's folder.
+    void UpdateCommandPrompt();
+    // Switches a list between the columns of the brief view and one column.
+    void SetPanelListColumns(int side, bool multiColumn);
 
     // PanelHost.
     void ListRefilled(int side) override;
@@ -136,6 +143,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void CaptionsChanged(int side) override;
     void Beep(unsigned kind) override;
     void PostToMain(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+    int ChooseOtherDrive(char &letter) override;
+    bool EscapeDown() override;
+    void StatusText(const std::string &text) override;
 
     // Controls (by side: RightSide 0, LeftSide 1).
     PanelWidgets P[2];
@@ -192,6 +202,16 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void DriveRecheck();
     void AddFtpLogLine(const std::string &line);
 
+    // Esc during long work; the requests that came in meanwhile wait.
+    EscapeKeyWatch escWatch_;
+    struct Deferred {
+        unsigned msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Deferred> deferred_;
+    bool DeferWhilePolling(unsigned msg, WPARAM wParam, LPARAM lParam);
+    HWND scanStatus_ = 0;
     int dividerRatio_ = 500;
     bool shownOnce_ = false;
     bool syncing_ = false;

@@ -493,6 +493,17 @@ void FocusEntryByPath(int side, const std::string &path, int archiveLen) {
     Host().SelectionChanged(side);
 }
 
+void ChangePanelDrive(int side, char letter) {
+    PanelState &p = Panels[side];
+    std::string path = GetPanelFullPath(side);
+    // Another drive starts at its remembered folder; so does a result list.
+    if (!HasDrivePrefix(path) || Lower(path[0]) != Lower(letter) || p.resultListMark != 0)
+        path = std::string(1, Lower(letter)) + ":";
+    if (p.viewMode == ViewTree)
+        p.storedChecksum = 0;
+    ReadPanelDirectory(path, p.mask, side, false);
+}
+
 void RereadSourcePanel() {
     int side = SourceSide;
     PanelState &p = Panels[side];

@@ -39,6 +39,9 @@ void ReadTreeView(const std::string &path, int side, bool keepPos);
 void FocusEntryByPath(int side, const std::string &path, int archiveLen);
 // The reread command of the source panel.
 void RereadSourcePanel();
+// The panel's drive box chose `letter`: another drive is read at its
+// remembered folder, the panel's own drive (outside a result list) is reread.
+void ChangePanelDrive(int side, char letter);
 
 // Set while the drive-not-found question is open; readers return at once.
 extern bool RereadGuard;

@@ -4,6 +4,8 @@
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
+#include "platform/core/dialogs.h"
+#include "shared/texts.h"
 
 namespace {
 constexpr size_t SavedSelectionLimit = 65000;
@@ -25,8 +27,14 @@ std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip
             rows.push_back(i);
     // Nothing selected: the entry under the caret stands in for the
     // selection (never ".."), without changing what the panel shows.
-    if (rows.empty() && IsValidItemIndex(p.caret, side) && c.At(p.caret)->GetNameText() != "..")
+    if (rows.empty()) {
+        if (!IsValidItemIndex(p.caret, side) || c.At(p.caret)->GetNameText() == "..") {
+            Host().Beep(0x40);
+            MessageBox(owner, TextById(51), "Quorvane", MB_OK | MB_ICONASTERISK);
+            return list;
+        }
         rows.push_back(p.caret);
+    }
     const bool archive = IsArchivePanel(side);
     for (int i : rows) {
         tfileitem *e = c.At(i);

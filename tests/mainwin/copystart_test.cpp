@@ -237,4 +237,53 @@ TEST_F(CopyKeys, CopiedFolderReachesTheTreeCache) {
     EXPECT_NE(std::find(names.begin(), names.end(), rel), names.end()) << rel;
 }
 
+TEST_F(CopyKeys, EscStopsTheSizeCountButNotTheCopy) {
+    // A folder of many files: the count before the copy takes a while.
+    const std::filesystem::path big = leftDir_ / "big";
+    for (int d = 0; d < 20; ++d) {
+        std::filesystem::create_directories(big / std::to_string(d));
+        for (int f = 0; f < 60; ++f)
+            std::ofstream(big / std::to_string(d) / ("f" + std::to_string(f))) << "0123456789";
+    }
+    for (bool esc : {false, true}) {
+        std::filesystem::remove_all(rightDir_ / "big");
+        TQORVANMAIN &w = Show();
+        CaretOn(w, "big");
+        AnswerCopyDialog(true);
+        // Esc once the dialog is answered and before the progress window
+        // opens; the window's layout tells whether the totals were counted.
+        bool pressed = false;
+        int layout = -1;
+        auto *timer = new QTimer(window_.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *p = dynamic_cast<TDLG2FILEACTIONMIN *>(top); p && !p->Closed)
+                    layout = p->WindowType;
+            // The hourglass: the run has begun.
+            if (esc && !pressed && dialogsShown_ == 1 && layout < 0 &&
+                QApplication::activeModalWidget() == nullptr &&
+                QApplication::overrideCursor() != nullptr) {
+                pressed = true;
+                QTest::keyClick(w.P[LeftSide].list, Qt::Key_Escape);
+            }
+        });
+        timer->start();
+        w.ExecuteCommand(905, 0);
+        timer->stop();
+        EXPECT_EQ(pressed, esc);
+        EXPECT_EQ(layout, esc ? 1 : 2) << esc;
+        // Either way every file arrived.
+        EXPECT_EQ(qvtest::Shell("diff -r '" + big.string() + "' '" + (rightDir_ / "big").string() +
+                                "' && echo same"),
+                  "same")
+            << esc;
+        EXPECT_TRUE(w.isEnabled());
+        window_.reset();
+        // The next window lists afresh (a kept list would keep the counted size).
+        ResetPanels();
+        dialogsShown_ = 0;
+    }
+}
+
 } // namespace

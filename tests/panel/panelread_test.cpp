@@ -463,4 +463,25 @@ TEST_F(ArchiveReadTest, ADamagedDirectoryShowsTheFolderAndSaysSo) {
     EXPECT_FALSE(Panels[LeftSide].archiveCache);
 }
 
+TEST_F(PanelReadTest, DriveBoxChoiceReadsTheDriveAtItsRememberedFolder) {
+    Mkdir(root + "/d/inner");
+    ReadPanelDirectory("d:\\inner", "*.*", LeftSide, false);
+    ReadPanelDirectory(P(), "*.*", LeftSide, false);
+    struct Case {
+        char letter;
+        int resultList;
+        const char *expected; // empty: the work folder
+    } cases[] = {
+        {'D', 0, "d:\\inner"}, // another drive: its remembered folder
+        {'d', 0, "d:\\inner"}, // the same drive: reread where it is
+        {'c', 0, ""},          // back: drive C:'s remembered folder is the work folder
+        {'c', 1, ""},          // a result list goes to the folder as well
+    };
+    for (const Case &c : cases) {
+        Panels[LeftSide].resultListMark = c.resultList;
+        ChangePanelDrive(LeftSide, c.letter);
+        EXPECT_EQ(Panels[LeftSide].path, *c.expected ? std::string(c.expected) : P()) << c.letter;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "panel/panelread.h"
 #include "panel/selection.h"
+#include "platform/core/dialogs.h"
 
 #include <algorithm>
 
@@ -70,8 +71,24 @@ TEST_F(SelectionTest, NothingSelectedTakesTheCaretEntryButNeverParent) {
     EXPECT_EQ(list->At(0)->GetNameText(), "b.txt");
     EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
 
+    // On ".." there is nothing to work on, and the user is told so.
+    struct Recorder : DialogProvider {
+        std::vector<DialogRequest> asked;
+        int Ask(DialogRequest &req) override {
+            asked.push_back(req);
+            return IDOK;
+        }
+    } recorder;
+    DialogProvider *previous = GetDialogProvider();
+    SetDialogProvider(&recorder);
     SetPanelCaret(LeftSide, 0);
     EXPECT_EQ(CollectSelection(0, LeftSide, 0, -1, false)->Count(), 0);
+    SetDialogProvider(previous);
+    ASSERT_EQ(recorder.asked.size(), 1u);
+    EXPECT_EQ(recorder.asked[0].text, "No files selected!");
+    EXPECT_EQ(recorder.asked[0].flags & MB_ICONASTERISK, unsigned(MB_ICONASTERISK));
+    EXPECT_EQ(host.beeps, std::vector<unsigned>{0x40});
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
 }
 
 TEST_F(SelectionTest, SaveAndRestoreAfterAReread) {

@@ -1,0 +1,85 @@
+// Window settings (see winsettings.h).
+#include "mainwin/winsettings.h"
+
+#include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
+#include "mainwin/mainutil.h"
+#include "platform/core/ascii.h"
+#include "platform/core/profile.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+namespace {
+
+void Put(const std::string &section, const std::string &key, const std::string &value) {
+    WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), MainSettingsFile());
+}
+
+void PutInt(const std::string &section, const std::string &key, int value) {
+    Put(section, key, std::to_string(value));
+}
+
+} // namespace
+
+std::string DriveHint(char letter) {
+    return GetPrivateProfileString("DriveHints", std::string(1, UpperAsciiChar(letter)), "",
+                                   MainSettingsFile());
+}
+
+int PixelsToCharUnits(int pixels) {
+    const int64_t avg = MainFonts.avgCharWidth > 0 ? MainFonts.avgCharWidth : 1;
+    const int64_t num = int64_t(pixels) * 4;
+    const int64_t half = avg / 2;
+    return int(num >= 0 ? (num + half) / avg : -((-num + half) / avg));
+}
+
+void WriteTabstop(int pixels, const char *key) {
+    PutInt("Tabstops", key, PixelsToCharUnits(pixels));
+}
+
+void SaveColumnWidths(int width) {
+    const int offset = PanelsVertical ? width / 2 : 0;
+    const TabStopSet &t = TabStops;
+    const int q0 = PixelsToCharUnits(t.b0 - offset);
+    const int q1 = PixelsToCharUnits(t.b1 - offset);
+    const int q2 = PixelsToCharUnits(t.b2 - offset);
+    const int q3 = t.e >= 0 ? PixelsToCharUnits(t.e - offset) : -1;
+    PutInt("Tabstops", "0", q0);
+    PutInt("Tabstops", "1", q1);
+    PutInt("Tabstops", "3", q2);
+    PutInt("Tabstops", "4", q3);
+    Put("Configuration", "Aligned extension", t.e >= 0 ? "1" : "0");
+    Put(FormatScreenKey(), "Tabstops",
+        std::to_string(q0) + "," + std::to_string(q1) + "," + std::to_string(q2) + "," +
+            std::to_string(q3) + "," + std::to_string(width));
+    PutInt("Tabstops", "AdjustWidth", AdjustTabWidth ? 1 : 0);
+}
+
+void SaveWindowPlacement(const QWidget *window, const std::string &prefix) {
+    const QRect r =
+        window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    const std::string sec = FormatScreenKey();
+    PutInt(sec, prefix + "X", r.x() == -1 ? 0 : r.x());
+    PutInt(sec, prefix + "Y", r.y());
+    PutInt(sec, prefix + "DX", r.width());
+    PutInt(sec, prefix + "DY", r.height());
+    PutInt(sec, prefix + "Max", window->isMaximized() ? 1 : 0);
+}
+
+bool RestoreWindowPlacement(QWidget *window, const std::string &prefix, int defaultWidth,
+                            int defaultHeight) {
+    const std::string sec = FormatScreenKey();
+    const std::string ini = MainSettingsFile();
+    const int x = GetPrivateProfileInt(sec, prefix + "X", -100, ini);
+    if (x == -100)
+        return false;
+    const int y = GetPrivateProfileInt(sec, prefix + "Y", -100, ini);
+    const int dx = GetPrivateProfileInt(sec, prefix + "DX", defaultWidth, ini);
+    const int dy = GetPrivateProfileInt(sec, prefix + "DY", defaultHeight, ini);
+    window->setGeometry(x, y, dx, dy);
+    if (GetPrivateProfileInt(sec, prefix + "Max", 0, ini) != 0)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return true;
+}
