@@ -1,0 +1,72 @@
+// Keys typed into the real program on a real X server: Shift+End selects to
+// the end of the list for the copy key, and a drive box chosen by keyboard
+// opens the chosen drive.
+#include "xsession.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KeysOnX : public XSessionTest {
+  protected:
+    void SetUp() override {
+        if (!HaveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartSession("qv-e2e-keys-", {"left", "right", "d-drive"}));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            std::ofstream(root_ / "left" / name) << name;
+        std::ofstream(root_ / "d-drive" / "on-d") << "d";
+        std::ofstream(root_ / "config" / "drives.ini")
+            << "[Drives]\nD=" << (root_ / "d-drive").string() << "\n";
+    }
+
+    // Starts the program and waits for its listed panels.
+    void Start() {
+        program_ = Launch(ProgramEnv(), PanelArgs(root_ / "left", root_ / "right"));
+        ASSERT_TRUE(program_->waitForStarted());
+        ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
+        main_ = ViewableWindows()[0];
+        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
+    }
+
+    void Quit() {
+        CloseWindow(main_);
+        ASSERT_TRUE(program_->waitForFinished(20000));
+        EXPECT_EQ(program_->exitCode(), 0);
+    }
+
+    QProcess *program_ = nullptr;
+    unsigned long main_ = 0;
+};
+
+TEST_F(KeysOnX, ShiftEndSelectsToTheEndForTheCopyKey) {
+    Start();
+    ASSERT_TRUE(Keys(main_, {"Down", "shift+End", "F5"}));
+    ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 2; })) << "no copy dialog";
+    ASSERT_TRUE(Keys(0, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return fs::exists(root_ / "right" / "a.txt") && fs::exists(root_ / "right" / "b.txt") &&
+               fs::exists(root_ / "right" / "c.txt") && ViewableWindows().size() == 1;
+    }));
+    Quit();
+}
+
+TEST_F(KeysOnX, DriveBoxChosenByKeyboardOpensThatDrive) {
+    Start();
+    const size_t mark = StateLines().size();
+    // Alt+F1 drops the left drive box down; C: is chosen, D: is next.
+    ASSERT_TRUE(Keys(main_, {"alt+F1", "Down", "Return"}));
+    EXPECT_NE(WaitState("listed 1 d:\\", mark), 0u) << "the left panel did not open D:";
+    // In the closed box the arrows only move through it; Enter opens.
+    const size_t mark2 = StateLines().size();
+    ASSERT_TRUE(Keys(main_, {"Tab", "alt+F2", "Escape", "Down", "Return"}));
+    EXPECT_NE(WaitState("listed 0 d:\\", mark2), 0u) << "the right panel did not open D:";
+    Quit();
+}
+
+} // namespace
