@@ -232,8 +232,7 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
         return true;
     case KeySpecial::CommandHistoryToggle:
         if (!inCmd) {
-            UpdateCommandLineVisibility();
-            CmdLine->setFocus();
+            FocusCommandLine();
         }
         if (CmdLine->view()->isVisible())
             CmdLine->hidePopup();
@@ -324,8 +323,7 @@ bool TQORVANMAIN::SideKeys(int key, bool shift) {
     if (p.viewMode == ViewFull || shift) {
         if (RestrictInterface & 2)
             return false;
-        UpdateCommandLineVisibility();
-        CmdLine->setFocus();
+        FocusCommandLine();
         return true;
     }
     if (p.viewMode != ViewBrief || focus != P[side].list || p.collection->Count() == 0)
@@ -350,8 +348,7 @@ void TQORVANMAIN::CommandHistoryKeys(int key) {
     if (inCmd && key == Qt::Key_Up)
         return;
     if (!inCmd) {
-        UpdateCommandLineVisibility();
-        CmdLine->setFocus();
+        FocusCommandLine();
     }
     if (CmdLine->count() > 0)
         CmdLine->setCurrentIndex(0);
@@ -377,8 +374,7 @@ bool TQORVANMAIN::FormKeyPress(QChar c, Qt::KeyboardModifiers mods) {
             return false;
         CmdLine->hidePopup();
         CmdLine->setEditText(CmdLine->currentText() + c);
-        UpdateCommandLineVisibility();
-        CmdLine->setFocus();
+        FocusCommandLine();
         CmdLine->lineEdit()->end(false);
         return true;
     }
@@ -494,6 +490,17 @@ void TQORVANMAIN::OpenMenuBar() {
         return;
     const int index = SourceSide == RightSide ? std::max(0, int(menus.size()) - 2) : 0;
     menuBar()->setActiveAction(menus[index]);
+}
+
+// The command line gets the focus; shown only while in use, it shows first.
+void TQORVANMAIN::FocusCommandLine() {
+    if (!CmdLine->isVisible() && !(RestrictInterface & 2)) {
+        CmdLine->setVisible(true);
+        CmdLine->setFocus();
+        ArrangeMainWindow();
+        FormResize();
+    }
+    CmdLine->setFocus();
 }
 
 void TQORVANMAIN::FocusSourceList() {

@@ -197,6 +197,7 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SearchInList(QChar c);
     void OpenMenuBar();
     void FocusSourceList();
+    void FocusCommandLine();
     void DriveChosen(int side, const QString &text);
     void ShowPanelDriveInCombo(int side);
     void FocusMoved(QWidget *old, QWidget *now);

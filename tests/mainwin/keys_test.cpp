@@ -251,6 +251,35 @@ TEST_F(Keys, CommandLineWordKeys) {
     }
 }
 
+class HiddenCommandLine : public Keys {
+  protected:
+    void SetUp() override {
+        extraIni_ = "[Layout]\r\nCmdLine=0\r\n";
+        Keys::SetUp();
+    }
+};
+
+TEST_F(HiddenCommandLine, ShowsWhileItHoldsTextOrTheFocus) {
+    TQORVANMAIN &w = ShowLeft();
+    EXPECT_FALSE(w.CmdLine->isVisible());
+    Type("ls");
+    EXPECT_TRUE(w.CmdLine->isVisible());
+    EXPECT_EQ(CmdText(), "ls");
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(w.CmdLine->isVisible());
+    EXPECT_EQ(Focus(), w.P[LeftSide].list);
+    // Left in the full view takes it to the command line, which shows.
+    Key(Qt::Key_Left);
+    EXPECT_TRUE(w.CmdLine->isVisible());
+    EXPECT_TRUE(CmdLineFocused());
+    // F9 opens the menu bar.
+    w.P[LeftSide].list->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.CmdLine->isVisible());
+    Key(Qt::Key_F9);
+    EXPECT_NE(w.menuBar()->activeAction(), nullptr);
+}
+
 class ListSearch : public Keys {
   protected:
     void SetUp() override {
