@@ -189,7 +189,10 @@ void DividerToMiddle(TQORVANMAIN &w, const Row &, int32_t) {
 // a drive bar of its own only when both drive bars are shown.
 void ChangeDriveByLetter(TQORVANMAIN &w, const Row &, int32_t arg) {
     const bool twoBars = w.Layout.driveBar1 && w.Layout.driveBar2;
-    w.ChangeDrive(arg < 0 && twoBars ? TargetSide() : SourceSide, arg < 0 ? -arg : arg);
+    const int side = arg < 0 && twoBars ? TargetSide() : SourceSide;
+    w.ChangeDrive(side, arg < 0 ? -arg : arg);
+    // The panel whose drive was chosen is the one the user works in next.
+    w.P[side].list->setFocus();
 }
 
 // The source panel lists all files below its folder, or its folder again.

@@ -7,7 +7,7 @@
 // keeps what each panel shows, the window mirrors it.
 //
 // The units of the window: mainwin.cpp (creation, layout, placement, the
-// panel host, keys), mainmsgs.cpp (messages and timers), dispatch.cpp
+// panel host), mainkeys.cpp (keys), mainmsgs.cpp (messages and timers), dispatch.cpp
 // (commands by number), paneldraw.cpp (rows, size line, info bar) and
 // fonts.cpp (fonts, tab stops, item height).
 #pragma once

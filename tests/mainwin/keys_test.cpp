@@ -373,6 +373,7 @@ TEST_F(DriveBox, NegativeDriveCommandChangesTheTargetOnlyWithTwoDriveBars) {
     w.ExecuteCommand(cm_ChangeDrive, -'e');
     EXPECT_EQ(Panels[RightSide].driveLetter, 'e');
     EXPECT_EQ(Panels[LeftSide].driveLetter, 'd');
+    EXPECT_EQ(SourceSide, RightSide);
     // A drive the other panel shows opens the other panel's folder.
     w.ExecuteCommand(cm_ChangeDrive, 'c');
     w.ExecuteCommand(cm_ChangeDrive, -'c');
