@@ -1,6 +1,6 @@
 // Keys typed into the real program on a real X server: Shift+End selects to
-// the end of the list for the copy key, and a drive box chosen by keyboard
-// opens the chosen drive.
+// the end of the list for the copy key, and a drive box chosen by keyboard or
+// by mouse opens the chosen drive.
 #include "xsession.h"
 
 #include <filesystem>
@@ -40,6 +40,15 @@ class KeysOnX : public XSessionTest {
         EXPECT_EQ(program_->exitCode(), 0);
     }
 
+    // The drop-down list of a drive box: a shown window of the program other
+    // than the main window (0 while there is none).
+    unsigned long DropDown() {
+        for (const auto &[id, title] : TitledProgramWindows())
+            if (id != main_ && IsViewableWindow(id))
+                return id;
+        return 0;
+    }
+
     QProcess *program_ = nullptr;
     unsigned long main_ = 0;
 };
@@ -66,6 +75,29 @@ TEST_F(KeysOnX, DriveBoxChosenByKeyboardOpensThatDrive) {
     const size_t mark2 = StateLines().size();
     ASSERT_TRUE(Keys(main_, {"Tab", "alt+F2", "Escape", "Down", "Return"}));
     EXPECT_NE(WaitState("listed 0 d:\\", mark2), 0u) << "the right panel did not open D:";
+    Quit();
+}
+
+TEST_F(KeysOnX, DriveBoxChosenByMouseOpensThatDrive) {
+    // Z: is the last entry of the list, whatever the machine mounts.
+    fs::create_directories(root_ / "z-drive");
+    std::ofstream(root_ / "config" / "drives.ini", std::ios::app)
+        << "Z=" << (root_ / "z-drive").string() << "\n";
+    Start();
+    const size_t mark = StateLines().size();
+    // The mouse moves onto the last entry and clicks.
+    ASSERT_TRUE(Keys(main_, {"alt+F1"}));
+    unsigned long list = 0;
+    ASSERT_TRUE(WaitFor([&] { return (list = DropDown()) != 0; })) << "no drive list";
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(xdisplay_, list, &a));
+    const QString x = QString::number(a.width / 2), y = QString::number(a.height - 6);
+    QProcess click;
+    click.setProcessEnvironment(XEnv());
+    click.start("xdotool",
+                {"mousemove", "--window", QString::number(list), x, y, "sleep", "1", "click", "1"});
+    ASSERT_TRUE(click.waitForFinished(20000));
+    EXPECT_NE(WaitState("listed 1 z:\\", mark), 0u) << "the left panel did not open Z:";
     Quit();
 }
 
