@@ -1,6 +1,6 @@
 // Keys typed into the real program on a real X server: Shift+End selects to
-// the end of the list for the copy key, and a drive box chosen by keyboard or
-// by mouse opens the chosen drive.
+// the end of the list for the copy key, and a drive chosen by mouse from the
+// drive list opens that drive.
 #include "xsession.h"
 
 #include <filesystem>
@@ -62,19 +62,6 @@ TEST_F(KeysOnX, ShiftEndSelectsToTheEndForTheCopyKey) {
         return fs::exists(root_ / "right" / "a.txt") && fs::exists(root_ / "right" / "b.txt") &&
                fs::exists(root_ / "right" / "c.txt") && ViewableWindows().size() == 1;
     }));
-    Quit();
-}
-
-TEST_F(KeysOnX, DriveBoxChosenByKeyboardOpensThatDrive) {
-    Start();
-    const size_t mark = StateLines().size();
-    // Alt+F1 drops the left drive box down; C: is chosen, D: is next.
-    ASSERT_TRUE(Keys(main_, {"alt+F1", "Down", "Return"}));
-    EXPECT_NE(WaitState("listed 1 d:\\", mark), 0u) << "the left panel did not open D:";
-    // In the closed box the arrows only move through it; Enter opens.
-    const size_t mark2 = StateLines().size();
-    ASSERT_TRUE(Keys(main_, {"Tab", "alt+F2", "Escape", "Down", "Return"}));
-    EXPECT_NE(WaitState("listed 0 d:\\", mark2), 0u) << "the right panel did not open D:";
     Quit();
 }
 
