@@ -14,7 +14,10 @@
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "panel/treecache.h"
+#include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -182,9 +185,49 @@ void DividerToMiddle(TQORVANMAIN &w, const Row &, int32_t) {
     w.SetDividerRatio(500);
 }
 
-// The argument is the drive letter; negative: in the target panel.
+// The argument is the drive letter; negative: in the target panel, which has
+// a drive bar of its own only when both drive bars are shown.
 void ChangeDriveByLetter(TQORVANMAIN &w, const Row &, int32_t arg) {
-    w.ChangeDrive(arg < 0 ? TargetSide() : SourceSide, arg < 0 ? -arg : arg);
+    const bool twoBars = w.Layout.driveBar1 && w.Layout.driveBar2;
+    const int side = arg < 0 && twoBars ? TargetSide() : SourceSide;
+    w.ChangeDrive(side, arg < 0 ? -arg : arg);
+    // The panel whose drive was chosen is the one the user works in next.
+    w.P[side].list->setFocus();
+}
+
+// The source panel lists all files below its folder, or its folder again.
+void FlatView(TQORVANMAIN &w, const Row &, int32_t) {
+    const int side = SourceSide;
+    const PanelState &p = Panels[side];
+    ReadPanelDirectory(GetPanelFullPath(side), p.mask, side, false, false,
+                       !p.collection->LastComponentOnly());
+    UpdateSizeLine(side);
+    w.UpdateMenuMarks();
+}
+
+// The help file in the desktop's viewer (the topic of the keyboard as well).
+void Help(TQORVANMAIN &w, const Row &, int32_t) {
+    constexpr int kTextNoHelpFile = 9060;
+    constexpr int kTextNoViewer = 9061;
+    constexpr int kTextViewerFailed = 9062;
+    std::string linux;
+    FsStat st;
+    if (HelpFilePath.empty() || !ProgramToLinux(HelpFilePath, linux) ||
+        FsStatPath(linux, st) != 0 || !st.isRegular) {
+        MessageBox(w.Handle(), FormatTextV(TextById(kTextNoHelpFile), HelpFilePath.c_str()),
+                   "Quorvane", MB_OK | MB_ICONHAND);
+        return;
+    }
+    switch (OpenWithDesktop(linux)) {
+    case DesktopOpenResult::Started:
+        break;
+    case DesktopOpenResult::NoOpener:
+        MessageBox(w.Handle(), TextById(kTextNoViewer), "Quorvane", MB_OK | MB_ICONHAND);
+        break;
+    case DesktopOpenResult::StartFailed:
+        MessageBox(w.Handle(), TextById(kTextViewerFailed), "Quorvane", MB_OK | MB_ICONHAND);
+        break;
+    }
 }
 
 void OpenCaret(TQORVANMAIN &w, const Row &, int32_t) {
@@ -327,6 +370,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_RenMov, RenameMoveButton},
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
+    {cm_BranchView, FlatView},
+    {cm_HelpIndex, Help},
+    {cm_Keyboard, Help},
     {cm_Return, OpenCaret},
     {cm_RenameOnly, Rename},
     {cm_CreateShortcut, CreateShortcuts},
@@ -364,7 +410,7 @@ constexpr int kPendingCommands[] = {
     cm_DirectoryHistory,
     // the panels' directories and comparing them
     cm_Exchange, cm_MatchSrc, cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs,
-    cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight, cm_BranchView,
+    cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight,
     cm_CalculateSpace, cm_CopyNamesToClip, cm_CopyFullNamesToClip,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
@@ -372,7 +418,7 @@ constexpr int kPendingCommands[] = {
     // file tools
     cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
     // help and about
-    cm_HelpIndex, cm_Keyboard, cm_VisitHomepage, cm_About,
+    cm_VisitHomepage, cm_About,
     // the viewer, the editor, making directories and deleting
     cm_List, cm_Edit, cm_MkDir, cm_Delete,
     // the command line's history
@@ -569,7 +615,11 @@ void TQORVANMAIN::ChangeDrive(int side, int letter) {
             return;
         if (!path.empty() && LowerAsciiChar(path[0]) == l)
             return;
-        path = GetDriveCurDir(l - 'a');
+        // The other panel's folder when it is on that drive, else the drive's
+        // current directory (drives count from 1 = A:).
+        const std::string other = GetPanelFullPath(1 - side);
+        path =
+            !other.empty() && LowerAsciiChar(other[0]) == l ? other : GetDriveCurDir(l - 'a' + 1);
         if (path.empty())
             path = std::string(1, l) + ":\\";
     }

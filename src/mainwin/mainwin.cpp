@@ -189,9 +189,14 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     // The dialogs run over the main form when no other owner is given.
     SetMainForm(this);
     FormCreate();
+    InstallKeyPreview();
+    connect(qApp, &QApplication::focusChanged, this, &TQORVANMAIN::FocusMoved);
 }
 
 TQORVANMAIN::~TQORVANMAIN() {
+    // No key or focus change reaches the window while its controls go.
+    qApp->removeEventFilter(keyPreview_);
+    disconnect(qApp, nullptr, this, nullptr);
     for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
     // The notifier goes before the descriptor it watches.
@@ -349,13 +354,8 @@ void TQORVANMAIN::BuildPanel(int side) {
         ActivatePanel(side);
         ExecuteCommand(cm_GotoParent, 0);
     });
-    connect(w.drives, &QComboBox::activated, this, [this, side](int index) {
-        const QString text = P[side].drives->itemText(index);
-        if (text.size() >= 3) {
-            ActivatePanel(side);
-            ExecuteCommand(cm_ChangeDrive, text.at(2).toLower().unicode());
-        }
-    });
+    connect(w.drives, &QComboBox::activated, this,
+            [this, side](int index) { DriveChosen(side, P[side].drives->itemText(index)); });
     w.header->OnSectionClick = [this, side](THeaderClick *, int section) {
         if (section >= 0 && section <= 3) {
             ActivatePanel(side);
@@ -378,7 +378,7 @@ void TQORVANMAIN::BuildBottomPanel() {
     CmdLine->setMaxVisibleItems(5);
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
     SetTag(CmdLine, 1001); // the form's tag of the control, not a command
-    CmdLine->installEventFilter(this);
+    connect(CmdLine, &QComboBox::editTextChanged, this, [this] { UpdateCommandLineVisibility(); });
     // The function-key buttons carry their command in their tag; the Exit
     // button's tag 1 is no command: it closes the window itself.
     const char *names[7] = {"idbList",  "idbEdit",   "idbCopy", "idbRenmov",
@@ -868,66 +868,8 @@ bool TQORVANMAIN::eventFilter(QObject *obj, QEvent *e) {
         P[side].list->viewport()->update();
     } else if (side >= 0 && e->type() == QEvent::FocusOut) {
         P[side].list->viewport()->update();
-    } else if ((side >= 0 || obj == CmdLine) && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (side < 0 && k->key() != Qt::Key_Tab)
-            return QMainWindow::eventFilter(obj, e);
-        if (ListKeyDown(side < 0 ? SourceSide : side, k->key(), k->modifiers()))
-            return true;
     }
     return QMainWindow::eventFilter(obj, e);
-}
-
-bool TQORVANMAIN::ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods) {
-    const uint16_t key = VirtualKeyFromQt(qtKey, mods);
-    const unsigned bits = ModifierBitsFromQt(mods);
-    // Tab moves between the panels unless the user gave it a command.
-    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && LookupShortcut(key, bits) == 0) {
-        ActivatePanel(1 - side);
-        return true;
-    }
-    if (key == 0)
-        return false;
-    KeyState st;
-    st.focusInCommandLine = CmdLine->hasFocus();
-    st.sourceTreeView = Panels[side].viewMode == ViewTree;
-    st.altSearch = AltSearch;
-    st.commandLineHidden = (RestrictInterface & 2) != 0;
-    const KeyAction a = KeyDownAction(key, bits, st);
-    if (a.command != 0) {
-        if (a.postCommand)
-            PostMessage(Handle(), UM_COMMAND, WPARAM(a.command), 0);
-        else
-            ExecuteCommand(a.command, 0);
-        return true;
-    }
-    PanelState &p = Panels[side];
-    switch (a.special) {
-    case KeySpecial::RunCommandLineOrOpen:
-        if (CmdLine->currentText().isEmpty()) {
-            ExecuteCommand(cm_Return, 0);
-            return true;
-        }
-        return false;
-    case KeySpecial::InsertSelect: {
-        const int i = p.caret;
-        if (i >= 0 && i < p.collection->Count()) {
-            if (p.collection->At(i)->GetNameText() != "..")
-                SelectPanelItem(side, !IsPanelItemSelected(side, i), i);
-            SetPanelCaret(side, i + 1);
-        }
-        return true;
-    }
-    case KeySpecial::ShiftArrowSelect: {
-        const int i = p.caret;
-        if (i >= 0 && i < p.collection->Count() && p.collection->At(i)->GetNameText() != "..")
-            SelectPanelItem(side, !IsPanelItemSelected(side, i), i);
-        SetPanelCaret(side, i + (qtKey == Qt::Key_Up ? -1 : 1));
-        return true;
-    }
-    default:
-        return a.consume;
-    }
 }
 
 void TQORVANMAIN::changeEvent(QEvent *e) {

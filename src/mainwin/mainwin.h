@@ -7,7 +7,7 @@
 // keeps what each panel shows, the window mirrors it.
 //
 // The units of the window: mainwin.cpp (creation, layout, placement, the
-// panel host, keys), mainmsgs.cpp (messages and timers), dispatch.cpp
+// panel host), mainkeys.cpp (keys), mainmsgs.cpp (messages and timers), dispatch.cpp
 // (commands by number), paneldraw.cpp (rows, size line, info bar) and
 // fonts.cpp (fonts, tab stops, item height).
 #pragma once
@@ -28,6 +28,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QComboBox;
 class QMenu;
 class QPushButton;
@@ -191,8 +192,40 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void FillDriveCombo(int side);
     void ShowInfoCaption(int side);
     void WatchMountTable();
-    bool ListKeyDown(int side, int qtKey, Qt::KeyboardModifiers mods);
     int SideOfList(const QObject *obj) const;
+
+    // Keys (mainkeys.cpp). The window sees every key of its controls first.
+    friend class KeyPreviewFilter;
+    void InstallKeyPreview();
+    bool KeyPreview(QObject *obj, QKeyEvent *e);
+    bool FormKeyDown(QKeyEvent *e);
+    bool FormKeyPress(QChar c, Qt::KeyboardModifiers mods);
+    bool CmdLineKeyDown(QKeyEvent *e);
+    bool DriveComboKeyDown(int side, QKeyEvent *e);
+    bool ShiftSelect(int key);
+    bool SideKeys(int key, bool shift);
+    void CommandHistoryKeys(int key);
+    void SearchInList(QChar c);
+    void OpenMenuBar();
+    void FocusSourceList();
+    void FocusCommandLine();
+    void DriveChosen(int side, const QString &text);
+    void ShowPanelDriveInCombo(int side);
+    void FocusMoved(QWidget *old, QWidget *now);
+
+  public:
+    // Puts the caret entry's name behind the command line's text (with
+    // `withPath` its folder first), or completes the text from the history.
+    void AppendCaretNameToCommandLine(bool withPath);
+    // Shows or hides the command line when it is shown only while in use.
+    void UpdateCommandLineVisibility();
+
+  private:
+    QObject *keyPreview_ = nullptr;
+    bool keyHandled_ = false;     // swallow the character of this key
+    bool shiftSelecting_ = false; // a Shift range is being extended
+    QString listSearch_;          // typed letters searching the list
+    qint64 listSearchTime_ = 0;
 
     // Messages (mainmsgs.cpp).
     void OnCopyData(const COPYDATASTRUCT *cds, LRESULT &result);
