@@ -9,6 +9,7 @@
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "platform/core/drives.h"
+#include "platform/ui/appcursor.h"
 #include "shared/startenv.h"
 
 #include <QAbstractItemView>
@@ -61,6 +62,18 @@ class Keys : public MainWindowTest {
         return Focus() == window_->CmdLine || Focus() == window_->CmdLine->lineEdit();
     }
 };
+
+// Esc is a key of the window (it empties the command line), yet work that
+// asks whether Esc is held, such as a long compare, must still see it.
+TEST_F(Keys, EscTakenByTheWindowStillReachesTheEscWatch) {
+    TrackEscapeKey(); // at start, as the program's dialogs do, before the window
+    ShowLeft();
+    QTest::keyPress(Focus(), Qt::Key_Escape);
+    EXPECT_TRUE(EscapeKeyDown());
+    EXPECT_TRUE(EscapeDownFor(nullptr));
+    QTest::keyRelease(Focus(), Qt::Key_Escape);
+    EXPECT_FALSE(EscapeKeyDown());
+}
 
 // Keys that change what a panel shows, pressed with the focus in a file list
 // and again with the focus in the command line: the window sees them first.
