@@ -1,10 +1,12 @@
 // The Esc watch (see escpoll.h).
 #include "mainwin/escpoll.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 
@@ -56,11 +58,34 @@ bool EscapeKeyWatch::Poll() {
         polling_ = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         polling_ = false;
+        // Posted again: the next poll holds them once more, the event loop
+        // after the work delivers them.
+        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
+        held.swap(held_);
+        for (auto &[receiver, event] : held) {
+            // Keys go to whatever has the focus when they are delivered (a
+            // letter typed into a list moves the focus to the command line).
+            const bool key =
+                event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+            if (key)
+                QCoreApplication::postEvent(this, event.release());
+            else if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+        }
         lastPumpMs_ = QDateTime::currentMSecsSinceEpoch();
     }
     const bool result = down_ || pressed_;
     pressed_ = false;
     return result;
+}
+
+bool EscapeKeyWatch::event(QEvent *e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        if (QWidget *focus = QApplication::focusWidget())
+            QCoreApplication::sendEvent(focus, e);
+        return true;
+    }
+    return QObject::event(e);
 }
 
 bool EscapeKeyWatch::eventFilter(QObject *obj, QEvent *event) {
@@ -76,7 +101,14 @@ bool EscapeKeyWatch::eventFilter(QObject *obj, QEvent *event) {
             }
         }
     }
-    if (polling_ && IsUserInput(t))
+    if (polling_ && IsUserInput(t)) {
+        // Esc is the cancel of the work; shortcut requests are made again
+        // from the key itself when it arrives.
+        const bool esc = (t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
+                         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        if (!esc && t != QEvent::ShortcutOverride && t != QEvent::Shortcut)
+            held_.emplace_back(obj, std::unique_ptr<QEvent>(event->clone()));
         return true;
+    }
     return QObject::eventFilter(obj, event);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -99,6 +100,39 @@ TEST_F(PanelHostTest, AVanishedDriveAsksForAnotherInTheRealBox) {
         EXPECT_FALSE(RereadGuard);
         window_.reset();
     }
+}
+
+// Keys typed while a long listing runs are not lost: they arrive, in order,
+// once the listing is done (here letters typed into the list go to the
+// command line).
+TEST_F(PanelHostTest, KeysTypedDuringALongListingArriveAfterIt) {
+    const std::filesystem::path big = root_ / "data" / "typed";
+    std::filesystem::create_directories(big);
+    constexpr int files = 6000;
+    for (int i = 0; i < files; ++i)
+        std::ofstream(big / ("f" + std::to_string(i)));
+    TQORVANMAIN &w = Show();
+    w.CmdLine->setEditText(QString());
+    w.P[LeftSide].list->setFocus();
+    QApplication::processEvents();
+    int passes = 0;
+    EveryPass([&] {
+        if (++passes < 2)
+            return false;
+        for (const char *c : {"a", "b", "c"}) {
+            QCoreApplication::postEvent(w.P[LeftSide].list,
+                                        new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, c));
+            QCoreApplication::postEvent(w.P[LeftSide].list,
+                                        new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, c));
+        }
+        return true;
+    });
+    ShowPanelPath(LeftSide, LinuxToProgram(big.string()), 0, false);
+    EXPECT_GE(passes, 2) << "the listing ended before the keys were typed";
+    EXPECT_EQ(GetPanelItemCount(LeftSide), files + 1); // and ".."
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(w.CmdLine->currentText().toStdString(), "abc");
 }
 
 TEST_F(PanelHostTest, EscStopsALongListing) {
