@@ -297,7 +297,13 @@ class XSessionTest : public ::testing::Test {
         ASSERT_TRUE(display_.startsWith(':')) << display_.toStdString();
         xdisplay_ = XOpenDisplay(display_.toUtf8().constData());
         ASSERT_NE(xdisplay_, nullptr);
+        // A window listed a moment ago may be gone when it is asked about
+        // (a question box closing): the call then fails and returns 0 instead
+        // of Xlib's default handler ending the whole test binary.
+        XSetErrorHandler(IgnoreXError);
     }
+
+    static int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 
     QProcess xserver_;
     std::vector<std::unique_ptr<QProcess>> programs_;
