@@ -36,8 +36,8 @@ class SignatureOnlyReader final : public ArchiveReader {
 
 const std::array<SignatureOnlyReader, 7> &SignatureReaders() {
     static const std::array<SignatureOnlyReader, 7> readers{
-        SignatureOnlyReader(PACKER_ARJ), SignatureOnlyReader(PACKER_LZH),
-        SignatureOnlyReader(PACKER_RAR), SignatureOnlyReader(PACKER_UC2),
+        SignatureOnlyReader(PACKER_ARJ),  SignatureOnlyReader(PACKER_LZH),
+        SignatureOnlyReader(PACKER_RAR),  SignatureOnlyReader(PACKER_UC2),
         SignatureOnlyReader(PACKER_GZIP), SignatureOnlyReader(PACKER_TAR),
         SignatureOnlyReader(PACKER_ACE)};
     return readers;

@@ -31,9 +31,8 @@ bool ExtensionIsZip(const std::string &name) {
     if (dot == std::string::npos || name.find_first_of("\\/", dot) != std::string::npos)
         return false;
     std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-        return char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return ext == "zip";
 }
 

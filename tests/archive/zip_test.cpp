@@ -9,9 +9,11 @@
 #include "archive/zip/zipunpack.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/settings.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
 #include "testutil/sandbox.h"
+#include "testutil/settingsfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,9 @@ class ZipTest : public ::testing::Test {
         ClearDialogAnswers();
         qvtest::RemoveTree(root_);
     }
-    std::string Fixture(const std::string &name) { return LinuxToProgram(kZipFixtures + "/" + name); }
+    std::string Fixture(const std::string &name) {
+        return LinuxToProgram(kZipFixtures + "/" + name);
+    }
     std::string Program(const std::string &rel) { return LinuxToProgram(root_ + "/" + rel); }
     std::string File(const std::string &name, const std::string &content) {
         qvtest::WriteFile(root_ + "/" + name, content);
@@ -241,7 +245,8 @@ TEST_F(ZipTest, DetectionByContent) {
         {"g.tar", tar, PACKER_TAR, DETECT_PLAIN},
         {"h.ace", "0123456**ACE**" + pad, PACKER_ACE, DETECT_PLAIN},
         {"i.uc2", "UC2\x1a" + pad, PACKER_UC2, DETECT_PLAIN},
-        {"j.arj", std::string("\x60\xea", 2) + std::string(6, '\0') + std::string("\x04\0\x02", 3) + pad,
+        {"j.arj",
+         std::string("\x60\xea", 2) + std::string(6, '\0') + std::string("\x04\0\x02", 3) + pad,
          PACKER_ARJ, DETECT_MULTIVOLUME},
         {"k.arj", std::string("\x60\xea", 2) + std::string(8, '\0') + "\x01" + pad, PACKER_NONE,
          DETECT_PLAIN},
@@ -291,8 +296,8 @@ TEST_F(ZipTest, EntryNamesStayBelowTheTarget) {
         const char *name;
         const char *want;
     } cases[] = {
-        {"a\\b.txt", "c:\\t\\a\\b.txt"},   {"\\etc\\passwd", "c:\\t\\etc\\passwd"},
-        {"..\\..\\x", "c:\\t\\x"},         {"c:\\win\\a", "c:\\t\\win\\a"},
+        {"a\\b.txt", "c:\\t\\a\\b.txt"},    {"\\etc\\passwd", "c:\\t\\etc\\passwd"},
+        {"..\\..\\x", "c:\\t\\x"},          {"c:\\win\\a", "c:\\t\\win\\a"},
         {"a\\.\\..\\b\\", "c:\\t\\a\\b\\"}, {"..", ""},
         {"/abs/name", "c:\\t\\abs\\name"},
     };
@@ -347,10 +352,8 @@ TEST_F(MadeZipTest, StoredDeflatedEncryptedAndSplit) {
         const char *archive;
         const char *open;
     } cases[] = {
-        {"-0", "stored.zip", "stored.zip"},
-        {"-9", "best.zip", "best.zip"},
-        {"-9 -P pass", "enc.zip", "enc.zip"},
-        {"-0 -s 64k", "split.zip", "split.zip"},
+        {"-0", "stored.zip", "stored.zip"},        {"-9", "best.zip", "best.zip"},
+        {"-9 -P pass", "enc.zip", "enc.zip"},      {"-0 -s 64k", "split.zip", "split.zip"},
         {"-9 -s 64k", "split9.zip", "split9.z01"},
     };
     const std::string pw = "pass";
@@ -423,7 +426,8 @@ TEST_F(MadeZipTest, EscAbortsAndASecondUnpackingIsRefused) {
     int inner = 99;
     SetEscapeTest([&](HWND) {
         if (inner == 99)
-            inner = UnzipFile(Program("stored.zip"), Program("inner"), 0x20, noise->headerOffset, 0, 0);
+            inner =
+                UnzipFile(Program("stored.zip"), Program("inner"), 0x20, noise->headerOffset, 0, 0);
         return true;
     });
     EXPECT_EQ(UnzipFile(Program("stored.zip"), Program("outer"), 0x20, noise->headerOffset, 0, 27),
@@ -515,9 +519,10 @@ TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
                              (local[28] | local[29] << 8);
         const auto *packed = reinterpret_cast<const uint8_t *>(data.data() + start);
         for (size_t piece : {size_t(1), size_t(7), size_t(100000)}) {
-            std::unique_ptr<LegacyDecoder> d = c.method == 1   ? MakeUnshrinker(e.size)
-                                               : c.method == 6 ? MakeExploder(flags, e.size)
-                                                               : MakeUnreducer(c.method - 1, e.size);
+            std::unique_ptr<LegacyDecoder> d = c.method == 1 ? MakeUnshrinker(e.size)
+                                               : c.method == 6
+                                                   ? MakeExploder(flags, e.size)
+                                                   : MakeUnreducer(c.method - 1, e.size);
             std::string out;
             size_t pos = 0;
             DecodeStatus s = DecodeStatus::NeedInput;
@@ -577,6 +582,78 @@ TEST_F(ZipTest, MutatedSamplesFailCleanly) {
             unlink((root_ + "/" + folder + ".zip").c_str());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class ZipNamesTest : public qvtest::SettingsFilesTest {
+  protected:
+    void SetUp() override {
+        qvtest::SettingsFilesTest::SetUp();
+        RegisterBuiltinArchiveReaders();
+    }
+    void TearDown() override {
+        UnregisterBuiltinArchiveReaders();
+        qvtest::SettingsFilesTest::TearDown();
+    }
+};
+
+// A one-entry archive of stored data, by hand: name bytes and flags as given.
+std::string StoredZip(const std::string &name, const std::string &data, unsigned flags) {
+    std::string out;
+    auto put16 = [&](unsigned v) {
+        out += char(v & 0xFF);
+        out += char(v >> 8);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const uint32_t crc = Crc(data);
+    out += std::string("PK\x03\x04", 4);
+    put16(10), put16(flags), put16(0), put16(0), put16(0x21);
+    put32(crc), put32(uint32_t(data.size())), put32(uint32_t(data.size()));
+    put16(unsigned(name.size())), put16(0);
+    out += name + data;
+    const size_t central = out.size();
+    out += std::string("PK\x01\x02", 4);
+    put16(10), put16(10), put16(flags), put16(0), put16(0), put16(0x21);
+    put32(crc), put32(uint32_t(data.size())), put32(uint32_t(data.size()));
+    put16(unsigned(name.size())), put16(0), put16(0), put16(0), put16(0), put32(0x20), put32(0);
+    out += name;
+    const size_t size = out.size() - central;
+    out += std::string("PK\x05\x06", 4);
+    put16(0), put16(0), put16(1), put16(1), put32(uint32_t(size)), put32(uint32_t(central)),
+        put16(0);
+    return out;
+}
+
+// Names without the UTF-8 flag follow the OEM code page of the settings.
+TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
+    const std::string raw = "\xe2\xa5\xe1\xe2.txt"; // "тест" in code page 866
+    qvtest::WriteFile(root + "/oem.zip", StoredZip(raw, "data", 0));
+    qvtest::WriteFile(root + "/utf8.zip", StoredZip("тест.txt", "data", 0x800));
+    const std::string oem = LinuxToProgram(root + "/oem.zip");
+    const std::string utf8 = LinuxToProgram(root + "/utf8.zip");
+    EXPECT_EQ(List(oem).at(0).name, "ΓÑßΓ.txt"); // 437 by default
+    EXPECT_EQ(List(utf8).at(0).name, "тест.txt");
+    WriteMain("[Packer]\nZipCodePage=866\n");
+    LoadSettings();
+    EXPECT_EQ(List(oem).at(0).name, "тест.txt");
+    EXPECT_EQ(List(utf8).at(0).name, "тест.txt");
+    // The entry unpacks under its converted name.
+    const auto entries = List(oem);
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string dest = ArchiveEntryTarget(LinuxToProgram(root + "/out"), entries[0].name);
+    EXPECT_EQ(UnzipFile(oem, dest, 0x20, entries[0].headerOffset, 0, 0), UNPACK_OK);
+    EXPECT_EQ(qvtest::ReadFile(root + "/out/тест.txt"), "data");
+    // The Unicode Path field wins when its CRC matches the stored name.
+    EXPECT_EQ(List(LinuxToProgram(kZipFixtures + "/sharpcompress_Zip.implode.zip")).at(2).name,
+              "ΓÑßΓ.txt");
+    EXPECT_EQ(ZipEntryName("a/b?.txt", 0, {}), "a\\b_.txt");
+    EXPECT_EQ(ZipEntryName("x*", 0x800, {}), "x_");
 }
 
 } // namespace

@@ -51,8 +51,8 @@ DecodeStatus LegacyDecoder::Run(const uint8_t *in, size_t inLen, bool inputEnds,
         // Hand out what is waiting.
         while (flushed_ < produced_ && outUsed < outLen) {
             const size_t at = size_t(flushed_) & kMask;
-            const size_t run = size_t(
-                std::min<uint64_t>({produced_ - flushed_, outLen - outUsed, kWindow - at}));
+            const size_t run =
+                size_t(std::min<uint64_t>({produced_ - flushed_, outLen - outUsed, kWindow - at}));
             std::memcpy(out + outUsed, window_.data() + at, run);
             outUsed += run;
             flushed_ += run;

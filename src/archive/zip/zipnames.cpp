@@ -17,7 +17,7 @@ IntSetting ZipCodePage{MainKey("Packer", "ZipCodePage"), 437, 1, 65535};
 bool ValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const uint8_t c = uint8_t(s[i]);
-        const size_t n = c < 0x80                ? 0
+        const size_t n = c < 0x80             ? 0
                          : (c & 0xE0) == 0xC0 ? 1
                          : (c & 0xF0) == 0xE0 ? 2
                          : (c & 0xF8) == 0xF0 ? 3

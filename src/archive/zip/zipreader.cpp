@@ -19,8 +19,8 @@ constexpr uint32_t kCentralSig = 0x02014b50, kEndSig = 0x06054b50, kEnd64Sig = 0
 struct DirectoryPlace {
     int thisDisk = 0, dirDisk = 0;
     uint64_t size = 0, offset = 0;
-    int64_t endAt = 0;  // where the end record (or the Zip64 end record) begins
-    int64_t base = 0;   // added to every offset: bytes in front of the archive
+    int64_t endAt = 0; // where the end record (or the Zip64 end record) begins
+    int64_t base = 0;  // added to every offset: bytes in front of the archive
 };
 
 // The end record nearest the end of the file; one whose comment reaches
@@ -29,8 +29,8 @@ int64_t FindEndRecord(FileHandle h, int64_t length, std::vector<uint8_t> &tail, 
     const int64_t want = std::min<int64_t>(length, 65535 + 22 + 20 + 56);
     tailAt = length - want;
     tail.assign(size_t(want), 0);
-    if (SeekFile64(h, tailAt, 0) != tailAt ||
-        ReadFileBlockLong(h, tail.data(), want) != want || want < 22)
+    if (SeekFile64(h, tailAt, 0) != tailAt || ReadFileBlockLong(h, tail.data(), want) != want ||
+        want < 22)
         return -1;
     int64_t highest = -1;
     for (size_t u = size_t(want) - 22 + 1; u-- > 0;) {
@@ -45,7 +45,8 @@ int64_t FindEndRecord(FileHandle h, int64_t length, std::vector<uint8_t> &tail, 
 }
 
 bool ReadExact(FileHandle h, int64_t at, void *data, size_t n) {
-    return at >= 0 && SeekFile64(h, at, 0) == at && ReadFileBlockLong(h, data, int64_t(n)) == int64_t(n);
+    return at >= 0 && SeekFile64(h, at, 0) == at &&
+           ReadFileBlockLong(h, data, int64_t(n)) == int64_t(n);
 }
 
 uint32_t SignatureAt(FileHandle h, int64_t at) {
@@ -66,14 +67,16 @@ std::string LastDiskOf(const std::string &name) {
 
 class ZipListing final : public ArchiveListing {
   public:
-    ZipListing(const std::string &archive, int lastDisk, const DirectoryPlace &place, uint8_t detection)
+    ZipListing(const std::string &archive, int lastDisk, const DirectoryPlace &place,
+               uint8_t detection)
         : volumes_(archive, lastDisk), disk_(place.dirDisk),
           offset_(int64_t(place.offset) + place.base), left_(place.size), base_(place.base),
           detection_(detection) {}
 
     ListingResult Next(ArchiveEntry &entry) override {
         uint8_t fixed[kCentralFixed];
-        if (left_ < kCentralFixed || volumes_.Read(disk_, offset_, fixed, kCentralFixed) != kCentralFixed)
+        if (left_ < kCentralFixed ||
+            volumes_.Read(disk_, offset_, fixed, kCentralFixed) != kCentralFixed)
             return volumes_.Cancelled() ? LISTING_CANNOT_READ : LISTING_END;
         if (ZipDword(fixed) != kCentralSig)
             return LISTING_END;
@@ -89,7 +92,8 @@ class ZipListing final : public ArchiveListing {
         left_ -= whole;
 
         const std::string_view raw(reinterpret_cast<const char *>(var_.data()), nameLen);
-        const std::string_view extra(reinterpret_cast<const char *>(var_.data()) + nameLen, extraLen);
+        const std::string_view extra(reinterpret_cast<const char *>(var_.data()) + nameLen,
+                                     extraLen);
         const unsigned flags = ZipWord(fixed + 8);
         entry = ArchiveEntry{};
         entry.type = PACKER_ZIP;

@@ -395,8 +395,8 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
 }
 
 UnpackResult UnpackEntry(const std::string &archive, const std::string *destination,
-                         uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                         unsigned controlId, uint32_t &crc) {
+                         uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId,
+                         uint32_t &crc) {
     BusyGuard busy;
     if (busy.Refused())
         return UNPACK_BUSY;
