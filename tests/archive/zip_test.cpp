@@ -17,11 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -542,6 +545,50 @@ TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
             EXPECT_EQ(Crc(out), e.crc) << piece;
         }
     }
+}
+
+// A full disk fails the entry with "cannot create" and leaves nothing; a run
+// killed with kill -9 leaves no file under the final name.
+TEST_F(MadeZipTest, FullDiskAndKilledRunsLeaveNoPartialFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a tmpfs mount";
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + root_ + "/src/big.bin'");
+    qvtest::WriteFile(root_ + "/src/zeros", std::string(size_t(300) << 20, '\0'));
+    int status = 0;
+    qvtest::Shell("cd '" + root_ + "/src' && zip -q -1 '" + root_ + "/faults.zip' big.bin zeros",
+                  &status);
+    ASSERT_EQ(status, 0);
+    unlink((root_ + "/src/zeros").c_str());
+    const std::string archive = Program("faults.zip");
+    const auto entries = List(archive);
+    ASSERT_EQ(entries.size(), 2u);
+
+    qvtest::Shell("mkdir '" + root_ + "/full' && mount -t tmpfs -o size=1m tmpfs '" + root_ +
+                      "/full'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    RescanDrives();
+    EXPECT_EQ(UnzipFile(archive, Program("full/big.bin"), 0x20, entries[0].headerOffset, 0, 0),
+              UNPACK_CANNOT_CREATE);
+    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ + "/full'"), "");
+    EXPECT_EQ(qvtest::Shell("df --output=used '" + root_ + "/full' | tail -1 | tr -d ' '"), "0");
+    umount2((root_ + "/full").c_str(), MNT_DETACH);
+    RescanDrives();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UnzipFile(archive, Program("zeros"), 0x20, entries[1].headerOffset, 0, 0);
+        _exit(0);
+    }
+    usleep(150000);
+    kill(child, SIGKILL);
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    if (!WIFSIGNALED(wstatus))
+        GTEST_SKIP() << "the entry was unpacked before the kill";
+    EXPECT_NE(access((root_ + "/zeros").c_str(), F_OK), 0);
+    EXPECT_EQ(qvtest::Shell("cd '" + root_ + "' && ls -A | grep -e zeros -e '^\\.qv'"), "");
 }
 
 // Every sample with bytes flipped: no crash, results within the contract,
