@@ -704,3 +704,73 @@ TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
 }
 
 } // namespace
+
+namespace {
+
+// A progress window: notes every percentage and answers -1 to the one named.
+struct PercentWindow : MessageTarget {
+    std::vector<int> seen;
+    unsigned controlId = 0;
+    int stopAt = -2;
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_COMMAND)
+            return 0;
+        controlId = unsigned(wParam);
+        auto *value = reinterpret_cast<int16_t *>(lParam);
+        seen.push_back(*value);
+        if (*value == stopAt)
+            *value = -1;
+        return 0;
+    }
+};
+
+TEST_F(ZipTest, ProgressGoesToTheWindowWhichMayStopTheEntry) {
+    const std::string archive = Fixture("gen_stored.zip");
+    const auto entries = List(archive);
+    ASSERT_EQ(entries.size(), 4u);
+    for (int stopAt : {-2, 100, 0}) {
+        SCOPED_TRACE(stopAt);
+        PercentWindow window;
+        window.stopAt = stopAt;
+        const HWND wnd = RegisterWindow(&window);
+        const int r = UnzipFile(archive, Program("t.txt"), 0x20, entries[0].headerOffset, wnd, 77);
+        UnregisterWindow(wnd);
+        EXPECT_EQ(r, stopAt == -2 ? UNPACK_OK : UNPACK_ABORTED);
+        EXPECT_EQ(access((root_ + "/t.txt").c_str(), F_OK) == 0, stopAt == -2);
+        ASSERT_FALSE(window.seen.empty());
+        EXPECT_EQ(window.seen.front(), 0);
+        if (stopAt != 0)
+            EXPECT_EQ(window.seen.back(), 100);
+        EXPECT_EQ(window.controlId, 77u);
+        unlink((root_ + "/t.txt").c_str());
+    }
+}
+
+TEST_F(ZipTest, UnknownMethodsAndDirectories) {
+    std::string data = StoredZip("a.txt", "data", 0);
+    for (int method : {7, 9, 12, 99}) {
+        std::string m = data;
+        m[8] = char(method);                                         // local header
+        m[m.find(std::string("PK\x01\x02", 4)) + 10] = char(method); // central header
+        const std::string path = File("m.zip", m);
+        const auto entries = List(path);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(UnzipFile(path, Program("out.txt"), 0x20, entries[0].headerOffset, 0, 0),
+                  UNPACK_METHOD)
+            << method;
+        EXPECT_NE(access((root_ + "/out.txt").c_str(), F_OK), 0);
+    }
+    // A directory entry, by its name or by its attribute, only makes folders.
+    const std::string path = File("d.zip", data);
+    const auto entries = List(path);
+    EXPECT_EQ(UnzipFile(path, Program("x\\y\\"), 0, entries[0].headerOffset, 0, 0), UNPACK_OK);
+    EXPECT_EQ(UnzipFile(path, Program("x\\z"), 0x10, entries[0].headerOffset, 0, 0), UNPACK_OK);
+    struct stat st;
+    EXPECT_TRUE(stat((root_ + "/x/y").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_TRUE(stat((root_ + "/x/z").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    // A header offset that points anywhere but at a local header.
+    EXPECT_EQ(UnzipFile(path, Program("o"), 0x20, 3, 0, 0), UNPACK_BAD_HEADER);
+    EXPECT_EQ(UnzipFile(Program("missing.zip"), Program("o"), 0x20, 0, 0, 0), UNPACK_CANNOT_READ);
+}
+
+} // namespace
