@@ -237,7 +237,14 @@ TEST_F(ZipTest, DetectionByContent) {
     char chk[8];
     std::snprintf(chk, sizeof chk, "%06o", sum);
     tar.replace(148, 6, chk);
+    std::string lzh(40, '\0');
+    lzh[0] = 30;
+    lzh.replace(2, 5, "-lh5-");
+    lzh[20] = 2; // header level 2: no checksum to match
     const Case cases[] = {
+        {"l.lzh", lzh, PACKER_LZH, DETECT_PLAIN},
+        {"m.lzh", std::string("-com-note", 9) + '\0' + lzh, PACKER_LZH, DETECT_PLAIN},
+        {"n.lzh", std::string("-com-note", 9) + '\0' + "no header", PACKER_NONE, DETECT_PLAIN},
         {"a.zip", std::string("PK\x03\x04", 4) + pad, PACKER_ZIP, DETECT_PLAIN},
         {"b.bin", "PK00" + pad, PACKER_ZIP, DETECT_PLAIN},
         {"c.z01", std::string("PK\x07\x08", 4) + pad, PACKER_ZIP, DETECT_MULTIVOLUME},
@@ -259,6 +266,10 @@ TEST_F(ZipTest, DetectionByContent) {
         EXPECT_EQ(DetectPackerType(File(c.name, c.content), detection), c.type) << c.name;
         EXPECT_EQ(detection, c.detection) << c.name;
     }
+    // Where the archive begins travels with the answer.
+    const std::string comment = std::string("-com-note", 9) + '\0' + lzh;
+    const ArchiveProbe probe("x.lzh", INVALID_FILE_HANDLE, comment, int64_t(comment.size()));
+    EXPECT_EQ(probe.Signature().offset, 10);
     EXPECT_TRUE(IsMultiVolumeArchive(Program("c.z01")));
     EXPECT_FALSE(IsMultiVolumeArchive(Program("a.zip")));
     EXPECT_EQ(GetArchiveType("c:"), PACKER_NONE);
@@ -357,7 +368,8 @@ TEST_F(MadeZipTest, StoredDeflatedEncryptedAndSplit) {
     } cases[] = {
         {"-0", "stored.zip", "stored.zip"},        {"-9", "best.zip", "best.zip"},
         {"-9 -P pass", "enc.zip", "enc.zip"},      {"-0 -s 64k", "split.zip", "split.zip"},
-        {"-9 -s 64k", "split9.zip", "split9.z01"},
+        {"-9 -s 64k", "split9.zip", "split9.z01"}, {"-9 -fz", "zip64.zip", "zip64.zip"},
+        {"-0 -fz", "zip64s.zip", "zip64s.zip"},
     };
     const std::string pw = "pass";
     SetZipPassword(&pw);
