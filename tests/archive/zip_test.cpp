@@ -461,10 +461,12 @@ TEST_F(MadeZipTest, NothingIsWrittenThroughALink) {
     const auto entries = List(Program("stored.zip"));
     ASSERT_EQ(symlink((root_ + "/victim").c_str(), (root_ + "/link").c_str()), 0);
     qvtest::WriteFile(root_ + "/victim", "keep");
-    for (const ArchiveEntry &e : entries)
-        if (e.name == "text.txt")
+    for (const ArchiveEntry &e : entries) {
+        if (e.name == "text.txt") {
             EXPECT_EQ(UnzipFile(Program("stored.zip"), Program("link"), 0x20, e.headerOffset, 0, 0),
                       UNPACK_OK);
+        }
+    }
     EXPECT_EQ(qvtest::ReadFile(root_ + "/victim"), "keep");
     struct stat st;
     ASSERT_EQ(lstat((root_ + "/link").c_str(), &st), 0);
@@ -751,8 +753,9 @@ TEST_F(ZipTest, ProgressGoesToTheWindowWhichMayStopTheEntry) {
         EXPECT_EQ(access((root_ + "/t.txt").c_str(), F_OK) == 0, stopAt == -2);
         ASSERT_FALSE(window.seen.empty());
         EXPECT_EQ(window.seen.front(), 0);
-        if (stopAt != 0)
+        if (stopAt != 0) {
             EXPECT_EQ(window.seen.back(), 100);
+        }
         EXPECT_EQ(window.controlId, 77u);
         unlink((root_ + "/t.txt").c_str());
     }
