@@ -8,7 +8,9 @@
 #include "platform/core/drives.h"
 #include "shared/filesys.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -17,8 +19,13 @@ int main(int argc, char **argv) {
     }
     DeclareWin32Functions();
     RegisterBuiltinArchiveReaders();
-    const std::string archive = LinuxToProgram(argv[1]);
-    const std::string folder = LinuxToProgram(argv[2]);
+    char archivePath[PATH_MAX], folderPath[PATH_MAX];
+    if (realpath(argv[1], archivePath) == nullptr || realpath(argv[2], folderPath) == nullptr) {
+        std::fprintf(stderr, "unpack_bench: %s or %s is not there\n", argv[1], argv[2]);
+        return 2;
+    }
+    const std::string archive = LinuxToProgram(archivePath);
+    const std::string folder = LinuxToProgram(folderPath);
     ArchiveListingPtr listing;
     ArchiveEntry entry;
     ListingResult r = OpenArchiveListing(archive, listing, entry);
