@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -237,17 +238,57 @@ UnpackResult Unzipper::Legacy(LegacyDecoder &decoder) {
     }
 }
 
+// What the central directory says of the entries of one archive, kept while
+// the archive stays as it was: a run over an archive of streamed entries
+// reads its directory once, not once per entry.
+struct CentralValues {
+    uint32_t crc;
+    uint64_t packed, size;
+};
+struct CentralCache {
+    std::string archive;
+    int64_t length = -1, mtimeNs = 0;
+    std::unordered_map<uint64_t, CentralValues> entries;
+};
+constexpr size_t kCentralCacheMax = 1000000;
+
 // The entry of the central directory that belongs to a local header.
-bool CentralEntry(const std::string &archive, uint64_t headerOffset, ArchiveEntry &found) {
-    ArchiveListingPtr listing;
-    ArchiveBid bid;
-    ListingResult r = TheZipReader().Open(archive, bid, found, listing);
-    while (r == LISTING_ENTRY) {
-        if (found.headerOffset == headerOffset)
-            return true;
-        r = listing->Next(found);
+bool CentralEntry(const std::string &archive, uint64_t headerOffset, CentralValues &found) {
+    static CentralCache cache;
+    const FileHandle h = OpenFileHandle(archive, 0);
+    if (h == INVALID_FILE_HANDLE)
+        return false;
+    const int64_t length = GetFileLength64(h), mtimeNs = GetFileTimeNs(h);
+    CloseFileHandle(h);
+    if (cache.archive != archive || cache.length != length || cache.mtimeNs != mtimeNs) {
+        cache = CentralCache{};
+        ArchiveListingPtr listing;
+        ArchiveBid bid;
+        ArchiveEntry e;
+        bool whole = true;
+        for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
+             r = listing->Next(e)) {
+            if (cache.entries.size() >= kCentralCacheMax) {
+                whole = false;
+                if (e.headerOffset == headerOffset) {
+                    found = CentralValues{e.crc, e.packedSize, e.size};
+                    return true;
+                }
+                continue;
+            }
+            cache.entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
+        }
+        if (whole) {
+            cache.archive = archive;
+            cache.length = length;
+            cache.mtimeNs = mtimeNs;
+        }
     }
-    return false;
+    const auto it = cache.entries.find(headerOffset);
+    if (it == cache.entries.end())
+        return false;
+    found = it->second;
+    return true;
 }
 
 UnpackResult Unzipper::ReadLocal(uint64_t headerOffset, LocalHeader &h) {
@@ -293,11 +334,11 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     if ((h.flags & 8) != 0) {
         // Streamed: the sizes and the CRC came behind the data; the central
         // directory holds them.
-        ArchiveEntry central;
+        CentralValues central;
         if (!CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central))
             return UNPACK_BAD_HEADER;
         h.crc = central.crc;
-        h.packed = central.packedSize;
+        h.packed = central.packed;
         h.size = central.size;
     }
     if (h.method > 31 || (ZipSupportedMethods() & (1u << h.method)) == 0)

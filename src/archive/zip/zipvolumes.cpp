@@ -5,7 +5,9 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -102,16 +104,36 @@ size_t ZipVolumes::Read(int &disk, int64_t &offset, void *data, size_t count) {
             offset = 0;
             continue;
         }
+        // Small reads (the directory's records) come from a read-ahead block.
+        if (bufferDisk_ == disk && offset >= bufferStart_ &&
+            offset < bufferStart_ + int64_t(bufferFill_)) {
+            const size_t at = size_t(offset - bufferStart_);
+            const size_t n = std::min(count - done, bufferFill_ - at);
+            std::memcpy(out + done, buffer_.data() + at, n);
+            done += n;
+            offset += int64_t(n);
+            continue;
+        }
+        const bool direct = count - done >= kReadAhead;
         if (position_ != offset && SeekFile64(handle_, offset, 0) != offset)
             break;
-        const int64_t n = ReadFileBlockLong(handle_, out + done, int64_t(count - done));
+        if (!direct)
+            buffer_.resize(kReadAhead);
+        const int64_t n = direct ? ReadFileBlockLong(handle_, out + done, int64_t(count - done))
+                                 : ReadFileBlockLong(handle_, buffer_.data(), int64_t(kReadAhead));
         if (n <= 0) {
             position_ = -1;
             break;
         }
-        done += size_t(n);
-        offset += n;
-        position_ = offset;
+        position_ = offset + n;
+        if (direct) {
+            done += size_t(n);
+            offset += n;
+        } else {
+            bufferDisk_ = disk;
+            bufferStart_ = offset;
+            bufferFill_ = size_t(n);
+        }
     }
     return done;
 }

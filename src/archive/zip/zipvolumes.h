@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 uint16_t ZipWord(const uint8_t *p);
 uint32_t ZipDword(const uint8_t *p);
@@ -52,4 +53,11 @@ class ZipVolumes {
     int64_t length_ = 0;
     int64_t position_ = -1;
     bool cancelled_ = false;
+    // Read-ahead for small reads: kReadAhead bytes of `bufferDisk_` from
+    // `bufferStart_` (none while bufferDisk_ is -1).
+    static constexpr size_t kReadAhead = 65536;
+    std::vector<uint8_t> buffer_;
+    int bufferDisk_ = -1;
+    int64_t bufferStart_ = 0;
+    size_t bufferFill_ = 0;
 };
