@@ -775,6 +775,26 @@ TEST_F(ZipTest, UnknownMethodsAndDirectories) {
             << method;
         EXPECT_NE(access((root_ + "/out.txt").c_str(), F_OK), 0);
     }
+    // Deflated data with a dynamic block that declares too many codes, and
+    // one with the reserved block type.
+    const struct {
+        std::string stream;
+        int result;
+    } deflated[] = {
+        {std::string("\xfd\x00\x00\x00", 4), UNPACK_CRC_ERROR},
+        {std::string("\x07\x00\x00\x00", 4), UNPACK_BAD_HEADER},
+    };
+    for (const auto &c : deflated) {
+        std::string m = StoredZip("a.txt", c.stream, 0);
+        m[8] = 8;
+        m[m.find(std::string("PK\x01\x02", 4)) + 10] = 8;
+        const std::string path = File("d8.zip", m);
+        const auto entries = List(path);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(UnzipFile(path, Program("out.txt"), 0x20, entries[0].headerOffset, 0, 0),
+                  c.result);
+        EXPECT_NE(access((root_ + "/out.txt").c_str(), F_OK), 0);
+    }
     // A directory entry, by its name or by its attribute, only makes folders.
     const std::string path = File("d.zip", data);
     const auto entries = List(path);
