@@ -80,6 +80,12 @@ std::string ArchiveProbe::ReadAt(int64_t offset, size_t count) const {
     return data;
 }
 
+const SignatureMatch &ArchiveProbe::Signature() const {
+    if (!signature_)
+        signature_ = MatchSignatures(*this);
+    return *signature_;
+}
+
 bool RegisterArchiveReader(const ArchiveReader &reader) {
     if (FindArchiveReader(reader.Type()) != nullptr)
         return false;
@@ -109,6 +115,12 @@ int DetectPackerType(const std::string &fileName, uint8_t &detection) {
 int GetArchiveType(const std::string &fileName) {
     uint8_t detection = 0;
     return DetectPackerType(fileName, detection);
+}
+
+bool IsMultiVolumeArchive(const std::string &fileName) {
+    uint8_t detection = 0;
+    DetectPackerType(fileName, detection);
+    return detection != DETECT_PLAIN;
 }
 
 ListingResult OpenArchiveListing(const std::string &archiveName, ArchiveListingPtr &listing,
@@ -154,6 +166,34 @@ int ArchiveUnpackFile(int packerType, const std::string &archivePath, const std:
     if (unpack == nullptr)
         return UNPACK_METHOD;
     return unpack(archivePath, destFile, attributes, headerOffset, 0, unsigned(abortKey));
+}
+
+std::string ArchiveEntryTarget(const std::string &targetDir, const std::string &entryName) {
+    std::string rel;
+    size_t at = 0;
+    while (at <= entryName.size()) {
+        size_t end = entryName.find_first_of("\\/", at);
+        if (end == std::string::npos)
+            end = entryName.size();
+        std::string part = entryName.substr(at, end - at);
+        if (rel.empty() && part.size() >= 2 && part[1] == ':')
+            part.erase(0, 2); // a drive prefix
+        if (!part.empty() && part != "." && part != "..") {
+            if (!rel.empty())
+                rel += '\\';
+            rel += part;
+        }
+        at = end + 1;
+    }
+    if (rel.empty())
+        return {};
+    const char last = entryName.empty() ? 0 : entryName.back();
+    if (last == '\\' || last == '/')
+        rel += '\\';
+    std::string dir = targetDir;
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    return dir + rel;
 }
 
 void InitArchiveBinding() {

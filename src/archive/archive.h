@@ -47,6 +47,9 @@ void InitArchiveBinding();
 int DetectPackerType(const std::string &fileName, uint8_t &detection);
 // The same without the flag.
 int GetArchiveType(const std::string &fileName);
+// True when detection reports a DetectionFlag other than DETECT_PLAIN: one
+// volume of a multi-volume set, or a ZIP known only by its name.
+bool IsMultiVolumeArchive(const std::string &fileName);
 
 // Opens the directory of `archiveName` (detecting its type again) and
 // delivers the first entry into `entry`, which is cleared first and carries
@@ -75,3 +78,9 @@ uint32_t ArchiveSupportedMethods(int packerType);
 int ArchiveUnpackFile(int packerType, const std::string &archivePath, const std::string &entryName,
                       const std::string &destFile, uint8_t attributes, uint64_t headerOffset,
                       uint16_t &statusWord, int abortKey);
+
+// Where an entry named `entryName` goes below the folder `targetDir` (both in
+// the program's form): only plain components of the name are kept, so a
+// drive prefix, leading separators, "." and ".." never lead out of the
+// folder. Empty when no component is left. A trailing "\" stays.
+std::string ArchiveEntryTarget(const std::string &targetDir, const std::string &entryName);

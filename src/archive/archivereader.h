@@ -14,10 +14,12 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "archive/detect.h"
 #include "platform/core/winmsg.h"
 #include "shared/filesys.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,12 +49,16 @@ class ArchiveProbe {
     // Up to `count` bytes at `offset`: fewer at the end of the file, none
     // when the read fails.
     std::string ReadAt(int64_t offset, size_t count) const;
+    // What the signatures at the start (and in an executable, further in)
+    // say, worked out once for all readers (detect.h).
+    const SignatureMatch &Signature() const;
 
   private:
     std::string name_;
     FileHandle handle_;
     std::string head_;
     int64_t length_;
+    mutable std::optional<SignatureMatch> signature_;
 };
 
 // The scale bids are made on, so that readers written apart agree.

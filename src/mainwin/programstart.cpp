@@ -5,6 +5,7 @@
 #include "mainwin/programstart.h"
 
 #include "archive/archive.h"
+#include "archive/builtinreaders.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dialogservices.h"
 #include "mainwin/mainsettings.h"
@@ -62,7 +63,12 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit({"treecache", UnitStage::TreeCache, InitTreeCache, FreeTreeCacheQueues});
     RegisterUnit(LanguageUnit());
     RegisterUnit({"crcutil", UnitStage::IconsCrcArchive, InitCrcTable, {}});
-    RegisterUnit({"archive", UnitStage::IconsCrcArchive, InitArchiveBinding, {}});
+    RegisterUnit({"archive", UnitStage::IconsCrcArchive,
+                  [] {
+                      RegisterBuiltinArchiveReaders();
+                      InitArchiveBinding();
+                  },
+                  UnregisterBuiltinArchiveReaders});
     RegisterUnit(
         {"connections", UnitStage::Transports, InstallConnectionDrives, CloseAllConnections});
     RegisterUnit({"copyengine", UnitStage::MainWindow, InstallCopyEngineHooks, {}});

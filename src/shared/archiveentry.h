@@ -50,6 +50,7 @@ struct ArchiveEntry {
     uint8_t attributes = 0;    // DOS attribute byte
     unsigned flags = 0;        // ARCF_*
     int disk = 0;              // volume that holds the entry
+    uint32_t crc = 0;          // CRC-32 of the unpacked data, where the format keeps one
 };
 
 // Result of unpacking one entry, and what is left of the output file.

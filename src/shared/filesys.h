@@ -221,6 +221,8 @@ int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND 
 // How a comparison learns that the user pressed Esc (set by the user interface).
 using EscapeTest = std::function<bool(HWND owner)>;
 void SetEscapeTest(EscapeTest test);
+// Asks that test now; false while none is set.
+bool EscapePressed(HWND owner);
 
 // Same file by device and inode.
 bool IsSameFile(const std::string &a, const std::string &b);

@@ -481,6 +481,10 @@ void SetEscapeTest(EscapeTest test) {
     gEscapeTest = std::move(test);
 }
 
+bool EscapePressed(HWND owner) {
+    return gEscapeTest && gEscapeTest(owner);
+}
+
 int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND owner, bool pump,
                        bool firstBlockOnly) {
     FsFd f1(OpenFileHandle(name1, 0));

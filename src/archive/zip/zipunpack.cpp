@@ -1,0 +1,481 @@
+// One ZIP entry from its local header to a complete file under its final
+// name (or, testing, to its CRC).
+#include "archive/zip/zipunpack.h"
+
+#include "archive/zip/legacydecoder.h"
+#include "archive/zip/zipreader.h"
+#include "archive/zip/zipvolumes.h"
+#include "shared/crcutil.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// ---- Traditional PKWARE encryption ----
+
+struct ZipKeys {
+    uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
+    static uint32_t CrcStep(uint32_t crc, uint8_t c) {
+        // One byte through the CRC-32 table, without the complements.
+        return UpdateCrc32(&c, 1, crc);
+    }
+    void Update(uint8_t c) {
+        k0 = CrcStep(k0, c);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = CrcStep(k2, uint8_t(k1 >> 24));
+    }
+    void Decrypt(uint8_t *p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = (k2 | 2) & 0xFFFF;
+            p[i] ^= uint8_t((t * (t ^ 1)) >> 8);
+            Update(p[i]);
+        }
+    }
+};
+
+std::optional<ZipKeys> &PasswordKeys() {
+    static std::optional<ZipKeys> keys;
+    return keys;
+}
+
+// One unpacking at a time: the program pumps messages while it unpacks, and
+// a command started from one of them must not disturb the running one.
+bool gUnzipBusy = false;
+
+class BusyGuard {
+  public:
+    BusyGuard() : owner_(!gUnzipBusy) { gUnzipBusy = true; }
+    ~BusyGuard() {
+        if (owner_)
+            gUnzipBusy = false;
+    }
+    bool Refused() const { return !owner_; }
+
+  private:
+    bool owner_;
+};
+
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr size_t kBlock = 65536;
+
+struct LocalHeader {
+    unsigned flags = 0, method = 0;
+    uint16_t time = 0, date = 0;
+    uint32_t crc = 0;
+    uint64_t packed = 0, size = 0;
+};
+
+// The running unpacking of one entry.
+class Unzipper {
+  public:
+    Unzipper(const std::string &archive, int lastDisk, HWND dialog, unsigned controlId)
+        : volumes_(archive, lastDisk), dialog_(dialog), controlId_(controlId), in_(kBlock),
+          out_(kBlock) {}
+
+    UnpackResult Run(uint64_t headerOffset, const std::string *destination, uint8_t attributes,
+                     uint32_t &crcOut);
+
+  private:
+    UnpackResult ReadLocal(uint64_t headerOffset, LocalHeader &h);
+    // The next compressed bytes (decrypted), at most `max`; 0 with `left_`
+    // not 0 when the archive ended or could not be read.
+    size_t Input(uint8_t *p, size_t max);
+    // Counts and writes unpacked bytes; false when the output fails or
+    // grows past the entry's size.
+    bool Output(const uint8_t *p, size_t n);
+    bool Report(int percent);
+    UnpackResult Stored();
+    UnpackResult Inflated();
+    UnpackResult Legacy(LegacyDecoder &decoder);
+
+    ZipVolumes volumes_;
+    int disk_ = 0;
+    int64_t offset_ = 0;
+    uint64_t packed_ = 0, left_ = 0, size_ = 0, written_ = 0;
+    std::optional<ZipKeys> keys_;
+    HWND dialog_;
+    unsigned controlId_;
+    uint32_t crc_ = 0xFFFFFFFFu;
+    uint32_t lastReport_ = 0;
+    bool reported_ = false, aborted_ = false, tooLong_ = false, writeFailed_ = false;
+    FileHandle file_ = INVALID_FILE_HANDLE;
+    std::vector<uint8_t> in_, out_;
+};
+
+size_t Unzipper::Input(uint8_t *p, size_t max) {
+    const size_t want = size_t(std::min<uint64_t>(max, left_));
+    const size_t n = volumes_.Read(disk_, offset_, p, want);
+    left_ -= n;
+    if (keys_)
+        keys_->Decrypt(p, n);
+    const uint32_t now = GetTickCount();
+    if (!reported_ || now - lastReport_ >= 200) {
+        const uint64_t done = packed_ - left_;
+        Report(int(packed_ == 0 ? 100 : std::min<uint64_t>(100, done * 100 / packed_)));
+    }
+    return n;
+}
+
+bool Unzipper::Report(int percent) {
+    reported_ = true;
+    lastReport_ = GetTickCount();
+    ProcessMessages();
+    if (dialog_ != 0) {
+        int16_t value = int16_t(percent);
+        SendMessage(dialog_, WM_COMMAND, controlId_, LPARAM(&value));
+        if (value == -1)
+            aborted_ = true;
+    } else if (controlId_ == 27 && EscapePressed(0)) {
+        aborted_ = true;
+    }
+    return !aborted_;
+}
+
+bool Unzipper::Output(const uint8_t *p, size_t n) {
+    if (n > size_ - written_) {
+        tooLong_ = true;
+        return false;
+    }
+    written_ += n;
+    crc_ = UpdateCrc32(p, n, crc_);
+    if (file_ != INVALID_FILE_HANDLE && WriteFileBlockLong(file_, p, int64_t(n)) != int64_t(n)) {
+        writeFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
+UnpackResult Unzipper::Stored() {
+    if (packed_ != size_)
+        return UNPACK_BAD_HEADER;
+    while (left_ > 0) {
+        const size_t n = Input(in_.data(), in_.size());
+        if (aborted_)
+            return UNPACK_ABORTED;
+        if (n == 0)
+            return UNPACK_CANNOT_READ;
+        if (!Output(in_.data(), n))
+            return writeFailed_ ? UNPACK_CANNOT_CREATE : UNPACK_BAD_HEADER;
+    }
+    return UNPACK_OK;
+}
+
+UnpackResult Unzipper::Inflated() {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return UNPACK_BAD_HEADER;
+    struct End {
+        z_stream &z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    for (;;) {
+        if (z.avail_in == 0 && left_ > 0) {
+            z.avail_in = uInt(Input(in_.data(), in_.size()));
+            z.next_in = in_.data();
+            if (aborted_)
+                return UNPACK_ABORTED;
+            if (z.avail_in == 0)
+                return UNPACK_CANNOT_READ;
+        }
+        z.next_out = out_.data();
+        z.avail_out = uInt(out_.size());
+        const int r = inflate(&z, Z_NO_FLUSH);
+        const size_t made = out_.size() - z.avail_out;
+        if (made > 0 && !Output(out_.data(), made))
+            return writeFailed_ ? UNPACK_CANNOT_CREATE : UNPACK_BAD_HEADER;
+        if (r == Z_STREAM_END)
+            return UNPACK_OK;
+        if (r == Z_DATA_ERROR) {
+            const char *msg = z.msg != nullptr ? z.msg : "";
+            // A dynamic block whose header counts run out of range.
+            if (std::strstr(msg, "too many length or distance symbols") != nullptr ||
+                std::strstr(msg, "invalid bit length repeat") != nullptr)
+                return UNPACK_CRC_ERROR;
+            return UNPACK_BAD_HEADER;
+        }
+        if (r != Z_OK && r != Z_BUF_ERROR)
+            return UNPACK_BAD_HEADER;
+        if (r == Z_BUF_ERROR && z.avail_in == 0 && left_ == 0)
+            return UNPACK_CANNOT_READ; // the data ended inside the stream
+    }
+}
+
+UnpackResult Unzipper::Legacy(LegacyDecoder &decoder) {
+    size_t fill = 0, pos = 0;
+    for (;;) {
+        if (pos == fill && left_ > 0) {
+            fill = Input(in_.data(), in_.size());
+            pos = 0;
+            if (aborted_)
+                return UNPACK_ABORTED;
+            if (fill == 0)
+                return UNPACK_CANNOT_READ;
+        }
+        size_t used = 0, made = 0;
+        const DecodeStatus s = decoder.Run(in_.data() + pos, fill - pos, left_ == 0, out_.data(),
+                                           out_.size(), used, made);
+        pos += used;
+        if (made > 0 && !Output(out_.data(), made))
+            return writeFailed_ ? UNPACK_CANNOT_CREATE : UNPACK_BAD_HEADER;
+        switch (s) {
+        case DecodeStatus::Done:
+            return UNPACK_OK;
+        case DecodeStatus::Error:
+            return decoder.Truncated() ? UNPACK_CANNOT_READ : UNPACK_BAD_HEADER;
+        case DecodeStatus::NeedInput:
+            if (pos == fill && left_ == 0)
+                return UNPACK_CANNOT_READ;
+            break;
+        case DecodeStatus::NeedOutput:
+            break;
+        }
+    }
+}
+
+// What the central directory says of the entries of one archive, kept while
+// the archive stays as it was: a run over an archive of streamed entries
+// reads its directory once, not once per entry.
+struct CentralValues {
+    uint32_t crc;
+    uint64_t packed, size;
+};
+struct CentralCache {
+    std::string archive;
+    int64_t length = -1, mtimeNs = 0;
+    std::unordered_map<uint64_t, CentralValues> entries;
+};
+constexpr size_t kCentralCacheMax = 1000000;
+
+// The entry of the central directory that belongs to a local header.
+bool CentralEntry(const std::string &archive, uint64_t headerOffset, CentralValues &found) {
+    static CentralCache cache;
+    const FileHandle h = OpenFileHandle(archive, 0);
+    if (h == INVALID_FILE_HANDLE)
+        return false;
+    const int64_t length = GetFileLength64(h), mtimeNs = GetFileTimeNs(h);
+    CloseFileHandle(h);
+    if (cache.archive != archive || cache.length != length || cache.mtimeNs != mtimeNs) {
+        cache = CentralCache{};
+        ArchiveListingPtr listing;
+        ArchiveBid bid;
+        ArchiveEntry e;
+        bool whole = true;
+        for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
+             r = listing->Next(e)) {
+            if (cache.entries.size() >= kCentralCacheMax) {
+                whole = false;
+                if (e.headerOffset == headerOffset) {
+                    found = CentralValues{e.crc, e.packedSize, e.size};
+                    return true;
+                }
+                continue;
+            }
+            cache.entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
+        }
+        if (whole) {
+            cache.archive = archive;
+            cache.length = length;
+            cache.mtimeNs = mtimeNs;
+        }
+    }
+    const auto it = cache.entries.find(headerOffset);
+    if (it == cache.entries.end())
+        return false;
+    found = it->second;
+    return true;
+}
+
+UnpackResult Unzipper::ReadLocal(uint64_t headerOffset, LocalHeader &h) {
+    disk_ = (headerOffset & kZipSplitMark) ? int((headerOffset >> kZipDiskShift) & 0x7FFF) : 0;
+    offset_ = int64_t(headerOffset & kZipOffsetMask);
+    if (!volumes_.Select(disk_))
+        return volumes_.Cancelled() || disk_ == volumes_.LastDisk() ? UNPACK_CANNOT_READ
+                                                                    : UNPACK_BAD_HEADER;
+    uint8_t b[30];
+    if (volumes_.Read(disk_, offset_, b, sizeof b) != sizeof b || ZipDword(b) != kLocalSig)
+        return UNPACK_BAD_HEADER;
+    h.flags = ZipWord(b + 6);
+    h.method = ZipWord(b + 8);
+    h.time = ZipWord(b + 10);
+    h.date = ZipWord(b + 12);
+    h.crc = ZipDword(b + 14);
+    h.packed = ZipDword(b + 18);
+    h.size = ZipDword(b + 22);
+    const size_t nameLen = ZipWord(b + 26), extraLen = ZipWord(b + 28);
+    std::vector<uint8_t> var(nameLen + extraLen);
+    if (volumes_.Read(disk_, offset_, var.data(), var.size()) != var.size())
+        return UNPACK_BAD_HEADER;
+    // Zip64 sizes in the local extra field.
+    const std::string_view field = FindZipExtra(
+        std::string_view(reinterpret_cast<const char *>(var.data()) + nameLen, extraLen), 0x0001);
+    const auto *v = reinterpret_cast<const uint8_t *>(field.data());
+    size_t at = 0;
+    if (h.size == 0xFFFFFFFFu && field.size() >= 8) {
+        h.size = ZipQword(v);
+        at = 8;
+    }
+    if (h.packed == 0xFFFFFFFFu && at + 8 <= field.size())
+        h.packed = ZipQword(v + at);
+    return UNPACK_OK;
+}
+
+UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination,
+                           uint8_t attributes, uint32_t &crcOut) {
+    LocalHeader h;
+    UnpackResult r = ReadLocal(headerOffset, h);
+    if (r != UNPACK_OK)
+        return r;
+    if ((h.flags & 8) != 0) {
+        // Streamed: the sizes and the CRC came behind the data; the central
+        // directory holds them.
+        CentralValues central;
+        if (!CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central))
+            return UNPACK_BAD_HEADER;
+        h.crc = central.crc;
+        h.packed = central.packed;
+        h.size = central.size;
+    }
+    if (h.method > 31 || (ZipSupportedMethods() & (1u << h.method)) == 0)
+        return UNPACK_METHOD;
+
+    if (destination != nullptr) {
+        std::string dest = *destination;
+        if ((attributes & 0x10) != 0 && (dest.empty() || dest.back() != '\\'))
+            dest += '\\';
+        if (!dest.empty() && dest.back() == '\\') {
+            ForceCreateFile(dest, true);
+            if (!DirExists(dest))
+                return UNPACK_CANNOT_CREATE;
+            SetFileAttr(dest.substr(0, dest.size() - 1), attributes);
+            return UNPACK_OK;
+        }
+        const size_t slash = dest.rfind('\\');
+        if (slash != std::string::npos)
+            ForceCreateFile(dest.substr(0, slash + 1), true);
+        file_ = StageNewFile(dest);
+        if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(dest) == 1)
+            file_ = ReplaceFileBegin(dest, false);
+        if (file_ == INVALID_FILE_HANDLE)
+            return UNPACK_CANNOT_CREATE;
+    }
+    struct Drop {
+        FileHandle &f;
+        ~Drop() {
+            if (f != INVALID_FILE_HANDLE)
+                CloseFileHandle(f); // without a commit: the new file is gone
+        }
+    } drop{file_};
+
+    packed_ = left_ = h.packed;
+    size_ = h.size;
+    Report(0);
+    if ((h.flags & 1) != 0) {
+        if (!PasswordKeys() || left_ < 12)
+            return left_ < 12 ? UNPACK_BAD_HEADER : UNPACK_CRC_ERROR;
+        keys_ = PasswordKeys();
+        uint8_t header[12];
+        if (Input(header, sizeof header) != sizeof header)
+            return UNPACK_CANNOT_READ;
+        packed_ -= 12;
+    }
+    switch (h.method) {
+    case 0:
+        r = Stored();
+        break;
+    case 1: {
+        auto d = MakeUnshrinker(size_);
+        r = Legacy(*d);
+        break;
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        auto d = MakeUnreducer(int(h.method) - 1, size_);
+        r = Legacy(*d);
+        break;
+    }
+    case 6: {
+        auto d = MakeExploder(h.flags, size_);
+        r = Legacy(*d);
+        break;
+    }
+    default:
+        r = Inflated();
+        break;
+    }
+    if (aborted_)
+        return UNPACK_ABORTED;
+    crcOut = ~crc_;
+    if (r != UNPACK_OK)
+        return r;
+    if (crcOut != h.crc)
+        return UNPACK_CRC_ERROR;
+    if (written_ != size_)
+        return UNPACK_BAD_HEADER;
+    if (!Report(100))
+        return UNPACK_ABORTED;
+    if (file_ != INVALID_FILE_HANDLE) {
+        SetFileDateTime(file_, uint32_t(h.time) | uint32_t(h.date) << 16);
+        const FileHandle f = file_;
+        file_ = INVALID_FILE_HANDLE;
+        int sysErr = 0;
+        FsError = 0;
+        CommitStagedFile(f, false, &sysErr);
+        if (FsError != 0)
+            return UNPACK_CANNOT_CREATE;
+        SetFileAttr(*destination, attributes);
+    }
+    return UNPACK_OK;
+}
+
+UnpackResult UnpackEntry(const std::string &archive, const std::string *destination,
+                         uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId,
+                         uint32_t &crc) {
+    BusyGuard busy;
+    if (busy.Refused())
+        return UNPACK_BUSY;
+    int lastDisk = 0;
+    std::string lastFile = archive;
+    if ((headerOffset & kZipSplitMark) != 0) {
+        lastDisk = ZipLastDisk(archive, lastFile);
+        if (lastDisk < 0)
+            return UNPACK_CANNOT_READ;
+    }
+    Unzipper unzip(lastFile, lastDisk, dialog, controlId);
+    return unzip.Run(headerOffset, destination, attributes, crc);
+}
+
+} // namespace
+
+uint32_t ZipSupportedMethods() {
+    return 0x17F;
+}
+
+UnpackResult UnzipFile(const std::string &archive, const std::string &destination,
+                       uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
+    uint32_t crc = 0;
+    return UnpackEntry(archive, &destination, attributes, headerOffset, dialog, controlId, crc);
+}
+
+UnpackResult TestZipFile(const std::string &archive, uint64_t headerOffset, HWND dialog,
+                         unsigned controlId, uint32_t &crc) {
+    const UnpackResult r = UnpackEntry(archive, nullptr, 0, headerOffset, dialog, controlId, crc);
+    return r == UNPACK_CANNOT_CREATE ? UNPACK_OK : r;
+}
+
+void SetZipPassword(const std::string *password) {
+    auto &keys = PasswordKeys();
+    keys.reset();
+    if (password == nullptr)
+        return;
+    keys.emplace();
+    for (char c : *password)
+        keys->Update(uint8_t(c));
+}
