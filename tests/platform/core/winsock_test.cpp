@@ -67,8 +67,8 @@ TEST(SocketsLoading, NoSocketBeforeTheStartUp) {
 TEST(SocketsAddresses, DottedFormOnly) {
     EXPECT_EQ(WsInetAddr("127.0.0.1"), htonl(0x7f000001));
     EXPECT_EQ(WsInetAddr("192.168.1.2"), htonl(0xc0a80102));
-    for (const char *bad : {"", "1", "127.1", "0x7f.0.0.1", "1.2.3.4.5", "256.1.1.1", "a.b.c.d",
-                            "1.2.3.4 "})
+    for (const char *bad :
+         {"", "1", "127.1", "0x7f.0.0.1", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", "1.2.3.4 "})
         EXPECT_EQ(WsInetAddr(bad), INADDR_NONE) << bad;
     WsAddress a;
     EXPECT_TRUE(WsResolve("[::1]", 21, a));
