@@ -1,11 +1,11 @@
 // The FTP client's data connections and transfers: TYPE, PASV and PORT,
 // downloads into staged files, uploads, resume, the abort sequence.
+#include "platform/core/formatter.h"
 #include "platform/core/waits.h"
 #include "remote/morvaftp.h"
 #include "shared/numdate.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
-#include "platform/core/formatter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +24,6 @@ constexpr int kTextNoDataConnection = 9358;
 
 constexpr size_t kBlock = 64 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
-
-
 
 } // namespace
 
@@ -165,8 +163,8 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             // whatever address the reply names.
             const WsAddress namedAddress = WsAddress::FromIpv4(named, port);
             if (!namedAddress.SameHost(peer))
-                DoStatusMessage(
-                    FormatText(TextById(kTextPasvAddressIgnored), {namedAddress.Text(), peer.Text()}));
+                DoStatusMessage(FormatText(TextById(kTextPasvAddressIgnored),
+                                           {namedAddress.Text(), peer.Text()}));
             pasvAddress_ = peer;
             pasvAddress_.SetPort(port);
             if (ConnectPassiveData(pasvAddress_) == TRANSFER_DONE) {
@@ -203,8 +201,8 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             const auto *b = reinterpret_cast<const uint8_t *>(&localV4);
             const uint16_t port = bound.Port();
             char line[64];
-            snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u", b[0], b[1], b[2], b[3],
-                     port >> 8, port & 0xFF);
+            snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u", b[0], b[1], b[2], b[3], port >> 8,
+                     port & 0xFF);
             const int r = SendCommand(line);
             if (r == 2) {
                 data_ = s;
@@ -236,7 +234,7 @@ SOCKET TMorvaFtp::AcceptData() {
         if (c == INVALID_SOCKET) {
             if (WsGetLastError() == WSAETIMEDOUT)
                 DoStatusMessage(FormatText(TextById(kTextNoDataConnection),
-                                     {std::to_string(dataTimeoutMs_ / 1000)}));
+                                           {std::to_string(dataTimeoutMs_ / 1000)}));
             else if (WsGetLastError() == WSAEINTR)
                 aborted_ = true;
             CloseData();
@@ -289,8 +287,8 @@ void TMorvaFtp::ReportProgress(const char *what, uint64_t count, uint64_t total,
     lastReportTick_ = GetTickCount();
     if (total > 0)
         DoProgress(static_cast<int>(std::min<uint64_t>(100, (count * 100 + total / 2) / total)));
-    std::string line = std::string(what) + ": " + FormatInt64Grouped(static_cast<int64_t>(count)) +
-                       " bytes";
+    std::string line =
+        std::string(what) + ": " + FormatInt64Grouped(static_cast<int64_t>(count)) + " bytes";
     if (const int64_t rate = CurrentRate(count); rate > 0) {
         line += ", " + FormatTransferRate(rate);
         if (total > count) {
@@ -407,7 +405,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
             }
             if (err == WSAETIMEDOUT)
                 DoStatusMessage(FormatText(TextById(kTextNoDataConnection),
-                                     {std::to_string(dataTimeoutMs_ / 1000)}));
+                                           {std::to_string(dataTimeoutMs_ / 1000)}));
             CloseData();
             bytesTransferred_ = count;
             return TRANSFER_FAILED;
@@ -462,9 +460,9 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
     } else {
         if (textMode) {
             wire.Finish(converted);
-            if (!converted.empty() &&
-                WriteFileBlockLong(file, converted.data(), static_cast<int64_t>(converted.size())) !=
-                    static_cast<int64_t>(converted.size())) {
+            if (!converted.empty() && WriteFileBlockLong(file, converted.data(),
+                                                         static_cast<int64_t>(converted.size())) !=
+                                          static_cast<int64_t>(converted.size())) {
                 ShowFtpError(613);
                 CloseData();
                 return TRANSFER_FAILED;
@@ -490,8 +488,8 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         const uint64_t check = announced != 0 ? announced : expectedSize;
         if (check != 0 && count != check && count - startPosition != check) {
             DoStatusMessage(FormatText(TextById(kTextEndedEarly),
-                                 {FormatInt64Grouped(static_cast<int64_t>(count)),
-                                  FormatInt64Grouped(static_cast<int64_t>(check))}));
+                                       {FormatInt64Grouped(static_cast<int64_t>(count)),
+                                        FormatInt64Grouped(static_cast<int64_t>(check))}));
             result = TRANSFER_FAILED;
         }
     }

@@ -2,12 +2,12 @@
 #include "remote/morvaftp.h"
 
 #include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
 #include "platform/core/waits.h"
 #include "shared/numdate.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
-#include "platform/core/formatter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,13 +36,11 @@ std::string Upper(std::string s) {
     return s;
 }
 
-
 bool IsFinalReplyLine(const std::string &line) {
     return line.size() >= 4 && isdigit(static_cast<unsigned char>(line[0])) &&
            isdigit(static_cast<unsigned char>(line[1])) &&
            isdigit(static_cast<unsigned char>(line[2])) && line[3] == ' ';
 }
-
 
 uint32_t Elapsed(uint32_t since) {
     return GetTickCount() - since;
@@ -646,8 +644,8 @@ int TMorvaFtp::DetectServerType() {
         return 0;
     const std::string up = Upper(lastReply_);
     static const std::pair<const char *, int> kFamilies[] = {
-        {"UNIX", 1},       {"CLIX", 1},   {"ULTRIX", 1},      {"MVS", 4},
-        {"QVT", 5},        {"NCSA", 6},   {"CHAMELEON", 7},   {"MSDOS", 3},
+        {"UNIX", 1},       {"CLIX", 1},    {"ULTRIX", 1},    {"MVS", 4},
+        {"QVT", 5},        {"NCSA", 6},    {"CHAMELEON", 7}, {"MSDOS", 3},
         {"WINDOWS_NT", 8}, {"OS/400", 17}, {"BS-2000", 18}};
     for (const auto &[word, type] : kFamilies)
         if (up.find(word) != std::string::npos)
@@ -718,8 +716,8 @@ DisconnectResult TMorvaFtp::Disconnect() {
             replyTimeoutMs_ = std::clamp(left, 1, 10000);
             if (ctrl_ != INVALID_SOCKET) {
                 const int r = ReadReply();
-                result = r == 2 ? DISCONNECT_DONE
-                                : (aborted_ ? DISCONNECT_ABORTED : DISCONNECT_FAILED);
+                result =
+                    r == 2 ? DISCONNECT_DONE : (aborted_ ? DISCONNECT_ABORTED : DISCONNECT_FAILED);
             }
             replyTimeoutMs_ = savedReply;
         }

@@ -34,12 +34,10 @@ class PyFtpServer {
     PyFtpServer(const std::string &root, const std::string &work,
                 const std::vector<std::string> &options = {}) {
         const std::string portFile = work + "/port-" + std::to_string(counter_++);
-        std::vector<std::string> argv = {"/usr/bin/python3",
-                                         QV_SOURCE_DIR "/tests/remote/ftpserver.py",
-                                         "--root",
-                                         root,
-                                         "--port-file",
-                                         portFile};
+        std::vector<std::string> argv = {
+            "/usr/bin/python3", QV_SOURCE_DIR "/tests/remote/ftpserver.py",
+            "--root",           root,
+            "--port-file",      portFile};
         argv.insert(argv.end(), options.begin(), options.end());
         std::vector<char *> cargv;
         for (std::string &a : argv)
@@ -181,8 +179,8 @@ class FakeFtpServer {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.push_back(line);
             }
-            if (next >= steps.size() || line.compare(0, steps[next].expect.size(),
-                                                     steps[next].expect) != 0) {
+            if (next >= steps.size() ||
+                line.compare(0, steps[next].expect.size(), steps[next].expect) != 0) {
                 Send(c, "500 Unexpected command.\r\n");
                 continue;
             }

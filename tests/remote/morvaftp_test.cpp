@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -59,9 +60,7 @@ class FtpTest : public ::testing::Test {
         t->OnStatusMessage = [this](TProtoFtp &, const std::string &line) { log_.push_back(line); };
         return t;
     }
-    std::string Local(const std::string &name) {
-        return LinuxToProgram(root_ + "/local/" + name);
-    }
+    std::string Local(const std::string &name) { return LinuxToProgram(root_ + "/local/" + name); }
     std::string LocalPath(const std::string &name) { return root_ + "/local/" + name; }
     std::string SrvPath(const std::string &name) { return root_ + "/srv/" + name; }
     bool Logged(const std::string &text) const {
@@ -100,19 +99,39 @@ struct FirewallCase {
 
 TEST_F(FtpTest, FirewallMethodsSendTheirCommandSequences) {
     const std::vector<FirewallCase> cases = {
-        {-1, false, {{"USER fw", "331 fw pass\r\n"}, {"PASS fwp", "230 fw ok\r\n"},
-                     {"USER bob@", "331 pass\r\n"}, {"PASS pw", "230 in\r\n"}}},
-        {0, true, {{"USER fw", "331 fw pass\r\n"}, {"PASS fwp", "230 fw ok\r\n"},
-                   {"USER bob@ftp.example", "331 pass\r\n"}, {"PASS pw", "230 in\r\n"}}},
-        {1, true, {{"USER fw", "331 fw pass\r\n"}, {"PASS fwp", "230 fw ok\r\n"},
-                   {"SITE ftp.example", "200 site\r\n"}, {"USER bob", "331 pass\r\n"},
-                   {"PASS pw", "230 in\r\n"}}},
-        {2, true, {{"USER fw", "331 fw pass\r\n"}, {"PASS fwp", "230 fw ok\r\n"},
-                   {"OPEN ftp.example", "200 open\r\n"}, {"USER bob", "331 pass\r\n"},
-                   {"PASS pw", "230 in\r\n"}}},
+        {-1,
+         false,
+         {{"USER fw", "331 fw pass\r\n"},
+          {"PASS fwp", "230 fw ok\r\n"},
+          {"USER bob@", "331 pass\r\n"},
+          {"PASS pw", "230 in\r\n"}}},
+        {0,
+         true,
+         {{"USER fw", "331 fw pass\r\n"},
+          {"PASS fwp", "230 fw ok\r\n"},
+          {"USER bob@ftp.example", "331 pass\r\n"},
+          {"PASS pw", "230 in\r\n"}}},
+        {1,
+         true,
+         {{"USER fw", "331 fw pass\r\n"},
+          {"PASS fwp", "230 fw ok\r\n"},
+          {"SITE ftp.example", "200 site\r\n"},
+          {"USER bob", "331 pass\r\n"},
+          {"PASS pw", "230 in\r\n"}}},
+        {2,
+         true,
+         {{"USER fw", "331 fw pass\r\n"},
+          {"PASS fwp", "230 fw ok\r\n"},
+          {"OPEN ftp.example", "200 open\r\n"},
+          {"USER bob", "331 pass\r\n"},
+          {"PASS pw", "230 in\r\n"}}},
         {3, true, {{"USER bob@fw@ftp.example", "331 pass\r\n"}, {"PASS pw@fwp", "230 in\r\n"}}},
-        {4, true, {{"USER fw@ftp.example", "331 fw pass\r\n"}, {"PASS fwp", "230 fw ok\r\n"},
-                   {"USER bob", "331 pass\r\n"}, {"PASS pw", "230 in\r\n"}}},
+        {4,
+         true,
+         {{"USER fw@ftp.example", "331 fw pass\r\n"},
+          {"PASS fwp", "230 fw ok\r\n"},
+          {"USER bob", "331 pass\r\n"},
+          {"PASS pw", "230 in\r\n"}}},
     };
     for (const FirewallCase &c : cases) {
         SCOPED_TRACE(c.mode);
@@ -156,7 +175,7 @@ TEST_F(FtpTest, AnonymousRefusalIsRetriedWithoutAsking) {
     t->ConnectRetries = 2;
     t->WaitDelay = 30;
     t->SetRetryWaitScale(1); // a millisecond per second
-    QueueDialogAnswer(101); // a box would take this and retry for ever
+    QueueDialogAnswer(101);  // a box would take this and retry for ever
     EXPECT_EQ(t->Connect(), CONNECT_FAILED);
     EXPECT_FALSE(t->Connected() || t->Busy());
     EXPECT_EQ(server.Connections(), 3);
@@ -166,14 +185,15 @@ TEST_F(FtpTest, AnonymousRefusalIsRetriedWithoutAsking) {
 
 TEST_F(FtpTest, RefusedUserGetsTheQuestionBox) {
     // Re-enter keeps the connection and asks for both names again.
-    FakeFtpServer server({Script{{"", "220 hi\r\n"},
-                           {"USER bob", "331 pass\r\n"},
-                           {"PASS wrong", "530 Login incorrect.\r\n"},
-                           {"USER carol", "331 pass\r\n"},
-                           {"PASS right", "230 in\r\n"},
-                           {"SYST", "500 no\r\n"},
-                           {"QUIT", "221 bye\r\n"}},
-                          Script{{"", "220 hi\r\n"}, {"USER bob", "530 no\r\n"}, {"QUIT", "221\r\n"}}});
+    FakeFtpServer server(
+        {Script{{"", "220 hi\r\n"},
+                {"USER bob", "331 pass\r\n"},
+                {"PASS wrong", "530 Login incorrect.\r\n"},
+                {"USER carol", "331 pass\r\n"},
+                {"PASS right", "230 in\r\n"},
+                {"SYST", "500 no\r\n"},
+                {"QUIT", "221 bye\r\n"}},
+         Script{{"", "220 hi\r\n"}, {"USER bob", "530 no\r\n"}, {"QUIT", "221\r\n"}}});
     auto t = Client(server.Host(), "bob", "wrong");
     std::vector<int16_t> asked;
     t->OnRequeststring = [&](TProtoFtp &, int16_t kind, std::string &value, uint16_t &) {
@@ -196,13 +216,13 @@ TEST_F(FtpTest, RefusedUserGetsTheQuestionBox) {
 
 TEST_F(FtpTest, AccountAndPasswordStayOutOfTheLog) {
     FakeFtpServer server({Script{{"", "220 hi\r\n"},
-                           {"USER bob", "331 pass\r\n"},
-                           {"PASS hush", "332 account\r\n"},
-                           {"ACCT ledger", "230 in\r\n"},
-                           {"SYST", "215 VMS system\r\n"},
-                           {"PWD", "257 \"DISK$USER:[BOB]\" is current\r\n"},
-                           {"pass again", "202 superfluous\r\n"},
-                           {"QUIT", "221 bye\r\n"}}});
+                                 {"USER bob", "331 pass\r\n"},
+                                 {"PASS hush", "332 account\r\n"},
+                                 {"ACCT ledger", "230 in\r\n"},
+                                 {"SYST", "215 VMS system\r\n"},
+                                 {"PWD", "257 \"DISK$USER:[BOB]\" is current\r\n"},
+                                 {"pass again", "202 superfluous\r\n"},
+                                 {"QUIT", "221 bye\r\n"}}});
     auto t = Client(server.Host(), "bob", "hush");
     t->OnRequeststring = [](TProtoFtp &, int16_t kind, std::string &value, uint16_t &) {
         EXPECT_EQ(kind, RK_ACCOUNT);
@@ -224,11 +244,11 @@ TEST_F(FtpTest, AccountAndPasswordStayOutOfTheLog) {
 
 TEST_F(FtpTest, RepliesThatArriveTogetherAreReadOneByOne) {
     FakeFtpServer server({Script{{"", "220 hi\r\n"},
-                           {"USER a", "230 in\r\n"},
-                           {"SYST", "215 UNIX\r\n"},
-                           {"NOOP", "150 first\r\n226 second\r\n"},
-                           {"NOOP", "200 third\r\n"},
-                           {"QUIT", "221 bye\r\n"}}});
+                                 {"USER a", "230 in\r\n"},
+                                 {"SYST", "215 UNIX\r\n"},
+                                 {"NOOP", "150 first\r\n226 second\r\n"},
+                                 {"NOOP", "200 third\r\n"},
+                                 {"QUIT", "221 bye\r\n"}}});
     auto t = Client(server.Host(), "a", "");
     ASSERT_EQ(t->Connect(), CONNECT_OK);
     EXPECT_EQ(t->SendCommand("NOOP"), 1);
@@ -241,10 +261,10 @@ TEST_F(FtpTest, RepliesThatArriveTogetherAreReadOneByOne) {
 
 TEST_F(FtpTest, NamesWithLineBreaksAreNeverSent) {
     FakeFtpServer server({Script{{"", "220 hi\r\n"},
-                           {"USER a", "230 in\r\n"},
-                           {"SYST", "215 UNIX\r\n"},
-                           {"NOOP", "200 ok\r\n"},
-                           {"QUIT", "221 bye\r\n"}}});
+                                 {"USER a", "230 in\r\n"},
+                                 {"SYST", "215 UNIX\r\n"},
+                                 {"NOOP", "200 ok\r\n"},
+                                 {"QUIT", "221 bye\r\n"}}});
     auto t = Client(server.Host(), "a", "");
     ASSERT_EQ(t->Connect(), CONNECT_OK);
     const std::string nul("x\0DELE y", 8);
@@ -272,7 +292,8 @@ TEST_F(FtpTest, HostileServersEndInAClearError) {
         {"endless reply", {{"", "<endless-lines>"}}, CONNECT_NO_WELCOME},
         {"closes at once", {{"", "<close>"}}, CONNECT_NO_WELCOME},
         {"silent", {{"", "<silent>"}}, CONNECT_NO_WELCOME},
-        {"bad code then close", {{"", "22x hello\r\nwhat 220\r\n2200 no\r\n<close>"}},
+        {"bad code then close",
+         {{"", "22x hello\r\nwhat 220\r\n2200 no\r\n<close>"}},
          CONNECT_NO_WELCOME},
         {"closes after USER", {{"", "220 hi\r\n"}, {"USER", "<close>"}}, CONNECT_FAILED},
         {"silent after USER", {{"", "220 hi\r\n"}, {"USER", "<silent>"}}, CONNECT_FAILED},
@@ -507,6 +528,88 @@ TEST_F(FtpTest, PassiveDataGoesToTheServersOwnAddress) {
     t->Disconnect();
 }
 
+TEST_F(FtpTest, ActiveDataComesOnlyFromTheServer) {
+    const std::string content = RandomBytes(20000, 7);
+    qvtest::WriteFile(SrvPath("f.bin"), content);
+    PyFtpServer server(root_ + "/srv", root_);
+    auto t = Client(server.Host());
+    int stranger = -1;
+    // As soon as the port is named, somebody else (127.0.0.2) connects first.
+    t->OnStatusMessage = [&](TProtoFtp &, const std::string &line) {
+        log_.push_back(line);
+        unsigned h1, h2, h3, h4, p1, p2;
+        if (stranger < 0 &&
+            sscanf(line.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) == 6) {
+            stranger = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in from{}, to{};
+            from.sin_family = to.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7f000002);
+            to.sin_addr.s_addr = htonl(0x7f000001);
+            to.sin_port = htons(static_cast<uint16_t>(p1 * 256 + p2));
+            ASSERT_EQ(bind(stranger, reinterpret_cast<sockaddr *>(&from), sizeof from), 0);
+            ASSERT_EQ(connect(stranger, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+            ASSERT_EQ(send(stranger, "evil", 4, 0), 4);
+        }
+    };
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    t->PassiveMode = false;
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 0, Local("f.bin"), "f.bin"), TRANSFER_DONE);
+    EXPECT_GE(stranger, 0);
+    EXPECT_TRUE(Logged("127.0.0.2"));
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("f.bin")), content);
+    close(stranger);
+    t->Disconnect();
+}
+
+TEST_F(FtpTest, AKilledDownloadLeavesNoPartOfItsFile) {
+    qvtest::WriteFile(SrvPath("slow.bin"), RandomBytes(1000000, 8));
+    qvtest::WriteFile(LocalPath("old.bin"), "old content");
+    PyFtpServer server(root_ + "/srv", root_, {"--rate", "100000"});
+    const std::string host = server.Host();
+    const std::string newName = Local("new.bin"), oldName = Local("old.bin");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto t = Client(host);
+        if (t->Connect() == CONNECT_OK) {
+            t->GetFile(false, TRANSFER_BINARY, 0, newName, "slow.bin");
+            t->GetFile(false, TRANSFER_BINARY, 0, oldName, "slow.bin");
+        }
+        _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // The new name never appeared with a part; the old file kept its content.
+    EXPECT_FALSE(Exists(LocalPath("new.bin")));
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("old.bin")), "old content");
+}
+
+TEST_F(FtpTest, AFullDiskStopsTheDownloadAndKeepsTheOldFile) {
+    const std::string disk = root_ + "/small";
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs mount here (needs root)";
+    qvtest::WriteFile(SrvPath("big.bin"), RandomBytes(300000, 9));
+    qvtest::WriteFile(disk + "/big.bin", "old content");
+    {
+        PyFtpServer server(root_ + "/srv", root_);
+        auto t = Client(server.Host());
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 300000, LinuxToProgram(disk + "/big.bin"),
+                             "big.bin"),
+                  TRANSFER_ABORTED);
+        EXPECT_TRUE(Logged("Error writing, disk probably full!"));
+        EXPECT_EQ(qvtest::ReadFile(disk + "/big.bin"), "old content");
+        EXPECT_EQ(Names(disk), (std::vector<std::string>{"big.bin"}));
+        EXPECT_TRUE(t->QuoteCommand("NOOP"));
+        t->Disconnect();
+    }
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
 TEST(FtpParsing, PasvRepliesAndAnnouncedSizes) {
     uint32_t address = 0;
     uint16_t port = 0;
@@ -515,8 +618,8 @@ TEST(FtpParsing, PasvRepliesAndAnnouncedSizes) {
     EXPECT_EQ(port, 1930);
     ASSERT_TRUE(ParsePasvReply("227 =127, 0, 0, 1, 4, 1", address, port));
     EXPECT_EQ(port, 1025);
-    for (const char *bad : {"227 no numbers", "227 (1,2,3,4,5)", "227 (1,2,3,4,5,256)",
-                            "227 (1,2,3,4,5,x)"})
+    for (const char *bad :
+         {"227 no numbers", "227 (1,2,3,4,5)", "227 (1,2,3,4,5,256)", "227 (1,2,3,4,5,x)"})
         EXPECT_FALSE(ParsePasvReply(bad, address, port)) << bad;
 }
 
