@@ -179,24 +179,24 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
     }
     // Active: the server connects to a port of ours on the control
     // connection's own address.
-    int error = 0;
+    std::string error;
     WsAddress local;
     uint32_t localV4 = 0;
     SOCKET s = INVALID_SOCKET;
     if (ctrl_ == INVALID_SOCKET || WsGetSockName(ctrl_, local) != 0 || !local.Ipv4(localV4))
-        error = 1221;
+        error = TextById(1221);
     else if ((s = WsSocket(local.Family())) == INVALID_SOCKET)
-        error = 1161;
+        error = TextById(1161);
     else {
         WsAddress bindTo = local;
         bindTo.SetPort(0);
         WsAddress bound;
         if (WsBind(s, bindTo) != 0)
-            error = 1220;
+            error = TextById(1220);
         else if (WsGetSockName(s, bound) != 0)
-            error = 1221;
+            error = TextById(1221);
         else if (WsListen(s, 1) != 0)
-            error = 1222;
+            error = TextById(1222);
         else {
             const auto *b = reinterpret_cast<const uint8_t *>(&localV4);
             const uint16_t port = bound.Port();
@@ -213,13 +213,13 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             s = INVALID_SOCKET;
             if (r == 0)
                 return false;
-            error = 1223;
+            error = TextById(1223);
         }
     }
     if (s != INVALID_SOCKET)
         WsCloseSocket(s);
     data_ = INVALID_SOCKET;
-    ShowFtpError(error);
+    ShowFtpErrorText(error);
     return false;
 }
 
@@ -347,7 +347,9 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
         }
         aborted_ = saved;
     }
-    ShowFtpError(why == DataAbort::Mismatch ? 1224 : why == DataAbort::WriteError ? 613 : 1217);
+    ShowFtpErrorText(TextById(why == DataAbort::Mismatch     ? 1224
+                              : why == DataAbort::WriteError ? 613
+                                                             : 1217));
     CloseData();
     if (serverType_ != 2) {
         const int wait = std::max(1000, 5000 - static_cast<int>(GetTickCount() - start));
@@ -463,7 +465,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
             if (!converted.empty() && WriteFileBlockLong(file, converted.data(),
                                                          static_cast<int64_t>(converted.size())) !=
                                           static_cast<int64_t>(converted.size())) {
-                ShowFtpError(613);
+                ShowFtpErrorText(TextById(613));
                 CloseData();
                 return TRANSFER_FAILED;
             }
@@ -571,7 +573,7 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
         if (WsIsBlocking())
             WsCancelBlockingCall();
         result = TRANSFER_ABORTED;
-        ShowFtpError(1218);
+        ShowFtpErrorText(TextById(1218));
     } else if (failed) {
         result = TRANSFER_FAILED;
     }
@@ -685,7 +687,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         int sysErr = 0;
         CommitStagedFile(file, true, &sysErr);
         if (FsError != 0) {
-            ShowFtpError(613);
+            ShowFtpErrorText(TextById(613));
             result = TRANSFER_FAILED;
         }
     } else if (result == TRANSFER_FAILED && !refused && !text && !aborted_ &&

@@ -277,10 +277,6 @@ void TMorvaFtp::ShowFtpErrorText(const std::string &text) {
     }
 }
 
-void TMorvaFtp::ShowFtpError(int id) {
-    ShowFtpErrorText(TextById(id));
-}
-
 bool TMorvaFtp::Ask(int16_t kind, std::string &value) {
     uint16_t flags = 0;
     return OnRequeststring && OnRequeststring(*this, kind, value, flags);
@@ -295,7 +291,7 @@ void TMorvaFtp::RetryWait(int ms) {
 bool TMorvaFtp::CheckReady() {
     if (connected_ && !busy_)
         return true;
-    ShowFtpError(connected_ ? 1225 : 1176);
+    ShowFtpErrorText(TextById(connected_ ? 1225 : 1176));
     return false;
 }
 

@@ -95,7 +95,6 @@ class TMorvaFtp : public TProtoFtp {
     void Offline();
     int DetectServerType();
     void RetryWait(int ms);
-    void ShowFtpError(int id);
     void ShowFtpErrorText(const std::string &text);
     bool LogOnFirewall();
     // 0 logged on, 1 refused for good, 2 retry from the host lookup.
