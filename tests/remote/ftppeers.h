@@ -75,6 +75,68 @@ class PyFtpServer {
     int port_ = 0;
 };
 
+// vsftpd on a private port with a private configuration, anonymous users
+// only, serving `root` (which the ftp user must be able to read; uploads go
+// into a folder of it the ftp user owns). Needs root; Port() is 0 when it
+// could not be started.
+class VsftpdServer {
+  public:
+    VsftpdServer(const std::string &root, const std::string &work, int maxRate = 0) {
+        if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
+            access("/var/run/vsftpd/empty", F_OK) != 0)
+            return;
+        // A free port: taken from the system, released, handed to the server.
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
+        const int port = ntohs(a.sin_port);
+        close(probe);
+        const std::string conf = work + "/vsftpd.conf";
+        std::ofstream f(conf);
+        f << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+          << "\nanonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root
+          << "\nno_anon_password=YES\nwrite_enable=YES\nanon_upload_enable=YES\n"
+             "background=NO\nsecure_chroot_dir=/var/run/vsftpd/empty\nseccomp_sandbox=NO\n"
+             "xferlog_enable=NO\nconnect_from_port_20=NO\nanon_umask=022\n";
+        if (maxRate > 0)
+            f << "anon_max_rate=" << maxRate << "\n";
+        f.close();
+        std::vector<std::string> argv = {"/usr/sbin/vsftpd", conf};
+        std::vector<char *> cargv = {argv[0].data(), argv[1].data(), nullptr};
+        if (posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int i = 0; i < 300; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+            close(c);
+            if (up) {
+                port_ = port;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~VsftpdServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
 // What a fake server does on a command: the prefix it expects and the raw
 // reply (lines with CR LF). Special replies: "<close>" ends the connection,
 // "<silent>" answers nothing, "<endless>" sends text without a line end

@@ -43,8 +43,8 @@ TEST_F(CableTest, EachSidesDataReachesTheOthersStatus) {
         uint8_t statusHigh5; // bits 3 to 7 seen on the other side
     };
     // D0-D3 appear as bits 3-6; D4 appears inverted as bit 7; D5-D7 go nowhere.
-    for (const Case &c : {Case{0x00, 0x80}, Case{0x10, 0x00}, Case{0x0F, 0xF8},
-                          Case{0x1E, 0x70}, Case{0x0E, 0xF0}, Case{0xE0, 0x80}}) {
+    for (const Case &c : {Case{0x00, 0x80}, Case{0x10, 0x00}, Case{0x0F, 0xF8}, Case{0x1E, 0x70},
+                          Case{0x0E, 0xF0}, Case{0xE0, 0x80}}) {
         a->WriteData(c.data);
         EXPECT_EQ(b->ReadStatus() & 0xF8, c.statusHigh5) << int(c.data);
         EXPECT_EQ(a->ReadStatus() & 0xF8, 0x80); // b's lines are all low

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <pwd.h>
 #include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ namespace {
 using qvtest::FakeFtpServer;
 using qvtest::FakeStep;
 using qvtest::PyFtpServer;
+using qvtest::VsftpdServer;
 using Script = std::vector<FakeStep>;
 
 std::string RandomBytes(size_t n, unsigned seed) {
@@ -608,6 +610,70 @@ TEST_F(FtpTest, AFullDiskStopsTheDownloadAndKeepsTheOldFile) {
         t->Disconnect();
     }
     umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST_F(FtpTest, AgainstVsftpd) {
+    // The server's user reads the tree; uploads go into a folder it owns.
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root_ + "/srv").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root_ + "/srv/up").c_str(), 0755), 0);
+    const std::string content = RandomBytes(400000, 10);
+    qvtest::WriteFile(SrvPath("data.bin"), content);
+    ASSERT_EQ(chmod(SrvPath("data.bin").c_str(), 0644), 0);
+    const passwd *ftp = getpwnam("ftp");
+    if (ftp == nullptr)
+        GTEST_SKIP() << "no ftp user";
+    ASSERT_EQ(chown((root_ + "/srv/up").c_str(), ftp->pw_uid, ftp->pw_gid), 0);
+    VsftpdServer server(root_ + "/srv", root_);
+    if (server.Port() == 0)
+        GTEST_SKIP() << "vsftpd cannot run here (needs root and the package)";
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive);
+        auto t = Client(server.Host(), "anonymous", "me@");
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        EXPECT_EQ(t->ServerType(), 1);
+        EXPECT_EQ(t->GetCurDir(), "/");
+        t->PassiveMode = passive;
+        const std::string name = passive ? "p.bin" : "a.bin";
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, content.size(), Local(name), "data.bin"),
+                  TRANSFER_DONE);
+        EXPECT_EQ(qvtest::ReadFile(LocalPath(name)), content);
+        EXPECT_EQ(t->PutFile(Local(name), "up/" + name, TRANSFER_BINARY, false, 0), TRANSFER_DONE);
+        EXPECT_EQ(qvtest::ReadFile(SrvPath("up/" + name)), content);
+        // Resume of a partial file on disk.
+        qvtest::WriteFile(LocalPath(name), content.substr(0, 100000));
+        EXPECT_EQ(t->GetFile(true, TRANSFER_BINARY, content.size(), Local(name), "data.bin"),
+                  TRANSFER_DONE);
+        EXPECT_EQ(qvtest::ReadFile(LocalPath(name)), content);
+        // Uploads into the server's root are refused.
+        EXPECT_EQ(t->PutFile(Local(name), "refused.bin", TRANSFER_BINARY, false, 0),
+                  TRANSFER_FAILED);
+        EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
+    }
+}
+
+TEST_F(FtpTest, AbortAgainstVsftpd) {
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root_ + "/srv").c_str(), 0755), 0);
+    qvtest::WriteFile(SrvPath("slow.bin"), RandomBytes(2000000, 11));
+    ASSERT_EQ(chmod(SrvPath("slow.bin").c_str(), 0644), 0);
+    VsftpdServer server(root_ + "/srv", root_, 200000);
+    if (server.Port() == 0)
+        GTEST_SKIP() << "vsftpd cannot run here (needs root and the package)";
+    auto t = Client(server.Host(), "anonymous", "me@");
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    int reports = 0;
+    t->OnProgressMessage = [&](TProtoFtp &, int16_t &p) {
+        if (++reports == 2)
+            p = -1;
+    };
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 2000000, Local("slow.bin"), "slow.bin"),
+              TRANSFER_ABORTED);
+    EXPECT_FALSE(Exists(LocalPath("slow.bin")));
+    t->OnProgressMessage = nullptr;
+    EXPECT_TRUE(t->QuoteCommand("NOOP"));
+    EXPECT_EQ(t->GetCurDir(), "/");
+    EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
 }
 
 TEST(FtpParsing, PasvRepliesAndAnnouncedSizes) {
