@@ -684,8 +684,10 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
     }
     if (result == TRANSFER_DONE) {
         TruncateFileHere(file);
+        // As a copy does: a new file is linked in as it is, a replaced one
+        // is synced before it takes the old one's place (the layer does that).
         int sysErr = 0;
-        CommitStagedFile(file, true, &sysErr);
+        CommitStagedFile(file, false, &sysErr);
         if (FsError != 0) {
             ShowFtpErrorText(TextById(613));
             result = TRANSFER_FAILED;
