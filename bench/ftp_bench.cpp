@@ -23,10 +23,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string local = LinuxToProgram(argv[4]);
-    const TransferResult r =
-        std::strcmp(argv[1], "get") == 0
-            ? ftp.GetFile(false, TRANSFER_BINARY, 0, local, argv[3])
-            : ftp.PutFile(local, argv[3], TRANSFER_BINARY, false, 0);
+    const TransferResult r = std::strcmp(argv[1], "get") == 0
+                                 ? ftp.GetFile(false, TRANSFER_BINARY, 0, local, argv[3])
+                                 : ftp.PutFile(local, argv[3], TRANSFER_BINARY, false, 0);
     ftp.Disconnect();
     if (r != TRANSFER_DONE) {
         std::fprintf(stderr, "transfer failed (%d)\n", r);

@@ -219,20 +219,15 @@ int TMorvaFtp::ReadReply() {
             break;
         char chunk[4096];
         const int n = WsRecv(ctrl_, chunk, sizeof chunk, 0, replyTimeoutMs_);
-        if (n > 0 && !disconnectTimedOut_) {
+        if (n > 0) {
             connectionLost_ = false;
             buf.append(chunk, static_cast<size_t>(n));
             continue;
         }
         if (n < 0) {
             const int err = WsGetLastError();
-            if (err == WSAEINTR) {
-                if (disconnectTimedOut_) {
-                    reading = false;
-                    continue;
-                }
+            if (err == WSAEINTR)
                 return 6;
-            }
             if (err == WSAETIMEDOUT) {
                 DoStatusMessage(
                     FormatText(TextById(kTextNoReply), {std::to_string(replyTimeoutMs_ / 1000)}));
@@ -241,7 +236,7 @@ int TMorvaFtp::ReadReply() {
                 Offline();
             }
         }
-        // The server closed, went silent or the wait for a disconnect ran out:
+        // The server closed or went silent:
         // what is in the buffer is all there is.
         reading = false;
         if (!buf.empty() && buf.find_first_of("\r\n") == std::string::npos)
@@ -564,7 +559,6 @@ ConnectResult TMorvaFtp::Connect() {
     resumeUploadSupported_ = true;
     dirKnown_ = false;
     warFtpd_ = false;
-    disconnectTimedOut_ = false;
     carry_.clear();
     if (busy_)
         return CONNECT_BUSY;
@@ -709,7 +703,7 @@ DisconnectResult TMorvaFtp::Disconnect() {
             SendLine(ctrl_, "QUIT\r\n");
             // The whole goodbye takes at most 15 seconds.
             const int left = 15000 - static_cast<int>(Elapsed(start));
-            replyTimeoutMs_ = std::clamp(left, 1, 10000);
+            replyTimeoutMs_ = std::min(savedReply, std::clamp(left, 1, 10000));
             if (ctrl_ != INVALID_SOCKET) {
                 const int r = ReadReply();
                 result =
@@ -717,7 +711,6 @@ DisconnectResult TMorvaFtp::Disconnect() {
             }
             replyTimeoutMs_ = savedReply;
         }
-        disconnectTimedOut_ = false;
     }
     DropHeldDownload();
     CloseData();

@@ -135,8 +135,6 @@ class TMorvaFtp : public TProtoFtp {
     bool cdupSupported_ = true;
     bool socketsAvailable_ = false;
     bool warFtpd_ = false;
-    bool disconnectTimedOut_ = false;
-    uint32_t disconnectDeadline_ = 0; // tick count; 0 when no disconnect runs
     WsAddress pasvAddress_;
     uint64_t bytesTransferred_ = 0;
     int replyTimeoutMs_ = 60000;

@@ -317,6 +317,48 @@ TEST_F(FtpTest, HostileServersEndInAClearError) {
     }
 }
 
+TEST_F(FtpTest, AServerThatGoesAwayOrFallsSilent) {
+    // Gone: the command fails, the next one finds the connection closed.
+    FakeFtpServer gone({Script{{"", "220 hi\r\n"},
+                               {"USER a", "230 in\r\n"},
+                               {"SYST", "215 UNIX\r\n"},
+                               {"NOOP", "<close>"}}});
+    auto t = Client(gone.Host(), "a", "");
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    EXPECT_FALSE(t->QuoteCommand("NOOP"));
+    EXPECT_FALSE(t->QuoteCommand("NOOP"));
+    EXPECT_FALSE(t->Connected());
+    EXPECT_TRUE(Logged("OFFLINE"));
+    EXPECT_EQ(t->Disconnect(), DISCONNECT_NOT_CONNECTED);
+
+    // Silent: a command ends after the reply time-out; QUIT unanswered ends
+    // the disconnect all the same.
+    FakeFtpServer silent({Script{{"", "220 hi\r\n"},
+                                 {"USER a", "230 in\r\n"},
+                                 {"SYST", "215 UNIX\r\n"},
+                                 {"NOOP", "<silent>"},
+                                 {"QUIT", "<silent>"}}});
+    auto u = Client(silent.Host(), "a", "");
+    ASSERT_EQ(u->Connect(), CONNECT_OK);
+    u->SetTimeouts(500, 500, 500);
+    EXPECT_FALSE(u->QuoteCommand("NOOP"));
+    EXPECT_TRUE(Logged("No reply from the server"));
+    EXPECT_EQ(u->Disconnect(), DISCONNECT_FAILED); // lost: no QUIT is tried
+    EXPECT_FALSE(u->Connected());
+    FakeFtpServer mute({Script{{"", "220 hi\r\n"},
+                               {"USER a", "230 in\r\n"},
+                               {"SYST", "215 UNIX\r\n"},
+                               {"QUIT", "<silent>"}}});
+    auto v = Client(mute.Host(), "a", "");
+    ASSERT_EQ(v->Connect(), CONNECT_OK);
+    v->SetTimeouts(500, 500, 500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(v->Disconnect(), DISCONNECT_FAILED);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(v->Connected());
+    EXPECT_EQ(mute.Received().back(), "QUIT");
+}
+
 TEST_F(FtpTest, ConnectRefusalsAndStateChecks) {
     auto t = Client("127.0.0.1:1"); // nobody listens on port 1
     EXPECT_EQ(t->Connect(), CONNECT_CALL_FAILED);
