@@ -54,15 +54,17 @@ int SliceWaitFd(int fd, short events, int timeoutMs, const std::function<bool()>
 }
 
 bool WaitUntil(int ms, const std::function<bool()> &done) {
-    const int64_t start = NowMs();
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(ms);
     for (;;) {
         CallWaitHook();
         if (done && done())
             return true;
-        const int64_t left = ms - (NowMs() - start);
-        if (left <= 0)
+        const auto now = steady_clock::now();
+        if (now >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 5)));
+        std::this_thread::sleep_for(
+            std::min<steady_clock::duration>(deadline - now, milliseconds(5)));
     }
 }
 
