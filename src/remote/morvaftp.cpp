@@ -94,6 +94,8 @@ void TMorvaFtp::SetShowHiddenFiles(bool value) {
 
 int TMorvaFtp::SendLine(SOCKET s, const std::string &line) {
     std::string shown = line;
+    if (!shown.empty() && shown[0] == '\xF2') // the Telnet data mark before ABOR
+        shown.erase(0, 1);
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
         shown.pop_back();
     const std::string verb = Upper(shown.substr(0, 4));

@@ -261,6 +261,33 @@ TEST_F(FtpTest, RepliesThatArriveTogetherAreReadOneByOne) {
     EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
 }
 
+TEST_F(FtpTest, CurrentDirectoryFromTheFormsOfPwdReplies) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"257 \"/home/bob\" is the current directory.\r\n", "/home/bob"},
+        {"257 '/quoted dir' here\r\n", "/quoted dir"},
+        {"257 /usr/local\r\n", "/usr/local"},
+        {"257 Current directory is C:\\\r\n", "C:\\"},
+        {"500 What?\r\n", ""}, // then XPWD below
+    };
+    Script steps = {{"", "220 hi\r\n"}, {"USER a", "230 in\r\n"}, {"SYST", "215 UNIX\r\n"}};
+    for (const auto &c : cases) {
+        steps.push_back({"CWD d", "250 ok\r\n"});
+        steps.push_back({"PWD", c.first});
+    }
+    steps.push_back({"XPWD", "257 \"/via/xpwd\"\r\n"});
+    steps.push_back({"QUIT", "221 bye\r\n"});
+    FakeFtpServer server({steps});
+    auto t = Client(server.Host(), "a", "");
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        t->ChangeDir("d"); // the directory is asked anew after a change
+        EXPECT_TRUE(t->Success());
+        EXPECT_EQ(t->GetCurDir(), i + 1 < cases.size() ? cases[i].second : "/via/xpwd");
+        EXPECT_EQ(t->GetCurDir(), t->directory); // known now: no second PWD
+    }
+    EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
+}
+
 TEST_F(FtpTest, NamesWithLineBreaksAreNeverSent) {
     FakeFtpServer server({Script{{"", "220 hi\r\n"},
                                  {"USER a", "230 in\r\n"},
@@ -493,7 +520,7 @@ TEST_F(FtpTest, AbortMidTransferLeavesTheConnectionUsable) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_TRUE(t->Aborted());
     EXPECT_FALSE(Exists(LocalPath("slow.bin")));
-    EXPECT_TRUE(Logged("ABOR"));
+    EXPECT_TRUE(std::count(log_.begin(), log_.end(), "ABOR") == 1);
     t->OnProgressMessage = nullptr;
     EXPECT_TRUE(t->QuoteCommand("NOOP"));
     EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 5, Local("small.bin"), "small.bin"),
