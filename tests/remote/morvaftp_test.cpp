@@ -503,6 +503,24 @@ TEST_F(FtpTest, ResumeOfAPartialFileOnDisk) {
     t->Disconnect();
 }
 
+TEST_F(FtpTest, UploadResumesAtItsStartPosition) {
+    const std::string content = RandomBytes(200000, 12);
+    qvtest::WriteFile(LocalPath("up.bin"), content);
+    qvtest::WriteFile(SrvPath("up.bin"), content.substr(0, 70000));
+    PyFtpServer server(root_ + "/srv", root_);
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    EXPECT_EQ(t->PutFile(Local("up.bin"), "up.bin", TRANSFER_BINARY, true, 70000), TRANSFER_DONE);
+    EXPECT_TRUE(Logged("REST 70000"));
+    EXPECT_EQ(t->BytesTransferred(), content.size());
+    EXPECT_EQ(qvtest::ReadFile(SrvPath("up.bin")), content);
+    // Text uploads go whole: offsets on disk and on the wire differ.
+    log_.clear();
+    EXPECT_EQ(t->PutFile(Local("up.bin"), "up2.bin", TRANSFER_TEXT, true, 70000), TRANSFER_DONE);
+    EXPECT_FALSE(Logged("REST "));
+    t->Disconnect();
+}
+
 TEST_F(FtpTest, AbortMidTransferLeavesTheConnectionUsable) {
     qvtest::WriteFile(SrvPath("slow.bin"), RandomBytes(2000000, 4));
     qvtest::WriteFile(SrvPath("small.bin"), "small");
