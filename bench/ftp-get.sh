@@ -4,6 +4,8 @@
 # memory of both.
 set -euo pipefail
 work=$(mktemp -d /tmp/qv-bench-ftp-get-XXXXXX)
+ftp_pid=
+trap '[ -z "$ftp_pid" ] || { kill "$ftp_pid" 2>/dev/null; wait "$ftp_pid" 2>/dev/null; } || true; rm -rf "$work"' EXIT
 chmod 755 "$work"
 export QUORVANE_CONFIG_DIR="$work/config" XDG_CACHE_HOME="$work/cache" TMPDIR="$work"
 mkdir -p "$work/config" "$work/srv/up" "$work/out"
@@ -11,7 +13,6 @@ chown ftp "$work/srv/up"
 head -c 1073741824 /dev/urandom >"$work/srv/big.bin"
 chmod 644 "$work/srv/big.bin"
 qv_start_vsftpd "$work/srv" "$work/vsftpd.conf"
-trap 'kill "$ftp_pid" 2>/dev/null; wait "$ftp_pid" 2>/dev/null; rm -rf "$work"' EXIT
 cat "$work/srv/big.bin" >/dev/null # the server reads from the page cache
 run_ours() { rm -f "$work/out/ours.bin"; "$QV_BENCH_BIN/ftp_bench" get "127.0.0.1:$ftp_port" big.bin "$work/out/ours.bin"; }
 run_peer() { rm -f "$work/out/peer.bin"; curl -s -o "$work/out/peer.bin" "ftp://127.0.0.1:$ftp_port/big.bin"; }
