@@ -22,7 +22,7 @@ constexpr int kTextNotConfirmed = 9356;
 constexpr int kTextResumeBinaryOnly = 9357;
 constexpr int kTextNoDataConnection = 9358;
 
-constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
 
 } // namespace
