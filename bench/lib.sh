@@ -29,4 +29,38 @@ qv_median_alternating() {
 }
 # qv_peak_kb CMD... : peak resident memory of CMD in KB.
 qv_peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-export -f qv_time qv_report qv_median_alternating qv_peak_kb
+# Starts vsftpd for the FTP benchmarks on a free port of 127.0.0.1 with a
+# private configuration (anonymous users; uploads into "up"); sets
+# ftp_port and ftp_pid. Needs root.
+qv_start_vsftpd() {
+  local root=$1 conf=$2
+  ftp_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  cat >"$conf" <<CONF
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$ftp_port
+anonymous_enable=YES
+local_enable=NO
+anon_root=$root
+no_anon_password=YES
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+background=NO
+secure_chroot_dir=/var/run/vsftpd/empty
+seccomp_sandbox=NO
+xferlog_enable=NO
+connect_from_port_20=NO
+anon_umask=022
+CONF
+  /usr/sbin/vsftpd "$conf" &
+  ftp_pid=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$ftp_port") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "vsftpd did not start" >&2
+  return 1
+}
+export -f qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd

@@ -18,6 +18,14 @@
 
 class TProtoFtp;
 
+// The counted start-up of the sockets layer, one per program: true when it
+// runs (the first caller starts it); StopSockets ends it with the last one.
+bool StartSockets();
+void StopSockets();
+int SocketsStartCount();
+// Non-empty and beginning with "/" or "\".
+bool IsAbsoluteRemotePath(const std::string &path);
+
 // What the user is asked through OnRequeststring.
 enum RequestKind : int16_t {
     RK_USER_NAME = 0,
@@ -172,7 +180,47 @@ class TProtoFtp {
     // ignored) as forgotten; its file stays on disk until the cache is purged.
     virtual void ForgetCached(const std::string &remoteDir);
 
+    // ---- Services every transport shares ----
+    // One log line through OnStatusMessage (nothing for an empty text or
+    // without a handler); a final CR LF (or LF) is cut off.
+    void DoStatusMessage(const std::string &message);
+    void DoFileTransferMessage(const std::string &source, const std::string &target);
+    // Clamps to 0..100 and reports; a handler that answers negative sets Aborted.
+    void DoProgress(int percent);
+    // 'I' and 'A' as they are; anything else by the text-mode masks ('A' on a
+    // match, else 'I'), a VMS version (";" and a digit after the last "." of
+    // the last path part) left out of the match.
+    char ResolveTransferMode(char mode, const std::string &remoteName) const;
+    const std::string &TextMasks() const { return textMasks_; }
+    // Whether a download may go to `localName` (program path, may be replaced
+    // by the user's answer): asks through OnRequeststring about an existing
+    // file (kind 8, or 6 with AF_RESUME set) or a name that cannot be made
+    // (kind 4). AutoFlags becomes AF_CANCELLED when a new name is refused.
+    bool ConfirmLocalTarget(uint16_t &autoFlags, std::string &localName);
+
+    // The listing cache (see ListingCache): an exact match of a live entry
+    // whose file still exists; "" and "." never match.
+    bool FindCachedListing(const std::string &remoteDir, std::string &localFile);
+    void AddCachedListing(const std::string &remoteDir, const std::string &localFile);
+    // Removes the entries of the directory (letter case ignored) with their files.
+    void DropCachedListing(const std::string &remoteDir);
+    void PurgeForgottenListings();
+    void ClearListingCache();
+
+    // The stored server type: its name and up to two listing templates.
+    void SetServerTypeInfo(const std::string &name, const std::string &template1,
+                           const std::string &template2);
+    const std::string &GetServerTypeName() const { return serverTypeName_; }
+    const std::string &GetTemplate1() const { return template1_; }
+    const std::string &GetTemplate2() const { return template2_; }
+    bool Template1TwoLines() const { return template1TwoLines_; }
+    bool Template2TwoLines() const { return template2TwoLines_; }
+
   protected:
+    std::string textMasks_;
+    std::string serverTypeName_, template1_, template2_;
+    bool template1TwoLines_ = false, template2TwoLines_ = false;
+
     bool connected_ = false;
     bool busy_ = false;
     bool success_ = false;

@@ -1,0 +1,276 @@
+// Peers for the FTP transport's tests, all on 127.0.0.1: a real server
+// (pyftpdlib, ftpserver.py beside this file) started and stopped by the
+// test, and a scripted fake server in a thread that checks the command
+// sequence and misbehaves on request.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace qvtest {
+
+// pyftpdlib on a free port, serving `root`; stopped (by its process id) when
+// the object goes.
+class PyFtpServer {
+  public:
+    PyFtpServer(const std::string &root, const std::string &work,
+                const std::vector<std::string> &options = {}) {
+        const std::string portFile = work + "/port-" + std::to_string(counter_++);
+        std::vector<std::string> argv = {
+            "/usr/bin/python3", QV_SOURCE_DIR "/tests/remote/ftpserver.py",
+            "--root",           root,
+            "--port-file",      portFile};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<char *> cargv;
+        for (std::string &a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string logFile = work + "/server.log";
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 500 && pid_ > 0; ++i) {
+            std::ifstream f(portFile);
+            if (f >> port_)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~PyFtpServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    static inline int counter_ = 0;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// vsftpd on a private port with a private configuration, anonymous users
+// only, serving `root` (which the ftp user must be able to read; uploads go
+// into a folder of it the ftp user owns). Needs root; Port() is 0 when it
+// could not be started.
+class VsftpdServer {
+  public:
+    VsftpdServer(const std::string &root, const std::string &work, int maxRate = 0) {
+        if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
+            access("/var/run/vsftpd/empty", F_OK) != 0)
+            return;
+        // A free port: taken from the system, released, handed to the server.
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
+        const int port = ntohs(a.sin_port);
+        close(probe);
+        const std::string conf = work + "/vsftpd.conf";
+        std::ofstream f(conf);
+        f << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+          << "\nanonymous_enable=YES\nlocal_enable=NO\nanon_root=" << root
+          << "\nno_anon_password=YES\nwrite_enable=YES\nanon_upload_enable=YES\n"
+             "background=NO\nsecure_chroot_dir=/var/run/vsftpd/empty\nseccomp_sandbox=NO\n"
+             "xferlog_enable=NO\nconnect_from_port_20=NO\nanon_umask=022\n";
+        if (maxRate > 0)
+            f << "anon_max_rate=" << maxRate << "\n";
+        f.close();
+        std::vector<std::string> argv = {"/usr/sbin/vsftpd", conf};
+        std::vector<char *> cargv = {argv[0].data(), argv[1].data(), nullptr};
+        if (posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int i = 0; i < 300; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+            close(c);
+            if (up) {
+                port_ = port;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~VsftpdServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// What a fake server does on a command: the prefix it expects and the raw
+// reply (lines with CR LF). Special replies: "<close>" ends the connection,
+// "<silent>" answers nothing, "<endless>" sends text without a line end
+// until the client goes, "<endless-lines>" sends continuation lines without end.
+struct FakeStep {
+    std::string expect;
+    std::string reply;
+};
+
+// Serves one scripted conversation per connection, in order. The first step
+// of each has an empty `expect`: the welcome sent on connecting.
+class FakeFtpServer {
+  public:
+    explicit FakeFtpServer(std::vector<std::vector<FakeStep>> conversations)
+        : conversations_(std::move(conversations)) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(listen_, 4);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeFtpServer() {
+        stop_ = true;
+        thread_.join();
+        close(listen_);
+    }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> Received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    int Connections() const { return connections_; }
+
+  private:
+    bool Readable(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, ms) > 0;
+    }
+    void Send(int fd, const std::string &s) {
+        size_t off = 0;
+        while (off < s.size() && !stop_) {
+            const ssize_t n = send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            off += static_cast<size_t>(n);
+        }
+    }
+    // false when the client went away.
+    bool Endless(int fd, const std::string &piece) {
+        for (int i = 0; i < 200000 && !stop_; ++i) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0)
+                return false;
+        }
+        return false;
+    }
+    void Run() {
+        for (auto &steps : conversations_) {
+            int c = -1;
+            while (!stop_ && c < 0) {
+                if (Readable(listen_, 50))
+                    c = accept(listen_, nullptr, nullptr);
+            }
+            if (c < 0)
+                return;
+            ++connections_;
+            Converse(c, steps);
+            close(c);
+        }
+    }
+    void Converse(int c, const std::vector<FakeStep> &steps) {
+        size_t next = 0;
+        std::string in;
+        while (!stop_ && next <= steps.size()) {
+            if (next < steps.size() && (next == 0 ? steps[0].expect.empty() : false)) {
+                if (!Act(c, steps[0].reply))
+                    return;
+                next = 1;
+                continue;
+            }
+            size_t end = in.find("\r\n");
+            if (end == std::string::npos) {
+                if (!Readable(c, 50))
+                    continue;
+                char buf[1024];
+                const ssize_t n = recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return;
+                in.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            const std::string line = in.substr(0, end);
+            in.erase(0, end + 2);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.push_back(line);
+            }
+            if (next >= steps.size() ||
+                line.compare(0, steps[next].expect.size(), steps[next].expect) != 0) {
+                Send(c, "500 Unexpected command.\r\n");
+                continue;
+            }
+            if (!Act(c, steps[next++].reply))
+                return;
+        }
+    }
+    bool Act(int c, const std::string &reply) {
+        if (reply == "<close>")
+            return false;
+        if (reply == "<silent>")
+            return true;
+        if (reply == "<endless>")
+            return Endless(c, std::string(4096, 'x'));
+        if (reply == "<endless-lines>")
+            return Endless(c, "220-still talking\r\n");
+        Send(c, reply);
+        return true;
+    }
+
+    std::vector<std::vector<FakeStep>> conversations_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::thread thread_;
+};
+
+} // namespace qvtest

@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""A local FTP server for the transport's tests (pyftpdlib, 127.0.0.1 only).
+
+Writes its port into --port-file once it listens. Switches make it refuse
+PASV, refuse uploads, name another address in its PASV replies, cut the
+first download after some bytes, or send slowly.
+"""
+import argparse
+import os
+import socket
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--root", required=True)
+ap.add_argument("--port-file", required=True)
+ap.add_argument("--user", default="alice")
+ap.add_argument("--password", default="secret")
+ap.add_argument("--read-only", action="store_true")
+ap.add_argument("--no-pasv", action="store_true")
+ap.add_argument("--masquerade")
+ap.add_argument("--cut-after", type=int, default=0)
+ap.add_argument("--rate", type=int, default=0)
+args = ap.parse_args()
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(args.user, args.password, args.root,
+                    perm="elr" if args.read_only else "elradfmwMT")
+authorizer.add_anonymous(args.root)
+
+base_dtp = ThrottledDTPHandler if args.rate else DTPHandler
+cuts_left = [1 if args.cut_after else 0]
+
+
+class Dtp(base_dtp):
+    if args.rate:
+        read_limit = args.rate
+        write_limit = args.rate
+
+    def send(self, data):
+        if cuts_left[0] and self.tot_bytes_sent + len(data) >= args.cut_after:
+            cuts_left[0] = 0
+            data = data[:max(0, args.cut_after - self.tot_bytes_sent)]
+            sent = base_dtp.send(self, data) if data else 0
+            # The connection breaks off in the middle of the file.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\1\0\0\0\0\0\0\0")
+            self.close()
+            return sent
+        return base_dtp.send(self, data)
+
+
+class Handler(FTPHandler):
+    dtp_handler = Dtp
+    use_sendfile = False
+    permit_foreign_addresses = False
+    banner = "quorvane test server ready"
+
+    def ftp_PASV(self, line):
+        if args.no_pasv:
+            self.respond("500 PASV not understood.")
+            return
+        return FTPHandler.ftp_PASV(self, line)
+
+
+Handler.authorizer = authorizer
+if args.masquerade:
+    Handler.masquerade_address = args.masquerade
+server = FTPServer(("127.0.0.1", 0), Handler)
+port = server.socket.getsockname()[1]
+tmp = args.port_file + ".tmp"
+with open(tmp, "w") as f:
+    f.write(str(port))
+os.rename(tmp, args.port_file)
+server.serve_forever()
