@@ -111,7 +111,8 @@ ListerDetection DetectListerMode(std::string_view block, std::string_view name) 
     ListerDetection d;
     std::string_view head = block.substr(0, std::min<size_t>(n, 259));
     head = head.substr(0, head.find('\0'));
-    if (ContainsNoCase(head, "UTF-8") || (ExtensionOf(name).size() == 3 && StartsNoCase(ExtensionOf(name), "utf"))) {
+    if (ContainsNoCase(head, "UTF-8") ||
+        (ExtensionOf(name).size() == 3 && StartsNoCase(ExtensionOf(name), "utf"))) {
         d.mode = ModeUtf8;
     } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         d.mode = ModeUnicode;
@@ -131,11 +132,22 @@ ListerFontKind DetectListerFont(std::string_view block, ListerFontKind current) 
     const size_t n = std::min<size_t>(block.size(), 1024);
     for (size_t i = 0; i < n && windows < 5 && dos < 5; ++i) {
         switch (uint8_t(block[i])) {
-        case 0xE4: case 0xF6: case 0xFC: case 0xDC: case 0xDF:
+        case 0xE4:
+        case 0xF6:
+        case 0xFC:
+        case 0xDC:
+        case 0xDF:
             ++windows;
             break;
-        case 0x84: case 0x94: case 0x81: case 0x8E: case 0x99:
-        case 0x9A: case 0xB3: case 0xBA: case 0xCD:
+        case 0x84:
+        case 0x94:
+        case 0x81:
+        case 0x8E:
+        case 0x99:
+        case 0x9A:
+        case 0xB3:
+        case 0xBA:
+        case 0xCD:
             ++dos;
             break;
         default:

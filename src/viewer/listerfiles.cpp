@@ -21,8 +21,8 @@ std::string Resolved(const std::string &linuxPath) {
 }
 
 bool Inside(const std::string &path, const std::string &folder) {
-    return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 // The entry `linuxPath` named by its resolved folder and its own name; empty

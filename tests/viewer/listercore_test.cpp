@@ -29,7 +29,8 @@ class MemorySource final : public ListerSource {
     std::string data_;
 };
 
-void AttachText(ListerCore &core, const std::string &text, ListerMode mode = ModeText, int width = 81) {
+void AttachText(ListerCore &core, const std::string &text, ListerMode mode = ModeText,
+                int width = 81) {
     core.mode = mode;
     core.lineWidth = width;
     core.Attach(std::make_unique<MemorySource>(text));
@@ -78,7 +79,8 @@ TEST(ListerDetect, ModeFromTheFirstBlock) {
         {"charset named in small letters", "charset=utf-8\n" + manyLines, "a", ModeUtf8, false},
         {"name ends .utf", manyLines, "c:\\x\\notes.UTF", ModeUtf8, false},
         {"UTF-8 behind a zero byte", std::string("ab\0UTF-8", 8) + manyLines, "a", ModeText, false},
-        {"one line in 40,000 bytes", oneLine.substr(0, kListerCapacity), "a.txt", ModeBinary, false},
+        {"one line in 40,000 bytes", oneLine.substr(0, kListerCapacity), "a.txt", ModeBinary,
+         false},
         {"no line break", "just words", "a.txt", ModeBinary, false},
         {"control bytes", binary, "a.txt", ModeBinary, false},
     };
@@ -185,7 +187,8 @@ TEST(ListerLayout, BackwardStepsFindTheRowsForwardStepsMade) {
         std::vector<int64_t> starts = RowStarts(core);
         ASSERT_GT(starts.size(), 600u);
         for (size_t i = 1; i < starts.size(); ++i)
-            ASSERT_EQ(core.PrevLineStart(starts[i]), starts[i - 1]) << "row " << i << " wrap " << wrap;
+            ASSERT_EQ(core.PrevLineStart(starts[i]), starts[i - 1])
+                << "row " << i << " wrap " << wrap;
         EXPECT_EQ(core.PrevLineStart(0), 0);
     }
 }
@@ -264,7 +267,8 @@ TEST_F(ListerFiles, AFiveGigabyteFileOpensAndScrollsToItsEnd) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, size - int64_t(tail.size())), 0);
         ASSERT_EQ(::pwrite(fd, "head\nof the file\n", 17, 0), 17);
-        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - int64_t(tail.size())), ssize_t(tail.size()));
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - int64_t(tail.size())),
+                  ssize_t(tail.size()));
         ::close(fd);
     }
     for (ListerMode mode : {ModeText, ModeBinary}) {
