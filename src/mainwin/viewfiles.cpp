@@ -29,7 +29,8 @@ void ViewFiles(TQORVANMAIN &w) {
     const int side = SourceSide;
     // Outside viewers, and files that must be unpacked or fetched first,
     // are not served yet.
-    if (!internal || ViewerProgram.Value() != "none" || IsArchivePanel(side) || IsConnectionPanel(side)) {
+    if (!internal || ViewerProgram.Value() != "none" || IsArchivePanel(side) ||
+        IsConnectionPanel(side)) {
         ShowNotImplemented(w.Handle());
         return;
     }
@@ -37,13 +38,15 @@ void ViewFiles(TQORVANMAIN &w) {
     ListerFileList files;
     files.directory = GetPanelRawPath(side);
     if (allSelected) {
-        std::unique_ptr<tfilecollection> selection = CollectSelection(w.Handle(), side, 0, -1, false);
+        std::unique_ptr<tfilecollection> selection =
+            CollectSelection(w.Handle(), side, 0, -1, false);
         for (int i = 0; selection && i < selection->Count(); ++i)
             if (!selection->At(i)->IsDirectory())
                 files.names.push_back(selection->At(i)->GetName());
     } else {
         const PanelState &p = Panels[side];
-        if (p.caret >= 0 && p.caret < p.collection->Count() && !p.collection->At(p.caret)->IsDirectory())
+        if (p.caret >= 0 && p.caret < p.collection->Count() &&
+            !p.collection->At(p.caret)->IsDirectory())
             files.names.push_back(p.collection->At(p.caret)->GetName());
     }
     if (files.names.empty()) {
@@ -53,6 +56,7 @@ void ViewFiles(TQORVANMAIN &w) {
     }
     if (OpenLister(w.Handle(), files) == 0) {
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextCannotCreateWindow), "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(w.Handle(), TextById(kTextCannotCreateWindow), "Quorvane",
+                   MB_OK | MB_ICONEXCLAMATION);
     }
 }

@@ -84,7 +84,8 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     }
     QScrollBar *v = pane_->verticalScrollBar();
     v->setTracking(false); // the thumb moves the view when it is released
-    connect(v, &QAbstractSlider::actionTriggered, this, [this](int action) { pendingAction_ = action; });
+    connect(v, &QAbstractSlider::actionTriggered, this,
+            [this](int action) { pendingAction_ = action; });
     connect(v, &QAbstractSlider::valueChanged, this, [this](int value) {
         if (settingBars_)
             return;
@@ -123,7 +124,8 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     if (!isChild_) {
         // The saved normal position.
         resize(720, 520);
-        const int x = ListerX.Read(), y = ListerY.Read(), dx = ListerDx.Read(), dy = ListerDy.Read();
+        const int x = ListerX.Read(), y = ListerY.Read(), dx = ListerDx.Read(),
+                  dy = ListerDy.Read();
         QRect r = geometry();
         if (x != kListerNoPosition)
             r.moveLeft(x);
@@ -326,10 +328,12 @@ void TLister::OnSize() {
     v->setRange(0, maxTopPos_ != 0 ? 1000 : 0);
     v->setSingleStep(1);
     v->setPageStep(std::max(1, 1000 * RowsPerPage() / 100));
-    const int widthChars = core_.mode == ModeHex ? (fontKind_ == FontVariable ? 106 : 76) : core_.lineWidth;
-    const int hMax = font_.charWidth == 0
-                         ? 0
-                         : std::max(0, widthChars - pane_->viewport()->width() / font_.charWidth + 2);
+    const int widthChars =
+        core_.mode == ModeHex ? (fontKind_ == FontVariable ? 106 : 76) : core_.lineWidth;
+    const int hMax =
+        font_.charWidth == 0
+            ? 0
+            : std::max(0, widthChars - pane_->viewport()->width() / font_.charWidth + 2);
     QScrollBar *h = pane_->horizontalScrollBar();
     h->setRange(0, hMax);
     h->setPageStep(20);
@@ -375,7 +379,8 @@ void TLister::ScrollLines(int count) {
         topPos_ = prev;
     }
     settingBars_ = true;
-    pane_->verticalScrollBar()->setValue(maxTopPos_ != 0 ? int(RoundDiv(topPos_ * 1000, maxTopPos_)) : 0);
+    pane_->verticalScrollBar()->setValue(maxTopPos_ != 0 ? int(RoundDiv(topPos_ * 1000, maxTopPos_))
+                                                         : 0);
     settingBars_ = false;
     pane_->viewport()->update();
 }
@@ -385,7 +390,8 @@ QString TLister::RowText(std::string_view bytes) const {
     case ModeUtf8:
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     case ModeUnicode:
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data()), qsizetype(bytes.size() / 2));
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data()),
+                                  qsizetype(bytes.size() / 2));
     default:
         return QString::fromStdString(BytesToUtf8(bytes, font_.Table(), core_.mode != ModeBinary));
     }
@@ -425,10 +431,12 @@ void TLister::Paint(QPainter &p) {
                 ++i;
                 continue;
             }
-            const bool selected = row.pos + int64_t(i) >= selStart_ && row.pos + int64_t(i) < selEnd_;
+            const bool selected =
+                row.pos + int64_t(i) >= selStart_ && row.pos + int64_t(i) < selEnd_;
             size_t j = i;
             while (j < b.size() && !(tabs && b[j] == '\t') &&
-                   (row.pos + int64_t(j) >= selStart_ && row.pos + int64_t(j) < selEnd_) == selected)
+                   (row.pos + int64_t(j) >= selStart_ && row.pos + int64_t(j) < selEnd_) ==
+                       selected)
                 ++j;
             const QString text = RowText(std::string_view(b).substr(i, j - i));
             const int w = m.horizontalAdvance(text);
@@ -460,7 +468,8 @@ void TLister::Paint(QPainter &p) {
 void TLister::UpdatePercent(int64_t endOfLastRow) {
     if (core_.FileSize() == 0 || isChild_ || percent_ == nullptr)
         return;
-    const int percent = int(std::clamp<int64_t>(RoundDiv(endOfLastRow * 100, core_.FileSize()), 0, 100));
+    const int percent =
+        int(std::clamp<int64_t>(RoundDiv(endOfLastRow * 100, core_.FileSize()), 0, 100));
     if (percent != percentShown_) {
         percentShown_ = percent;
         percent_->setText(QString::number(percent) + " %");
@@ -575,7 +584,8 @@ HWND OpenLister(HWND owner, const ListerFileList &files) {
     return handle;
 }
 
-HWND CreateQuickViewLister(HWND parentWindow, const std::string &directory, const std::string &name) {
+HWND CreateQuickViewLister(HWND parentWindow, const std::string &directory,
+                           const std::string &name) {
     if (WidgetOfHandle(parentWindow) == nullptr)
         return 0;
     ListerFileList files;

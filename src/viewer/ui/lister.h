@@ -107,7 +107,8 @@ class TLister : public QMainWindow, public FormHandle {
 HWND OpenLister(HWND owner, const ListerFileList &files);
 // A viewer for the quick-view panel inside `parentWindow`, not shown; 0
 // when none could be made. An empty name makes an empty viewer.
-HWND CreateQuickViewLister(HWND parentWindow, const std::string &directory, const std::string &name);
+HWND CreateQuickViewLister(HWND parentWindow, const std::string &directory,
+                           const std::string &name);
 // Shows another file in an existing viewer.
 void ListerLoadFile(const ListerFileList &files, HWND viewer);
 // Deletes the viewer's temporary copies and empties it.

@@ -11,7 +11,7 @@
 
 struct ListerFont {
     QFont font;
-    int charWidth = 8;  // average character width in pixels
+    int charWidth = 8;   // average character width in pixels
     int lineHeight = 16; // character height plus external leading
     bool oem = false;    // bytes show through the OEM table
     const ListerCharTable &Table() const { return oem ? OemCharTable() : AnsiCharTable(); }

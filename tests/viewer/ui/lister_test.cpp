@@ -107,8 +107,9 @@ TEST_F(ListerWindow, CaptionNamesTheFileAndNAndPWalkTheList) {
         QString caption;
         const char *first;
     } steps[] = {
-        {Qt::Key_N, b, "beta 0"},  {Qt::Key_N, a, "alpha 0"}, // wraps to the first
-        {Qt::Key_P, b, "beta 0"},                             // wraps to the last
+        {Qt::Key_N, b, "beta 0"},
+        {Qt::Key_N, a, "alpha 0"}, // wraps to the first
+        {Qt::Key_P, b, "beta 0"},  // wraps to the last
         {Qt::Key_P, a, "alpha 0"},
     };
     for (auto &s : steps) {
@@ -140,12 +141,12 @@ TEST_F(ListerWindow, StartupPicksModeAndFont) {
         {nullptr, "text.txt", ModeText, FontAnsi, 81},
         {nullptr, "bin.dat", ModeBinary, FontAnsi, 75},
         {nullptr, "dos.txt", ModeText, FontAscii, 81},
-        {"18", "text.txt", ModeBinary, FontAnsi, 75},    // 0x12
-        {"34", "text.txt", ModeBinary, FontAscii, 75},   // 0x22
-        {"51", "text.txt", ModeHex, FontAnsi, 16},       // 0x33: hex never has the variable font
-        {"49", "text.txt", ModeText, FontVariable, 81},  // 0x31
-        {"3", "dos.txt", ModeHex, FontAnsi, 16},         // hex, font detected: ANSI outside text
-        {"32", "bin.dat", ModeBinary, FontAscii, 75},    // 0x20: the mode detected
+        {"18", "text.txt", ModeBinary, FontAnsi, 75},   // 0x12
+        {"34", "text.txt", ModeBinary, FontAscii, 75},  // 0x22
+        {"51", "text.txt", ModeHex, FontAnsi, 16},      // 0x33: hex never has the variable font
+        {"49", "text.txt", ModeText, FontVariable, 81}, // 0x31
+        {"3", "dos.txt", ModeHex, FontAnsi, 16},        // hex, font detected: ANSI outside text
+        {"32", "bin.dat", ModeBinary, FontAscii, 75},   // 0x20: the mode detected
     };
     for (auto &c : cases) {
         WriteMain(c.startup ? std::string("[Lister]\nStartup=") + c.startup + "\n" : "");
@@ -184,7 +185,8 @@ TEST_F(ListerWindow, ClosingWithTemporaryCopiesDeletesThemAndTellsTheOpener) {
     ASSERT_NE(lister, nullptr);
     const HWND handle = lister->Handle();
     QPointer<TLister> alive(lister);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : lister, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : lister,
+                    Qt::Key_Escape);
     Settle();
     EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(IsWindow(handle));
