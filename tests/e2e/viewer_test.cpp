@@ -45,7 +45,8 @@ TEST_F(ViewerOnX, F3OpensTheViewerAndEscClosesIt) {
         auto found = WindowsTitled(caption);
         viewer = found.empty() ? 0 : found[0];
         return viewer != 0;
-    })) << "no viewer window titled " << caption.toStdString();
+    })) << "no viewer window titled "
+        << caption.toStdString();
 
     ASSERT_TRUE(Keys(viewer, {"Escape"}));
     EXPECT_TRUE(WaitFor([&] { return WindowsTitled("Lister").empty(); })) << "the viewer stayed";
