@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
     getrusage(RUSAGE_SELF, &ru);
     std::printf("mode %d font %d rows %zu last \"%s\"\n", int(core.mode), int(font), rows.size(),
                 rows.back().bytes.c_str());
-    std::printf("file %lld bytes, read %llu bytes, peak memory %ld KB\n", (long long)core.FileSize(),
-                (unsigned long long)core.BytesRead(), ru.ru_maxrss);
+    std::printf("file %lld bytes, read %llu bytes, peak memory %ld KB\n",
+                (long long)core.FileSize(), (unsigned long long)core.BytesRead(), ru.ru_maxrss);
     return 0;
 }

@@ -88,6 +88,12 @@ std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int
     return std::make_unique<FileSource>(fd);
 }
 
+std::unique_ptr<ListerSource> ListerSourceOfFd(int fd) {
+    return fd < 0 ? nullptr : std::make_unique<FileSource>(fd);
+}
+
+std::function<int64_t(const std::string &, int, int)> ListerHtmlToText;
+
 int HexDigitsFor(int64_t size) {
     int digits = 0;
     for (uint64_t v = uint64_t(std::max<int64_t>(size, 0)); v != 0; v >>= 4)

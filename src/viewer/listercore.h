@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,16 @@ class ListerSource {
 // Opens a file (the program's path form) for reading through the file
 // system layer; null with the error number in `err` when it cannot.
 std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int &err);
+
+// A source over an open descriptor, which it then owns.
+std::unique_ptr<ListerSource> ListerSourceOfFd(int fd);
+
+// Turns an HTML file (the program's path form) into text with links,
+// written to `outFd`; returns the text's length, a negative number when it
+// failed. `retry` is 0 for the first try, then 2 after a result of -1 and 1
+// after other failures. Empty while the program has no HTML conversion.
+extern std::function<int64_t(const std::string &programPath, int outFd, int retry)>
+    ListerHtmlToText;
 
 // Digits of the offset column of hex rows: the hex digits of the size, at least 8.
 int HexDigitsFor(int64_t size);

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -84,4 +85,29 @@ int DeleteListerTempCopies(const ListerFileList &list) {
             FsRemoveDir(work);
     }
     return deleted;
+}
+
+int CreateListerTempFile(const std::string &prefix, std::string &linuxPath) {
+    linuxPath.clear();
+    const std::string dir = PrivateTempDir();
+    if (dir.empty())
+        return -1;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 gen(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[gen() % (sizeof kLetters - 1)];
+        const std::string path = dir + "/" + name;
+        int err = 0;
+        const int fd = FsCreateRegular(path, true, err);
+        if (fd >= 0) {
+            linuxPath = path;
+            return fd;
+        }
+        if (err != 80)
+            return -1;
+    }
+    return -1;
 }

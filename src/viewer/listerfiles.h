@@ -22,3 +22,10 @@ struct ListerFileList {
 // points to. A folder "$qv" (or below one) that the copies leave empty is
 // removed as well. Returns the number of files deleted.
 int DeleteListerTempCopies(const ListerFileList &list);
+
+// A new empty file "<prefix><random>" in the private temporary folder for
+// the viewer's own use (the text an HTML file is turned into). Made with
+// O_EXCL, so a name that exists, a link planted under it included, is never
+// opened. The descriptor, or -1 when no file could be made; `linuxPath`
+// receives its name.
+int CreateListerTempFile(const std::string &prefix, std::string &linuxPath);

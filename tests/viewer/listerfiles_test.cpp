@@ -81,4 +81,22 @@ TEST_F(ListerTempCopies, NothingOutsideTheTemporaryFolderIsTouched) {
     EXPECT_TRUE(Exists(work_));
 }
 
+TEST_F(ListerTempCopies, TemporaryFilesAreNewAndPrivate) {
+    std::string a, b;
+    const int fa = CreateListerTempFile("HTM", a);
+    const int fb = CreateListerTempFile("HTM", b);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    EXPECT_NE(a, b);
+    for (const std::string &p : {a, b}) {
+        EXPECT_EQ(p.rfind(tmp_ + "/HTM", 0), 0u) << p;
+        struct stat st;
+        ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+    }
+    ::close(fa);
+    ::close(fb);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "viewer/ui/lister.h"
 
 #include "platform/core/dialogs.h"
+#include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
 #include "shared/texts.h"
 #include "viewer/viewersettings.h"
@@ -234,6 +235,9 @@ bool TLister::ListerLoad(bool advance) {
             break;
         }
     }
+    if (ListerHtmlAsText.Read() && ListerHtmlToText && LooksLikeHtml(core_.Window(), fileName_) &&
+        ConvertHtml())
+        core_.mode = ModeHtml;
     switch (core_.mode) {
     case ModeBinary:
         core_.lineWidth = ListerBinWidth.Read();
@@ -298,6 +302,29 @@ bool TLister::OpenCurrent() {
         MessageBox(Handle(), fullName_, TextById(kTextDiskReadError), MB_OK | MB_ICONEXCLAMATION);
         fileOk_ = true;
     }
+    return true;
+}
+
+// Shows the text the HTML conversion makes of the current file. The text
+// lives in a file of the private temporary folder that is unlinked as soon
+// as it is written: the viewer reads it through its descriptor, and no run,
+// however it ends, leaves it behind.
+bool TLister::ConvertHtml() {
+    std::string path;
+    const int fd = CreateListerTempFile("HTM", path);
+    if (fd < 0)
+        return false; // no temporary file: the file stays text
+    std::unique_ptr<ListerSource> source = ListerSourceOfFd(fd);
+    int64_t size = ListerHtmlToText(fullName_, fd, 0);
+    if (size < 0) {
+        FsTruncateFd(fd, 0);
+        size = ListerHtmlToText(fullName_, fd, size == -1 ? 2 : 1);
+        if (size < 0)
+            FsTruncateFd(fd, 0); // the converted text counts as empty
+    }
+    FsRemoveFile(path);
+    core_.Attach(std::move(source));
+    core_.ReadBlock(0);
     return true;
 }
 

@@ -66,6 +66,7 @@ class TLister : public QMainWindow, public FormHandle {
     bool ListerLoad(bool advance);
     bool OpenCurrent();
     void ShowPlaceholder();
+    bool ConvertHtml();
     void ApplyFont();
     void OnSize();
     void Paint(class QPainter &p);
