@@ -1,6 +1,7 @@
 // The viewer window (see lister.h).
 #include "viewer/ui/lister.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
@@ -10,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -61,6 +63,19 @@ class ListerPane : public QAbstractScrollArea {
         e->accept();
     }
     void scrollContentsBy(int, int) override {}
+    void mousePressEvent(QMouseEvent *e) override { lister_->MouseDown(e); }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        if (e->buttons() & Qt::LeftButton)
+            lister_->MouseMove(e->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton)
+            lister_->MouseUp();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton)
+            lister_->DoubleClick(e->position().toPoint());
+    }
 
   private:
     TLister *lister_;
@@ -109,6 +124,17 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
             ThumbPosition(value);
             break;
         }
+    });
+    autoScroll_ = new QTimer(this);
+    autoScroll_->setInterval(50);
+    connect(autoScroll_, &QTimer::timeout, this, [this] {
+        // Selecting on while the mouse is held above or below the text.
+        const int h = pane_->viewport()->height();
+        if (!selecting_ || !(QApplication::mouseButtons() & Qt::LeftButton) ||
+            (lastMouse_.y() >= 0 && lastMouse_.y() < h))
+            autoScroll_->stop();
+        else
+            MouseMove(lastMouse_);
     });
     connect(pane_->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
         if (settingBars_)
@@ -490,6 +516,131 @@ void TLister::Paint(QPainter &p) {
             pane_->viewport()->update();
         });
     }
+}
+
+// Width in pixels of the first `count` bytes of a row, tab stops counted
+// as painting places them.
+int TLister::RowPixels(std::string_view bytes, size_t count) const {
+    const QFontMetrics m(font_.font);
+    const int tabPixels = std::max(1, tabWidth_ * font_.charWidth);
+    const bool tabs = core_.mode != ModeBinary && core_.mode != ModeHex;
+    int x = 0;
+    size_t i = 0;
+    count = std::min(count, bytes.size());
+    while (i < count) {
+        if (tabs && bytes[i] == '\t') {
+            x = (x / tabPixels + 1) * tabPixels;
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < count && !(tabs && bytes[j] == '\t'))
+            ++j;
+        x += m.horizontalAdvance(RowText(bytes.substr(i, j - i)));
+        i = j;
+    }
+    return x;
+}
+
+int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
+    int64_t start = topPos_;
+    for (int r = 0; r < row; ++r) {
+        const int64_t next = core_.NextLineStart(start);
+        if (next <= start)
+            break;
+        start = next;
+    }
+    const auto rows = core_.RowsFrom(start, 1);
+    const std::string bytes = rows.empty() ? std::string() : rows[0].bytes;
+    const int len = int(bytes.size());
+    const int origin = -(font_.charWidth * (hScrollPos_ - 1));
+    // The character boundary nearest to x, counted from 1.
+    int count = len + 1;
+    int before = 0;
+    for (int i = 1; i <= len; ++i) {
+        const int width = RowPixels(bytes, size_t(i));
+        if (origin + width > x) {
+            count = x > origin + (before + width) / 2 ? i + 1 : i;
+            break;
+        }
+        before = width;
+    }
+    if (!forSelection && count > len)
+        return -1;
+    return std::min(start + count - 1, std::max<int64_t>(core_.FileSize(), start + len));
+}
+
+void TLister::MouseDown(QMouseEvent *e) {
+    if (QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ < 200 ||
+        e->button() != Qt::LeftButton || !fileOk_ || core_.mode == ModePicture)
+        return;
+    selecting_ = true;
+    const QPoint at = e->position().toPoint();
+    lastMouse_ = at;
+    selAnchor_ = HitTestPosition(at.y() / std::max(1, font_.lineHeight), at.x(), true);
+    selStart_ = selEnd_ = selAnchor_;
+    pane_->viewport()->update();
+}
+
+void TLister::MouseMove(const QPoint &at) {
+    if (!selecting_ || QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ < 200)
+        return;
+    lastMouse_ = at;
+    const int h = pane_->viewport()->height();
+    const int lineHeight = std::max(1, font_.lineHeight);
+    const int y = std::min(at.y(), h + 1);
+    if (y > h) {
+        ScrollLines(2);
+        if (!autoScroll_->isActive())
+            autoScroll_->start();
+    } else if (y < 0) {
+        ScrollLines(-2);
+        if (!autoScroll_->isActive())
+            autoScroll_->start();
+    }
+    const int row = std::clamp(y, 0, std::max(0, h - 1)) / lineHeight;
+    const int64_t cursor = HitTestPosition(row, at.x(), true);
+    const int64_t from = std::min(selAnchor_, cursor), to = std::max(selAnchor_, cursor);
+    if (from != selStart_ || to != selEnd_) {
+        selStart_ = from;
+        selEnd_ = to;
+        pane_->viewport()->update();
+    }
+}
+
+void TLister::MouseUp() {
+    selecting_ = false;
+    autoScroll_->stop();
+    pane_->viewport()->update();
+}
+
+void TLister::DoubleClick(const QPoint &at) {
+    if (!fileOk_ || core_.mode == ModePicture)
+        return;
+    const int64_t pos = HitTestPosition(at.y() / std::max(1, font_.lineHeight), at.x(), false);
+    if (pos < 0 || core_.NeedsReload(pos, 1))
+        core_.ReadBlock(std::max<int64_t>(0, pos - 200));
+    const std::string_view w = core_.Window();
+    const int64_t off = pos - core_.WindowStart();
+    if (pos < 0 || off < 0 || off >= int64_t(w.size()))
+        return;
+    lastDoubleClick_ = QDateTime::currentMSecsSinceEpoch();
+    const ListerCharTable &table = font_.Table();
+    auto wordByte = [&](int64_t i) {
+        const auto b = uint8_t(w[size_t(i)]);
+        return b >= 0x80 ? QChar::isLetterOrNumber(table[b])
+                         : (IsAsciiLetter(char(b)) || IsAsciiDigit(char(b)));
+    };
+    int64_t from = off, to = off;
+    if (wordByte(off)) {
+        while (from > 0 && wordByte(from - 1))
+            --from;
+        while (to < int64_t(w.size()) && wordByte(to))
+            ++to;
+    }
+    selStart_ = core_.WindowStart() + from;
+    selEnd_ = core_.WindowStart() + to;
+    pane_->viewport()->update();
 }
 
 void TLister::UpdatePercent(int64_t endOfLastRow) {

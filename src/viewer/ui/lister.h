@@ -56,6 +56,11 @@ class TLister : public QMainWindow, public FormHandle {
     void ScrollLines(int count);
     // The rows drawn at the top position now, as text.
     QStringList VisibleRows();
+    // The file position under a point of the client area (row, x in
+    // pixels); -1 beyond a row's end unless `forSelection`.
+    int64_t HitTestPosition(int row, int x, bool forSelection);
+    int64_t SelStart() const { return selStart_; }
+    int64_t SelEnd() const { return selEnd_; }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -70,6 +75,11 @@ class TLister : public QMainWindow, public FormHandle {
     void ApplyFont();
     void OnSize();
     void Paint(class QPainter &p);
+    void MouseDown(QMouseEvent *e);
+    void MouseMove(const QPoint &at);
+    void MouseUp();
+    void DoubleClick(const QPoint &at);
+    int RowPixels(std::string_view bytes, size_t count) const;
     void UpdatePercent(int64_t endOfLastRow);
     void SetCaption();
     void DropTempCopies();
@@ -97,6 +107,11 @@ class TLister : public QMainWindow, public FormHandle {
     int percentShown_ = -1;
     bool settingBars_ = false;
     int pendingAction_ = 0;
+    bool selecting_ = false;
+    int64_t selAnchor_ = 0;
+    qint64 lastDoubleClick_ = 0;
+    QPoint lastMouse_;
+    class QTimer *autoScroll_ = nullptr;
     std::string fileName_;
     std::string fullName_;
     std::string lastFailedName_;

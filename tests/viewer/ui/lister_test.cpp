@@ -8,6 +8,7 @@
 
 #include "testutil/settingsfiles.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -278,6 +279,42 @@ TEST_F(ListerWindow, AFileThatChangesWhileShownNeverBreaksTheView) {
     lister->repaint();
     Settle();
     EXPECT_EQ(lister->VisibleRows().value(0), "line 0");
+}
+
+// Selecting with the mouse: a drag from one point to another, a double
+// click on a word, a double click on a space.
+TEST_F(ListerWindow, TheMouseSelectsRangesAndWords) {
+    Write("words.txt", "alpha beta gamma\r\nsecond line here\r\nthird\r\n");
+    TLister *lister = Open(Files({"words.txt"}));
+    ASSERT_NE(lister, nullptr);
+    lister->resize(600, 400);
+    Settle();
+    QWidget *view = lister->findChild<QAbstractScrollArea *>()->viewport();
+    const QFontMetrics m(view->font());
+    const int h = m.height() + m.leading();
+    const int origin = m.averageCharWidth(); // one character of left margin
+    auto xOf = [&](const char *prefix) { return origin + m.horizontalAdvance(prefix); };
+
+    // The hit test: between characters, and past a row's end.
+    EXPECT_EQ(lister->HitTestPosition(0, xOf("alpha") + 1, false), 5);
+    EXPECT_EQ(lister->HitTestPosition(1, xOf("second") + 1, false), 18 + 6);
+    EXPECT_EQ(lister->HitTestPosition(2, 3000, false), -1);
+    EXPECT_EQ(lister->HitTestPosition(2, 3000, true), 36 + 5);
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(xOf("alpha ") + 1, h / 2));
+    QTest::mouseMove(view, QPoint(xOf("sec") + 1, h + h / 2));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(xOf("sec") + 1, h + h / 2));
+    EXPECT_EQ(lister->SelStart(), 6);
+    EXPECT_EQ(lister->SelEnd(), 18 + 3);
+
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(xOf("alpha be"), h / 2));
+    EXPECT_EQ(lister->SelStart(), 6);
+    EXPECT_EQ(lister->SelEnd(), 10);
+    QTest::qWait(250);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(xOf("alpha") + 2, h / 2));
+    EXPECT_EQ(lister->SelStart(), lister->SelEnd()); // a space: nothing
+    lister->FileNextFileClick();
+    EXPECT_EQ(lister->SelStart(), lister->SelEnd()); // a load empties it
 }
 
 // The HTML conversion is not part of the viewer window; a stand-in shows
