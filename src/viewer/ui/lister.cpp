@@ -89,6 +89,7 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     pane_ = new ListerPane(this);
     setCentralWidget(pane_);
     if (isChild_) {
+        setWindowFlags(Qt::Widget); // a main window is made a window of its own
         menuBar()->hide();
         setGeometry(0, 0, 1, 1);
     } else {

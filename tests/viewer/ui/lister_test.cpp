@@ -10,6 +10,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 
@@ -176,6 +178,14 @@ TEST_F(ListerWindow, TheThumbAtTheBottomShowsTheLastLineAtTheBottom) {
     EXPECT_EQ(lister->VisibleRows().back(), "line 1999"); // never beyond the last page
     lister->ThumbPosition(0);
     EXPECT_EQ(lister->VisibleRows().front(), "line 0");
+    // The share of the file above the window's end, at the right of the menu bar.
+    QLabel *percent = lister->menuBar()->findChild<QLabel *>();
+    ASSERT_NE(percent, nullptr);
+    lister->repaint();
+    EXPECT_EQ(percent->text(), "1 %");
+    lister->ThumbPosition(1000);
+    lister->repaint();
+    EXPECT_EQ(percent->text(), "100 %");
 }
 
 TEST_F(ListerWindow, ClosingWithTemporaryCopiesDeletesThemAndTellsTheOpener) {
@@ -315,6 +325,53 @@ TEST_F(ListerWindow, TheMouseSelectsRangesAndWords) {
     EXPECT_EQ(lister->SelStart(), lister->SelEnd()); // a space: nothing
     lister->FileNextFileClick();
     EXPECT_EQ(lister->SelStart(), lister->SelEnd()); // a load empties it
+}
+
+// A form the quick-view viewer sits in.
+class Host : public QWidget, public FormHandle {
+  public:
+    Host() : FormHandle(this) {}
+};
+
+TEST_F(ListerWindow, QuickViewFollowsTheFilesItIsGiven) {
+    Write("one.txt", Lines(3, "one"));
+    Write("two.txt", Lines(3, "two"));
+    Host host;
+    host.resize(500, 300);
+    host.show();
+    const HWND h = CreateQuickViewLister(host.Handle(), LinuxToProgram(dir_), "one.txt");
+    TLister *quick = ListerOfHandle(h);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->parentWidget(), &host);
+    EXPECT_FALSE(quick->isWindow());
+    quick->setGeometry(0, 0, 500, 300);
+    quick->show();
+    EXPECT_EQ(quick->VisibleRows().value(0), "one 0");
+
+    ListerLoadFile(Files({"two.txt"}), h);
+    EXPECT_EQ(quick->VisibleRows().value(0), "two 0");
+
+    // A name that cannot be opened: no question, the placeholder.
+    ListerLoadFile(Files({"missing"}), h);
+    EXPECT_TRUE(questions_.asked.empty());
+    EXPECT_EQ(quick->VisibleRows(), QStringList{"..."});
+
+    // Temporary copies given to it go when the next file comes and when it
+    // is emptied.
+    const std::string work = PrivateTempDir() + "/$qv";
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    qvtest::WriteFile(work + "/a.txt", Lines(2, "a"));
+    qvtest::WriteFile(work + "/b.txt", Lines(2, "b"));
+    ListerLoadFile({LinuxToProgram(work), {"a.txt"}, true}, h);
+    EXPECT_EQ(quick->VisibleRows().value(0), "a 0");
+    ListerLoadFile({LinuxToProgram(work), {"b.txt"}, true}, h);
+    EXPECT_NE(::access((work + "/a.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(quick->VisibleRows().value(0), "b 0");
+    ListerUnloadFile(h);
+    EXPECT_NE(::access((work + "/b.txt").c_str(), F_OK), 0);
+    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h); }, 5000));
+    EXPECT_TRUE(opener_.got.empty());
 }
 
 // The HTML conversion is not part of the viewer window; a stand-in shows
