@@ -101,13 +101,9 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     }
     QScrollBar *v = pane_->verticalScrollBar();
     v->setTracking(false); // the thumb moves the view when it is released
-    connect(v, &QAbstractSlider::actionTriggered, this,
-            [this](int action) { pendingAction_ = action; });
-    connect(v, &QAbstractSlider::valueChanged, this, [this](int value) {
-        if (settingBars_)
-            return;
-        const int action = pendingAction_;
-        pendingAction_ = 0;
+    // Steps move the view by rows; the thumb follows where the view went
+    // (which need not be where the step would put it in a large file).
+    connect(v, &QAbstractSlider::actionTriggered, this, [this](int action) {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             ScrollLines(1);
@@ -122,9 +118,15 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
             ScrollLines(-RowsPerPage());
             break;
         default:
-            ThumbPosition(value);
-            break;
+            return;
         }
+        settingBars_ = true;
+        pane_->verticalScrollBar()->setSliderPosition(pane_->verticalScrollBar()->value());
+        settingBars_ = false;
+    });
+    connect(v, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!settingBars_)
+            ThumbPosition(value);
     });
     autoScroll_ = new QTimer(this);
     autoScroll_->setInterval(50);

@@ -106,7 +106,6 @@ class TLister : public QMainWindow, public FormHandle {
     int hScrollPos_ = 0;
     int percentShown_ = -1;
     bool settingBars_ = false;
-    int pendingAction_ = 0;
     bool selecting_ = false;
     int64_t selAnchor_ = 0;
     qint64 lastDoubleClick_ = 0;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fcntl.h>
@@ -186,6 +187,45 @@ TEST_F(ListerWindow, TheThumbAtTheBottomShowsTheLastLineAtTheBottom) {
     lister->ThumbPosition(1000);
     lister->repaint();
     EXPECT_EQ(percent->text(), "100 %");
+}
+
+// In a long file the first rows all lie at thumb 0; the scroll bar's steps
+// still move the view row by row.
+TEST_F(ListerWindow, ScrollBarStepsMoveRowsWhereTheThumbCannot) {
+    Write("huge.txt", Lines(100000));
+    TLister *lister = Open(Files({"huge.txt"}));
+    ASSERT_NE(lister, nullptr);
+    lister->resize(600, 400);
+    Settle();
+    QScrollBar *bar = lister->findChild<QAbstractScrollArea *>()->verticalScrollBar();
+    const int rows = int(lister->VisibleRows().size()); // a page
+    ASSERT_GT(rows, 3);
+    struct {
+        QAbstractSlider::SliderAction action;
+        int first; // the number of the first line shown afterwards
+    } steps[] = {
+        {QAbstractSlider::SliderSingleStepAdd, 1}, {QAbstractSlider::SliderSingleStepAdd, 2},
+        {QAbstractSlider::SliderSingleStepSub, 1}, {QAbstractSlider::SliderPageStepAdd, 1 + rows},
+        {QAbstractSlider::SliderPageStepSub, 1},   {QAbstractSlider::SliderSingleStepSub, 0},
+        {QAbstractSlider::SliderSingleStepSub, 0},
+    };
+    for (auto &s : steps) {
+        bar->triggerAction(s.action);
+        EXPECT_EQ(lister->VisibleRows().value(0), QString("line %1").arg(s.first)) << int(s.action);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    // Keys of the scroll area are the same steps.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : lister,
+                    Qt::Key_Down);
+    EXPECT_EQ(lister->VisibleRows().value(0), "line 1");
+    // Dragging the thumb half way moves there when it is released.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(500);
+    EXPECT_EQ(lister->VisibleRows().value(0), "line 1");
+    bar->setSliderDown(false);
+    const int64_t half = lister->MaxTopPos() / 2;
+    EXPECT_LE(lister->TopPos(), half);
+    EXPECT_GT(lister->TopPos(), half - 20); // the start of the row there
 }
 
 TEST_F(ListerWindow, ClosingWithTemporaryCopiesDeletesThemAndTellsTheOpener) {
