@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -412,6 +413,59 @@ TEST_F(ListerWindow, QuickViewFollowsTheFilesItIsGiven) {
     SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h); }, 5000));
     EXPECT_TRUE(opener_.got.empty());
+}
+
+TEST_F(ListerWindow, ShortFilesHaveNoVerticalRangeAndLongRowsAHorizontalOne) {
+    Write("short.txt", Lines(3));
+    Write("wide.txt", std::string(70, 'w') + "\r\n" + Lines(3));
+    TLister *lister = Open(Files({"short.txt", "wide.txt"}));
+    ASSERT_NE(lister, nullptr);
+    lister->resize(300, 400);
+    Settle();
+    auto *area = lister->findChild<QAbstractScrollArea *>();
+    EXPECT_EQ(lister->MaxTopPos(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    const QFontMetrics m(area->viewport()->font());
+    const int expected = std::max(0, 81 - area->viewport()->width() / m.averageCharWidth() + 2);
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), expected);
+    // Scrolled right by ten characters, a click at the left edge finds the tenth.
+    lister->FileNextFileClick();
+    area->horizontalScrollBar()->setValue(10);
+    EXPECT_EQ(lister->HitTestPosition(0, 1, false), 9);
+}
+
+TEST_F(ListerWindow, TheSavedPlaceIsTakenBack) {
+    Write("a.txt", Lines(3));
+    WriteMain("[Lister]\nx=40\ny=30\ndx=500\ndy=350\n");
+    TLister *lister = Open(Files({"a.txt"}));
+    ASSERT_NE(lister, nullptr);
+    EXPECT_EQ(lister->geometry().left(), 40);
+    EXPECT_EQ(lister->geometry().top(), 30);
+    EXPECT_EQ(lister->geometry().width(), 501);
+    EXPECT_EQ(lister->geometry().height(), 351);
+    delete lister;
+    WriteMain("[Lister]\nMaximized=1\n");
+    lister = Open(Files({"a.txt"}));
+    ASSERT_NE(lister, nullptr);
+    EXPECT_TRUE(lister->isMaximized());
+}
+
+TEST_F(ListerWindow, FontsFromTheirTextsOrTheSystem) {
+    ListerFont f = CreateListerFont(FontAnsi, "DejaVu Sans Mono,-13,b,i,238");
+    EXPECT_EQ(f.font.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(f.font.pixelSize(), 13);
+    EXPECT_TRUE(f.font.bold());
+    EXPECT_TRUE(f.font.italic());
+    EXPECT_FALSE(f.oem);
+    EXPECT_GT(f.lineHeight, 10);
+    EXPECT_TRUE(CreateListerFont(FontAnsi, "Terminal,12,255").oem);
+    ListerFont dos = CreateListerFont(FontAscii, "");
+    EXPECT_TRUE(dos.oem);
+    EXPECT_TRUE(QFontInfo(dos.font).fixedPitch());
+    EXPECT_EQ(&dos.Table(), &OemCharTable());
+    WriteMain("[Lister]\nFont1=DejaVu Sans,20\n"); // the key when no text is given
+    EXPECT_EQ(CreateListerFont(FontAnsi).font.pixelSize(), 20);
 }
 
 // The HTML conversion is not part of the viewer window; a stand-in shows
