@@ -9,6 +9,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -230,6 +231,10 @@ void Help(TQORVANMAIN &w, const Row &, int32_t) {
     }
 }
 
+void View(TQORVANMAIN &w, const Row &, int32_t) {
+    ViewFiles(w);
+}
+
 void OpenCaret(TQORVANMAIN &w, const Row &, int32_t) {
     w.OpenCaretEntry(SourceSide, false);
 }
@@ -371,6 +376,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
     {cm_BranchView, FlatView},
+    {cm_List, View},
     {cm_HelpIndex, Help},
     {cm_Keyboard, Help},
     {cm_Return, OpenCaret},
@@ -419,8 +425,8 @@ constexpr int kPendingCommands[] = {
     cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
-    // the viewer, the editor, making directories and deleting
-    cm_List, cm_Edit, cm_MkDir, cm_Delete,
+    // the editor, making directories and deleting
+    cm_Edit, cm_MkDir, cm_Delete,
     // the command line's history
     cm_AddPathToCmdline, cm_NextCommand, cm_PrevCommand,
     // no command at all

@@ -62,6 +62,9 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         UpdateInfoBar(wParam == 1 ? LeftSide : RightSide);
         return 0;
     case UM_JOBDONE: {
+        // A viewer deleted its temporary copies: the panels are read again
+        // when the window is next activated.
+        RefreshPending = true;
         auto it = std::find(ViewerWindows.begin(), ViewerWindows.end(), HWND(wParam));
         if (it != ViewerWindows.end())
             ViewerWindows.erase(it);

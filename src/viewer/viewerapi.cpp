@@ -1,5 +1,5 @@
-// Stand-ins for the viewer, printing and the settings dialogs until they are
-// built (see viewerapi.h).
+// Stand-ins for printing and the settings dialogs until they are built (see
+// viewerapi.h).
 #include "viewer/viewerapi.h"
 
 #include "platform/core/dialogs.h"
@@ -8,20 +8,6 @@ ViewerFindTextState ViewerFindText;
 
 void ShowNotImplemented(HWND owner) {
     MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK);
-}
-
-HWND OpenLister(HWND owner, const std::string &, const std::string &) {
-    ShowNotImplemented(owner);
-    return 0;
-}
-
-HWND CreateQuickViewLister(HWND, const std::string &, const std::string &) {
-    return 0;
-}
-void ListerLoadFile(const std::string &, const std::string &, HWND) {}
-void ListerUnloadFile(HWND) {}
-void GetImageViewerName(std::string &name, HWND) {
-    name.clear();
 }
 
 bool ShowPrintDialog(HWND owner, tfilecollection *, const std::string &, int) {

@@ -1,9 +1,8 @@
-// What the rest of the program may ask of the viewer (Lister), printing and
-// the settings dialogs. The viewer, the print dialogs, the configuration
-// notebook and the editors are not built yet: until they are, every call
-// that the user starts answers "Function not implemented!" (captioned
-// "Quorvane") and reports that nothing was shown or changed, and the calls
-// that only feed an existing viewer do nothing.
+// What the rest of the program may ask of printing and the settings dialogs
+// (the viewer window itself is viewer/ui/lister.h). The print dialogs, the
+// configuration notebook and the editors are not built yet: until they are,
+// every call that the user starts answers "Function not implemented!"
+// (captioned "Quorvane") and reports that nothing was shown or changed.
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -36,17 +35,6 @@ struct ViewerFindTextState {
     bool hex = false;
 };
 extern ViewerFindTextState ViewerFindText;
-
-// Opens a viewer on the files `names` (one name or TAB-separated names) in
-// `directory`; a directory text that begins with a TAB marks the files as
-// temporary copies. Returns the viewer's handle, 0 when none was opened.
-HWND OpenLister(HWND owner, const std::string &directory, const std::string &names);
-// A hidden viewer for the quick-view panel; 0 when none could be created.
-HWND CreateQuickViewLister(HWND mainWindow, const std::string &directory, const std::string &name);
-void ListerLoadFile(const std::string &directory, const std::string &name, HWND viewer);
-void ListerUnloadFile(HWND viewer);
-// Name of the external image viewer the viewer uses ("" when none).
-void GetImageViewerName(std::string &name, HWND viewer);
 
 // True when the print dialog ran and the user chose OK.
 bool ShowPrintDialog(HWND owner, tfilecollection *list, const std::string &title, int mode);

@@ -11,6 +11,7 @@
 #include "platform/core/drives.h"
 #include "platform/ui/appcursor.h"
 #include "shared/startenv.h"
+#include "viewer/ui/lister.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -125,11 +126,11 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
         Qt::KeyboardModifiers mods;
     };
     const Case cases[] = {
-        {Qt::Key_F3, Qt::NoModifier},           {Qt::Key_F4, Qt::NoModifier},
-        {Qt::Key_F7, Qt::NoModifier},           {Qt::Key_F8, Qt::NoModifier},
-        {Qt::Key_Delete, Qt::NoModifier},       {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_F6, Qt::AltModifier},          {Qt::Key_T, Qt::ControlModifier},
-        {Qt::Key_Asterisk, Qt::KeypadModifier}, {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_F4, Qt::NoModifier},     {Qt::Key_F7, Qt::NoModifier},
+        {Qt::Key_F8, Qt::NoModifier},     {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_F6, Qt::AltModifier},
+        {Qt::Key_T, Qt::ControlModifier}, {Qt::Key_Asterisk, Qt::KeypadModifier},
+        {Qt::Key_Q, Qt::ControlModifier},
     };
     ShowLeft();
     for (const Case &c : cases) {
@@ -138,6 +139,37 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
         ASSERT_EQ(dialogs_.asked.size(), 1u) << c.key;
         EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!") << c.key;
     }
+}
+
+// F3 shows the caret file in the viewer window; on a folder nothing is
+// there to show.
+TEST_F(Keys, F3ViewsTheCaretFile) {
+    ShowLeft();
+    auto viewers = [] {
+        std::vector<TLister *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = dynamic_cast<TLister *>(w); l != nullptr && l->isVisible())
+                out.push_back(l);
+        return out;
+    };
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "a.txt"));
+    dialogs_.asked.clear();
+    Key(Qt::Key_F3);
+    EXPECT_TRUE(dialogs_.asked.empty());
+    auto shown = viewers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->windowTitle().toStdString(), "Lister - [" + leftProg_ + "\\a.txt]");
+    EXPECT_EQ(shown[0]->VisibleRows().value(0), "hello");
+    delete shown[0];
+    window_->activateWindow();
+    window_->P[LeftSide].list->setFocus();
+    QApplication::processEvents();
+
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "sub"));
+    Key(Qt::Key_F3);
+    EXPECT_TRUE(viewers().empty());
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");
 }
 
 TEST_F(Keys, ShiftKeysSelectRanges) {

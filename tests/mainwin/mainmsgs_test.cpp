@@ -92,6 +92,7 @@ TEST_F(MainMessages, ClosedViewersLeaveTheList) {
     SendMessage(window_->Handle(), UM_JOBDONE, 9, 0); // unknown: ignored
     SendMessage(window_->Handle(), UM_JOBDONE, 5, 0);
     EXPECT_EQ(window_->ViewerWindows, (std::vector<HWND>{6}));
+    EXPECT_TRUE(window_->RefreshPending); // the panels are read again on activation
 }
 
 TEST_F(MainMessages, ConnectionLogKeepsTheLast1000Lines) {

@@ -55,3 +55,60 @@ TEST_F(ViewerSettings, ViewerAndViewerType) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListerFontText, FaceSizeBoldItalicAndCharacterSet) {
+    struct {
+        const char *text;
+        bool parsed;
+        const char *face;
+        int height;
+        bool bold, italic;
+        int charset;
+    } cases[] = {
+        {"Courier New,-13,b,i,238", true, "Courier New", -13, true, true, 238},
+        {"Terminal,12,255", true, "Terminal", 12, false, false, 255},
+        {"Arial,big", true, "Arial", 8, false, false, 1}, // no number: 8
+        {"Arial", true, "Arial", 8, false, false, 1},
+        {"Fixedsys,9,Italic", true, "Fixedsys", 9, false, true, 1},
+        {"", false, "", 8, false, false, 1},
+        {"A very long face name that goes on and on,10", true, "A very long face name that goes",
+         10, false, false, 1},
+    };
+    for (auto &c : cases) {
+        ListerFontSpec spec;
+        EXPECT_EQ(ParseListerFontText(c.text, spec), c.parsed) << c.text;
+        EXPECT_EQ(spec.face, c.face) << c.text;
+        EXPECT_EQ(spec.height, c.height) << c.text;
+        EXPECT_EQ(spec.bold, c.bold) << c.text;
+        EXPECT_EQ(spec.italic, c.italic) << c.text;
+        EXPECT_EQ(spec.charset, c.charset) << c.text;
+    }
+}
+
+class ListerSection : public qvtest::SettingsFilesTest {};
+
+TEST_F(ListerSection, WidthsAreHeldToTheirRanges) {
+    struct {
+        const char *text, *bin;
+        int textWidth, binWidth;
+    } cases[] = {
+        {"1", "1", 2, 2},
+        {"1000", "300", 512, 256},
+        {"100", "80", 100, 80},
+        {"x", "y", 81, 75},
+    };
+    for (auto &c : cases) {
+        WriteMain(std::string("[Lister]\ntextwidth=") + c.text + "\nbinwidth=" + c.bin + "\n");
+        EXPECT_EQ(ListerTextWidth.Read(), c.textWidth) << c.text;
+        EXPECT_EQ(ListerBinWidth.Read(), c.binWidth) << c.bin;
+    }
+    WriteMain("");
+    EXPECT_EQ(ListerStartup.Read(), 0);
+    EXPECT_EQ(ListerX.Read(), kListerNoPosition);
+    EXPECT_TRUE(ListerWrap.Read());
+    EXPECT_FALSE(ListerShrinkBitmap.Read());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The view command (see viewfiles.h).
+#include "mainwin/viewfiles.h"
+
+#include "mainwin/mainwin.h"
+
+#include "panel/panel.h"
+#include "panel/selection.h"
+#include "platform/core/dialogs.h"
+#include "shared/texts.h"
+#include "viewer/ui/lister.h"
+#include "viewer/viewerapi.h"
+#include "viewer/viewersettings.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr int kTextNoFilesSelected = 51;
+constexpr int kTextCannotCreateWindow = 116;
+
+} // namespace
+
+void ViewFiles(TQORVANMAIN &w) {
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    const bool shift = (keys & Qt::ShiftModifier) != 0;
+    const bool alt = (keys & Qt::AltModifier) != 0;
+    const int type = ViewerType;
+    const bool internal = ((type == 0 || type == 1) != alt) || (type == 2 && shift);
+    const int side = SourceSide;
+    // Outside viewers, and files that must be unpacked or fetched first,
+    // are not served yet.
+    if (!internal || ViewerProgram.Value() != "none" || IsArchivePanel(side) ||
+        IsConnectionPanel(side)) {
+        ShowNotImplemented(w.Handle());
+        return;
+    }
+    const bool allSelected = (type == 0 && shift) || (type == 1 && !shift) || (type == 2 && shift);
+    ListerFileList files;
+    files.directory = GetPanelRawPath(side);
+    if (allSelected) {
+        std::unique_ptr<tfilecollection> selection =
+            CollectSelection(w.Handle(), side, 0, -1, false);
+        for (int i = 0; selection && i < selection->Count(); ++i)
+            if (!selection->At(i)->IsDirectory())
+                files.names.push_back(selection->At(i)->GetName());
+    } else {
+        const PanelState &p = Panels[side];
+        if (p.caret >= 0 && p.caret < p.collection->Count() &&
+            !p.collection->At(p.caret)->IsDirectory())
+            files.names.push_back(p.collection->At(p.caret)->GetName());
+    }
+    if (files.names.empty()) {
+        QApplication::beep();
+        MessageBox(w.Handle(), TextById(kTextNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
+        return;
+    }
+    if (OpenLister(w.Handle(), files) == 0) {
+        QApplication::beep();
+        MessageBox(w.Handle(), TextById(kTextCannotCreateWindow), "Quorvane",
+                   MB_OK | MB_ICONEXCLAMATION);
+    }
+}
