@@ -76,6 +76,13 @@ TEST(WidgetsDialogs, EscapeStopsALongComparison) {
     elsewhere.show();
     QApplication::setActiveWindow(&window);
     window.setFocus();
+    // Activation changes left by earlier tests' windows settle first: one
+    // arriving after the key press would count as the user leaving the
+    // program and forget the key.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
 
     // Pumping: the key press arrives while the comparison runs.
     QTimer::singleShot(0, &window, [&] { QTest::keyPress(&window, Qt::Key_Escape); });
