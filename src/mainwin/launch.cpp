@@ -348,8 +348,7 @@ std::vector<std::string> ExpandItemParameters(const std::string &params,
             } else if (IsPlaceholderLetter(params[i + 1])) {
                 char letter = params[++i];
                 std::string value = PlaceholderValue(letter, values);
-                if (word.empty() && IsNamePlaceholder(letter) && !value.empty() &&
-                    value[0] == '-')
+                if (word.empty() && IsNamePlaceholder(letter) && !value.empty() && value[0] == '-')
                     word = "./";
                 word += value;
             } else {
@@ -468,7 +467,8 @@ std::string WriteItemListFile(int side, bool withoutPath, bool &failed) {
 
 int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &section, int item,
                    bool clicked) {
-    std::string cmd = ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1057, item), "", iniFile));
+    std::string cmd =
+        ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1057, item), "", iniFile));
     std::string params = GetPrivateProfileString(section, ItemKey(1058, item), "", iniFile);
     const int side = SourceSide;
     int caret = GetPanelCaret(side);
@@ -500,7 +500,8 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
             FsRemoveFile(listFile);
         listFile.clear();
     };
-    std::string path = ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1059, item), "", iniFile));
+    std::string path =
+        ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1059, item), "", iniFile));
     int iconic = GetPrivateProfileInt(section, ItemKey(1061, item), 0, iniFile);
 
     bool ask = !params.empty() && params[0] == '?';
@@ -637,7 +638,8 @@ void WriteIniString(const std::string &section, const std::string &key, const st
 
 std::string DefaultBarFile() {
     std::string def = LinuxToProgram(FindBesideProgram("default.bar"));
-    return ExpandEnvVars(GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
+    return ExpandEnvVars(
+        GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
 }
 
 std::string BarCacheName(const std::string &barFile) {
@@ -653,7 +655,8 @@ std::string DefaultIconLibrary() {
 }
 
 std::string MainMenuFile() {
-    std::string value = GetPrivateProfileString("Configuration", "Mainmenu", "", MainSettingsFile());
+    std::string value =
+        GetPrivateProfileString("Configuration", "Mainmenu", "", MainSettingsFile());
     if (value.empty())
         return {};
     if ((value.size() >= 2 && value[1] == ':') || value.rfind("\\\\", 0) == 0 || value[0] == '/')
@@ -726,13 +729,16 @@ void BuildStartMenu(TQORVANMAIN &window) {
             continue;
         }
         QAction *a = current->addAction(QString::fromStdString(caption));
-        a->setShortcut(StartMenuKey(GetPrivateProfileInt("user", "key" + std::to_string(i), -1, ini)));
+        a->setShortcut(
+            StartMenuKey(GetPrivateProfileInt("user", "key" + std::to_string(i), -1, ini)));
         a->setShortcutContext(Qt::WindowShortcut);
-        int command = ResolveCommand(GetPrivateProfileString("user", ItemKey(1057, i), "", ini), names);
+        int command =
+            ResolveCommand(GetPrivateProfileString("user", ItemKey(1057, i), "", ini), names);
         TQORVANMAIN *w = &window;
         if (command > 0) {
             a->setProperty("tag", command);
-            QObject::connect(a, &QAction::triggered, w, [w, command] { w->ExecuteCommand(command, 0); });
+            QObject::connect(a, &QAction::triggered, w,
+                             [w, command] { w->ExecuteCommand(command, 0); });
         } else {
             a->setProperty("tag", 700 + i);
             QObject::connect(a, &QAction::triggered, w, [w, i] {

@@ -1,0 +1,133 @@
+// Shell services (see shellsvc.h).
+#include "shared/shellsvc.h"
+
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "platform/core/registry.h"
+#include "platform/core/spawn.h"
+#include "shared/call32.h"
+#include "shared/filesys.h"
+#include "shared/progpath.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <unistd.h>
+
+namespace {
+
+struct ShortcutCalls {
+    bool declared = false;
+    int32_t init = -1, done = -1, create = -1;
+};
+ShortcutCalls scut;
+
+bool ToLinux(const std::string &path, std::string &linux) {
+    if (!path.empty() && path[0] == '/') {
+        linux = path;
+        return true;
+    }
+    return FsToLinux(path, linux);
+}
+
+bool AllUpper(const std::string &text) {
+    for (char c : text)
+        if (c >= 'a' && c <= 'z')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool GetSpecialFolder(HWND, std::string &path) {
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        return false;
+    path = LinuxToProgram(desktop.toStdString());
+    return !path.empty();
+}
+
+int CreateShellShortcut(HWND owner, const std::string &target, const std::string &link) {
+    if (!Call32Enabled)
+        return -2; // the bridge is not started (nothing is remembered then)
+    if (!scut.declared) {
+        scut.declared = true;
+        scut.init = Declare32("InitOle2@0", "qvscut32", "");
+        scut.done = Declare32("DoneOle2@0", "qvscut32", "");
+        scut.create = Declare32("CreateShortcut@12", "qvscut32", "ppp");
+    }
+    if (scut.init < 0 || scut.done < 0 || scut.create < 0)
+        return -2;
+    std::string linkName = link;
+    if (!linkName.empty()) {
+        size_t sep = linkName.find_last_of("\\/");
+        size_t namePos = sep == std::string::npos ? 0 : sep + 1;
+        size_t lnk = linkName.find(".LNK", namePos);
+        std::string name = linkName.substr(namePos);
+        if (lnk != std::string::npos && !AllUpper(name.substr(0, name.find('.'))))
+            linkName = linkName.substr(0, lnk) + ".lnk";
+    } else {
+        std::string desktop;
+        if (!GetSpecialFolder(owner, desktop))
+            return -1;
+        std::string t = target;
+        size_t sep = t.find_last_of("\\/");
+        linkName = desktop + "\\" + t.substr(sep == std::string::npos ? 0 : sep + 1) + ".desktop";
+    }
+    std::string targetLinux, linkLinux;
+    if (linkName.empty() || !ToLinux(target, targetLinux) || !ToLinux(linkName, linkLinux))
+        return -1;
+    if (Invoke32(scut.init, {}) == 0)
+        return -1;
+    intptr_t ok = Invoke32(scut.create, {uintptr_t(targetLinux.c_str()), uintptr_t(linkLinux.c_str()),
+                                         uintptr_t(targetLinux.c_str())});
+    Invoke32(scut.done, {});
+    return int(ok) != 0 ? 0 : -1;
+}
+
+void ResetShellShortcutsForTests() {
+    scut = ShortcutCalls{};
+}
+
+bool PropertiesRequestBlock(const std::string &path, std::string &folder, std::string &item) {
+    size_t sep = path.rfind('\\');
+    if (sep == std::string::npos)
+        return false;
+    folder = path.substr(0, sep);
+    if (sep == 2 && path[1] == ':')
+        folder += '\\'; // a drive's root keeps its backslash
+    item = path.substr(sep + 1);
+    return true;
+}
+
+bool ShowFileProperties(HWND owner, const std::string &path) {
+    if (!FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle)) {
+        std::string helper = ExecutableDir() + "/qvprop32";
+        ProcessHandle h = 0;
+        if (SpawnProgram({helper}, "", false, h) != SPAWN_STARTED) {
+            MessageBox(owner, "Program QVPROP32.EXE not found!", helper, MB_OK);
+            return false;
+        }
+        uint32_t start = GetTickCount();
+        while (!FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle)) {
+            if (GetTickCount() - start > 30000)
+                return false;
+            ProcessMessages();
+            ::usleep(20000);
+        }
+    }
+    std::string folder, item;
+    if (!PropertiesRequestBlock(path, folder, item))
+        return false;
+    std::string block = folder + '\0' + item + '\0';
+    LRESULT answer = -1;
+    if (!SendCopyDataRemote(kPropertiesHelperClass, kPropertiesHelperTitle, 1, block, &answer))
+        return false;
+    return answer == 0;
+}
+
+void QuitPropertiesHelper(HWND) {
+    if (FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle))
+        SendCopyDataRemote(kPropertiesHelperClass, kPropertiesHelperTitle, 0, std::string());
+}
