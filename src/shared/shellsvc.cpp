@@ -1,6 +1,7 @@
 // Shell services (see shellsvc.h).
 #include "shared/shellsvc.h"
 
+#include "platform/core/assoc.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
@@ -39,6 +40,13 @@ bool AllUpper(const std::string &text) {
 }
 
 } // namespace
+
+int QueryRegistryValue32(uint32_t root, const std::string &subkey, const std::string &name,
+                         std::string &data) {
+    if (root != HKEY_CLASSES_ROOT || !AssociationKeyExists(subkey))
+        return -1;
+    return AssociationValue(subkey, name, data) ? 0 : 2;
+}
 
 bool GetSpecialFolder(HWND, std::string &path) {
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -80,8 +88,9 @@ int CreateShellShortcut(HWND owner, const std::string &target, const std::string
         return -1;
     if (Invoke32(scut.init, {}) == 0)
         return -1;
-    intptr_t ok = Invoke32(scut.create, {uintptr_t(targetLinux.c_str()), uintptr_t(linkLinux.c_str()),
-                                         uintptr_t(targetLinux.c_str())});
+    intptr_t ok =
+        Invoke32(scut.create, {uintptr_t(targetLinux.c_str()), uintptr_t(linkLinux.c_str()),
+                               uintptr_t(targetLinux.c_str())});
     Invoke32(scut.done, {});
     return int(ok) != 0 ? 0 : -1;
 }

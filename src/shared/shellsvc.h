@@ -6,7 +6,20 @@
 
 #include "platform/core/winmsg.h"
 
+#include <cstdint>
 #include <string>
+
+// Registry roots; only the classes root holds anything (the association
+// table of platform/core/assoc.h).
+constexpr uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr uint32_t HKEY_CURRENT_USER = 0x80000001u;
+constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+
+// The value `name` ("" = default) of `subkey` below `root`: 0 with `data`
+// set, -1 when the key is missing, 2 (file not found) when the key has no
+// such value.
+int QueryRegistryValue32(uint32_t root, const std::string &subkey, const std::string &name,
+                         std::string &data);
 
 // The Desktop folder in the program's form (no trailing "\"); false when
 // the desktop names none.

@@ -415,3 +415,35 @@ TEST_F(LaunchWindow, ARestrictedInterfaceHasNoStartMenu) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LaunchWindow, DefaultVerbsComeFromTheAssociationTable) {
+    WriteConfig("associations.ini", "[.one]\n@=onefile\n[onefile\\shell]\n@=edit,x\n"
+                                    "[onefile\\shell\\edit]\n"
+                                    "[.two]\n@=twofile\n[twofile\\shell]\n@=gone\n"
+                                    "[twofile\\shell\\open]\n"
+                                    "[.three]\n@=threefile\n[threefile\\shell]\n@=\n"
+                                    "[threefile\\shell\\print]\n"
+                                    "[.four]\n@=fourfile\n[fourfile\\shell]\n@=\n"
+                                    "[.seven]\n@=sevenfile\n[sevenfile\\shell]\n"
+                                    "[.five]\n[.five\\shell]\n"
+                                    "[.six]\n");
+    ResetLocationsForTests();
+    struct Case {
+        const char *ext;
+        const char *verb;
+        bool registered;
+    } cases[] = {{"", "open", false},    {"one", "edit", true},
+                 {".two", "Open", true}, {"three", "print", true},
+                 {"four", "", false},    {"five", "open", true},
+                 {"six", "", false},     {"seven", "open", true},
+                 {"txt", "open", true},  {"qv-unknown-ext", "open", false}};
+    for (const Case &c : cases) {
+        bool registered = !c.registered;
+        EXPECT_EQ(DefaultVerbOf(c.ext, registered), c.verb) << c.ext;
+        EXPECT_EQ(registered, c.registered) << c.ext;
+    }
+}
+
+} // namespace

@@ -76,8 +76,7 @@ TEST_F(ShellServices, WithoutALinkNameTheShortcutGoesToTheDesktop) {
     qvtest::WriteFile(dir_ + "/with blank.txt", "x");
     ASSERT_EQ(CreateShellShortcut(0, Prog("with blank.txt"), ""), 0);
     std::string entry = qvtest::ReadFile(dir_ + "/home/Desktop/with blank.txt.desktop");
-    EXPECT_NE(entry.find("URL=file://" + dir_ + "/with%20blank.txt\n"), std::string::npos)
-        << entry;
+    EXPECT_NE(entry.find("URL=file://" + dir_ + "/with%20blank.txt\n"), std::string::npos) << entry;
     std::string desktop;
     ASSERT_TRUE(GetSpecialFolder(0, desktop));
     EXPECT_EQ(desktop, LinuxToProgram(dir_ + "/home/Desktop"));

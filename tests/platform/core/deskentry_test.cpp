@@ -19,7 +19,10 @@ TEST(DesktopEntries, ValuesAreEscaped) {
         {" lead", "\\slead"},
         {"mid dle", "mid dle"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"bad\xFF" "byte", "bad\xEF\xBF\xBD" "byte"},
+        {"bad\xFF"
+         "byte",
+         "bad\xEF\xBF\xBD"
+         "byte"},
         {"bell\x07", "bell\xEF\xBF\xBD"},
         {"semi;colon=eq[b]", "semi;colon=eq[b]"},
     };
@@ -30,15 +33,15 @@ TEST(DesktopEntries, ValuesAreEscaped) {
 
 TEST(DesktopEntries, EveryNameGivesAnEntryTheValidatorAccepts) {
     std::string dir = qvtest::MakeTempDir("qv-deskentry");
-    const std::string names[] = {"a.txt",      "odd\nname",     "tab\tname",    " lead",
-                                 "back\\slash", "bad\xFFname", "[Group]",      "x=y;z",
+    const std::string names[] = {"a.txt",           "odd\nname",   "tab\tname", " lead",
+                                 "back\\slash",     "bad\xFFname", "[Group]",   "x=y;z",
                                  "$(touch canary)", "-rf"};
     int n = 0;
     for (const std::string &name : names) {
         std::string link = dir + "/link" + std::to_string(n++) + ".desktop";
-        ASSERT_EQ(WriteDesktopEntry(link, LinkDesktopEntry(dir + "/" + name, dir + "/" + name),
-                                    false),
-                  0);
+        ASSERT_EQ(
+            WriteDesktopEntry(link, LinkDesktopEntry(dir + "/" + name, dir + "/" + name), false),
+            0);
         int status = 0;
         std::string out = qvtest::Shell("desktop-file-validate '" + link + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << name << ": " << out;
