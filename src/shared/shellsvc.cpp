@@ -48,6 +48,41 @@ int QueryRegistryValue32(uint32_t root, const std::string &subkey, const std::st
     return AssociationValue(subkey, name, data) ? 0 : 2;
 }
 
+namespace {
+
+bool AskFile(DialogKind kind, const std::string &start, const std::string &mask,
+             const std::string &title, std::string &chosen) {
+    DialogRequest req;
+    req.kind = kind;
+    req.caption = title;
+    req.text = mask;
+    req.input = start;
+    if (AskDialog(req) != IDOK || req.input.empty())
+        return false;
+    chosen = req.input[0] == '/' ? LinuxToProgram(req.input) : req.input;
+    return true;
+}
+
+} // namespace
+
+bool ShowOpenDialog(std::string &out, const std::string &mask, const std::string &title, bool) {
+    std::string start;
+    if (!FsToLinux(GetDriveCurDir(0), start))
+        start.clear();
+    return AskFile(DialogKind::OpenFile, start, mask, title, out);
+}
+
+bool ShowSaveDialog(std::string &path, const std::string &mask, const std::string &title, bool) {
+    std::string start;
+    if (!path.empty() && !ToLinux(path, start)) {
+        // A proposal without a Linux form: its name alone in the current folder.
+        std::string dir;
+        if (FsToLinux(GetDriveCurDir(0), dir))
+            start = dir + "/" + path.substr(path.find_last_of('\\') + 1);
+    }
+    return AskFile(DialogKind::SaveFile, start, mask, title, path);
+}
+
 bool GetSpecialFolder(HWND, std::string &path) {
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())

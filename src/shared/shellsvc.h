@@ -21,6 +21,18 @@ constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
 int QueryRegistryValue32(uint32_t root, const std::string &subkey, const std::string &name,
                          std::string &data);
 
+// The common Open dialog: starts in the layer's current directory with no
+// name; `out` gets the chosen file in the program's form. The mask is its
+// own description. True when a file was chosen. (`use32` is accepted; the
+// one dialog serves both.)
+bool ShowOpenDialog(std::string &out, const std::string &mask, const std::string &title,
+                    bool use32 = true);
+// The common Save As dialog: starts in the folder of `path` (program form)
+// with its name proposed, asks before an existing file is chosen; `path`
+// gets the choice. True when a file was chosen.
+bool ShowSaveDialog(std::string &path, const std::string &mask, const std::string &title,
+                    bool use32 = true);
+
 // The Desktop folder in the program's form (no trailing "\"); false when
 // the desktop names none.
 bool GetSpecialFolder(HWND owner, std::string &path);

@@ -120,4 +120,28 @@ TEST_F(ShellServices, AMissingPropertiesHelperIsNamed) {
     EXPECT_EQ(dialogs_.asked.size(), 1u);
 }
 
+TEST_F(ShellServices, FileDialogsSpeakTheProgramsPathForm) {
+    // Save As starts from the proposal as a Linux path; the answer comes back
+    // in the program's form.
+    std::string path = Prog("out file.txt");
+    ASSERT_TRUE(ShowSaveDialog(path, "*.txt", "Save"));
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].kind, DialogKind::SaveFile);
+    EXPECT_EQ(dialogs_.asked[0].input, dir_ + "/out file.txt");
+    EXPECT_EQ(dialogs_.asked[0].text, "*.txt");
+    EXPECT_EQ(dialogs_.asked[0].caption, "Save");
+    EXPECT_EQ(path, Prog("out file.txt"));
+    // Open starts in the current folder; a chosen Linux path is converted.
+    SetCurDir(Prog(""));
+    QueueDialogAnswer(IDOK, dir_ + "/chosen.txt");
+    std::string out;
+    ASSERT_TRUE(ShowOpenDialog(out, "*.*", "Open"));
+    EXPECT_EQ(out, Prog("chosen.txt"));
+    QueueDialogAnswer(IDCANCEL);
+    out.clear();
+    EXPECT_FALSE(ShowOpenDialog(out, "*.*", "Open"));
+    EXPECT_TRUE(out.empty());
+    ClearDialogAnswers();
+}
+
 } // namespace

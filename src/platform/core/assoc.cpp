@@ -68,9 +68,8 @@ bool AssociationKeyExists(const std::string &keyPath) {
         return true;
     std::string type, rest;
     SplitKey(keyPath, type, rest);
-    return IsKnownMimeType(type) &&
-           (rest.empty() || rest == "shell" || rest == "shell\\open" ||
-            rest == "shell\\open\\command");
+    return IsKnownMimeType(type) && (rest.empty() || rest == "shell" || rest == "shell\\open" ||
+                                     rest == "shell\\open\\command");
 }
 
 bool AssociationValue(const std::string &keyPath, const std::string &name, std::string &value) {
@@ -139,7 +138,8 @@ std::vector<std::string> AssociatedCommand(const std::string &linuxPath, const s
         return {};
     bool placed = false;
     for (std::string &w : words) {
-        for (size_t p = w.find("%1"); p != std::string::npos; p = w.find("%1", p + linuxPath.size())) {
+        for (size_t p = w.find("%1"); p != std::string::npos;
+             p = w.find("%1", p + linuxPath.size())) {
             w.replace(p, 2, linuxPath);
             placed = true;
         }

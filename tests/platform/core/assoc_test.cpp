@@ -13,11 +13,12 @@ class Associations : public ::testing::Test {
         saved_.Clear(kVars);
         qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir_, "config");
         ResetLocationsForTests();
-        qvtest::WriteFile(AssociationFile(), "[.qvt]\n@=qvtfile\n"
-                                             "[QVTFILE\\shell]\n@=edit,open\n"
-                                             "[qvtfile\\shell\\edit\\command]\n@=\"/opt/my ed\" -w \"%1\" --\n"
-                                             "[qvtfile\\shell\\print\\command]\n@=lp\n"
-                                             "[.bare]\n");
+        qvtest::WriteFile(AssociationFile(),
+                          "[.qvt]\n@=qvtfile\n"
+                          "[QVTFILE\\shell]\n@=edit,open\n"
+                          "[qvtfile\\shell\\edit\\command]\n@=\"/opt/my ed\" -w \"%1\" --\n"
+                          "[qvtfile\\shell\\print\\command]\n@=lp\n"
+                          "[.bare]\n");
     }
     void TearDown() override {
         saved_.Restore();
