@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -444,6 +445,67 @@ TEST_F(LaunchWindow, DefaultVerbsComeFromTheAssociationTable) {
         EXPECT_EQ(DefaultVerbOf(c.ext, registered), c.verb) << c.ext;
         EXPECT_EQ(registered, c.registered) << c.ext;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The parameter question in the real input dialog: what it proposes, the
+// user's own text typed over it, Enter and Esc.
+TEST_F(LaunchWindow, TheParameterQuestionIsAnsweredInTheRealDialog) {
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    User("cmd1=" + rec_ + "\r\nparam1=?%N\r\n");
+    TQORVANMAIN &w = Show();
+    w.ActivatePanel(LeftSide);
+    CaretOn(LeftSide, "say \"hi\".txt");
+    struct Case {
+        const char *typed; // nullptr: keep the proposal
+        Qt::Key key;
+        bool runs;
+        Words args;
+    } cases[] = {{nullptr, Qt::Key_Return, true, {"say \"hi\".txt"}},
+                 {"'a b' \"c d\" $(touch canary)",
+                  Qt::Key_Return,
+                  true,
+                  {"'a", "b'", "c d", "$(touch", "canary)"}},
+                 {"x", Qt::Key_Escape, false, {}}};
+    for (const Case &c : cases) {
+        std::string proposed;
+        QTimer poll;
+        bool acted = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dlg = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == "STDTREEDLG" && top->isVisible())
+                    dlg = top;
+            if (!dlg || acted)
+                return;
+            auto *edit = dlg->findChild<QLineEdit *>("InputLine");
+            if (!edit)
+                return;
+            acted = true;
+            proposed = edit->text().toStdString();
+            if (c.typed) {
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            }
+            QTest::keyClick(edit->focusWidget() ? edit->focusWidget() : edit, c.key);
+        });
+        poll.start(10);
+        int rc = RunItemCommand(w.Handle(), Ini(), "user", 1, true);
+        poll.stop();
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(proposed, "\"say \"\"hi\"\".txt\""); // the name quoted as it is read back
+        EXPECT_EQ(rc, c.runs ? START_OK : 0);
+        qvtest::Recorded r = qvtest::ReadRecording(out_, c.runs ? 10000 : 200);
+        unlink(out_.c_str());
+        EXPECT_EQ(r.ran, c.runs);
+        EXPECT_EQ(r.args, c.args);
+    }
+    EXPECT_FALSE(Canary());
+    SetDialogProvider(&dialogs_);
 }
 
 } // namespace
