@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -506,6 +507,33 @@ TEST_F(LaunchWindow, TheParameterQuestionIsAnsweredInTheRealDialog) {
     }
     EXPECT_FALSE(Canary());
     SetDialogProvider(&dialogs_);
+}
+
+} // namespace
+
+namespace {
+
+// A list that does not fit on the temporary folder's disk: nothing starts
+// and no piece of the list stays behind.
+TEST_F(LaunchWindow, AListThatDoesNotFitStartsNothingAndLeavesNothing) {
+    const std::string small = (root_ / "small").string();
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    for (int i = 0; i < 120; ++i)
+        std::ofstream(leftDir_ / (std::string(200, 'n') + std::to_string(i))) << "";
+    User("cmd1=" + rec_ + "\r\nparam1=%L\r\n");
+    TQORVANMAIN &w = Show();
+    setenv("TMPDIR", small.c_str(), 1);
+    ResetLocationsForTests();
+    const std::string privateTemp = PrivateTempDir();
+    ASSERT_EQ(privateTemp.rfind(small, 0), 0u);
+    w.ActivatePanel(LeftSide);
+    SelectPanelRange(LeftSide, true, 1, GetPanelItemCount(LeftSide) - 1);
+    EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 1, true), 0);
+    EXPECT_FALSE(qvtest::ReadRecording(out_, 300).ran);
+    EXPECT_EQ(qvtest::Shell("ls -A '" + privateTemp + "'"), "");
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 } // namespace
