@@ -21,6 +21,7 @@
 #include "shared/startprog.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
+#include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
 
 #include <QAction>
@@ -586,10 +587,13 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
             return START_OK;
         }
         break;
-    case List:
-        OpenLister(owner, "", cmd.substr(8));
+    case List: {
+        ListerFileList files;
+        files.names.push_back(cmd.substr(8));
+        OpenLister(owner, files);
         dropList();
         return START_OK;
+    }
     case Program:
         break;
     }
