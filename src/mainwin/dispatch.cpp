@@ -262,6 +262,19 @@ void ClearCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
     w.CmdLine->setEditText(QString());
 }
 
+// An older history entry (down the list), a newer one (up).
+void PreviousCommand(TQORVANMAIN &w, const Row &, int32_t) {
+    w.StepCommandHistory(false);
+}
+
+void NextCommand(TQORVANMAIN &w, const Row &, int32_t) {
+    w.StepCommandHistory(true);
+}
+
+void AddPathToCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
+    w.AppendPanelPathToCommandLine();
+}
+
 void SwitchLongNames(TQORVANMAIN &w, const Row &, int32_t) {
     SetLongNames(!LongNamesOn);
     WriteSwitch("UseLongNames", LongNamesOn);
@@ -381,6 +394,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_GotoParent, GotoParent},
     {cm_OpenDirOrArchive, OpenCaretDirectory},
     {cm_ClearCmdLine, ClearCommandLine},
+    {cm_PrevCommand, PreviousCommand},
+    {cm_NextCommand, NextCommand},
+    {cm_AddPathToCmdline, AddPathToCommandLine},
     {cm_SwitchLongNames, SwitchLongNames},
     {cm_SwitchHidSys, SwitchHiddenSystem},
     {cm_SwitchDirSort, SwitchDirSort},
@@ -421,8 +437,6 @@ constexpr int kPendingCommands[] = {
     cm_VisitHomepage, cm_About,
     // the viewer, the editor, making directories and deleting
     cm_List, cm_Edit, cm_MkDir, cm_Delete,
-    // the command line's history
-    cm_AddPathToCmdline, cm_NextCommand, cm_PrevCommand,
     // no command at all
     NotACommandShiftF10};
 

@@ -219,6 +219,7 @@ void TQORVANMAIN::FormCreate() {
     SplitPanel = new QWidget(client_);
     SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
     BuildBottomPanel();
+    LoadCommandHistory();
     BuildMenu();
 
     LoadMainFonts(800);
@@ -377,6 +378,9 @@ void TQORVANMAIN::BuildBottomPanel() {
     AcceptAnyLength(CmdLine->lineEdit());
     CmdLine->setMaxVisibleItems(5);
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
+    // No completion while typing: Enter must run what was typed, not a
+    // longer history entry the box filled in (Ctrl+Enter completes on demand).
+    CmdLine->setCompleter(nullptr);
     SetTag(CmdLine, 1001); // the form's tag of the control, not a command
     connect(CmdLine, &QComboBox::editTextChanged, this, [this] { UpdateCommandLineVisibility(); });
     // The function-key buttons carry their command in their tag; the Exit
@@ -884,6 +888,7 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
         KillTimer(Handle(), id);
     // A desktop window comes back where and as large as it was left.
     SaveForSessionEnd();
+    SaveCommandHistory();
     QMainWindow::closeEvent(e);
 }
 

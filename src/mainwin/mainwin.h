@@ -220,7 +220,23 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     // Shows or hides the command line when it is shown only while in use.
     void UpdateCommandLineVisibility();
 
+    // The command line (cmdline.cpp). Enter with text: runs it from the
+    // source panel's folder; the text goes into the history first.
+    void ExecuteCommandLine(bool shift);
+    // Its history in [Command line history] of the main settings file
+    // (written unless [Configuration] SaveCommands is 0).
+    void LoadCommandHistory();
+    void SaveCommandHistory();
+    // The history entry before (up) or after the one the text begins.
+    void StepCommandHistory(bool up);
+    // The source panel's folder behind the command line's text.
+    void AppendPanelPathToCommandLine();
+
   private:
+    void AddCommandToHistory(const std::string &text);
+    void CommandLineChangeDir(int side, const std::string &dir, const std::string &argument);
+    void RunTypedCommand(const std::string &dir, const std::string &text, bool shift);
+
     QObject *keyPreview_ = nullptr;
     bool keyHandled_ = false;     // swallow the character of this key
     bool shiftSelecting_ = false; // a Shift range is being extended
