@@ -1,0 +1,136 @@
+// The program starter (see startprog.h).
+#include "shared/startprog.h"
+
+#include "platform/core/spawn.h"
+#include "shared/filesys.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A path as the user or the settings gave it -> Linux path. Absolute Linux
+// paths stay; everything else goes through the file system layer (drive
+// letters, backslashes, relative to the layer's current directory).
+bool ToLinuxPath(const std::string &path, std::string &linux) {
+    if (!path.empty() && path[0] == '/') {
+        linux = path;
+        return true;
+    }
+    return FsToLinux(path, linux);
+}
+
+bool WorkingFolder(const std::string &directory, std::string &linux) {
+    std::string dir = directory.empty() ? GetDriveCurDir(0) : directory;
+    return ToLinuxPath(dir, linux);
+}
+
+bool IsBareName(const std::string &file) {
+    return file.find_first_of("/\\:") == std::string::npos;
+}
+
+bool IsRunnable(const std::string &linuxPath, const struct stat &st) {
+    return S_ISREG(st.st_mode) && ::access(linuxPath.c_str(), X_OK) == 0;
+}
+
+// The argument vector that opens a document: the desktop's opener.
+bool DocumentOpener(const std::string &, std::vector<std::string> &argv) {
+    std::string opener = FindProgramOnPath("xdg-open");
+    if (opener.empty())
+        return false;
+    argv = {opener};
+    return true;
+}
+
+int Spawn(const std::vector<std::string> &argv, const std::string &dir, bool wait,
+          ProgramHandle &handle) {
+    ProcessHandle watched = 0;
+    int rc = SpawnProgram(argv, dir, wait, watched);
+    if (rc <= 32) {
+        handle = 0;
+        return rc;
+    }
+    handle = wait ? watched : PROGRAM_NOT_WATCHED;
+    return START_OK;
+}
+
+} // namespace
+
+int StartProgram(HWND, const char *verb, const std::string &file,
+                 const std::vector<std::string> &parameters, const std::string &directory, int,
+                 bool wait, ProgramHandle &handle) {
+    handle = 0;
+    std::string dir;
+    if (!WorkingFolder(directory, dir))
+        return SPAWN_PATH_NOT_FOUND;
+    if (file.empty())
+        return SPAWN_FILE_NOT_FOUND;
+
+    std::string path;
+    if (IsBareName(file)) {
+        path = FindProgramOnPath(file);
+        if (path.empty())
+            path = dir + (dir.size() > 1 ? "/" : "") + file;
+    } else if (!ToLinuxPath(file, path)) {
+        return SPAWN_PATH_NOT_FOUND;
+    }
+
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        int err = errno;
+        if (err == ENOENT) { // a missing folder on the way is "path not found"
+            std::string parent = path.substr(0, path.rfind('/'));
+            struct stat pst;
+            if (!parent.empty() && (::stat(parent.c_str(), &pst) != 0 || !S_ISDIR(pst.st_mode)))
+                err = ENOTDIR;
+        }
+        return err == ENOTDIR ? SPAWN_PATH_NOT_FOUND : SPAWN_FILE_NOT_FOUND;
+    }
+    std::vector<std::string> argv;
+    if (IsRunnable(path, st)) {
+        argv.push_back(path);
+        argv.insert(argv.end(), parameters.begin(), parameters.end());
+    } else {
+        std::string v = (verb && *verb) ? verb : "open";
+        if (!DocumentOpener(v, argv))
+            return START_NO_ASSOCIATION;
+        argv.push_back(path);
+    }
+    return Spawn(argv, dir, wait, handle);
+}
+
+int RunCommandLine(HWND owner, const std::string &commandLine, int show, bool wait,
+                   ProgramHandle &handle) {
+    handle = 0;
+    std::vector<std::string> words = SplitCommandWords(commandLine);
+    if (words.empty())
+        return SPAWN_FILE_NOT_FOUND;
+    std::string program = words.front();
+    words.erase(words.begin());
+    return StartProgram(owner, nullptr, program, words, "", show, wait, handle);
+}
+
+int RunShellCommand(HWND, const std::string &text, const std::string &directory, int, bool wait,
+                    ProgramHandle &handle) {
+    handle = 0;
+    std::string dir;
+    if (!WorkingFolder(directory, dir))
+        return SPAWN_PATH_NOT_FOUND;
+    return Spawn(ShellCommandArgv(text), dir, wait, handle);
+}
+
+std::string QuoteForShell(std::string_view name) { return ShellQuote(name); }
+
+bool IsProgramRunning(ProgramHandle handle, bool isWindow) {
+    if (isWindow)
+        return IsWindow(HWND(handle));
+    return ProcessRunning(handle);
+}
+
+int GetProgramExitCode(ProgramHandle handle) { return ProcessExitCode(handle); }
+
+void CloseProgramHandle(ProgramHandle handle) {
+    if (handle != 0 && handle != PROGRAM_NOT_WATCHED)
+        CloseProcessHandle(handle);
+}
