@@ -8,6 +8,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/starterror.h"
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/ascii.h"
@@ -16,6 +17,7 @@
 #include "shared/historylist.h"
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
+#include "shared/startprog.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
@@ -66,20 +68,12 @@ std::string PathForShell(const std::string &programPath) {
     return programPath;
 }
 
-std::string QuoteForShell(std::string_view name) {
+std::string ShellWord(std::string_view name) {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return IsAsciiLetter(c) || IsAsciiDigit(c) || std::string_view("_./:@%+,=-").find(c) != std::string_view::npos;
+        return IsAsciiLetter(c) || IsAsciiDigit(c) ||
+               std::string_view("_./:@%+,=-").find(c) != std::string_view::npos;
     });
-    if (plain)
-        return std::string(name);
-    std::string out = "'";
-    for (char c : name) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+    return plain ? std::string(name) : QuoteForShell(name);
 }
 
 SwitchSetting SaveCommands{ConfigKey("SaveCommands"), true};
@@ -201,9 +195,24 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
         UpdateInfoBar(side);
         return;
     }
-    case CommandLineKind::Shell:
+    case CommandLineKind::Shell: {
+        // The name of a document alone opens it with its program, as Enter
+        // on it does; anything else is for the command interpreter.
+        const std::string name = Unquote(TrimTrailingBlanks(r.text));
+        const std::string file = JoinPath(dir, name);
+        if (name.find_first_of("/\\") == std::string::npos && GetPathKind(file) == 1 &&
+            !IsExecutableFile(file)) {
+            ProgramHandle handle = 0;
+            std::string folder = dir;
+            if (folder.size() > 3)
+                RemoveBackslash(folder);
+            ShowStartError(Handle(), StartProgram(Handle(), "open", file, {}, folder, SW_SHOWNORMAL,
+                                                  false, handle));
+            return;
+        }
         RunTypedCommand(dir, r.text, shift);
         return;
+    }
     case CommandLineKind::Nothing:
         return;
     }
@@ -270,13 +279,17 @@ void TQORVANMAIN::AppendPanelPathToCommandLine() {
     if (path.size() > 3)
         RemoveBackslash(path);
     CmdLine->setEditText(CmdLine->currentText() +
-                         QString::fromStdString(QuoteForShell(PathForShell(path))) +
-                         QLatin1Char(' '));
+                         QString::fromStdString(ShellWord(PathForShell(path))) + QLatin1Char(' '));
     CmdLine->lineEdit()->end(false);
     FocusCommandLine();
 }
 
-// The user's own text for the command interpreter.
-void TQORVANMAIN::RunTypedCommand(const std::string &, const std::string &, bool) {
-    ShowNotImplemented(Handle());
+// The user's own text for the command interpreter, started in the source
+// panel's folder; the program does not wait for it.
+void TQORVANMAIN::RunTypedCommand(const std::string &dir, const std::string &text, bool) {
+    ProgramHandle handle = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, false, handle);
+    QApplication::restoreOverrideCursor();
+    ShowStartError(Handle(), result);
 }

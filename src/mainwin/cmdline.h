@@ -33,6 +33,6 @@ CommandLineRequest ParseCommandLine(std::string_view text);
 // Linux path of a local path, else the text as it is.
 std::string PathForShell(const std::string &programPath);
 // A name as one word of the command interpreter: plain names stay as they
-// are, anything else goes in single quotes, so that nothing of it is ever
-// read as the interpreter's syntax.
-std::string QuoteForShell(std::string_view name);
+// are, anything else is quoted for the shell, so nothing of it is ever read
+// as the shell's syntax.
+std::string ShellWord(std::string_view name);

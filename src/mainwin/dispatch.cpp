@@ -585,17 +585,22 @@ void TQORVANMAIN::AskCustomMask(int side) {
     SetPanelFilter(side, FilterUser);
 }
 
-// Opens the caret entry when it is a directory ("..": the parent, with the
-// caret on the folder that was left). Files are opened by the program
-// starter, which is not built yet.
+// Opens the caret entry: a directory is entered ("..": the parent, with the
+// caret on the folder that was left); a file is opened (openitem.cpp) unless
+// only directories are asked for. Files inside archives wait for the
+// archive readers.
 void TQORVANMAIN::OpenCaretEntry(int side, bool directoriesOnly) {
     PanelState &p = Panels[side];
     if (p.caret < 0 || p.caret >= p.collection->Count())
         return;
     const tfileitem &e = *p.collection->At(p.caret);
     if (!e.IsDirectory()) {
-        if (!directoriesOnly)
+        if (directoriesOnly)
+            return;
+        if (IsArchivePanel(side))
             NotImplemented();
+        else
+            OpenFileEntry(side, e, false);
         return;
     }
     if (e.GetNameText() == "..") {

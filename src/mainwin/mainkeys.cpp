@@ -472,7 +472,7 @@ void TQORVANMAIN::AppendCaretNameToCommandLine(bool withPath) {
     name += p.collection->At(p.caret)->GetNameText();
     if (withPath)
         name = PathForShell(name);
-    QString line = text + QString::fromStdString(QuoteForShell(name)) + QLatin1Char(' ');
+    QString line = text + QString::fromStdString(ShellWord(name)) + QLatin1Char(' ');
     if (!LongNamesOn)
         line.truncate(119);
     CmdLine->setEditText(line);

@@ -2,6 +2,8 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "mainwin/tempwatch.h"
+
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/drivefilter.h"
@@ -220,6 +222,7 @@ void TQORVANMAIN::FormCreate() {
     SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
     BuildBottomPanel();
     LoadCommandHistory();
+    InstallTempCopyWatch();
     BuildMenu();
 
     LoadMainFonts(800);

@@ -115,6 +115,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void AskCustomMask(int side);
     void UpdateHeader(int side);
     void OpenCaretEntry(int side, bool directoriesOnly);
+    // Opening a file entry (openitem.cpp): an archive is listed, a program
+    // started, a document handed to its program.
+    void OpenFileEntry(int side, const tfileitem &e, bool forceArchive);
+    void OpenArchiveEntry(int side, const std::string &file);
     void ChangeDrive(int side, int letter);
     // The copy, rename/move and shortcut starters (kind 1, 3, 4).
     void StartCopyMove(int kind, bool ask);

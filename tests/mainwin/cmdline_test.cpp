@@ -49,37 +49,27 @@ TEST(ParseCommandLine, SortsTheTypedText) {
     }
 }
 
-TEST(QuoteForShell, EveryNameIsOneWordOfTheShell) {
-    const char *names[] = {"plain.txt",  "a b",   "it's",  "$(touch canary)", "`id`",
-                           "x;y",        "a\"b",  "-n",    "back\\slash",     "*",
-                           "new\nline",  "tab\t", "~home", "",                "\xff\xfe"};
+TEST(ShellWord, EveryNameIsOneWordOfTheShell) {
+    const char *names[] = {
+        "plain.txt",   "a b", "it's",      "$(touch canary)", "`id`",  "x;y", "a\"b",    "-n",
+        "back\\slash", "*",   "new\nline", "tab\t",           "~home", "",    "\xff\xfe"};
     const std::filesystem::path script =
         std::filesystem::temp_directory_path() / ("qv-quote-" + std::to_string(getpid()));
     for (const char *name : names) {
         // The bytes go to the shell through a file: a process argument would
         // pass through a text conversion first.
-        std::ofstream(script) << "printf %s " << QuoteForShell(name) << "\n";
+        std::ofstream(script) << "printf %s " << ShellWord(name) << "\n";
         QProcess p;
         p.start("/bin/sh", {QString::fromStdString(script.string())});
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.readAllStandardOutput().toStdString(), name) << name;
     }
     std::filesystem::remove(script);
+    EXPECT_EQ(ShellWord("plain.txt"), "plain.txt");
 }
 
 class CommandLine : public MainWindowTest {
   protected:
-    TQORVANMAIN &ShowLeft() {
-        TQORVANMAIN &w = Show();
-        w.P[LeftSide].list->setFocus();
-        QApplication::processEvents();
-        return w;
-    }
-    QWidget *Focus() { return QApplication::focusWidget(); }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(Focus(), Qt::Key(key), mods);
-        QApplication::processEvents();
-    }
     // Characters typed one by one into whatever has the focus, then Enter.
     void Enter(const std::string &text) {
         for (char c : text)
@@ -253,10 +243,10 @@ TEST_F(CommandLine, NamesGoOnTheLineQuotedForTheShell) {
     w.CmdLine->setEditText("");
     w.P[LeftSide].list->setFocus();
     Key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(CmdText(), QuoteForShell((leftDir_ / "a.txt").string()) + " ");
+    EXPECT_EQ(CmdText(), ShellWord((leftDir_ / "a.txt").string()) + " ");
     w.CmdLine->setEditText("ls ");
     Key(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(CmdText(), "ls " + QuoteForShell(leftDir_.string()) + " ");
+    EXPECT_EQ(CmdText(), "ls " + ShellWord(leftDir_.string()) + " ");
 }
 
 } // namespace
