@@ -9,6 +9,7 @@
 #include "mainwin/drivefilter.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
+#include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
@@ -533,6 +534,7 @@ void TQORVANMAIN::FormShow() {
     LoadOptions();
     // The user's [Shortcuts], which the key handler asks before its own map.
     LoadShortcuts(nullptr);
+    BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
         KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));

@@ -176,6 +176,8 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
 
     // Menu item of a command number (nullptr when none).
     QAction *MenuItem(int command) const;
+    // Enters an item built later (the Start menu's own items) under its number.
+    void SetMenuItem(int command, QAction *item) { actions_[command] = item; }
     // Radio marks and checks of the view menu for the source panel.
     void UpdateMenuMarks();
 

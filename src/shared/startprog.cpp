@@ -120,7 +120,9 @@ int RunShellCommand(HWND, const std::string &text, const std::string &directory,
     return Spawn(ShellCommandArgv(text), dir, wait, handle);
 }
 
-std::string QuoteForShell(std::string_view name) { return ShellQuote(name); }
+std::string QuoteForShell(std::string_view name) {
+    return ShellQuote(name);
+}
 
 bool IsProgramRunning(ProgramHandle handle, bool isWindow) {
     if (isWindow)
@@ -128,7 +130,9 @@ bool IsProgramRunning(ProgramHandle handle, bool isWindow) {
     return ProcessRunning(handle);
 }
 
-int GetProgramExitCode(ProgramHandle handle) { return ProcessExitCode(handle); }
+int GetProgramExitCode(ProgramHandle handle) {
+    return ProcessExitCode(handle);
+}
 
 void CloseProgramHandle(ProgramHandle handle) {
     if (handle != 0 && handle != PROGRAM_NOT_WATCHED)

@@ -52,8 +52,8 @@ constexpr ProgramHandle PROGRAM_NOT_WATCHED = 100;
 // with CloseProgramHandle); without, `handle` is PROGRAM_NOT_WATCHED.
 // On failure `handle` is 0 and the result 0 to 32.
 int StartProgram(HWND owner, const char *verb, const std::string &file,
-                 const std::vector<std::string> &parameters, const std::string &directory,
-                 int show, bool wait, ProgramHandle &handle);
+                 const std::vector<std::string> &parameters, const std::string &directory, int show,
+                 bool wait, ProgramHandle &handle);
 
 // Runs a command line in the program's own notation (SplitCommandWords of
 // platform/core/spawn.h: blanks separate, double quotes group): the first

@@ -112,10 +112,8 @@ TEST_F(StartProg, FailuresGiveTheStartErrorNumbers) {
         std::string file, dir;
         int rc;
     } cases[] = {
-        {Prog("missing.exe"), dir_, 2},
-        {Prog("nofolder\\x.exe"), dir_, 3},
-        {"qv-not-on-path", dir_, 2},
-        {"", dir_, 2},
+        {Prog("missing.exe"), dir_, 2}, {Prog("nofolder\\x.exe"), dir_, 3},
+        {"qv-not-on-path", dir_, 2},    {"", dir_, 2},
         {rec_, dir_ + "/nofolder", 3},
     };
     for (const Case &c : cases) {

@@ -15,9 +15,13 @@ namespace qvtest {
 // Writes the script `path` that records into `outFile` and makes it
 // executable.
 inline void MakeRecorder(const std::string &path, const std::string &outFile) {
-    WriteFile(path, "#!/bin/sh\n"
-                    "out='" + outFile + "'\n"
-                    "{ pwd; printf '%s\\0' \"$@\"; } > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+    WriteFile(path,
+              "#!/bin/sh\n"
+              "out='" +
+                  outFile +
+                  "'\n"
+                  "{ pwd; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.part\" &&\n"
+                  "mv \"$out.part\" \"$out\"\n");
     ::chmod(path.c_str(), 0755);
 }
 
@@ -55,9 +59,9 @@ inline Recorded ReadRecording(const std::string &outFile, int waitMs = 10000) {
 // program would take for an option.
 inline const std::vector<std::string> &HostileNames() {
     static const std::vector<std::string> names = {
-        "with blank.txt", "it's.txt", "say \"hi\".txt", "$(touch canary)", "`touch canary`",
-        "a;touch canary", "-rf", "semi; colon", "star*?.txt", "back\\slash", "tab\there",
-        "$HOME", "amp & and | pipe > out"};
+        "with blank.txt", "it's.txt", "say \"hi\".txt",        "$(touch canary)", "`touch canary`",
+        "a;touch canary", "-rf",      "semi; colon",           "star*?.txt",      "back\\slash",
+        "tab\there",      "$HOME",    "amp & and | pipe > out"};
     return names;
 }
 

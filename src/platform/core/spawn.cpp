@@ -24,6 +24,8 @@ struct Child {
     pid_t pid = 0;
     std::atomic<bool> ended{false};
     int status = 0; // wait status, valid once `ended` is set
+    std::mutex filesLock;
+    std::vector<std::string> removeAfter; // files to remove once reaped
 };
 
 std::mutex tableLock;
@@ -138,6 +140,10 @@ int SpawnProgram(const std::vector<std::string> &argv, const std::string &dir, b
         while (::waitpid(child->pid, &st, 0) < 0 && errno == EINTR) {
         }
         child->status = st;
+        std::lock_guard<std::mutex> g(child->filesLock);
+        for (const std::string &f : child->removeAfter) // gone before "ended" shows
+            ::unlink(f.c_str());
+        child->removeAfter.clear();
         child->ended.store(true, std::memory_order_release);
     }).detach();
     if (watch) {
@@ -196,14 +202,26 @@ int ProcessExitCode(ProcessHandle handle) {
     return 0;
 }
 
+bool RemoveFileWhenEnded(ProcessHandle handle, const std::string &path) {
+    auto child = Find(handle);
+    if (!child)
+        return false;
+    std::lock_guard<std::mutex> g(child->filesLock);
+    if (child->ended.load(std::memory_order_acquire))
+        ::unlink(path.c_str());
+    else
+        child->removeAfter.push_back(path);
+    return true;
+}
+
 void CloseProcessHandle(ProcessHandle handle) {
     std::lock_guard<std::mutex> g(tableLock);
     table.erase(handle);
 }
 
 std::string CommandShell() {
-    static const char *const kPosixShells[] = {"sh",  "bash", "dash", "zsh",    "ksh",
-                                               "mksh", "ash", "yash", "busybox", "posh"};
+    static const char *const kPosixShells[] = {"sh",   "bash", "dash", "zsh",     "ksh",
+                                               "mksh", "ash",  "yash", "busybox", "posh"};
     const char *shell = std::getenv("SHELL");
     if (shell && shell[0] == '/' && ::access(shell, X_OK) == 0) {
         std::string s(shell);

@@ -58,6 +58,11 @@ void WaitForProcess(ProcessHandle handle);
 // number when a signal ended it, 259 while it still runs (Windows'
 // STILL_ACTIVE), 0 for an unknown handle.
 int ProcessExitCode(ProcessHandle handle);
+// Removes the file `path` (a Linux path) as soon as the watched program has
+// ended: at once when it already has, else by the program's waiter thread
+// right after reaping it. For files made only for that program (lists of
+// names it reads). False for an unknown handle; the file is then left.
+bool RemoveFileWhenEnded(ProcessHandle handle, const std::string &path);
 // Forgets a handle; the program itself is not touched.
 void CloseProcessHandle(ProcessHandle handle);
 

@@ -60,7 +60,9 @@ TEST_F(Spawn, FailuresAreReportedAsStartResults) {
     qvtest::WriteFile(dir_ + "/plain", "#!/bin/sh\n");
     EXPECT_EQ(SpawnProgram({dir_ + "/plain"}, "", true, h), SPAWN_ACCESS_DENIED);
     // Executable but no format the system knows.
-    qvtest::WriteFile(dir_ + "/junk", std::string("\x7f" "ELF\x01\x01junk", 10));
+    qvtest::WriteFile(dir_ + "/junk", std::string("\x7f"
+                                                  "ELF\x01\x01junk",
+                                                  10));
     chmod((dir_ + "/junk").c_str(), 0755);
     int rc = SpawnProgram({dir_ + "/junk"}, "", true, h);
     EXPECT_TRUE(rc == SPAWN_BAD_FORMAT || rc == SPAWN_OTHER_ERROR) << rc;
@@ -197,6 +199,35 @@ TEST(CommandWords, SplitAndQuoteReadEachOtherBack) {
     }
     EXPECT_EQ(QuoteCommandWord("plain"), "plain");
     EXPECT_EQ(QuoteCommandWord(""), "\"\"");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpawnFiles, AFileGoesWhenItsProgramHasEnded) {
+    std::string dir = qvtest::MakeTempDir("qv-spawnfiles");
+    std::string gate = dir + "/gate", list = dir + "/list", early = dir + "/early";
+    qvtest::WriteFile(list, "x");
+    qvtest::WriteFile(early, "y");
+    ProcessHandle h = 0;
+    ASSERT_EQ(SpawnProgram({"/bin/sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done", gate},
+                           "", true, h),
+              SPAWN_STARTED);
+    EXPECT_TRUE(RemoveFileWhenEnded(h, list));
+    usleep(50000);
+    EXPECT_EQ(access(list.c_str(), F_OK), 0); // still in use
+    qvtest::WriteFile(gate, "");
+    WaitForProcess(h);
+    EXPECT_NE(access(list.c_str(), F_OK), 0);
+    // Asked after the end: removed at once.
+    EXPECT_TRUE(RemoveFileWhenEnded(h, early));
+    EXPECT_NE(access(early.c_str(), F_OK), 0);
+    CloseProcessHandle(h);
+    qvtest::WriteFile(early, "y");
+    EXPECT_FALSE(RemoveFileWhenEnded(h, early));
+    EXPECT_EQ(access(early.c_str(), F_OK), 0);
+    qvtest::RemoveTree(dir);
 }
 
 } // namespace
