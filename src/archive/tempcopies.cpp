@@ -70,8 +70,7 @@ void SetTempCopyQueuedHook(TempCopyHook hook) {
 
 tdeleteitem *QueueTempCopyDeletion(int startResult, uint32_t handle, const std::string &name,
                                    const std::string &origin, uint8_t kind,
-                                   const std::string &extraFolder,
-                                   const std::string &connection) {
+                                   const std::string &extraFolder, const std::string &connection) {
     std::string from = origin;
     if (from.size() > 3 && from.back() == '\\')
         from.pop_back();

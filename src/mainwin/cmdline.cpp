@@ -5,10 +5,10 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
-#include "mainwin/starterror.h"
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/ascii.h"

@@ -76,11 +76,8 @@ TEST_F(OpenItem, EnterOpensWhatTheEntryIs) {
         std::vector<std::string> args;
     } cases[] = {
         {"a.txt", opener, {doc}},
-        {"$(touch canary) it's.txt",
-         opener,
-         {(leftDir_ / "$(touch canary) it's.txt").string()}},
-        // The recorder writes one empty word when it got no argument.
-        {"run.sh", script, {""}},
+        {"$(touch canary) it's.txt", opener, {(leftDir_ / "$(touch canary) it's.txt").string()}},
+        {"run.sh", script, {}},
         {"notes.log", editor, {"-x", (leftDir_ / "notes.log").string()}},
         {"app.desktop", gio, {"launch", (leftDir_ / "app.desktop").string()}},
     };

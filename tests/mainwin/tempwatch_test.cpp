@@ -44,8 +44,7 @@ class TempWatch : public MainWindowTest {
     // A program that runs until the stop file appears.
     ProgramHandle Program() {
         ProgramHandle h = 0;
-        const std::string wait =
-            "while [ ! -e '" + stop_.string() + "' ]; do sleep 0.05; done";
+        const std::string wait = "while [ ! -e '" + stop_.string() + "' ]; do sleep 0.05; done";
         EXPECT_GT(StartProgram(0, nullptr, "/bin/sh", {"-c", wait}, "", SW_SHOWNORMAL, true, h),
                   32);
         return h;
@@ -115,8 +114,11 @@ TEST_F(TempWatch, AChangedCopyIsAskedAboutInTheRealBox) {
         size_t boxes;
     } cases[] = {
         {"No: the change is let go", "ABCDEFG", {Qt::Key_N}, false, 1},
-        {"Yes: it cannot be packed back here, so it stays", "ABCDEFG", {Qt::Key_Y, Qt::Key_Return},
-         true, 2},
+        {"Yes: it cannot be packed back here, so it stays",
+         "ABCDEFG",
+         {Qt::Key_Y, Qt::Key_Return},
+         true,
+         2},
         {"emptied by its program: changed, too", "", {Qt::Key_Y, Qt::Key_Return}, true, 2},
     };
     WidgetsDialogProvider real;
