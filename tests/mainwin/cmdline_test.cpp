@@ -53,8 +53,10 @@ TEST(ShellWord, EveryNameIsOneWordOfTheShell) {
     const char *names[] = {
         "plain.txt",   "a b", "it's",      "$(touch canary)", "`id`",  "x;y", "a\"b",    "-n",
         "back\\slash", "*",   "new\nline", "tab\t",           "~home", "",    "\xff\xfe"};
-    const std::filesystem::path script =
-        std::filesystem::temp_directory_path() / ("qv-quote-" + std::to_string(getpid()));
+    // Not below TMPDIR: window tests point it at folders they remove.
+    char dir[] = "/tmp/qv-quote-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::filesystem::path script = std::filesystem::path(dir) / "printf.sh";
     for (const char *name : names) {
         // The bytes go to the shell through a file: a process argument would
         // pass through a text conversion first.
@@ -64,7 +66,7 @@ TEST(ShellWord, EveryNameIsOneWordOfTheShell) {
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.readAllStandardOutput().toStdString(), name) << name;
     }
-    std::filesystem::remove(script);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(ShellWord("plain.txt"), "plain.txt");
 }
 
