@@ -603,6 +603,17 @@ void TQORVANMAIN::OpenCaretEntry(int side, bool directoriesOnly) {
             OpenFileEntry(side, e, false);
         return;
     }
+    if (p.viewMode == ViewTree) {
+        // The tree stays; the other panel shows the folder under its caret.
+        std::string path = GetPanelPath(side);
+        AppendTreeCursorDir(side, path);
+        if (path.size() > 3)
+            RemoveBackslash(path);
+        const int other = 1 - side;
+        ShowPanelPath(other, path, 0, false);
+        UpdateSizeLine(other);
+        return;
+    }
     if (e.GetNameText() == "..") {
         ChangeDrive(side, '.');
         return;

@@ -43,6 +43,11 @@ class OpenItem : public MainWindowTest {
         qvtest::MakeRecorder(path.string(), rec);
         return rec;
     }
+    void ActivateAndFocus(TQORVANMAIN &w, int side) {
+        w.ActivatePanel(side);
+        w.P[side].list->setFocus();
+        QApplication::processEvents();
+    }
     void Caret(const std::string &name) {
         const auto n = Names(LeftSide);
         const auto it = std::find(n.begin(), n.end(), name);
@@ -97,6 +102,24 @@ TEST_F(OpenItem, EnterOpensWhatTheEntryIs) {
     Caret("sub");
     Key(Qt::Key_Return);
     EXPECT_EQ(Panels[LeftSide].path, leftProg_ + "\\sub");
+}
+
+// Enter in a tree view leaves the tree as it is and shows the folder under
+// its caret in the other panel.
+TEST_F(OpenItem, EnterInATreeShowsTheFolderInTheOtherPanel) {
+    TQORVANMAIN &w = ShowLeft();
+    w.SetTreeView(RightSide);
+    const std::string tree = Panels[RightSide].path;
+    // The tree lists the root's folders.
+    const auto names = Names(RightSide);
+    const auto it = std::find(names.begin(), names.end(), "tmp");
+    ASSERT_NE(it, names.end()) << ::testing::PrintToString(names);
+    ActivateAndFocus(w, RightSide);
+    SetPanelCaret(RightSide, int(it - names.begin()));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Panels[LeftSide].path, "c:\\tmp");
+    EXPECT_EQ(Panels[RightSide].viewMode, ViewTree);
+    EXPECT_EQ(Panels[RightSide].path, tree);
 }
 
 TEST_F(OpenItem, EnterTellsWhatCannotBeOpened) {
