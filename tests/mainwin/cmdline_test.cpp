@@ -206,6 +206,20 @@ TEST_F(CommandLine, HistoryRoundTripsThroughTheSettingsFile) {
     EXPECT_EQ(Crudini("Command line history", "0"), "");
 }
 
+// Texts that mean something in a settings file come back as typed.
+TEST_F(CommandLine, HistoryKeepsTextsWithTheSettingsFilesOwnCharacters) {
+    const std::vector<std::string> typed = {"echo a=b; c # d", "[section]", "\"x\" and \"y\"",
+                                            "\"both ends\"", "; starts with a semicolon"};
+    ShowLeft();
+    for (const std::string &t : typed)
+        Enter(t);
+    window_->close();
+    window_.reset();
+    ResetPanels();
+    ShowLeft();
+    EXPECT_EQ(History(), std::vector<std::string>(typed.rbegin(), typed.rend()));
+}
+
 TEST_F(CommandLine, HistoryKeysStepThroughTheEntries) {
     TQORVANMAIN &w = ShowLeft();
     for (const char *t : {"cd one", "cd two", "cd three"})
