@@ -9,6 +9,7 @@
 #include "platform/core/formatter.h"
 #include "platform/core/linuxpath.h"
 #include "shared/filesys.h"
+#include "shared/shellsvc.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -406,15 +407,35 @@ TargetAnswer AskTargetProblem(HWND progress, std::string &target, int err, int s
     }
 }
 
+int CreateShortcutFile(HWND owner, const std::string &source, const std::string &link,
+                       uint32_t &flags) {
+    std::string target = link;
+    if (GetPathKind(link) != 0 && !(flags & CF_OVERWRITE_ALL)) {
+        int answer = OverwritePrompt(owner, source, target, false, false, false, 0, 0, 0, 0, false,
+                                     false, flags);
+        if (answer == OA_CLOSED || answer == 104)
+            return -3;
+        if (answer == 102)
+            flags |= CF_OVERWRITE_ALL;
+        else if (answer == 103)
+            return 1;
+    }
+    int r = CreateShellShortcut(owner, source, target);
+    if (r == -2)
+        MessageBox(owner, TextById(196), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    else if (r == -1)
+        MessageBox(owner, TextById(197), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    return r;
+}
+
 int CopyOneFile(HWND &progress, const std::string &source, std::string &target, int operation,
                 bool preallocate, uint32_t &flags, bool postPercent, CopyRunState *runState) {
     CopyRunState localRun;
     CopyRunState &run = runState ? *runState : localRun;
     ShowProgressFromTo(progress, source, target);
     if (operation == OpShortcut) {
-        // Shortcuts are not made by this engine yet.
-        MessageBox(progress, "Function not implemented!", kProductCaption, MB_OK);
-        return CR_CANCELLED;
+        int r = CreateShortcutFile(progress, source, target, flags);
+        return r == 0 ? CR_DONE : r == 1 || r == -1 ? CR_SKIPPED : CR_CANCELLED;
     }
     std::string srcLinux, tgtLinux;
     if (!FsToLinux(source, srcLinux)) {

@@ -61,6 +61,16 @@ struct CopyRunState {
     }
 };
 
+// Writes a shortcut (a desktop entry) named `link` that points to `source`
+// (full program paths). An existing `link` without CF_OVERWRITE_ALL in
+// `flags` asks OverwritePrompt (no Rename, no Append): Cancel or the close
+// box give -3, "All" sets CF_OVERWRITE_ALL, "Skip" gives 1. A missing
+// shortcut library says "The file QVSCUT32.DLL to create a shortcut was
+// not found!" and gives -2; a failed write "Couldn't create shortcut!" and
+// -1. 0 when the shortcut was written.
+int CreateShortcutFile(HWND owner, const std::string &source, const std::string &link,
+                       uint32_t &flags);
+
 // Copies (operation 1) or moves (3) `source` to `target` (full program paths;
 // `target` may change through Rename). `flags` is the run's ConfirmFlags.
 // With `postPercent` the item percent is posted instead of sent. `run` (may

@@ -654,12 +654,6 @@ void RunCopyMove(CopyRequest &req) {
         return;
     CopyRun run(req);
     run.side = req.SourcePanel;
-    if (req.Operation == OpShortcut) {
-        // Shortcuts are not made by this engine yet.
-        MessageBox(req.Owner, "Function not implemented!", kProductCaption, MB_OK);
-        UndoCaretSelection(req.Owner, run.side);
-        return;
-    }
     run.sourcePath = GetPanelRawPath(run.side);
     AppendBackslash(run.sourcePath);
     ReadConfirmations(run.flags);
@@ -745,6 +739,9 @@ void RunCopyMove(CopyRequest &req) {
                 newName = ask.input;
             }
             std::string targetFull = run.targetDir + newName;
+            if (req.Operation == OpShortcut &&
+                !(newName.size() >= 8 && newName.compare(newName.size() - 8, 8, ".desktop") == 0))
+                targetFull += ".desktop"; // a shortcut is a desktop entry beside the name
             bool done = false;
             if (req.Operation == OpMove && OnSameFileSystem(sourceFull, run.targetDir) &&
                 !(netwareFix &&
@@ -767,7 +764,7 @@ void RunCopyMove(CopyRequest &req) {
             }
             if (!done) {
                 int result = 0;
-                if (isDir) {
+                if (isDir && req.Operation != OpShortcut) {
                     if (!run.RefuseIntoItself(sourceFull, targetFull)) {
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                         result = run.CopyDirectory(sourceFull, targetFull);

@@ -15,14 +15,6 @@ namespace {
 
 constexpr size_t kPromptNameLength = 25;
 
-// No lower-case letter.
-bool AllUpper(const std::string &s) {
-    for (char c : s)
-        if (IsAsciiLower(c))
-            return false;
-    return true;
-}
-
 } // namespace
 
 CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, HWND owner,
@@ -59,15 +51,9 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
         int id = operation == OpCopy ? 96 : operation == OpShortcut ? 194 : 97;
         plan.prompt = FormatTextV(TextById(id), plan.itemCount);
     }
-    if (operation == OpShortcut) {
-        std::string dirPart(DirPartOf(plan.target));
-        std::string namePart(LeafOf(plan.target));
-        size_t firstDot = namePart.find('.');
-        bool upper = AllUpper(namePart.substr(0, firstDot));
-        size_t lastDot = namePart.find_last_of('.');
-        if (lastDot != std::string::npos)
-            namePart.erase(lastDot);
-        plan.target = dirPart + namePart + (upper ? ".LNK" : ".lnk");
+    if (operation == OpShortcut && plan.target.find("*.*") == std::string::npos) {
+        // A shortcut is a desktop entry: the whole name with ".desktop".
+        plan.target += ".desktop";
     }
     if (byMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, MainIniPath) == 0)
         plan.form = CopyDialogForm::None;

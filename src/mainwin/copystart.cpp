@@ -113,11 +113,6 @@ void InstallCopyEngineHooks() {
 void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
     const int src = SourceSide, tgt = TargetSide();
     const HWND me = Handle();
-    if (kind == KindShortcut) {
-        // Shortcuts come with the shortcut library.
-        NotImplemented(*this);
-        return;
-    }
     InstallCopyEngineHooks();
     std::string target = GetPanelRawPath(tgt);
     if (Panels[tgt].viewMode == ViewTree)

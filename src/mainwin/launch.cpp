@@ -8,6 +8,7 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "panel/panelread.h"
+#include "platform/core/assoc.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
@@ -16,6 +17,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/filesys.h"
+#include "shared/shellsvc.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -34,6 +36,19 @@
 namespace {
 
 constexpr const char *kCaption = "Quorvane";
+// Texts of the start messages and the item keys.
+constexpr int kTextNoMemory = 30008;
+constexpr int kTextFileNotFound = 30002;
+constexpr int kTextPathNotFound = 30009;
+constexpr int kTextWrongVersion = 30010;
+constexpr int kTextUnknownFormat = 30011;
+constexpr int kTextCannotRun = 30012;
+constexpr int kTextPackerMissing = 627;
+constexpr int kKeyMenu = 1056;
+constexpr int kKeyCmd = 1057;
+constexpr int kKeyParam = 1058;
+constexpr int kKeyPath = 1059;
+constexpr int kKeyIconic = 1061;
 constexpr unsigned MB_ICONWARNING = MB_ICONEXCLAMATION;
 
 bool IsPlaceholderLetter(char c) {
@@ -121,6 +136,13 @@ std::string Trim(const std::string &text) {
     return text.substr(b, e - b + 1);
 }
 
+std::string Lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
 bool IsFolder(const std::string &linuxPath) {
     struct stat st;
     return !linuxPath.empty() && ::stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -146,8 +168,9 @@ bool NamesAFile(std::string candidate, const std::string &workDir) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string ItemKey(int textId, int item) {
-    return FormatTextV(TextById(textId), item);
+// The key of item `item` from its pattern ("cmd%i").
+std::string ItemKey(const std::string &pattern, int item) {
+    return FormatTextV(pattern, item);
 }
 
 // The caret entry's name of a panel ("" for "..", none, or a bad index).
@@ -272,29 +295,14 @@ void ChangeDirForItem(HWND owner, std::string arg, const std::string &otherPath)
 int ShowStartErrorWith(HWND owner, int result, bool packer) {
     if (result < 0 || result > 31)
         return result;
-    int id;
-    switch (result) {
-    case 0:
-        id = 30008;
-        break;
-    case 2:
-    case 3:
-        id = packer ? 627 : (result == 2 ? 30002 : 30009);
-        break;
-    case 10:
-    case 15:
-        id = 30010;
-        break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-        id = 30011;
-        break;
-    default:
-        id = 30012;
-        break;
-    }
+    const bool missing = result == 2 || result == 3;
+    const int id = packer && missing              ? kTextPackerMissing
+                   : result == 0                  ? kTextNoMemory
+                   : result == 2                  ? kTextFileNotFound
+                   : result == 3                  ? kTextPathNotFound
+                   : result == 10 || result == 15 ? kTextWrongVersion
+                   : result >= 11 && result <= 14 ? kTextUnknownFormat
+                                                  : kTextCannotRun;
     MessageBox(owner, TextById(id), kCaption, MB_ICONWARNING);
     return result;
 }
@@ -348,8 +356,7 @@ std::vector<std::string> ExpandItemParameters(const std::string &params,
             } else if (IsPlaceholderLetter(params[i + 1])) {
                 char letter = params[++i];
                 std::string value = PlaceholderValue(letter, values);
-                if (word.empty() && IsNamePlaceholder(letter) && !value.empty() &&
-                    value[0] == '-')
+                if (word.empty() && IsNamePlaceholder(letter) && !value.empty() && value[0] == '-')
                     word = "./";
                 word += value;
             } else {
@@ -468,8 +475,10 @@ std::string WriteItemListFile(int side, bool withoutPath, bool &failed) {
 
 int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &section, int item,
                    bool clicked) {
-    std::string cmd = ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1057, item), "", iniFile));
-    std::string params = GetPrivateProfileString(section, ItemKey(1058, item), "", iniFile);
+    std::string cmd = ExpandEnvVars(
+        GetPrivateProfileString(section, ItemKey(TextById(kKeyCmd), item), "", iniFile));
+    std::string params =
+        GetPrivateProfileString(section, ItemKey(TextById(kKeyParam), item), "", iniFile);
     const int side = SourceSide;
     int caret = GetPanelCaret(side);
     if (!clicked) {
@@ -500,8 +509,9 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
             FsRemoveFile(listFile);
         listFile.clear();
     };
-    std::string path = ExpandEnvVars(GetPrivateProfileString(section, ItemKey(1059, item), "", iniFile));
-    int iconic = GetPrivateProfileInt(section, ItemKey(1061, item), 0, iniFile);
+    std::string path = ExpandEnvVars(
+        GetPrivateProfileString(section, ItemKey(TextById(kKeyPath), item), "", iniFile));
+    int iconic = GetPrivateProfileInt(section, ItemKey(TextById(kKeyIconic), item), 0, iniFile);
 
     bool ask = !params.empty() && params[0] == '?';
     if (ask)
@@ -599,7 +609,8 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
     SplitItemCommand(cmd, workLinux, program, args);
     args.insert(args.end(), words.begin(), words.end());
     std::string ext = ExtensionOf(program.substr(program.find_last_of("/\\") + 1));
-    std::string verb = "open";
+    bool registered = false;
+    std::string verb = Lower(ext) == "bat" ? "open" : DefaultVerbOf(ext, registered);
     int show = iconic == 0 ? SW_SHOWNORMAL : iconic > 0 ? SW_SHOWMINIMIZED : SW_SHOWMAXIMIZED;
     const bool wait = !listFile.empty();
     ProgramHandle handle = 0;
@@ -616,6 +627,39 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
     }
     CloseProgramHandle(handle);
     return rc;
+}
+
+std::string DefaultVerbOf(const std::string &extension, bool &registered) {
+    registered = false;
+    if (extension.empty())
+        return "open";
+    std::string key = extension[0] == '.' ? extension : "." + extension;
+    if (!AssociationKeyExists(key))
+        return "open";
+    registered = true;
+    std::string type;
+    if (QueryRegistryValue32(HKEY_CLASSES_ROOT, key, "", type) != 0 || type.empty()) {
+        if (AssociationKeyExists(key + "\\shell"))
+            return "open";
+        registered = false;
+        return {};
+    }
+    if (!AssociationKeyExists(type))
+        return "open";
+    std::string def;
+    if (QueryRegistryValue32(HKEY_CLASSES_ROOT, type + "\\shell", "", def) != 0)
+        return "open";
+    def = def.substr(0, def.find(','));
+    if (!def.empty() && AssociationKeyExists(type + "\\shell\\" + def))
+        return def;
+    if (AssociationKeyExists(type + "\\shell\\open"))
+        return def.empty() ? "open" : "Open";
+    std::vector<std::string> verbs = AssociationSubkeys(type + "\\shell");
+    if (verbs.empty()) {
+        registered = false;
+        return {};
+    }
+    return verbs.front();
 }
 
 int ShowStartError(HWND owner, int result) {
@@ -637,7 +681,8 @@ void WriteIniString(const std::string &section, const std::string &key, const st
 
 std::string DefaultBarFile() {
     std::string def = LinuxToProgram(FindBesideProgram("default.bar"));
-    return ExpandEnvVars(GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
+    return ExpandEnvVars(
+        GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
 }
 
 std::string BarCacheName(const std::string &barFile) {
@@ -653,7 +698,8 @@ std::string DefaultIconLibrary() {
 }
 
 std::string MainMenuFile() {
-    std::string value = GetPrivateProfileString("Configuration", "Mainmenu", "", MainSettingsFile());
+    std::string value =
+        GetPrivateProfileString("Configuration", "Mainmenu", "", MainSettingsFile());
     if (value.empty())
         return {};
     if ((value.size() >= 2 && value[1] == ':') || value.rfind("\\\\", 0) == 0 || value[0] == '/')
@@ -706,7 +752,8 @@ void BuildStartMenu(TQORVANMAIN &window) {
     std::vector<QMenu *> levels{start};
     int i = 1;
     for (;; ++i) {
-        std::string caption = GetPrivateProfileString("user", ItemKey(1056, i), "", ini);
+        std::string caption =
+            GetPrivateProfileString("user", ItemKey(TextById(kKeyMenu), i), "", ini);
         if (caption.empty())
             break;
         QMenu *current = levels.back();
@@ -726,13 +773,16 @@ void BuildStartMenu(TQORVANMAIN &window) {
             continue;
         }
         QAction *a = current->addAction(QString::fromStdString(caption));
-        a->setShortcut(StartMenuKey(GetPrivateProfileInt("user", "key" + std::to_string(i), -1, ini)));
+        a->setShortcut(
+            StartMenuKey(GetPrivateProfileInt("user", "key" + std::to_string(i), -1, ini)));
         a->setShortcutContext(Qt::WindowShortcut);
-        int command = ResolveCommand(GetPrivateProfileString("user", ItemKey(1057, i), "", ini), names);
+        int command = ResolveCommand(
+            GetPrivateProfileString("user", ItemKey(TextById(kKeyCmd), i), "", ini), names);
         TQORVANMAIN *w = &window;
         if (command > 0) {
             a->setProperty("tag", command);
-            QObject::connect(a, &QAction::triggered, w, [w, command] { w->ExecuteCommand(command, 0); });
+            QObject::connect(a, &QAction::triggered, w,
+                             [w, command] { w->ExecuteCommand(command, 0); });
         } else {
             a->setProperty("tag", 700 + i);
             QObject::connect(a, &QAction::triggered, w, [w, i] {

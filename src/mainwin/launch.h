@@ -72,6 +72,13 @@ std::string WriteItemListFile(int side, bool withoutPath, bool &failed);
 int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &section, int item,
                    bool clicked);
 
+// The verb a file type is started with: "open" when the extension is not
+// registered (`registered` false); otherwise the type's default verb when
+// that verb exists, else "open" ("Open" when a default was named) when the
+// type has it, else its first verb; empty with `registered` false when the
+// type has none.
+std::string DefaultVerbOf(const std::string &extension, bool &registered);
+
 // The warning for a failed start (results 0 to 31), captioned "Quorvane";
 // other results pass silently. Returns `result`.
 int ShowStartError(HWND owner, int result);

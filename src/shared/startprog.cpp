@@ -1,10 +1,13 @@
 // The program starter (see startprog.h).
 #include "shared/startprog.h"
 
+#include "platform/core/assoc.h"
 #include "platform/core/spawn.h"
 #include "shared/filesys.h"
 
 #include <cerrno>
+#include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +37,32 @@ bool IsRunnable(const std::string &linuxPath, const struct stat &st) {
     return S_ISREG(st.st_mode) && ::access(linuxPath.c_str(), X_OK) == 0;
 }
 
-// The argument vector that opens a document: the desktop's opener.
-bool DocumentOpener(const std::string &, std::vector<std::string> &argv) {
+// The argument vector that runs `verb` on a document (or opens a URL): the
+// association table's command, else the desktop's opener.
+bool DocumentCommand(const std::string &path, const std::string &verb,
+                     std::vector<std::string> &argv) {
+    argv = AssociatedCommand(path, verb);
+    if (!argv.empty())
+        return true;
     std::string opener = FindProgramOnPath("xdg-open");
     if (opener.empty())
         return false;
-    argv = {opener};
+    argv = {opener, path};
+    return true;
+}
+
+// "scheme:" with a scheme of two or more letters (one letter is a drive).
+bool LooksLikeUrl(const std::string &text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
+    }
     return true;
 }
 
@@ -67,6 +90,15 @@ int StartProgram(HWND, const char *verb, const std::string &file,
     if (file.empty())
         return SPAWN_FILE_NOT_FOUND;
 
+    if (LooksLikeUrl(file)) {
+        if (!IsOpenableUrl(file))
+            return START_NO_ASSOCIATION;
+        std::vector<std::string> argv;
+        if (!DocumentCommand(file, "open", argv))
+            return START_NO_ASSOCIATION;
+        return Spawn(argv, dir, wait, handle);
+    }
+
     std::string path;
     if (IsBareName(file)) {
         path = FindProgramOnPath(file);
@@ -93,9 +125,8 @@ int StartProgram(HWND, const char *verb, const std::string &file,
         argv.insert(argv.end(), parameters.begin(), parameters.end());
     } else {
         std::string v = (verb && *verb) ? verb : "open";
-        if (!DocumentOpener(v, argv))
+        if (!DocumentCommand(path, v, argv))
             return START_NO_ASSOCIATION;
-        argv.push_back(path);
     }
     return Spawn(argv, dir, wait, handle);
 }
@@ -118,6 +149,15 @@ int RunShellCommand(HWND, const std::string &text, const std::string &directory,
     if (!WorkingFolder(directory, dir))
         return SPAWN_PATH_NOT_FOUND;
     return Spawn(ShellCommandArgv(text), dir, wait, handle);
+}
+
+bool IsOpenableUrl(const std::string &url) {
+    for (const char *scheme : {"http://", "https://", "ftp://", "mailto:"}) {
+        size_t n = std::strlen(scheme);
+        if (url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0)
+            return true;
+    }
+    return false;
 }
 
 std::string QuoteForShell(std::string_view name) {

@@ -45,7 +45,9 @@ constexpr ProgramHandle PROGRAM_NOT_WATCHED = 100;
 //   the user may execute runs as a program; any other existing file is a
 //   document and opens with the program the association table names for
 //   `verb` ("open" when `verb` is null or empty), else with xdg-open;
-// - a bare name: found on PATH, else taken as a file in `directory`.
+// - a bare name: found on PATH, else taken as a file in `directory`;
+// - an address ("scheme:..."): http, https, ftp and mailto go to the
+//   desktop's opener, any other scheme gives START_NO_ASSOCIATION.
 // `verb` null means "no verb" (the file is started as a program or
 // document all the same). Documents get no extra parameters from here.
 // With `wait` the program is watched and `handle` gets its handle (close it
@@ -54,6 +56,11 @@ constexpr ProgramHandle PROGRAM_NOT_WATCHED = 100;
 int StartProgram(HWND owner, const char *verb, const std::string &file,
                  const std::vector<std::string> &parameters, const std::string &directory, int show,
                  bool wait, ProgramHandle &handle);
+
+// True for the addresses that may be handed to the desktop: http, https and
+// ftp URLs and mailto addresses (scheme without regard to case). Links in
+// documents and typed addresses open only when this holds.
+bool IsOpenableUrl(const std::string &url);
 
 // Runs a command line in the program's own notation (SplitCommandWords of
 // platform/core/spawn.h: blanks separate, double quotes group): the first

@@ -5,6 +5,7 @@
 #include "fileops/copyfile.h"
 
 #include "fileops_testutil.h"
+#include "shared/call32.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -501,11 +502,16 @@ TEST_F(CopyFileTest, PreallocatedTargetEndsWithTheData) {
     EXPECT_EQ(Shell("stat -c %s " + Quote(L("bits"))), Shell("wc -c < " + Quote(source)));
 }
 
-TEST_F(CopyFileTest, ShortcutIsNotImplementedYet) {
+TEST_F(CopyFileTest, ShortcutsAreDesktopEntries) {
+    InitCall32(); // the shortcut library is reached through the bridge
     Write("s", "x");
-    EXPECT_EQ(Copy("s", "s.lnk", OpShortcut), CR_CANCELLED);
-    EXPECT_TRUE(dialogs.AskedContaining("Function not implemented!"));
-    EXPECT_FALSE(Exists("s.lnk"));
+    ASSERT_EQ(Copy("s", "s.desktop", OpShortcut), CR_DONE);
+    EXPECT_NE(Shell("cat " + Quote(L("s.desktop"))).find("URL=file://" + L("s")),
+              std::string::npos);
+    int status = 0;
+    Shell("desktop-file-validate " + Quote(L("s.desktop")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("cat " + Quote(L("s"))), "x"); // the target is untouched
 }
 
 } // namespace

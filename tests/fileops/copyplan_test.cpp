@@ -102,7 +102,7 @@ TEST_F(CopyPlanTest, Proposals) {
          {"Mixed.Txt"},
          0,
          false,
-         t + "Mixed.lnk",
+         t + "Mixed.Txt.desktop",
          "Create shortcut of \"Mixed.Txt\" as",
          CopyDialogForm::TargetAndMask},
         {"shortcut of an upper-case name",
@@ -110,7 +110,7 @@ TEST_F(CopyPlanTest, Proposals) {
          {"UPPER.TXT"},
          0,
          false,
-         t + "UPPER.LNK",
+         t + "UPPER.TXT.desktop",
          "Create shortcut of \"UPPER.TXT\" as",
          CopyDialogForm::TargetAndMask},
         // "\xE2" (the euro sign's first byte) is a small letter in ISO-8859-1.
@@ -119,7 +119,7 @@ TEST_F(CopyPlanTest, Proposals) {
          {"EURO\xE2\x82\xAC.TXT"},
          0,
          false,
-         t + "EURO\xE2\x82\xAC.LNK",
+         t + "EURO\xE2\x82\xAC.TXT.desktop",
          "Create shortcut of \"EURO\xE2\x82\xAC.TXT\" as",
          CopyDialogForm::TargetAndMask},
     };

@@ -9,6 +9,7 @@
 #include "mainwin/cmdnames.h"
 #include "mainwin/copystart.h"
 #include "panel/treecache.h"
+#include "shared/call32.h"
 #include "shared/startenv.h"
 #include "shared/widgets/filedlgs.h"
 #include "testutil/sandbox.h"
@@ -192,9 +193,7 @@ TEST_F(CopyKeys, ButtonsThatReachPartsNotBuiltYet) {
         bool copy;
         unsigned modifiers;
     } cases[] = {
-        {true, 1},     // Ctrl: shortcuts
-        {true, 1 | 4}, // Ctrl+Shift (Ctrl+Shift+F5): shortcuts too
-        {false, 4},    // Shift+F6 on one entry: rename in place
+        {false, 4}, // Shift+F6 on one entry: rename in place
     };
     for (const Case &c : cases) {
         dialogs_.asked.clear();
@@ -284,6 +283,79 @@ TEST_F(CopyKeys, EscStopsTheSizeCountButNotTheCopy) {
         ResetPanels();
         dialogsShown_ = 0;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The keys of a desktop entry file, in order ("" when it cannot be read).
+std::vector<std::string> EntryKeys(const std::filesystem::path &file) {
+    std::vector<std::string> keys;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '[')
+            keys.push_back(line.substr(0, line.find('=')));
+    return keys;
+}
+
+TEST_F(CopyKeys, CtrlF5AndTheShortcutCommandWriteValidDesktopEntries) {
+    InitCall32(); // the shortcut library is reached through the bridge
+    const bool savedShell = IsNewShell;
+    IsNewShell = true;
+    std::ofstream(leftDir_ / "odd\nname.txt") << "x";
+    TQORVANMAIN &w = Show();
+    struct Case {
+        const char *name;
+        bool byButton; // Ctrl with the copy button, else command 1004
+    } cases[] = {{"a.txt", true}, {"odd\nname.txt", false}, {"sub", true}};
+    for (const Case &c : cases) {
+        CaretOn(w, c.name);
+        AnswerCopyDialog(true);
+        if (c.byButton)
+            CopyButtonCommand(w, 1);
+        else
+            w.ExecuteCommand(1004, 0);
+        const std::filesystem::path link = rightDir_ / (std::string(c.name) + ".desktop");
+        ASSERT_TRUE(std::filesystem::exists(link)) << c.name;
+        // A folder is proposed as the target folder with "*.*".
+        EXPECT_EQ(proposed_, c.name == std::string("sub")
+                                 ? LinuxToProgram((rightDir_ / "*.*").string())
+                                 : LinuxToProgram(link.string()))
+            << c.name;
+        int status = 0;
+        const std::string out =
+            qvtest::Shell("desktop-file-validate '" + link.string() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(EntryKeys(link), (std::vector<std::string>{"Type", "Name", "URL", "Comment"}))
+            << c.name;
+    }
+    // No staging leftovers in the target folder.
+    for (const auto &e : std::filesystem::directory_iterator(rightDir_))
+        EXPECT_NE(e.path().filename().string().rfind(".qv~", 0), 0u) << e.path();
+    IsNewShell = savedShell;
+}
+
+TEST_F(CopyKeys, AnExistingShortcutIsReplacedOnlyWhenTheUserSaysSo) {
+    InitCall32(); // the shortcut library is reached through the bridge
+    const bool savedShell = IsNewShell;
+    IsNewShell = true;
+    const std::filesystem::path link = rightDir_ / "a.txt.desktop";
+    std::ofstream(link) << "mine";
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    // Skip (103) keeps it, Overwrite (101) replaces it.
+    QueueDialogAnswer(103);
+    AnswerCopyDialog(true);
+    CopyButtonCommand(w, 1);
+    EXPECT_EQ(qvtest::ReadFile(link.string()), "mine");
+    QueueDialogAnswer(101);
+    AnswerCopyDialog(true);
+    CopyButtonCommand(w, 1);
+    EXPECT_NE(qvtest::ReadFile(link.string()).find("Type=Link"), std::string::npos);
+    IsNewShell = savedShell;
+    ClearDialogAnswers();
 }
 
 } // namespace

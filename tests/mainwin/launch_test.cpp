@@ -70,8 +70,8 @@ TEST(ItemParameters, PlaceholdersCountOnlyUnescaped) {
     struct Case {
         const char *text, *ph;
         bool has;
-    } cases[] = {{"%N", "%N", true},   {"%%N", "%N", false}, {"%%%N", "%N", true},
-                 {"%n", "%N", false},  {"x%", "%N", false},  {"%%%%L", "%L", false},
+    } cases[] = {{"%N", "%N", true},    {"%%N", "%N", false}, {"%%%N", "%N", true},
+                 {"%n", "%N", false},   {"x%", "%N", false},  {"%%%%L", "%L", false},
                  {"a %L b", "%L", true}};
     for (const Case &c : cases)
         EXPECT_EQ(HasPlaceholder(c.text, c.ph), c.has) << c.text << " " << c.ph;
@@ -205,8 +205,8 @@ TEST_F(LaunchWindow, ListFilesArePrivateCompleteAndGoWhenTheProgramEnds) {
     } cases[] = {{1, true}, {2, false}};
     for (const Case &c : cases) {
         ASSERT_EQ(RunItemCommand(w.Handle(), Ini(), "user", c.item, true), START_OK);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return access((out_ + ".name").c_str(), F_OK) == 0; },
-                                    5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return access((out_ + ".name").c_str(), F_OK) == 0; }, 5000));
         std::string listPath = qvtest::ReadFile(out_ + ".name");
         EXPECT_EQ(listPath.rfind(temp_ + "/CMD", 0), 0u) << listPath;
         // In the listing order of the panel.
@@ -215,8 +215,8 @@ TEST_F(LaunchWindow, ListFilesArePrivateCompleteAndGoWhenTheProgramEnds) {
             if (std::find(chosen.begin(), chosen.end(), n) != chosen.end())
                 expect += (c.withPath ? leftDir_.string() + "/" : "") + n +
                           (n == "sub" ? "/" : "") + "\n";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return access((out_ + ".list").c_str(), F_OK) == 0; },
-                                    5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return access((out_ + ".list").c_str(), F_OK) == 0; }, 5000));
         EXPECT_EQ(qvtest::ReadFile(out_ + ".list"), expect);
         // Removed once the program has ended.
         EXPECT_TRUE(QTest::qWaitFor([&] { return access(listPath.c_str(), F_OK) != 0; }, 5000));
@@ -257,12 +257,18 @@ TEST_F(LaunchWindow, StartErrorsShowInTheRealBox) {
     struct Case {
         int result;
         const char *text; // nullptr: no box
-    } cases[] = {{0, "Not enough memory!"},     {2, "File not found!"},
-                 {3, "Search path not found!"}, {10, "Wrong Windows version!"},
-                 {15, "Wrong Windows version!"}, {11, "Unknown file format!"},
-                 {14, "Unknown file format!"},  {5, "Error executing program!"},
-                 {31, "Error executing program!"}, {32, nullptr},
-                 {33, nullptr},                 {-1, nullptr}};
+    } cases[] = {{0, "Not enough memory!"},
+                 {2, "File not found!"},
+                 {3, "Search path not found!"},
+                 {10, "Wrong Windows version!"},
+                 {15, "Wrong Windows version!"},
+                 {11, "Unknown file format!"},
+                 {14, "Unknown file format!"},
+                 {5, "Error executing program!"},
+                 {31, "Error executing program!"},
+                 {32, nullptr},
+                 {33, nullptr},
+                 {-1, nullptr}};
     for (const Case &c : cases) {
         std::string shown;
         bool answered = false;
@@ -321,18 +327,21 @@ TEST_F(LaunchWindow, EditedParametersAreSplitAsTheUserQuotedThem) {
 TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
     std::filesystem::create_directories(rightDir_ / "deeper");
     User("cmd1=cd *.txt\r\n"
-         "cmd2=CD " + (leftDir_ / "sub").string() + "\r\npath2=CD " + (rightDir_ / "deeper").string() +
+         "cmd2=CD " +
+         (leftDir_ / "sub").string() + "\r\npath2=CD " + (rightDir_ / "deeper").string() +
          "\r\ncmd3=cd\r\nparam3=%T\r\n");
     TQORVANMAIN &w = Show();
     w.ActivatePanel(LeftSide);
     EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 1, true), START_OK);
     EXPECT_EQ(Panels[LeftSide].mask, "*.txt");
     EXPECT_EQ(Panels[LeftSide].filter, FilterUser);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        Words n = Names(LeftSide);
-        return std::find(n.begin(), n.end(), "b.bin") == n.end() &&
-               std::find(n.begin(), n.end(), "a.txt") != n.end();
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Words n = Names(LeftSide);
+            return std::find(n.begin(), n.end(), "b.bin") == n.end() &&
+                   std::find(n.begin(), n.end(), "a.txt") != n.end();
+        },
+        5000));
     EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 2, true), START_OK);
     EXPECT_EQ(GetPanelPath(LeftSide), LinuxToProgram((leftDir_ / "sub").string()) + "\\");
     EXPECT_EQ(GetPanelPath(RightSide), LinuxToProgram((rightDir_ / "deeper").string()) + "\\");
@@ -344,7 +353,8 @@ TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
 
 TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
     User("cmd1=FTPOPEN mysession\r\ncmd2=ZIPFROMLIST -a x.zip\r\nparam2=%L\r\n"
-         "cmd3=CM_LIST " + (leftDir_ / "a.txt").string() + "\r\n");
+         "cmd3=CM_LIST " +
+         (leftDir_ / "a.txt").string() + "\r\n");
     TQORVANMAIN &w = Show();
     w.ActivatePanel(LeftSide);
     CaretOn(LeftSide, "a.txt");
@@ -358,8 +368,11 @@ TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
 }
 
 TEST_F(LaunchWindow, TheStartMenuComesFromUserAndItsKeysRunEntries) {
-    User("menu1=&Record\r\ncmd1=" + rec_ + "\r\nparam1=one\r\nkey1=1\r\n"
-         "menu2=-Tools\r\nmenu3=Inner\r\ncmd3=" + rec_ + "\r\nparam3=inner\r\nkey3=14\r\n"
+    User("menu1=&Record\r\ncmd1=" + rec_ +
+         "\r\nparam1=one\r\nkey1=1\r\n"
+         "menu2=-Tools\r\nmenu3=Inner\r\ncmd3=" +
+         rec_ +
+         "\r\nparam3=inner\r\nkey3=14\r\n"
          "menu4=--\r\nmenu5=-\r\nmenu6=Reread\r\ncmd6=cm_RereadSource\r\n"
          "menu8=never shown\r\n");
     TQORVANMAIN &w = Show();
@@ -385,7 +398,8 @@ TEST_F(LaunchWindow, TheStartMenuComesFromUserAndItsKeysRunEntries) {
     w.activateWindow();
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F1, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(Take().args, Words{"one"});
-    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F2,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(Take().args, Words{"inner"});
     // Clicking the entry runs it too.
     start->actions()[0]->trigger();
@@ -398,6 +412,38 @@ TEST_F(LaunchWindow, ARestrictedInterfaceHasNoStartMenu) {
     for (QAction *a : w.menuBar()->actions())
         if (a->text() == "&Start")
             EXPECT_FALSE(a->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LaunchWindow, DefaultVerbsComeFromTheAssociationTable) {
+    WriteConfig("associations.ini", "[.one]\n@=onefile\n[onefile\\shell]\n@=edit,x\n"
+                                    "[onefile\\shell\\edit]\n"
+                                    "[.two]\n@=twofile\n[twofile\\shell]\n@=gone\n"
+                                    "[twofile\\shell\\open]\n"
+                                    "[.three]\n@=threefile\n[threefile\\shell]\n@=\n"
+                                    "[threefile\\shell\\print]\n"
+                                    "[.four]\n@=fourfile\n[fourfile\\shell]\n@=\n"
+                                    "[.seven]\n@=sevenfile\n[sevenfile\\shell]\n"
+                                    "[.five]\n[.five\\shell]\n"
+                                    "[.six]\n");
+    ResetLocationsForTests();
+    struct Case {
+        const char *ext;
+        const char *verb;
+        bool registered;
+    } cases[] = {{"", "open", false},    {"one", "edit", true},
+                 {".two", "Open", true}, {"three", "print", true},
+                 {"four", "", false},    {"five", "open", true},
+                 {"six", "", false},     {"seven", "open", true},
+                 {"txt", "open", true},  {"qv-unknown-ext", "open", false}};
+    for (const Case &c : cases) {
+        bool registered = !c.registered;
+        EXPECT_EQ(DefaultVerbOf(c.ext, registered), c.verb) << c.ext;
+        EXPECT_EQ(registered, c.registered) << c.ext;
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@ class StartProg : public ::testing::Test {
     void SetUp() override {
         dir_ = qvtest::MakeTempDir("qv-startprog");
         ASSERT_FALSE(dir_.empty());
+        saved_.Clear(kVars);
         qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir_, "config");
         ResetLocationsForTests();
         RescanDrives();
@@ -27,12 +28,12 @@ class StartProg : public ::testing::Test {
         rec_ = dir_ + "/rec tool.sh";
         qvtest::MakeRecorder(rec_, out_);
         mkdir((dir_ + "/bin").c_str(), 0755);
-        saved_.Clear(kVars);
         setenv("PATH", (dir_ + "/bin:/usr/bin:/bin").c_str(), 1);
         setenv("SHELL", "/bin/sh", 1);
     }
     void TearDown() override {
         saved_.Restore();
+        ResetLocationsForTests();
         qvtest::RemoveTree(dir_);
     }
     std::string Prog(const std::string &name) const { return LinuxToProgram(dir_ + "/" + name); }
@@ -47,7 +48,7 @@ class StartProg : public ::testing::Test {
         return qvtest::ReadRecording(out_);
     }
 
-    static constexpr const char *kVars[] = {"PATH", "SHELL"};
+    static constexpr const char *kVars[] = {"PATH", "SHELL", "QUORVANE_CONFIG_DIR"};
     qvtest::SavedEnv saved_;
     std::string dir_, out_, rec_;
 };
@@ -105,6 +106,44 @@ TEST_F(StartProg, DocumentsOpenWithTheDesktopOpener) {
     EXPECT_EQ(StartProgram(0, "open", Prog("-read me.txt"), {}, dir_, SW_SHOWNORMAL, true, h),
               START_NO_ASSOCIATION);
     EXPECT_EQ(h, 0u);
+}
+
+TEST_F(StartProg, DocumentsRunTheCommandOfTheirTypeForTheVerb) {
+    qvtest::WriteFile(dir_ + "/config/associations.ini",
+                      "[.qvdoc]\n@=qvdoc\n[qvdoc\\shell\\edit\\command]\n@=\"" + rec_ +
+                          "\" --file=%1 -x\n");
+    ResetLocationsForTests();
+    qvtest::WriteFile(dir_ + "/$(touch canary) it's.qvdoc", "doc");
+    ProgramHandle h = 0;
+    qvtest::Recorded r = Wait(StartProgram(0, "edit", Prog("$(touch canary) it's.qvdoc"), {}, dir_,
+                                           SW_SHOWNORMAL, true, h),
+                              h);
+    EXPECT_EQ(r.args,
+              (std::vector<std::string>{"--file=" + dir_ + "/$(touch canary) it's.qvdoc", "-x"}));
+    EXPECT_NE(access((dir_ + "/canary").c_str(), F_OK), 0);
+}
+
+TEST_F(StartProg, OnlyWebAndMailAddressesOpen) {
+    qvtest::MakeRecorder(dir_ + "/bin/xdg-open", out_);
+    struct Case {
+        const char *url;
+        bool opens;
+    } cases[] = {{"http://example.org/a b", true}, {"HTTPS://example.org/", true},
+                 {"ftp://host/file", true},        {"mailto:someone@example.org", true},
+                 {"file:///etc/passwd", false},    {"javascript:alert(1)", false},
+                 {"smb://host/share", false},      {"x-scheme-handler:evil", false}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(IsOpenableUrl(c.url), c.opens) << c.url;
+        ProgramHandle h = 0;
+        int rc = StartProgram(0, "open", c.url, {}, dir_, SW_SHOWNORMAL, true, h);
+        if (c.opens) {
+            EXPECT_EQ(Wait(rc, h).args, std::vector<std::string>{c.url});
+            unlink(out_.c_str());
+        } else {
+            EXPECT_EQ(rc, START_NO_ASSOCIATION) << c.url;
+            EXPECT_FALSE(qvtest::ReadRecording(out_, 50).ran) << c.url;
+        }
+    }
 }
 
 TEST_F(StartProg, FailuresGiveTheStartErrorNumbers) {

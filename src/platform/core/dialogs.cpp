@@ -107,6 +107,8 @@ std::string ButtonsOf(const DialogRequest &req) {
         return joined;
     }
     case DialogKind::Input:
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
         return "OK|Cancel";
     }
     return {};
@@ -132,7 +134,7 @@ void AppendLog(const DialogRequest &req, int answer) {
         return;
     std::string line = EscapeDialogLogField(req.caption) + '\t' + EscapeDialogLogField(req.text) +
                        '\t' + EscapeDialogLogField(ButtonsOf(req)) + '\t' + std::to_string(answer);
-    if (req.kind == DialogKind::Input && answer == IDOK)
+    if (req.kind != DialogKind::MessageBox && req.kind != DialogKind::ButtonBox && answer == IDOK)
         line += '\t' + EscapeDialogLogField(req.input);
     AppendLogLine(path, line);
 }
@@ -143,6 +145,8 @@ int DefaultAnswer(const DialogRequest &req) {
         return (req.flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
     case DialogKind::ButtonBox:
     case DialogKind::Input:
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
         return 2;
     }
     return 2;
@@ -245,7 +249,8 @@ int AskDialog(DialogRequest &req) {
         source->pop_front();
         answer = a.answer;
         // An input dialog hands its text back only on OK.
-        if (req.kind == DialogKind::Input && answer == IDOK && a.hasText)
+        if (req.kind != DialogKind::MessageBox && req.kind != DialogKind::ButtonBox &&
+            answer == IDOK && a.hasText)
             req.input = a.text;
     } else if (s.provider != nullptr) {
         answer = s.provider->Ask(req);

@@ -19,7 +19,12 @@ constexpr unsigned MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATIO
 constexpr unsigned MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
-enum class DialogKind { MessageBox, ButtonBox, Input };
+// OpenFile and SaveFile are the common file dialogs: the caption is the
+// title, `text` the file mask ("*.txt", several separated by ";"), `input`
+// the Linux path to start from (a folder, or for SaveFile a folder and the
+// proposed name) and, answered with IDOK, the chosen file. SaveFile asks
+// before an existing file is chosen; OpenFile only offers existing files.
+enum class DialogKind { MessageBox, ButtonBox, Input, OpenFile, SaveFile };
 
 // The buttons of a button box: the captions in answer order (the first
 // answers 101) and how many of them stand in each of the at most three rows.

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -193,6 +195,34 @@ int AskInput(DialogRequest &req) {
     return IDOK;
 }
 
+// The common file dialogs: Qt's own widget dialog (not the desktop's), so
+// it behaves the same everywhere and answers keys in tests.
+int AskFile(DialogRequest &req) {
+    const bool save = req.kind == DialogKind::SaveFile;
+    QFileDialog dlg(WidgetOfHandle(req.owner), QString::fromUtf8(req.caption));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QString mask = QString::fromUtf8(req.text).trimmed();
+    if (!mask.isEmpty()) {
+        QString patterns = mask;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        dlg.setNameFilter(mask + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    QFileInfo start(QString::fromUtf8(req.input));
+    if (!req.input.empty() && start.isDir()) {
+        dlg.setDirectory(start.filePath());
+    } else if (!req.input.empty()) {
+        dlg.setDirectory(start.path());
+        if (save)
+            dlg.selectFile(start.fileName());
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return IDCANCEL;
+    req.input = dlg.selectedFiles().first().toStdString();
+    return IDOK;
+}
+
 } // namespace
 
 QString DialogText(const std::string &text) {
@@ -212,6 +242,9 @@ int QtDialogProvider::Ask(DialogRequest &req) {
         return AskButtonBox(req);
     case DialogKind::Input:
         return AskInput(req);
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
+        return AskFile(req);
     case DialogKind::MessageBox:
         break;
     }

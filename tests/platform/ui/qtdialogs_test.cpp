@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +312,80 @@ TEST(QtDialogs, OwnerHandleBecomesTheParentWindow) {
         EXPECT_EQ(dlg->parentWidget(), &owner);
         ButtonWithText(dlg, "OK")->click();
     });
+}
+
+} // namespace
+
+namespace {
+
+// A private folder with a few files for the file dialogs.
+std::string FileDialogFolder() {
+    char tmpl[] = "/tmp/qv-filedlg-XXXXXX";
+    std::string dir = mkdtemp(tmpl) ? tmpl : "";
+    for (const char *name : {"a.txt", "b.doc", "with blank.txt"})
+        std::fclose(std::fopen((dir + "/" + name).c_str(), "w"));
+    return dir;
+}
+
+std::function<void(QWidget *)> TypeName(const QString &name) {
+    return [name](QWidget *dlg) {
+        auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+TEST(FileDialogs, OpenTakesAnExistingFileTypedByTheUser) {
+    const std::string dir = FileDialogFolder();
+    DialogRequest req;
+    req.kind = DialogKind::OpenFile;
+    req.caption = "Pick";
+    req.text = "*.txt";
+    req.input = dir;
+    EXPECT_EQ(AskAndAct(req, TypeName(QStringLiteral("with blank.txt"))), IDOK);
+    EXPECT_EQ(req.input, dir + "/with blank.txt");
+    // Esc: nothing chosen, the start stays.
+    DialogRequest esc = req;
+    esc.input = dir;
+    EXPECT_EQ(AskAndAct(esc, Key(Qt::Key_Escape)), IDCANCEL);
+    EXPECT_EQ(esc.input, dir);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(FileDialogs, SaveProposesTheNameAndAsksBeforeReplacing) {
+    const std::string dir = FileDialogFolder();
+    DialogRequest req;
+    req.kind = DialogKind::SaveFile;
+    req.caption = "Save as";
+    req.text = "*.txt;*.doc";
+    req.input = dir + "/a.txt";
+    bool confirmed = false;
+    EXPECT_EQ(AskAndAct(req,
+                        [&](QWidget *dlg) {
+                            auto *edit =
+                                dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                            ASSERT_NE(edit, nullptr);
+                            EXPECT_EQ(edit->text(), QStringLiteral("a.txt"));
+                            // The question about the existing file, answered Yes.
+                            QTimer::singleShot(100, [&] {
+                                QWidget *box = QApplication::activeModalWidget();
+                                auto *question = qobject_cast<QMessageBox *>(box);
+                                if (question && box != dlg) {
+                                    confirmed = true;
+                                    question->button(QMessageBox::Yes)->click();
+                                } else {
+                                    dlg->close(); // no question came: end the test's dialog
+                                }
+                            });
+                            QTest::keyClick(edit, Qt::Key_Return);
+                        }),
+              IDOK);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(req.input, dir + "/a.txt");
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace
