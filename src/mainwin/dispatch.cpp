@@ -267,6 +267,19 @@ void ClearCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
     w.CmdLine->setEditText(QString());
 }
 
+// An older history entry (down the list), a newer one (up).
+void PreviousCommand(TQORVANMAIN &w, const Row &, int32_t) {
+    w.StepCommandHistory(false);
+}
+
+void NextCommand(TQORVANMAIN &w, const Row &, int32_t) {
+    w.StepCommandHistory(true);
+}
+
+void AddPathToCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
+    w.AppendPanelPathToCommandLine();
+}
+
 void SwitchLongNames(TQORVANMAIN &w, const Row &, int32_t) {
     SetLongNames(!LongNamesOn);
     WriteSwitch("UseLongNames", LongNamesOn);
@@ -387,6 +400,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_GotoParent, GotoParent},
     {cm_OpenDirOrArchive, OpenCaretDirectory},
     {cm_ClearCmdLine, ClearCommandLine},
+    {cm_PrevCommand, PreviousCommand},
+    {cm_NextCommand, NextCommand},
+    {cm_AddPathToCmdline, AddPathToCommandLine},
     {cm_SwitchLongNames, SwitchLongNames},
     {cm_SwitchHidSys, SwitchHiddenSystem},
     {cm_SwitchDirSort, SwitchDirSort},
@@ -427,8 +443,6 @@ constexpr int kPendingCommands[] = {
     cm_VisitHomepage, cm_About,
     // the editor, making directories and deleting
     cm_Edit, cm_MkDir, cm_Delete,
-    // the command line's history
-    cm_AddPathToCmdline, cm_NextCommand, cm_PrevCommand,
     // no command at all
     NotACommandShiftF10};
 
@@ -577,17 +591,33 @@ void TQORVANMAIN::AskCustomMask(int side) {
     SetPanelFilter(side, FilterUser);
 }
 
-// Opens the caret entry when it is a directory ("..": the parent, with the
-// caret on the folder that was left). Files are opened by the program
-// starter, which is not built yet.
+// Opens the caret entry: a directory is entered ("..": the parent, with the
+// caret on the folder that was left); a file is opened (openitem.cpp) unless
+// only directories are asked for. Files inside archives wait for the
+// archive readers.
 void TQORVANMAIN::OpenCaretEntry(int side, bool directoriesOnly) {
     PanelState &p = Panels[side];
     if (p.caret < 0 || p.caret >= p.collection->Count())
         return;
     const tfileitem &e = *p.collection->At(p.caret);
     if (!e.IsDirectory()) {
-        if (!directoriesOnly)
+        if (directoriesOnly)
+            return;
+        if (IsArchivePanel(side))
             NotImplemented();
+        else
+            OpenFileEntry(side, e, false);
+        return;
+    }
+    if (p.viewMode == ViewTree) {
+        // The tree stays; the other panel shows the folder under its caret.
+        std::string path = GetPanelPath(side);
+        AppendTreeCursorDir(side, path);
+        if (path.size() > 3)
+            RemoveBackslash(path);
+        const int other = 1 - side;
+        ShowPanelPath(other, path, 0, false);
+        UpdateSizeLine(other);
         return;
     }
     if (e.GetNameText() == "..") {

@@ -4,6 +4,8 @@
 // own word-editing keys; the drive boxes chosen by keyboard.
 #include "mainwin/mainwin.h"
 
+#include "mainwin/cmdline.h"
+
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/fonts.h"
@@ -180,9 +182,10 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
     const bool shift = mods & Qt::ShiftModifier;
     switch (a.special) {
     case KeySpecial::RunCommandLineOrOpen:
-        // Running the command line's text is not built yet: the key stays Enter.
-        if (!CmdLine->currentText().isEmpty())
-            return false;
+        if (!CmdLine->currentText().isEmpty()) {
+            ExecuteCommandLine(shift);
+            return true;
+        }
         if (!inList)
             return false;
         ExecuteCommand(cm_Return, 0);
@@ -460,15 +463,16 @@ void TQORVANMAIN::AppendCaretNameToCommandLine(bool withPath) {
     const PanelState &p = Panels[side];
     if (!IsValidItemIndex(p.caret, side))
         return;
+    // The name is one word of the command interpreter whatever it holds.
     std::string name;
     if (withPath) {
         name = GetPanelPath(side);
         AppendBackslash(name);
     }
     name += p.collection->At(p.caret)->GetNameText();
-    if (LongNamesOn && name.find(' ') != std::string::npos)
-        name = '"' + name + '"';
-    QString line = text + QString::fromStdString(name) + QLatin1Char(' ');
+    if (withPath)
+        name = PathForShell(name);
+    QString line = text + QString::fromStdString(ShellWord(name)) + QLatin1Char(' ');
     if (!LongNamesOn)
         line.truncate(119);
     CmdLine->setEditText(line);

@@ -8,6 +8,8 @@
 // alone; the paths it carries are only shown, never run.
 #include "mainwin/mainwin.h"
 
+#include "mainwin/tempwatch.h"
+
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -145,10 +147,14 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         OnDeviceChange();
         return 1;
     case WM_TIMER:
+        // Timer 1 watches the temporary copies and runs until none is left.
+        if (wParam == 1) {
+            TempFileWatchTimer(*this);
+            return 0;
+        }
         KillTimer(Handle(), unsigned(wParam));
         if (wParam == 7)
             DriveRecheck();
-        // Every other id belongs to the temporary-copy watcher, not built yet.
         return 0;
     case WM_ACTIVATE:
         OnActivate(wParam != 0);

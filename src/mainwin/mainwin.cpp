@@ -2,6 +2,8 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "mainwin/tempwatch.h"
+
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/drivefilter.h"
@@ -220,6 +222,8 @@ void TQORVANMAIN::FormCreate() {
     SplitPanel = new QWidget(client_);
     SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
     BuildBottomPanel();
+    LoadCommandHistory();
+    InstallTempCopyWatch();
     BuildMenu();
 
     LoadMainFonts(800);
@@ -378,6 +382,9 @@ void TQORVANMAIN::BuildBottomPanel() {
     AcceptAnyLength(CmdLine->lineEdit());
     CmdLine->setMaxVisibleItems(5);
     CmdLine->setInsertPolicy(QComboBox::NoInsert);
+    // No completion while typing: Enter must run what was typed, not a
+    // longer history entry the box filled in (Ctrl+Enter completes on demand).
+    CmdLine->setCompleter(nullptr);
     SetTag(CmdLine, 1001); // the form's tag of the control, not a command
     connect(CmdLine, &QComboBox::editTextChanged, this, [this] { UpdateCommandLineVisibility(); });
     // The function-key buttons carry their command in their tag; the Exit
@@ -886,6 +893,7 @@ void TQORVANMAIN::closeEvent(QCloseEvent *e) {
         KillTimer(Handle(), id);
     // A desktop window comes back where and as large as it was left.
     SaveForSessionEnd();
+    SaveCommandHistory();
     QMainWindow::closeEvent(e);
 }
 

@@ -115,6 +115,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void AskCustomMask(int side);
     void UpdateHeader(int side);
     void OpenCaretEntry(int side, bool directoriesOnly);
+    // Opening a file entry (openitem.cpp): an archive is listed, a program
+    // started, a document handed to its program.
+    void OpenFileEntry(int side, const tfileitem &e, bool forceArchive);
+    void OpenArchiveEntry(int side, const std::string &file);
     void ChangeDrive(int side, int letter);
     // The copy, rename/move and shortcut starters (kind 1, 3, 4).
     void StartCopyMove(int kind, bool ask);
@@ -222,7 +226,23 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     // Shows or hides the command line when it is shown only while in use.
     void UpdateCommandLineVisibility();
 
+    // The command line (cmdline.cpp). Enter with text: runs it from the
+    // source panel's folder; the text goes into the history first.
+    void ExecuteCommandLine(bool shift);
+    // Its history in [Command line history] of the main settings file
+    // (written unless [Configuration] SaveCommands is 0).
+    void LoadCommandHistory();
+    void SaveCommandHistory();
+    // The history entry before (up) or after the one the text begins.
+    void StepCommandHistory(bool up);
+    // The source panel's folder behind the command line's text.
+    void AppendPanelPathToCommandLine();
+
   private:
+    void AddCommandToHistory(const std::string &text);
+    void CommandLineChangeDir(int side, const std::string &dir, const std::string &argument);
+    void RunTypedCommand(const std::string &dir, const std::string &text, bool shift);
+
     QObject *keyPreview_ = nullptr;
     bool keyHandled_ = false;     // swallow the character of this key
     bool shiftSelecting_ = false; // a Shift range is being extended

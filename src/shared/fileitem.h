@@ -195,6 +195,17 @@ class tdeleteitem : public TObject {
     uint64_t Size;           // size when handed over
     uint16_t State = 33;
     uint8_t Kind;
+    // What the copy was at the hand-over beyond the DOS stamp, which sees
+    // neither changes within two seconds nor changes that keep the size:
+    // its full-precision time and a CRC-32 of its content. Stamped is false
+    // when it could not be read then.
+    bool Stamped = false;
+    int64_t TimeNs = 0;
+    uint32_t Crc = 0;
+    // For a copy of a remote file: which connection it came from (protocol,
+    // user and host), so that it never goes back to another server that now
+    // holds the slot.
+    std::string Connection;
 };
 
 // An entry of the association icon cache.

@@ -382,6 +382,13 @@ bool PathExists(const std::string &path) {
     return GetPathKind(path) != 0;
 }
 
+bool IsExecutableFile(const std::string &path) {
+    std::string linux;
+    FsStat st;
+    return FsToLinux(path, linux) && FsStatPath(linux, st) == 0 && st.isRegular &&
+           ::access(linux.c_str(), X_OK) == 0;
+}
+
 bool HasSubdirectories(const std::string &dir) {
     std::string linux;
     if (!FsToLinux(dir, linux))

@@ -92,6 +92,8 @@ void FindCloseEntry(TFindEntry &entry);
 int GetPathKind(const std::string &path);
 bool DirExists(const std::string &path);
 bool PathExists(const std::string &path);
+// A regular file (or a link to one) that this user may execute.
+bool IsExecutableFile(const std::string &path);
 bool HasSubdirectories(const std::string &dir);
 
 // ---- Current directories ----

@@ -30,13 +30,7 @@ class Keys : public MainWindowTest {
         std::ofstream(leftDir_ / "sub" / "inner.txt") << "x";
     }
 
-    // Left panel: .., sub, a.txt, b.bin, f1.txt ... f9.txt.
-    TQORVANMAIN &ShowLeft() {
-        TQORVANMAIN &w = Show();
-        w.P[LeftSide].list->setFocus();
-        QApplication::processEvents();
-        return w;
-    }
+    // Left panel (ShowLeft): .., sub, a.txt, b.bin, f1.txt ... f9.txt.
     int IndexOf(int side, const std::string &name) {
         const auto n = Names(side);
         return int(std::find(n.begin(), n.end(), name) - n.begin());
@@ -47,11 +41,6 @@ class Keys : public MainWindowTest {
             if (IsPanelItemSelected(side, i))
                 out.push_back(Names(side)[size_t(i)]);
         return out;
-    }
-    QWidget *Focus() { return QApplication::focusWidget(); }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(Focus(), Qt::Key(key), mods);
-        QApplication::processEvents();
     }
     // Characters typed one by one into whatever has the focus.
     void Type(const char *text) {

@@ -33,18 +33,6 @@ class PanelHostTest : public MainWindowTest {
         RescanDrives();
     }
 
-    // Runs `act` on each pass of the event loop (which, while the engine
-    // works, happens only inside its polls) until it returns true.
-    void EveryPass(std::function<bool()> act) {
-        auto *timer = new QTimer(window_.get());
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
-            if (act())
-                timer->stop();
-        });
-        timer->start();
-    }
-
     static TDLG2FILEACTIONMIN *OpenStatus() {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = dynamic_cast<TDLG2FILEACTIONMIN *>(w); d && d->isVisible() && !d->Closed)

@@ -1,6 +1,7 @@
 // A real start of the program block inside the test process: unit order,
 // exit order, the window, the work-folder clean-up, shell mode, the delay.
 #include "mainwin/programstart.h"
+#include "shared/startenv.h"
 
 #include "archive/tempdirs.h"
 #include "mainwin/mainwin.h"
@@ -23,6 +24,16 @@ namespace {
 
 class ProgramRun : public PrivateTree {
   protected:
+    // The start options a run took from its command line would otherwise
+    // reach the windows of later tests (their settings file, start folders).
+    void TearDown() override {
+        MainIniPath = "QORVAN.INI";
+        FtpIniPath = "qvx_ftp.ini";
+        StartDirLeft.clear();
+        StartDirRight.clear();
+        StartDelay = 0;
+        PrivateTree::TearDown();
+    }
     // Runs ProgramStart and closes the main window as soon as it is shown.
     int RunOnce(std::vector<std::string> args = {}) {
         TestApp();

@@ -14,10 +14,13 @@
 #include "shared/widgets/lbox.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // Records the questions and answers each with its default.
@@ -66,6 +69,31 @@ class MainWindowTest : public PrivateTree {
             [] { return GetPanelItemCount(LeftSide) > 0 && GetPanelItemCount(RightSide) > 0; },
             5000));
         return *window_;
+    }
+
+    // Shown, with the focus in the left panel's list.
+    TQORVANMAIN &ShowLeft() {
+        TQORVANMAIN &w = Show();
+        w.P[LeftSide].list->setFocus();
+        QApplication::processEvents();
+        return w;
+    }
+    QWidget *Focus() { return QApplication::focusWidget(); }
+    // A key pressed and released where the focus is.
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(Focus(), Qt::Key(key), mods);
+        QApplication::processEvents();
+    }
+    // Runs `act` on each pass of the event loop (which, while the program
+    // works, happens only inside its polls and dialogs) until it returns true.
+    void EveryPass(std::function<bool()> act) {
+        auto *timer = new QTimer(window_.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (act())
+                timer->stop();
+        });
+        timer->start();
     }
 
     std::string Ini() const { return (root_ / "config" / "QORVAN.INI").string(); }

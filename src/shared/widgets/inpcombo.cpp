@@ -19,23 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file) {
-    std::vector<std::string> list;
-    for (int n = 0; n < kHistoryMax; ++n) {
-        std::string v = GetPrivateProfileString(section, std::to_string(n), "", file);
-        if (v.empty())
-            break;
-        list.push_back(v);
-    }
-    return list;
-}
-
-std::string ProtectQuotes(const std::string &text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        return '"' + text + '"';
-    return text;
-}
-
 void StoreHistoryText(const std::string &section, const std::string &file, const std::string &text,
                       const std::vector<std::string> &loaded) {
     if (text.empty() || text[0] == '>')

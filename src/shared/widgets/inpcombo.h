@@ -4,6 +4,7 @@
 // 20 texts under the keys "0" to "19", "0" the most recent.
 #pragma once
 
+#include "shared/historylist.h"
 #include "shared/widgets/morvform.h"
 #include "shared/widgets/resfix.h"
 
@@ -17,10 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-constexpr int kHistoryMax = 20;
-
-// Reads keys "0".."19" up to the first empty or missing one.
-std::vector<std::string> ReadHistoryList(const std::string &section, const std::string &file);
 // Stores `text` as the most recent entry in front of the entries `loaded` (the
 // list as read when the dialog opened): a text already in the list moves to
 // the top, the oldest entry drops out of a full list, keys after the old
@@ -29,8 +26,6 @@ std::vector<std::string> ReadHistoryList(const std::string &section, const std::
 // with one more pair, because reading a settings value drops one pair.
 void StoreHistoryText(const std::string &section, const std::string &file, const std::string &text,
                       const std::vector<std::string> &loaded);
-// The form in which a history text is written.
-std::string ProtectQuotes(const std::string &text);
 
 class TInpComboDlg : public tMorvaForm {
     Q_OBJECT
