@@ -17,6 +17,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/shellsvc.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
@@ -588,8 +589,15 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
         }
         break;
     case List: {
+        // The file may be written as a Linux path.
+        std::string file = cmd.substr(8);
+        if (!InputPathToProgram(file)) {
+            ShowStartError(owner, 2);
+            dropList();
+            return START_OK;
+        }
         ListerFileList files;
-        files.names.push_back(cmd.substr(8));
+        files.names.push_back(file);
         OpenLister(owner, files);
         dropList();
         return START_OK;

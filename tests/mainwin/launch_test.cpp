@@ -11,6 +11,7 @@
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/recorder.h"
 #include "testutil/sandbox.h"
+#include "viewer/ui/lister.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,8 +191,12 @@ TEST_F(LaunchWindow, AFileDroppedOnAButtonArrivesWithItsPath) {
 TEST_F(LaunchWindow, ListFilesArePrivateCompleteAndGoWhenTheProgramEnds) {
     // The script keeps a copy of the list and tells where it was.
     std::string lister = (root_ / "lister.sh").string();
-    qvtest::WriteFile(lister, "#!/bin/sh\ncp \"$1\" '" + out_ + ".list'\nprintf '%s' \"$1\" > '" +
-                                  out_ + ".name'\nsleep 0.3\n");
+    // Each report is written beside its name and renamed, so the test never
+    // reads one half written.
+    qvtest::WriteFile(lister, "#!/bin/sh\ncp \"$1\" '" + out_ + ".list~' && mv '" + out_ +
+                                  ".list~' '" + out_ + ".list'\nprintf '%s' \"$1\" > '" + out_ +
+                                  ".name~' && mv '" + out_ + ".name~' '" + out_ +
+                                  ".name'\nsleep 0.3\n");
     chmod(lister.c_str(), 0755);
     User("cmd1=" + lister + "\r\nparam1=%L\r\ncmd2=" + lister + "\r\nparam2=%F %L\r\n");
     TQORVANMAIN &w = Show();
@@ -354,19 +359,38 @@ TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
 }
 
 TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
-    User("cmd1=FTPOPEN mysession\r\ncmd2=ZIPFROMLIST -a x.zip\r\nparam2=%L\r\n"
-         "cmd3=CM_LIST " +
-         (leftDir_ / "a.txt").string() + "\r\n");
+    User("cmd1=FTPOPEN mysession\r\ncmd2=ZIPFROMLIST -a x.zip\r\nparam2=%L\r\n");
     TQORVANMAIN &w = Show();
     w.ActivatePanel(LeftSide);
     CaretOn(LeftSide, "a.txt");
-    for (int item : {1, 2, 3}) {
+    for (int item : {1, 2}) {
         dialogs_.asked.clear();
         EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", item, true), START_OK) << item;
         ASSERT_EQ(dialogs_.asked.size(), 1u) << item;
         EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     }
     EXPECT_TRUE(TempFiles().empty()); // the list of ZIPFROMLIST is gone
+}
+
+// CM_LIST shows the named file in the viewer, whether it is written in the
+// program's form or as a Linux path.
+TEST_F(LaunchWindow, ViewerItemsShowTheirFile) {
+    const std::string linux = (leftDir_ / "a.txt").string();
+    User("cmd1=CM_LIST " + linux + "\r\ncmd2=CM_LIST " + LinuxToProgram(linux) + "\r\n");
+    TQORVANMAIN &w = Show();
+    for (int item : {1, 2}) {
+        dialogs_.asked.clear();
+        EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", item, true), START_OK) << item;
+        EXPECT_TRUE(dialogs_.asked.empty()) << item;
+        std::vector<TLister *> shown;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *l = dynamic_cast<TLister *>(t); l != nullptr && l->isVisible())
+                shown.push_back(l);
+        ASSERT_EQ(shown.size(), 1u) << item;
+        EXPECT_EQ(shown[0]->windowTitle().toStdString(),
+                  "Lister - [" + LinuxToProgram(linux) + "]");
+        delete shown[0];
+    }
 }
 
 TEST_F(LaunchWindow, TheStartMenuComesFromUserAndItsKeysRunEntries) {

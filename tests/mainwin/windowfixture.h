@@ -53,12 +53,23 @@ class MainWindowTest : public PrivateTree {
         WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ +
                                       "\r\n[right]\r\npath=" + rightProg_ + "\r\n" + extraIni_);
         ResetPanels();
+        ForgetHeldModifiers();
     }
     void TearDown() override {
         window_.reset();
         ResetPanels();
         SetDialogProvider(previousDialogs_);
         PrivateTree::TearDown();
+    }
+
+    // Simulated key releases leave the application believing the last
+    // released modifier is still held (its event carries the state from
+    // before the release), and commands read that state, so a Ctrl or Shift
+    // of an earlier test would change what the next one does. A release
+    // without modifiers sets it back.
+    static void ForgetHeldModifiers() {
+        QWidget nobody;
+        QTest::keyRelease(&nobody, Qt::Key_Shift, Qt::NoModifier);
     }
 
     // Creates and shows the window and waits until both panels were read.
