@@ -177,6 +177,14 @@ void Rename(TQORVANMAIN &w, const Row &, int32_t) {
     RenameCommand(w);
 }
 
+void MakeDirectory(TQORVANMAIN &w, const Row &, int32_t) {
+    MakeDirectoryCommand(w);
+}
+
+void Delete(TQORVANMAIN &w, const Row &, int32_t) {
+    DeleteCommand(w, false);
+}
+
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
     w.StartCopyMove(4, false);
 }
@@ -368,6 +376,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_EditStartMenu, StartMenuEditor},
     {cm_Copy, CopyButton},
     {cm_RenMov, RenameMoveButton},
+    {cm_MkDir, MakeDirectory},
+    {cm_Delete, Delete},
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
     {cm_BranchView, FlatView},
@@ -419,8 +429,8 @@ constexpr int kPendingCommands[] = {
     cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
-    // the viewer, the editor, making directories and deleting
-    cm_List, cm_Edit, cm_MkDir, cm_Delete,
+    // the viewer and the editor
+    cm_List, cm_Edit,
     // the command line's history
     cm_AddPathToCmdline, cm_NextCommand, cm_PrevCommand,
     // no command at all
