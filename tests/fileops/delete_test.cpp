@@ -17,10 +17,17 @@ constexpr int kAnswerDelete = 101, kAnswerAll = 102, kAnswerSkip = 103, kAnswerC
 
 class DeleteTest : public CopyMoveTest {
   protected:
+    qvtest::SavedEnv env;
+
     void SetUp() override {
         CopyMoveTest::SetUp();
+        env.Clear(std::vector<const char *>{"HOME", "XDG_DATA_HOME"});
         qvtest::UsePrivateHome(dir);
         TargetPanel("");
+    }
+    void TearDown() override {
+        CopyMoveTest::TearDown();
+        env.Restore();
     }
     // Runs the delete command on the source panel: for good with `shift`
     // (UseTrash is on by default), else into the Trash.
@@ -88,8 +95,8 @@ TEST_F(DeleteTest, TreeGoesForGoodAndLinksGoAsLinks) {
 // Each hostile name is deleted alone, beside decoys a pattern or a cut name
 // could hit; a Linux name holding a backslash is refused and named.
 TEST_F(DeleteTest, OnlyTheSelectedNameGoes) {
-    const std::vector<std::string> names = {
-        "with blank", "*", "?", "-rf", "trailing.", "new\nline", "a*b", "star*dir"};
+    const std::vector<std::string> names = {"with blank", "*",         "?",   "-rf",
+                                            "trailing.",  "new\nline", "a*b", "star*dir"};
     const std::vector<std::string> decoys = {"trailing", "a", "ab", "axb", "x", "with", "blank"};
     for (const std::string &victim : names) {
         SCOPED_TRACE(victim);
@@ -147,7 +154,9 @@ TEST_F(DeleteTest, OnlyTheSelectedNameGoes) {
 // Into the Trash (the test's own, through XDG_DATA_HOME): trash-list sees
 // each entry under its original path, trash-restore brings it back whole.
 TEST_F(DeleteTest, TrashKeepsWhatTrashRestoreBringsBack) {
-    if (Shell("command -v trash-list >/dev/null && command -v trash-restore >/dev/null && echo y") != "y")
+    if (Shell(
+            "command -v trash-list >/dev/null && command -v trash-restore >/dev/null && echo y") !=
+        "y")
         GTEST_SKIP() << "trash-cli is not installed";
     Mkdir("src");
     Mkdir("src/folder");
@@ -180,9 +189,9 @@ TEST_F(DeleteTest, TrashOnAnotherFileSystemUsesItsTopFolder) {
     dialogs.Answer(IDYES);
     Delete(false);
     EXPECT_FALSE(Exists("vol/on-tmpfs"));
-    EXPECT_EQ(Shell("cat " + Quote(L("vol/.Trash-" + std::to_string(::getuid()) +
-                                       "/files/on-tmpfs"))),
-              "t");
+    EXPECT_EQ(
+        Shell("cat " + Quote(L("vol/.Trash-" + std::to_string(::getuid()) + "/files/on-tmpfs"))),
+        "t");
     EXPECT_NE(TrashList().find(L("vol/on-tmpfs")), std::string::npos);
 }
 
