@@ -265,8 +265,8 @@ int DeleteRun::DeleteEntry(int index, tfileitem *e) {
         }
         if (!dirsWithoutAsking) {
             OpBeep(48);
-            int answer = AskButtonBox(progress, FormatTextV(TextById(11), ShortenPath(full)),
-                                      TextById(4));
+            int answer =
+                AskButtonBox(progress, FormatTextV(TextById(11), ShortenPath(full)), TextById(4));
             if (answer == 103)
                 return 0;
             if (answer == 102)
@@ -320,14 +320,14 @@ bool RemoveEmptyDirectory(const std::string &dirName) {
     return true;
 }
 
-int DeleteDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted,
-                        int64_t total, uint32_t &flags, CopyRunState *run) {
+int DeleteDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted, int64_t total,
+                        uint32_t &flags, CopyRunState *run) {
     bool stayed = false;
     return DeleteWalk(progress, dirName, deleted, total, flags, run, stayed);
 }
 
-int TrashDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted,
-                       int64_t total, uint32_t &flags, CopyRunState *run) {
+int TrashDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted, int64_t total,
+                       uint32_t &flags, CopyRunState *run) {
     return TrashWalk(progress, dirName, deleted, total, flags, run);
 }
 
@@ -360,8 +360,7 @@ void DeleteSelection(DeleteRequest &req) {
     run.side = req.SourcePanel;
     ReadConfirmations(run.flags);
     run.flags &= CF_READONLY_CONFIGURED | CF_HIDSYS_CONFIGURED;
-    run.dirsWithoutAsking =
-        GetPrivateProfileInt("Confirmation", "deleteDirs", 1, MainIniPath) == 0;
+    run.dirsWithoutAsking = GetPrivateProfileInt("Confirmation", "deleteDirs", 1, MainIniPath) == 0;
     run.sourcePath = GetPanelRawPath(run.side);
     AppendBackslash(run.sourcePath);
     run.recycle = req.Shift != UseTrash.Read();

@@ -42,14 +42,14 @@ bool RemoveEmptyDirectory(const std::string &dirName);
 // not 0 the progress bar shows deleted * 100 / total. What stays (with the
 // reason) is added to `run` (may be null). Returns 0, or -1 when the user
 // ended the run; everything not reached by then is untouched.
-int DeleteDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted,
-                        int64_t total, uint32_t &flags, CopyRunState *run = nullptr);
+int DeleteDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted, int64_t total,
+                        uint32_t &flags, CopyRunState *run = nullptr);
 
 // The same into the Trash: the folder goes whole, or, when something is
 // mounted below it, entry by entry around the mounts. A folder the Trash
 // refuses is deleted for good only after the user said so.
-int TrashDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted,
-                       int64_t total, uint32_t &flags, CopyRunState *run = nullptr);
+int TrashDirectoryTree(HWND &progress, const std::string &dirName, int64_t &deleted, int64_t total,
+                       uint32_t &flags, CopyRunState *run = nullptr);
 
 // The number of files of the selection of panel `side`, folders counted
 // through their content (links to folders as one file).
