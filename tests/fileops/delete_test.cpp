@@ -329,9 +329,10 @@ TEST_F(DeleteTest, MountInsideTheTreeIsLeftAndNamed) {
         Mkdir("src");
         Mkdir("src/tree");
         Write("src/tree/mine", "m");
-        if (!MountTmpfs("src/tree/mnt", "1m"))
+        // A blank in the mount point's name: the mount table writes it escaped.
+        if (!MountTmpfs("src/tree/mnt point", "1m"))
             GTEST_SKIP() << "tmpfs cannot be mounted here";
-        Write("src/tree/mnt/theirs", "t");
+        Write("src/tree/mnt point/theirs", "t");
         Mkdir("ro");
         Write("ro/locked", "l");
         Mkdir("src/tree/bound");
@@ -343,7 +344,7 @@ TEST_F(DeleteTest, MountInsideTheTreeIsLeftAndNamed) {
         dialogs.Answer(IDYES);
         dialogs.Answer(kAnswerDelete);
         Delete(!trash);
-        EXPECT_EQ(Read("src/tree/mnt/theirs"), "t");
+        EXPECT_EQ(Read("src/tree/mnt point/theirs"), "t");
         EXPECT_EQ(Read("ro/locked"), "l");
         EXPECT_EQ(Read("src/tree/bound/locked"), "l");
         EXPECT_FALSE(Exists("src/tree/mine"));
