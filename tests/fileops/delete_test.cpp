@@ -446,6 +446,12 @@ TEST_F(DeleteTest, MakeDirectoryPathCreatesEveryLevel) {
     EXPECT_TRUE(Exists("p/name with blank."));
     EXPECT_TRUE(dialogs.asked.empty());
 
+    // A "/" inside a name is no folder boundary of the program's paths.
+    MakeDirectoryPath("x/y", mainWnd, source);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Error: Directory [x/y]\rnot created!");
+    EXPECT_FALSE(Exists("p/x"));
+    dialogs.asked.clear();
     MakeDirectoryPath("one", mainWnd, source);
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].text, "Error: Directory [one]\rnot created!");
