@@ -31,7 +31,6 @@ constexpr int kTextBackslashName = 9016;
 constexpr int kTextStayed = 9101;
 constexpr int kTextMountedHere = 9102;
 constexpr int kTextSkipped = 9103;
-constexpr int kTextSomethingStayed = 9104;
 
 void Note(CopyRunState *run, const std::string &name, const std::string &reason) {
     if (run)
