@@ -61,10 +61,11 @@ struct CopyRunState {
     }
 };
 
-// The summary at the end of a run that left items out: the header text
-// `headerTextId` (with the number of items), then each item with its reason,
+// The summary at the end of a run that left items out: `header` (a text
+// with one %i for the number of items), then each item with its reason,
 // the first ten by name and the rest counted. Nothing when `items` is empty.
-void TellLeftOut(HWND owner, int headerTextId, const std::vector<CopyRunState::Skipped> &items);
+void TellLeftOut(HWND owner, const std::string &header,
+                 const std::vector<CopyRunState::Skipped> &items);
 
 // Copies (operation 1) or moves (3) `source` to `target` (full program paths;
 // `target` may change through Rename). `flags` is the run's ConfirmFlags.

@@ -198,7 +198,7 @@ bool CopyRun::RefuseIntoItself(const std::string &sourceFull, const std::string 
 
 // At the end of a run that had to leave items out: which, and why.
 void CopyRun::TellSkipped() {
-    TellLeftOut(req.Owner, kTextSkippedItems, state.skipped);
+    TellLeftOut(req.Owner, TextById(kTextSkippedItems), state.skipped);
 }
 
 void CopyRun::NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull) {

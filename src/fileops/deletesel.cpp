@@ -397,11 +397,11 @@ void DeleteSelection(DeleteRequest &req) {
         }
         if (run.DeleteEntry(i, e) < 0) {
             run.Finish(3);
-            TellLeftOut(req.Owner, kTextStayed, run.state.skipped);
+            TellLeftOut(req.Owner, TextById(kTextStayed), run.state.skipped);
             return;
         }
         SelectPanelItem(run.side, false, i);
     }
     run.FinishNormally();
-    TellLeftOut(req.Owner, kTextStayed, run.state.skipped);
+    TellLeftOut(req.Owner, TextById(kTextStayed), run.state.skipped);
 }
