@@ -20,8 +20,9 @@ enum ConfirmFlagBits : uint32_t {
     CF_READONLY_RUN = 32, // the run's working copy of bit 1
     CF_HIDSYS_RUN = 64,   // the run's working copy of bit 2
     CF_SKIP_UNREADABLE = 128,
-    CF_LOSS_CONTINUE = 256, // a move may drop metadata the target cannot keep
-    CF_LOSS_SKIP = 512,     // a move keeps every source whose metadata would be lost
+    CF_LOSS_CONTINUE = 256,      // a move may drop metadata the target cannot keep
+    CF_LOSS_SKIP = 512,          // a move keeps every source whose metadata would be lost
+    CF_ERASE_UNTRASHABLE = 1024, // delete for good what cannot go to the trash ("All")
 };
 
 // Answers of OverwritePrompt (100 + button); 2 when the box was closed.

@@ -657,3 +657,21 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         return DeleteOneFile(progress, source, false, flags);
     }
 }
+
+void TellLeftOut(HWND owner, const std::string &header,
+                 const std::vector<CopyRunState::Skipped> &items) {
+    if (items.empty())
+        return;
+    // Items named one by one; the last line of a longer list counts the rest.
+    constexpr size_t kSummaryLines = 10;
+    constexpr int kTextAndMore = 9018;
+    std::string text = FormatTextV(header, int(items.size())) + "\r";
+    for (size_t i = 0; i < items.size() && i < kSummaryLines; ++i) {
+        std::string line = ShortenPath(items[i].name) + ": " + items[i].reason;
+        if (i + 1 == kSummaryLines && items.size() > kSummaryLines)
+            line = FormatTextV(TextById(kTextAndMore), line, int(items.size() - kSummaryLines));
+        text += "\r" + line;
+    }
+    OpBeep(48);
+    MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+}

@@ -70,6 +70,11 @@ struct CopyRunState {
 // -1. 0 when the shortcut was written.
 int CreateShortcutFile(HWND owner, const std::string &source, const std::string &link,
                        uint32_t &flags);
+// The summary at the end of a run that left items out: `header` (a text
+// with one %i for the number of items), then each item with its reason,
+// the first ten by name and the rest counted. Nothing when `items` is empty.
+void TellLeftOut(HWND owner, const std::string &header,
+                 const std::vector<CopyRunState::Skipped> &items);
 
 // Copies (operation 1) or moves (3) `source` to `target` (full program paths;
 // `target` may change through Rename). `flags` is the run's ConfirmFlags.

@@ -31,55 +31,10 @@ constexpr int kTextUnreadableFolder = 9002;
 constexpr int kTextSkippedItems = 9003;
 constexpr int kTextFileInTheWay = 9007;
 constexpr int kTextBackslashName = 9016;
-constexpr int kTextAndMore = 9018;
-// Items the summary at the end of a run names one by one.
-constexpr size_t kSummaryLines = 10;
-
-// A name a plain listing holds whole: a Linux name with a backslash cannot
-// be handed to the file system in the program's path form.
-bool NameHasBackslash(const std::string &name) {
-    return name.find('\\') != std::string::npos;
-}
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
     return TextById(operation == OpCopy ? 113 : operation == OpMove ? 114 : 195);
-}
-
-// The name itself, a link not followed; `exists` false when there is nothing.
-FsStat LStatProgram(const std::string &path) {
-    FsStat st;
-    std::string linux;
-    if (!FsToLinux(path, linux) || FsLinkStatPath(linux, st) != 0)
-        st = FsStat{};
-    return st;
-}
-
-// One entry of a folder a walk copies, read before anything is written.
-struct FolderItem {
-    std::string name;
-    bool dir;
-    uint64_t size;
-};
-
-// Lists a folder for a walk (links to folders count as files, files must
-// match the type mask). FsError tells a folder that could not be read.
-std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask) {
-    std::vector<FolderItem> items;
-    TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    while (FsError == 0) {
-        if (e.Name != "." && e.Name != "..") {
-            bool isDir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
-            if (isDir || typeMask.empty() || MatchMaskList(typeMask, e.Name))
-                items.push_back({e.Name, isDir, e.Size});
-        }
-        FindNextEntry(e);
-    }
-    int err = FsError == FS_NO_MORE_FILES || FsError == FS_FILE_NOT_FOUND ? 0 : FsError;
-    FindCloseEntry(e);
-    FsError = err;
-    return items;
 }
 
 // One run of RunCopyMove: the working state its steps share.
@@ -243,16 +198,7 @@ bool CopyRun::RefuseIntoItself(const std::string &sourceFull, const std::string 
 
 // At the end of a run that had to leave items out: which, and why.
 void CopyRun::TellSkipped() {
-    if (state.skipped.empty())
-        return;
-    std::string text = FormatTextV(TextById(kTextSkippedItems), int(state.skipped.size())) + "\r";
-    for (size_t i = 0; i < state.skipped.size() && i < kSummaryLines; ++i)
-        text += "\r" + ShortenPath(state.skipped[i].name) + ": " + state.skipped[i].reason;
-    if (state.skipped.size() > kSummaryLines)
-        text +=
-            "\r" + FormatTextV(TextById(kTextAndMore), int(state.skipped.size() - kSummaryLines));
-    OpBeep(48);
-    MessageBox(req.Owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    TellLeftOut(req.Owner, TextById(kTextSkippedItems), state.skipped);
 }
 
 void CopyRun::NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull) {
@@ -441,15 +387,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
 }
 
 void CopyRun::Finish(unsigned refreshFlags) {
-    FileOpsHooks &hooks = FileOpsHooksRef();
-    if (hooks.flushTreeCache)
-        hooks.flushTreeCache();
-    if (hooks.hourglass)
-        hooks.hourglass(false);
-    if (hooks.enableWindow)
-        hooks.enableWindow(req.Owner, true);
-    CloseOperationProgress(progress);
-    OperationWindow = 0;
+    EndOperationRun(req.Owner, progress);
     if (req.Operation == OpMove && req.SourceList && req.SourceList->Count() > 0)
         SetPanelCaret(side, std::min(caretIndex, req.SourceList->Count() - 1));
     if (refreshFlags != 0)
@@ -699,13 +637,7 @@ void RunCopyMove(CopyRequest &req) {
                              ? name != ".."
                              : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name)));
         if (qualifies) {
-            if (req.SourceViewMode == ViewFull) {
-                int top = GetPanelTopIndex(run.side);
-                if (i - top >= req.VisibleRows - 1 || i - top < 0)
-                    SetPanelTopIndex(run.side, i);
-            }
-            SetPanelCaret(run.side, i);
-            Host().SelectionChanged(run.side);
+            ShowEntryAtWork(run.side, i, req.SourceViewMode, req.VisibleRows);
 
             std::string sourceFull = run.sourcePath + name;
             if (!list->LastComponentOnly() && NameHasBackslash(name)) {

@@ -13,14 +13,37 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags) {
-    SetProgressText(progress, "\r" + TextById(666) + ShortenPath(fileName));
+namespace {
+constexpr int kTextNotTrashable = 9100;
+} // namespace
+
+bool DeleteStepCancelled(HWND progress, const std::string &name) {
+    SetProgressText(progress, "\r" + TextById(666) + ShortenPath(name));
     ProcessPendingMessages();
-    if (AskProgressCancelled(progress)) {
-        OpBeep(48);
-        MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
-        return -1;
+    if (!AskProgressCancelled(progress))
+        return false;
+    OpBeep(48);
+    MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+int AskEraseUntrashable(HWND owner, const std::string &name, int err, uint32_t &flags) {
+    if (flags & CF_ERASE_UNTRASHABLE)
+        return 101;
+    OpBeep(48);
+    int answer = AskButtonBox(
+        owner, FormatTextV(TextById(kTextNotTrashable), ShortenPath(name), FsErrorText(err)),
+        TextById(4));
+    if (answer == 102) {
+        flags |= CF_ERASE_UNTRASHABLE;
+        return 101;
     }
+    return answer == 101 || answer == 103 ? answer : 104;
+}
+
+int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags) {
+    if (DeleteStepCancelled(progress, fileName))
+        return -1;
     uint16_t attr = GetFileAttr(fileName);
     if (FsError != 0) {
         TFindEntry e;
@@ -55,6 +78,19 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         EraseFile(fileName, recycle);
         if (FsError == 0)
             return 0;
+        if (recycle && FsError != FS_FILE_NOT_FOUND && FsError != FS_PATH_NOT_FOUND) {
+            // The trash refused it: deleting for good instead needs the
+            // user's word, given here or once for the run.
+            switch (AskEraseUntrashable(progress, fileName, FsError, flags)) {
+            case 101:
+                recycle = false;
+                continue;
+            case 103:
+                return 1;
+            default:
+                return -1;
+            }
+        }
         if (flags & CF_SKIP_ALL)
             return 0;
         int textId = FsError == FS_SHARING_VIOLATION ? 0 : 55;

@@ -13,3 +13,13 @@
 // every file that cannot be deleted. Returns 0 deleted (or skipped after the
 // error question), 1 skipped, -1 or -2 abort.
 int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags);
+
+// The trash refused `name` (error `err`): may it be deleted for good? Asked
+// with Delete, All, Skip and Cancel; All (CF_ERASE_UNTRASHABLE in `flags`)
+// answers every later case of the run. Returns 101 delete for good, 103
+// skip, 104 cancel.
+int AskEraseUntrashable(HWND owner, const std::string &name, int err, uint32_t &flags);
+
+// "Delete:" and `name` in the progress window, pending messages processed;
+// true, after telling "User abort!", when the user has cancelled.
+bool DeleteStepCancelled(HWND progress, const std::string &name);

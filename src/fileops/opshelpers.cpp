@@ -6,6 +6,8 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/fileitem.h"
+#include "shared/filesys.h"
+#include "shared/masks.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -50,6 +52,28 @@ void CloseOperationProgress(HWND &wnd) {
             SendMessage(wnd, WM_COMMAND, PC_CLOSE, 0);
     }
     wnd = 0;
+}
+
+void EndOperationRun(HWND owner, HWND &progress) {
+    FileOpsHooks &hooks = FileOpsHooksRef();
+    if (hooks.flushTreeCache)
+        hooks.flushTreeCache();
+    if (hooks.hourglass)
+        hooks.hourglass(false);
+    if (hooks.enableWindow)
+        hooks.enableWindow(owner, true);
+    CloseOperationProgress(progress);
+    OperationWindow = 0;
+}
+
+void ShowEntryAtWork(int side, int index, int viewMode, int visibleRows) {
+    if (viewMode == ViewFull) {
+        int top = GetPanelTopIndex(side);
+        if (index - top >= visibleRows - 1 || index - top < 0)
+            SetPanelTopIndex(side, index);
+    }
+    SetPanelCaret(side, index);
+    Host().SelectionChanged(side);
 }
 
 void ProcessPendingMessages() {
@@ -148,4 +172,34 @@ void UndoCaretSelection(HWND, int side) {
         SelectPanelItem(side, false, TemporaryCaretSelection);
     Host().SelectionChanged(side);
     TemporaryCaretSelection = -1;
+}
+
+FsStat LStatProgram(const std::string &path) {
+    FsStat st;
+    std::string linux;
+    if (!FsToLinux(path, linux) || FsLinkStatPath(linux, st) != 0)
+        st = FsStat{};
+    return st;
+}
+
+bool NameHasBackslash(const std::string &name) {
+    return name.find('\\') != std::string::npos;
+}
+
+std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask) {
+    std::vector<FolderItem> items;
+    TFindEntry e;
+    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
+    while (FsError == 0) {
+        if (e.Name != "." && e.Name != "..") {
+            bool isDir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
+            if (isDir || typeMask.empty() || MatchMaskList(typeMask, e.Name))
+                items.push_back({e.Name, isDir, e.Size});
+        }
+        FindNextEntry(e);
+    }
+    int err = FsError == FS_NO_MORE_FILES || FsError == FS_FILE_NOT_FOUND ? 0 : FsError;
+    FindCloseEntry(e);
+    FsError = err;
+    return items;
 }

@@ -10,9 +10,12 @@
 #include "platform/core/winmsg.h"
 #include "shared/progresscmd.h"
 
+#include "platform/core/fsposix.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class tfilecollection;
 
@@ -56,6 +59,14 @@ void OpNoteDirRemoved(const std::string &dir);
 HWND OpenOperationProgress(HWND owner, ProgressLayout layout, const std::string &caption);
 void CloseOperationProgress(HWND &wnd);
 
+// The common end of a run: the tree cache changes applied, the arrow cursor
+// back, `owner` enabled again and the progress window closed.
+void EndOperationRun(HWND owner, HWND &progress);
+
+// Puts the caret of panel `side` on the entry `index` a run works on,
+// scrolling a full view so that it shows among `visibleRows` rows.
+void ShowEntryAtWork(int side, int index, int viewMode, int visibleRows);
+
 // Lets the user interface repaint: pending messages three times.
 void ProcessPendingMessages();
 // The same during a long run of small steps, at most once every `everyMs`,
@@ -76,3 +87,24 @@ int SelectOrCaretItem(HWND owner, int side, tfilecollection *collection);
 // The same without the box and without updating the size line.
 int SelectOrCaretItemQuiet(HWND owner, int side, tfilecollection *collection);
 void UndoCaretSelection(HWND owner, int side);
+
+// ---- Walks of the file operations ----
+
+// The name itself (program path), a link not followed; `exists` false when
+// there is nothing or the path has no Linux form.
+FsStat LStatProgram(const std::string &path);
+
+// A name a plain listing holds whole: a Linux name with a backslash cannot be
+// handed to the file system in the program's path form.
+bool NameHasBackslash(const std::string &name);
+
+// One entry of a folder a walk handles, read before anything changes.
+struct FolderItem {
+    std::string name;
+    bool dir; // a real folder; a link to one counts as a file
+    uint64_t size;
+};
+
+// Lists a folder for a walk (files must match the type mask list; empty =
+// all). FsError tells a folder that could not be read (0 otherwise).
+std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask);

@@ -5,14 +5,20 @@
 
 #include "archive/archive.h"
 #include "archive/commands/archivecommands.h"
+#include "fileops/deletesel.h"
+#include "fileops/makedir.h"
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
 #include "mainwin/mainutil.h"
 #include "panel/panel.h"
+#include "panel/selection.h"
 #include "panel/treecache.h"
+#include "platform/core/dialogs.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/texts.h"
 #include "shared/widgets/lbox.h"
+#include "shared/widgets/stdtreed.h"
 #include "viewer/viewerapi.h"
 
 #include <QGuiApplication>
@@ -96,6 +102,54 @@ void RenameCommand(TQORVANMAIN &w) {
         w.StartCopyMove(KindMove, true);
     else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
         NotImplemented(w); // renaming in place comes with the in-place edit
+}
+
+void MakeDirectoryCommand(TQORVANMAIN &w) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src) && !SourceArchiveIsZip()) {
+        w.Beep(48);
+        MessageBox(w.Handle(), TextById(160), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SaveSelection(LeftSide);
+    SaveSelection(RightSide);
+    if (!GetPanelRawPath(src).empty()) {
+        if (IsConnectionPanel(src) || IsArchivePanel(src)) {
+            // Folders on a connection or inside a ZIP archive belong to their engines.
+            NotImplemented(w);
+        } else {
+            std::string name;
+            if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(2), name) == IDOK &&
+                !name.empty()) {
+                InstallCopyEngineHooks();
+                MakeDirectoryPath(name, w.Handle(), src);
+            }
+        }
+    }
+    RestoreSelection(LeftSide);
+    RestoreSelection(RightSide);
+    FocusSourceList(w);
+}
+
+void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src) || IsConnectionPanel(src)) {
+        // Removing from an archive or on a connection belongs to their engines.
+        NotImplemented(w);
+    } else {
+        InstallCopyEngineHooks();
+        DeleteRequest r;
+        r.SourcePanel = src;
+        r.Owner = w.Handle();
+        r.SourceList = Panels[src].collection.get();
+        r.SourceViewMode = Panels[src].viewMode;
+        r.TargetViewMode = Panels[TargetSide()].viewMode;
+        r.VisibleRows = Panels[src].visibleRows;
+        r.ByMouse = byMouse;
+        r.Shift = CurrentModifierBits() & 4;
+        DeleteSelection(r);
+    }
+    FocusSourceList(w);
 }
 
 void InstallCopyEngineHooks() {

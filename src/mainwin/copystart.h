@@ -23,6 +23,13 @@ void RenameMoveButtonCommand(TQORVANMAIN &window, unsigned modifiers);
 // cm_RenameOnly: the rename/move dialog for several entries, else rename in place.
 void RenameCommand(TQORVANMAIN &window);
 
+// cm_MkDir: asks for a name ("New directory") and makes it with its missing
+// parents in the source panel's folder; the selections of both panels stay.
+void MakeDirectoryCommand(TQORVANMAIN &window);
+// cm_Delete: deletes the source panel's selection, into the Trash unless
+// Shift says otherwise ([Configuration] UseTrash turns it round).
+void DeleteCommand(TQORVANMAIN &window, bool byMouse);
+
 // Lends the copy engine the real progress window, beeps and window
 // enabling, and connects its directory changes to the tree cache: created
 // and removed folders are queued, a renamed one rewrites the cache at once,

@@ -178,6 +178,14 @@ void Rename(TQORVANMAIN &w, const Row &, int32_t) {
     RenameCommand(w);
 }
 
+void MakeDirectory(TQORVANMAIN &w, const Row &, int32_t) {
+    MakeDirectoryCommand(w);
+}
+
+void Delete(TQORVANMAIN &w, const Row &, int32_t) {
+    DeleteCommand(w, false);
+}
+
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
     w.StartCopyMove(4, false);
 }
@@ -386,6 +394,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_EditStartMenu, StartMenuEditor},
     {cm_Copy, CopyButton},
     {cm_RenMov, RenameMoveButton},
+    {cm_MkDir, MakeDirectory},
+    {cm_Delete, Delete},
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
     {cm_BranchView, FlatView},
@@ -441,8 +451,8 @@ constexpr int kPendingCommands[] = {
     cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
-    // the editor, making directories and deleting
-    cm_Edit, cm_MkDir, cm_Delete,
+    // the editor
+    cm_Edit,
     // no command at all
     NotACommandShiftF10};
 

@@ -32,17 +32,23 @@ class CopyKeys : public MainWindowTest {
         MainWindowTest::TearDown();
     }
 
+    // The dialog with an input field that shows, or null.
+    static QDialog *VisibleInputDialog() {
+        QDialog *d = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<QDialog *>(top);
+                dlg && dlg->isVisible() && !dlg->findChildren<QLineEdit *>().isEmpty())
+                d = dlg;
+        return d;
+    }
+
     // Answers the next copy/move dialog: remembers the proposed target,
     // types `target` when given, then OK or Cancel.
     void AnswerCopyDialog(bool ok, const QString &target = {}, int tries = 0) {
         // The window is the timer's context: a dialog that never came cannot
         // outlive the test.
         QTimer::singleShot(50, window_.get(), [=, this] {
-            QDialog *d = nullptr;
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *dlg = qobject_cast<QDialog *>(top);
-                    dlg && dlg->isVisible() && !dlg->findChildren<QLineEdit *>().isEmpty())
-                    d = dlg;
+            QDialog *d = VisibleInputDialog();
             if (d == nullptr) {
                 if (tries < 200)
                     AnswerCopyDialog(ok, target, tries + 1);
@@ -59,6 +65,21 @@ class CopyKeys : public MainWindowTest {
                 d->accept();
             else
                 d->reject();
+        });
+    }
+
+    // Answers the next one-line input with `text` and OK.
+    void AnswerInputLine(const QString &text, int tries = 0) {
+        QTimer::singleShot(50, window_.get(), [=, this] {
+            QDialog *d = VisibleInputDialog();
+            if (d == nullptr) {
+                if (tries < 200)
+                    AnswerInputLine(text, tries + 1);
+                return;
+            }
+            ++dialogsShown_;
+            d->findChildren<QLineEdit *>().front()->setText(text);
+            d->accept();
         });
     }
 
@@ -283,6 +304,50 @@ TEST_F(CopyKeys, EscStopsTheSizeCountButNotTheCopy) {
         ResetPanels();
         dialogsShown_ = 0;
     }
+}
+
+// F7 with a path of two levels makes both; the caret lands on the folder
+// the panel shows, and the selection of the panel stays as it was.
+TEST_F(CopyKeys, F7MakesThePathAndPutsTheCaretOnIt) {
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    SelectPanelItem(LeftSide, true, GetPanelCaret(LeftSide));
+    AnswerInputLine("new folder\\inner");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F7);
+    EXPECT_EQ(dialogsShown_, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(leftDir_ / "new folder" / "inner"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(LeftSide, "new folder"); }, 5000));
+    ASSERT_GE(GetPanelCaret(LeftSide), 0);
+    EXPECT_EQ(Names(LeftSide)[size_t(GetPanelCaret(LeftSide))], "new folder");
+    EXPECT_EQ(GetPanelSelCount(LeftSide), 1);
+    EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+// F8 sends the caret file to the Trash (the test's own), Shift+F8 deletes a
+// folder for good; both panels' lists follow.
+TEST_F(CopyKeys, F8ToTheTrashShiftF8ForGood) {
+    qvtest::SavedEnv env;
+    env.Clear(std::vector<const char *>{"XDG_DATA_HOME"});
+    ::setenv("XDG_DATA_HOME", (root_ / "xdg").string().c_str(), 1);
+    TQORVANMAIN &w = Show();
+    CaretOn(w, "a.txt");
+    QueueDialogAnswer(IDYES);
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8);
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "a.txt"));
+    EXPECT_EQ(qvtest::ReadFile((root_ / "xdg" / "Trash" / "files" / "a.txt").string()), "hello");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "a.txt"); }, 5000));
+
+    std::ofstream(leftDir_ / "sub" / "inner") << "i";
+    CaretOn(w, "sub");
+    QueueDialogAnswer(IDYES);
+    QueueDialogAnswer(101); // delete the folder with its content
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "sub"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "xdg" / "Trash" / "files" / "sub"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "sub"); }, 5000));
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(OperationWindow, HWND(0));
+    env.Restore();
 }
 
 } // namespace

@@ -115,11 +115,9 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
         Qt::KeyboardModifiers mods;
     };
     const Case cases[] = {
-        {Qt::Key_F4, Qt::NoModifier},     {Qt::Key_F7, Qt::NoModifier},
-        {Qt::Key_F8, Qt::NoModifier},     {Qt::Key_Delete, Qt::NoModifier},
-        {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_F6, Qt::AltModifier},
-        {Qt::Key_T, Qt::ControlModifier}, {Qt::Key_Asterisk, Qt::KeypadModifier},
-        {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_F4, Qt::NoModifier},           {Qt::Key_F10, Qt::ShiftModifier},
+        {Qt::Key_F6, Qt::AltModifier},          {Qt::Key_T, Qt::ControlModifier},
+        {Qt::Key_Asterisk, Qt::KeypadModifier}, {Qt::Key_Q, Qt::ControlModifier},
     };
     ShowLeft();
     for (const Case &c : cases) {

@@ -1699,6 +1699,71 @@ int FsRemoveTree(const std::string &path, const FsRemoveTreeOptions &options,
     return r.firstErr;
 }
 
+bool FsOnOtherMount(const std::string &parent, const std::string &child) {
+    MountPlace up, p;
+    if (!PlaceOf(AT_FDCWD, parent.c_str(), up) || !PlaceOf(AT_FDCWD, child.c_str(), p))
+        return true;
+    return OtherMount(up, p);
+}
+
+namespace {
+
+// A mount point as the mount table writes it: blank, TAB, newline and
+// backslash as three octal digits after a backslash.
+std::string UnescapeMountField(const std::string &field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '7') {
+            out +=
+                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> FsMountsBelow(const std::string &dir) {
+    std::vector<std::string> found;
+    char *real = ::realpath(dir.c_str(), nullptr);
+    if (!real)
+        return found;
+    std::string top = real;
+    std::free(real);
+    std::string prefix = top == "/" ? "/" : top + "/";
+    std::string table;
+    if (FsReadFile("/proc/self/mountinfo", table) != 0)
+        return found;
+    size_t pos = 0;
+    while (pos < table.size()) {
+        size_t end = table.find('\n', pos);
+        if (end == std::string::npos)
+            end = table.size();
+        // id parent major:minor root mountpoint ...
+        std::string line = table.substr(pos, end - pos);
+        pos = end + 1;
+        size_t field = 0, at = 0;
+        while (field < 4 && at != std::string::npos) {
+            at = line.find(' ', at);
+            if (at != std::string::npos)
+                ++at;
+            ++field;
+        }
+        if (at == std::string::npos)
+            continue;
+        size_t stop = line.find(' ', at);
+        std::string point = UnescapeMountField(
+            line.substr(at, stop == std::string::npos ? std::string::npos : stop - at));
+        if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(point);
+    }
+    return found;
+}
+
 bool FsIsPseudoFileSystem(const std::string &path) {
     struct statfs sf;
     if (::statfs(path.c_str(), &sf) != 0)

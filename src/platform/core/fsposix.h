@@ -269,6 +269,16 @@ struct FsNotRemoved {
 int FsRemoveTree(const std::string &path, const FsRemoveTreeOptions &options,
                  std::vector<FsNotRemoved> *left = nullptr);
 
+// Whether the folder `child` (a link not followed) is a place where another
+// file system, or a second view of one (a bind mount), is mounted, as seen
+// from `parent`, the folder that holds it. A walk that removes a tree leaves
+// such a folder and everything in it alone. A `child` that cannot be asked
+// counts as one.
+bool FsOnOtherMount(const std::string &parent, const std::string &child);
+// The mount points that lie strictly below the folder `dir` (resolved through
+// links), from the kernel's mount table.
+std::vector<std::string> FsMountsBelow(const std::string &dir);
+
 // Whether `path` lies on a file system of the kernel's own (proc, sysfs,
 // cgroup, devtmpfs and the like), which walks of the disk leave alone. A
 // path that cannot be asked counts as one.
