@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
+#include <string>
+
 namespace {
 
 using namespace fotest;
@@ -46,8 +49,16 @@ class DeleteTest : public CopyMoveTest {
     std::string Names(const std::string &name) {
         return Shell("cd " + Quote(L(name)) + " && find . -mindepth 1 -printf '%P\\n' | sort");
     }
+    // What the Trash holds from this test's folder: trash-list also reads the
+    // trash folders of every other mounted file system, where tests running
+    // beside this one leave their own.
     std::string TrashList() {
-        return Shell("trash-list 2>/dev/null | sed 's/^[^ ]* [^ ]* //' | sort");
+        std::istringstream all(Shell("trash-list 2>/dev/null | sed 's/^[^ ]* [^ ]* //' | sort"));
+        std::string out, line;
+        while (std::getline(all, line))
+            if (line.rfind(dir + "/", 0) == 0)
+                out += (out.empty() ? "" : "\n") + line;
+        return out;
     }
     bool RefreshedBoth() const {
         for (auto [msg, w] : main.got)

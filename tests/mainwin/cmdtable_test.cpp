@@ -166,7 +166,7 @@ TEST_F(CommandWiring, MenuItemsAndButtonsRunTheirCommands) {
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     dialogs_.asked.clear();
-    QTest::mouseClick(w.KeyButtons[0], Qt::LeftButton); // F3 List
+    QTest::mouseClick(w.KeyButtons[1], Qt::LeftButton); // F4 Edit
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     // Commands with a row act.
