@@ -347,6 +347,8 @@ TEST_F(CopyKeys, F8ToTheTrashShiftF8ForGood) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "sub"); }, 5000));
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(OperationWindow, HWND(0));
+    // The hourglass of a run over a folder is gone with the run.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     env.Restore();
 }
 

@@ -60,10 +60,14 @@ void InstallFileOpsUiHooks() {
         if (QWidget *w = WidgetOfHandle(wnd))
             w->setEnabled(enable);
     };
+    // Runs set the hourglass again after questions; one set stands until the
+    // run ends, since Qt stacks override cursors and one restore must end it.
     h.hourglass = [](bool busy) {
-        if (busy)
+        static bool shown = false;
+        if (busy && !shown)
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        else if (QApplication::overrideCursor())
+        else if (!busy && shown)
             QApplication::restoreOverrideCursor();
+        shown = busy;
     };
 }
