@@ -47,6 +47,13 @@ TEST_F(ViewerOnX, F3OpensTheViewerAndEscClosesIt) {
         return viewer != 0;
     })) << "no viewer window titled "
         << caption.toStdString();
+    // With no saved place the window manager placed it: its title bar lies on
+    // the screen, above the window's own area.
+    Window child = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(XTranslateCoordinates(xdisplay_, viewer, DefaultRootWindow(xdisplay_), 0, 0, &x, &y,
+                                      &child));
+    EXPECT_GT(y, 0) << "the viewer's title bar is above the screen";
 
     ASSERT_TRUE(Keys(viewer, {"Escape"}));
     EXPECT_TRUE(WaitFor([&] { return WindowsTitled("Lister").empty(); })) << "the viewer stayed";

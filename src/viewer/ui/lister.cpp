@@ -165,7 +165,12 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
             r.setRight(r.left() + dx);
         if (dy != kListerNoPosition)
             r.setBottom(r.top() + dy);
-        setGeometry(r);
+        // Without a saved place the window manager places the window, so its
+        // title bar never lands above the screen's top edge.
+        if (x != kListerNoPosition || y != kListerNoPosition)
+            setGeometry(r);
+        else
+            resize(r.size());
     }
 }
 
