@@ -50,8 +50,8 @@ IntSetting ListerY{ListerKey("y"), kListerNoPosition};
 IntSetting ListerDx{ListerKey("dx"), kListerNoPosition};
 IntSetting ListerDy{ListerKey("dy"), kListerNoPosition};
 
-bool ParseListerFontText(const std::string &text, ListerFontSpec &spec) {
-    spec = ListerFontSpec{};
+bool ParseListerFontText(const std::string &text, ListerFontDesc &desc) {
+    desc = ListerFontDesc{};
     if (text.empty())
         return false;
     std::vector<std::string> parts;
@@ -64,23 +64,23 @@ bool ParseListerFontText(const std::string &text, ListerFontSpec &spec) {
             break;
         start = comma + 1;
     }
-    spec.face = parts[0].substr(0, 31);
+    desc.face = parts[0].substr(0, 31);
     if (parts.size() > 1) {
         char *end = nullptr;
         long v = std::strtol(parts[1].c_str(), &end, 10);
         if (end != parts[1].c_str() && v >= -32768 && v <= 32767)
-            spec.height = int(v);
+            desc.height = int(v);
     }
     for (size_t i = 2; i < parts.size() && i < 5; ++i) {
         const std::string &p = parts[i];
         if (p.empty())
             continue;
         if (p[0] == 'B' || p[0] == 'b')
-            spec.bold = true;
+            desc.bold = true;
         else if (p[0] == 'I' || p[0] == 'i')
-            spec.italic = true;
+            desc.italic = true;
         else if (p[0] >= '0' && p[0] <= '9')
-            spec.charset = std::atoi(p.c_str()) & 0xFF;
+            desc.charset = std::atoi(p.c_str()) & 0xFF;
     }
     return true;
 }

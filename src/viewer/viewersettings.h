@@ -30,7 +30,7 @@ constexpr int kListerNoPosition = -32000;
 extern IntSetting ListerX, ListerY, ListerDx, ListerDy;
 
 // What a font text of [Lister] says.
-struct ListerFontSpec {
+struct ListerFontDesc {
     std::string face; // at most 31 characters
     int height = 8;   // the size as written: logical height (negative: character height)
     bool bold = false;
@@ -38,4 +38,4 @@ struct ListerFontSpec {
     int charset = 1; // 1: the default set
 };
 // Splits "face,size[,b][,i][,charset]"; false for an empty text.
-bool ParseListerFontText(const std::string &text, ListerFontSpec &spec);
+bool ParseListerFontText(const std::string &text, ListerFontDesc &desc);

@@ -77,13 +77,13 @@ TEST(ListerFontText, FaceSizeBoldItalicAndCharacterSet) {
          10, false, false, 1},
     };
     for (auto &c : cases) {
-        ListerFontSpec spec;
-        EXPECT_EQ(ParseListerFontText(c.text, spec), c.parsed) << c.text;
-        EXPECT_EQ(spec.face, c.face) << c.text;
-        EXPECT_EQ(spec.height, c.height) << c.text;
-        EXPECT_EQ(spec.bold, c.bold) << c.text;
-        EXPECT_EQ(spec.italic, c.italic) << c.text;
-        EXPECT_EQ(spec.charset, c.charset) << c.text;
+        ListerFontDesc desc;
+        EXPECT_EQ(ParseListerFontText(c.text, desc), c.parsed) << c.text;
+        EXPECT_EQ(desc.face, c.face) << c.text;
+        EXPECT_EQ(desc.height, c.height) << c.text;
+        EXPECT_EQ(desc.bold, c.bold) << c.text;
+        EXPECT_EQ(desc.italic, c.italic) << c.text;
+        EXPECT_EQ(desc.charset, c.charset) << c.text;
     }
 }
 

@@ -30,19 +30,19 @@ QFont StockFont(ListerFontKind kind) {
 
 ListerFont CreateListerFont(ListerFontKind kind, const std::string &text) {
     ListerFont f;
-    ListerFontSpec spec;
+    ListerFontDesc desc;
     const std::string t = text.empty() ? FontKey(kind).Read() : text;
-    if (ParseListerFontText(t, spec) && !spec.face.empty()) {
-        f.font = QFont(QString::fromStdString(spec.face));
+    if (ParseListerFontText(t, desc) && !desc.face.empty()) {
+        f.font = QFont(QString::fromStdString(desc.face));
         if (kind != FontVariable)
             f.font.setStyleHint(QFont::Monospace);
         // A negative height is the character height, a positive one the
         // cell height; both are pixels.
-        int px = spec.height < 0 ? -spec.height : spec.height;
+        int px = desc.height < 0 ? -desc.height : desc.height;
         f.font.setPixelSize(std::clamp(px, 4, 200));
-        f.font.setBold(spec.bold);
-        f.font.setItalic(spec.italic);
-        f.oem = spec.charset == kOemCharset || kind == FontAscii;
+        f.font.setBold(desc.bold);
+        f.font.setItalic(desc.italic);
+        f.oem = desc.charset == kOemCharset || kind == FontAscii;
     } else {
         f.font = StockFont(kind);
         f.oem = kind == FontAscii;
