@@ -27,9 +27,30 @@ extern char **environ;
 
 namespace qvtest {
 
-// pyftpdlib on a free port, serving `root`; stopped (by its process id) when
-// the object goes.
-class PyFtpServer {
+// A server process the test started: its process id and the port it
+// listens on (0 when it did not start); stopped by its id when the object
+// goes.
+class ServerProcess {
+  public:
+    ServerProcess() = default;
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  protected:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// pyftpdlib on a free port, serving `root`.
+class PyFtpServer : public ServerProcess {
   public:
     PyFtpServer(const std::string &root, const std::string &work,
                 const std::vector<std::string> &options = {}) {
@@ -60,26 +81,16 @@ class PyFtpServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ~PyFtpServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
   private:
     static inline int counter_ = 0;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 // vsftpd on a private port with a private configuration, anonymous users
 // only, serving `root` (which the ftp user must be able to read; uploads go
 // into a folder of it the ftp user owns). Needs root; Port() is 0 when it
 // could not be started.
-class VsftpdServer {
+class VsftpdServer : public ServerProcess {
   public:
     VsftpdServer(const std::string &root, const std::string &work, int maxRate = 0) {
         if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
@@ -123,18 +134,6 @@ class VsftpdServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ~VsftpdServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 // What a fake server does on a command: the prefix it expects and the raw
