@@ -1,6 +1,8 @@
 // The listing parsers of the server families, and the readers they share.
 #include "remote/listparse.h"
 
+#include "remote/listchars.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -10,29 +12,16 @@ constexpr size_t npos = std::string_view::npos;
 
 // Month names, entry i standing for month (i mod 12) + 1. The German and
 // French rows hold only the names that differ; empty entries never match.
-const char *const kMonths[36] = {
-    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
-    "",    "",    "M\xC4R", "", "MAI", "",  "",    "",    "",    "OKT", "",    "DEZ",
-    "",    "FEV", "MRZ", "AVR", "",   "JUI", "",   "",    "",    "",    "",    ""};
+const char *const kMonths[36] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",    "JUL", "AUG", "SEP",
+                                 "OCT", "NOV", "DEC", "",    "",    "M\xC4R", "",    "MAI", "",
+                                 "",    "",    "",    "OKT", "",    "DEZ",    "",    "FEV", "MRZ",
+                                 "AVR", "",    "JUI", "",    "",    "",       "",    "",    ""};
 
-char Up(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : (c == '\xE4' ? '\xC4' : c);
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char &c : u)
-        c = Up(c);
-    return u;
-}
+constexpr auto Up = ListUp;
+constexpr auto IsDigit = ListIsDigit;
+constexpr auto IsLetter = ListIsLetter;
+constexpr auto IsBlank = ListIsBlank;
+constexpr auto Upper = ListUpper;
 bool StartsNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size())
         return false;
@@ -81,13 +70,6 @@ int FullYear(int64_t y) {
         return int(y < 80 ? y + 2000 : y + 1900);
     return int(std::min<int64_t>(y, 9999));
 }
-// The year of a date shown with a time instead of a year: this year, or the
-// last one when the date would lie ahead of today.
-int GuessYear(int month, int day, const ListingToday &t) {
-    const bool ahead = month > t.month + 1 || (month == t.month + 1 && day > 2) ||
-                       (month == t.month && day > t.day + 2);
-    return ahead ? t.year - 1 : t.year;
-}
 
 bool IsMonthSeparator(char c, bool slashAndDot) {
     return c == ' ' || c == '\t' || c == ',' || c == '-' || (slashAndDot && (c == '.' || c == '/'));
@@ -133,6 +115,12 @@ MonthHit FindDateMonth(std::string_view up, bool slashAndDot) {
 }
 
 } // namespace
+
+int GuessListingYear(int month, int day, const ListingToday &t) {
+    const bool ahead = month > t.month + 1 || (month == t.month + 1 && day > 2) ||
+                       (month == t.month && day > t.day + 2);
+    return ahead ? t.year - 1 : t.year;
+}
 
 ListingToday ListingTodayNow() {
     const time_t now = time(nullptr);
@@ -271,8 +259,8 @@ size_t FindUnixName(std::string_view line, size_t &nameEnd, int &linkKind) {
             const int64_t minute = Digits(line, q);
             if (minute >= 0 && minute < 60 && q < line.size() && IsBlank(line[q])) {
                 ++q;
-                if (q + 2 < line.size() && (StartsNoCase(line.substr(q), "AM ") ||
-                                            StartsNoCase(line.substr(q), "PM ")))
+                if (q + 2 < line.size() &&
+                    (StartsNoCase(line.substr(q), "AM ") || StartsNoCase(line.substr(q), "PM ")))
                     q += 3;
                 p = q;
             }
@@ -343,16 +331,19 @@ void ParseUnixDateSize(std::string_view text, int64_t &dateTime, int64_t &size,
         day = numberBefore(hit.at - 1, start);
         size = numberBefore(start, start);
     } else {
-        size = numberBefore(hit.at, start);
+        size = numberBefore(hit.at - 1, start); // past the separator before the month
     }
     size_t p = hit.after;
     while (p < text.size() && IsMonthSeparator(text[p], true))
         ++p;
     if (day < 0) {
+        const size_t dayAt = p;
         day = Digits(text, p);
         if ((day < 1 || day > 31) && size >= 1 && size <= 31) {
+            // Size, day, month: what followed the month is the year or time.
             day = size;
             size = numberBefore(start, start);
+            p = dayAt;
         }
     }
     while (p < text.size() && (IsMonthSeparator(text[p], true)))
@@ -365,7 +356,7 @@ void ParseUnixDateSize(std::string_view text, int64_t &dateTime, int64_t &size,
         hour = int(first);
         minute = int(std::max<int64_t>(Digits(text, p), 0));
         hasTime = true;
-        year = GuessYear(hit.month, int(day), today);
+        year = GuessListingYear(hit.month, int(day), today);
     } else if (first >= 0) {
         year = FullYear(first);
         if (first < 100 && year < 1980)
@@ -395,8 +386,8 @@ void ParseUnixDateSize(std::string_view text, int64_t &dateTime, int64_t &size,
         dateTime = MakeListingStamp(1980, 1, 1, 0, 0, 0);
         return;
     }
-    dateTime = MakeListingStamp(year, hit.month, int(day), hasTime ? hour : 0,
-                                hasTime ? minute : 0, 0);
+    dateTime =
+        MakeListingStamp(year, hit.month, int(day), hasTime ? hour : 0, hasTime ? minute : 0, 0);
     if (dateTime >= 0 && !hasTime)
         dateTime = (dateTime & ~int64_t(0xFFFF)) | LISTING_NO_TIME;
 }
@@ -765,8 +756,8 @@ ListingLineResult ParseByColumns(std::string_view line, ListingEntry &e, bool me
         dated = e.dateTime >= 0;
         // Blank out the date so that it is not taken for a size.
         size_t p = hit.at;
-        while (p < up.size() && (IsLetter(up[p]) || IsDigit(up[p]) || up[p] == ':' ||
-                                 IsMonthSeparator(up[p], true)))
+        while (p < up.size() &&
+               (IsLetter(up[p]) || IsDigit(up[p]) || up[p] == ':' || IsMonthSeparator(up[p], true)))
             up[p++] = ' ';
     } else {
         for (char sep : {'-', '.', '/'}) {
@@ -900,7 +891,7 @@ ListingLineResult ParseListingLine(std::string_view line, int &serverType, Listi
         break;
     case LST_WINDOWS_NT:
         r = FindUnixRightsField(line, rights) != npos ? ParseUnix(line, e, today)
-                                                       : ParseWindowsNt(line, e);
+                                                      : ParseWindowsNt(line, e);
         break;
     case LST_FIXED_COLUMNS:
         r = ParseFixedColumns(line, e);
@@ -914,7 +905,7 @@ ListingLineResult ParseListingLine(std::string_view line, int &serverType, Listi
         break;
     case LST_BS2000:
         r = FindUnixRightsField(line, rights) != npos ? ParseUnix(line, e, today)
-                                                       : ParseBs2000(line, e);
+                                                      : ParseBs2000(line, e);
         break;
     case LST_HEADER_LINE:
         r = ParseHeaderLine(line, e);

@@ -92,6 +92,9 @@ bool ParseNumericDate(std::string_view s, size_t &pos, int64_t &dateTime);
 size_t FindUnixName(std::string_view line, size_t &nameEnd, int &linkKind);
 // The last word of a line (the word before "->" for a link).
 size_t LastWordName(std::string_view line, size_t &nameEnd);
+// The year of a date shown with a time instead of a year: this year, or the
+// last one when the date would lie ahead of today.
+int GuessListingYear(int month, int day, const ListingToday &today);
 // A DOS stamp, -1 when the parts are out of range (years before 1980 give
 // 1 January 1980).
 int64_t MakeListingStamp(int year, int month, int day, int hour, int minute, int second);

@@ -27,6 +27,19 @@ extern char **environ;
 
 namespace qvtest {
 
+// A free port of 127.0.0.1: taken from the system, released, handed to a server.
+inline int FreeLoopbackPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
+    close(probe);
+    return ntohs(a.sin_port);
+}
+
 // A server process the test started: its process id and the port it
 // listens on (0 when it did not start); stopped by its id when the object
 // goes.
@@ -96,16 +109,10 @@ class VsftpdServer : public ServerProcess {
         if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
             access("/var/run/vsftpd/empty", F_OK) != 0)
             return;
-        // A free port: taken from the system, released, handed to the server.
-        const int probe = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
-        const int port = ntohs(a.sin_port);
-        close(probe);
+        const int port = FreeLoopbackPort();
         const std::string conf = work + "/vsftpd.conf";
         std::ofstream f(conf);
         f << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port

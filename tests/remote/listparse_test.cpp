@@ -1,6 +1,7 @@
 // The listing parsers on recorded lines of each server family, and a
 // bounded fuzz pass that mutates every fixture line.
 #include "remote/listparse.h"
+#include "remote/liststamp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,8 @@
 
 namespace {
 
-int64_t Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return int64_t(uint32_t((y - 1980) << 9 | mo << 5 | d) << 16 |
-                   uint32_t(h << 11 | mi << 5 | s / 2));
-}
-int64_t DateOnly(int y, int mo, int d) {
-    return int64_t(uint32_t((y - 1980) << 9 | mo << 5 | d) << 16 | LISTING_NO_TIME);
-}
+using qvtest::DateOnly;
+using qvtest::Stamp;
 
 const ListingToday kToday{2026, 12, 17};
 
@@ -42,16 +38,16 @@ const LineCase kLines[] = {
      "ahead.txt", 100, Stamp(2025, 12, 25, 10, 0), 0, 0644},
     {1, "-rw-r--r--   1 owner    group         100 Dec 19 10:00 soon.txt", 1, LINE_ENTRY,
      "soon.txt", 100, Stamp(2026, 12, 19, 10, 0), 0, 0644},
-    {1, "-rw-r--r--   1 owner    group           7 Feb 03  1979 old.txt", 1, LINE_ENTRY,
-     "old.txt", 7, Stamp(1980, 1, 1), 0, 0644},
+    {1, "-rw-r--r--   1 owner    group           7 Feb 03  1979 old.txt", 1, LINE_ENTRY, "old.txt",
+     7, Stamp(1980, 1, 1), 0, 0644},
     {1, "lrwxrwxrwx   1 owner    group          11 Jan 02  2001 bin -> usr/bin", 1, LINE_ENTRY,
      "bin", 0, DateOnly(2001, 1, 2), D | L, 0777},
-    {1, "lrwxrwxrwx   1 owner    group          11 Jan 02  2001 cfg -> etc/app.conf", 1,
-     LINE_ENTRY, "cfg", 0, DateOnly(2001, 1, 2), L, 0777},
-    {1, "-rwsr-x--T   1 root     root         2048 Jun 30  2024 name with  blanks", 1,
-     LINE_ENTRY, "name with  blanks", 2048, DateOnly(2024, 6, 30), 0, 04750 & 0777},
-    {1, "-rw-r--r--   1 owner    group  3221225472 Jul  4  2020 big.iso", 1, LINE_ENTRY,
-     "big.iso", 3221225472LL, DateOnly(2020, 7, 4), 0, 0644},
+    {1, "lrwxrwxrwx   1 owner    group          11 Jan 02  2001 cfg -> etc/app.conf", 1, LINE_ENTRY,
+     "cfg", 0, DateOnly(2001, 1, 2), L, 0777},
+    {1, "-rwsr-x--T   1 root     root         2048 Jun 30  2024 name with  blanks", 1, LINE_ENTRY,
+     "name with  blanks", 2048, DateOnly(2024, 6, 30), 0, 04750 & 0777},
+    {1, "-rw-r--r--   1 owner    group  3221225472 Jul  4  2020 big.iso", 1, LINE_ENTRY, "big.iso",
+     3221225472LL, DateOnly(2020, 7, 4), 0, 0644},
     {1, "total 1234", 1, LINE_SKIPPED, "", -1, -1, 0, 0},
     {1, "this is no listing line", 1, LINE_UNKNOWN, "", -1, -1, 0, 0},
     {0, "d[RWCEAFMS] owner          512 Mar 01 12:00 netdir", 1, LINE_ENTRY, "netdir", 0,
@@ -61,8 +57,8 @@ const LineCase kLines[] = {
      LINE_ENTRY, "FOO", 0, Stamp(1999, 3, 3, 12, 0, 0), D, 0},
     {2, "BAR.TXT;12           5/6        3-MAR-1999 12:00:00  [GROUP,OWNER]  (RWED,RWED,RE,)", 2,
      LINE_ENTRY, "BAR.TXT;12", 2560, Stamp(1999, 3, 3, 12, 0, 0), 0, 0},
-    {2, "DISK$USER:[ALICE]NOTES.LIS;3  9/9  17-JUN-2005 08:30:10", 2, LINE_ENTRY,
-     "NOTES.LIS;3", 4608, Stamp(2005, 6, 17, 8, 30, 10), 0, 0},
+    {2, "DISK$USER:[ALICE]NOTES.LIS;3  9/9  17-JUN-2005 08:30:10", 2, LINE_ENTRY, "NOTES.LIS;3",
+     4608, Stamp(2005, 6, 17, 8, 30, 10), 0, 0},
     {2, "                     5/6        3-MAR-1999 12:00:00", 2, LINE_SKIPPED, "", -1, -1, 0, 0},
     // MS-DOS: fixed columns; the first such line switches an unknown server.
     {0, "      1234  README.TXT           Tue Mar 02 10:11:12 1999", 3, LINE_ENTRY, "README.TXT",
@@ -93,10 +89,10 @@ const LineCase kLines[] = {
     {9, "short line", 9, LINE_UNKNOWN, "", -1, -1, 0, 0},
     {14, "anything at all", 14, LINE_ENTRY, "unknown format", -1, -1, 0, 0},
     // OS/400: no Unix, VMS or MS-DOS steps; members count without a date.
-    {17, "QSYS           77824 02/23/00 15:09:55 *DIR       QDLS/", 17, LINE_ENTRY, "QDLS/",
-     77824, Stamp(2000, 2, 23, 15, 9, 55), D, 0},
-    {17, "QSYS                                   *MEM       QGPL/QSRC.FILE/A.MBR", 17,
-     LINE_ENTRY, "QGPL/QSRC.FILE/A.MBR", -1, -1, 0, 0},
+    {17, "QSYS           77824 02/23/00 15:09:55 *DIR       QDLS/", 17, LINE_ENTRY, "QDLS/", 77824,
+     Stamp(2000, 2, 23, 15, 9, 55), D, 0},
+    {17, "QSYS                                   *MEM       QGPL/QSRC.FILE/A.MBR", 17, LINE_ENTRY,
+     "QGPL/QSRC.FILE/A.MBR", -1, -1, 0, 0},
     {17, "no date here", 17, LINE_UNKNOWN, "", -1, -1, 0, 0},
     // BS-2000.
     {18, "        12 :ABC:$USER.DATA.FILE", 18, LINE_ENTRY, "DATA.FILE", 24576, -2, 0, 0},
@@ -112,8 +108,7 @@ const LineCase kLines[] = {
      Stamp(2005, 12, 24, 22, 30), 0, 0},
     {0, "  4,711  17.03.05  10:30  report.txt", 0, LINE_ENTRY, "report.txt", 4711,
      Stamp(2005, 3, 17, 10, 30), 0, 0},
-    {0, "  DIR  Sep 12 2004  projects", 0, LINE_ENTRY, "projects", 0, DateOnly(2004, 9, 12), D,
-     0},
+    {0, "  DIR  Sep 12 2004  projects", 0, LINE_ENTRY, "projects", 0, DateOnly(2004, 9, 12), D, 0},
     {0, "no date here at all", 0, LINE_UNKNOWN, "", -1, -1, 0, 0},
     {0, "   \t  ", 0, LINE_SKIPPED, "", -1, -1, 0, 0},
 };
