@@ -805,22 +805,6 @@ bool TMorvaFtp::RenameFile(const std::string &oldName, const std::string &newNam
     return success_;
 }
 
-// Listings and whole trees come with the listing parsers; until then they
-// report a failed listing.
-void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
-    entry = TFindEntry{};
-    FsError = 6;
-    success_ = false;
-}
-
-void TMorvaFtp::FindNext(TFindEntry &) {
-    FsError = 6;
-}
-
-void TMorvaFtp::FindClose(TFindEntry &entry) {
-    entry.Search.reset();
-}
-
 bool TMorvaFtp::DeleteTree(const std::string &) {
     success_ = false;
     return false;

@@ -14,8 +14,10 @@
 
 #include "platform/core/winsock.h"
 #include "remote/ftpproto.h"
+#include "remote/listparse.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The six numbers of a PASV reply, h1,h2,h3,h4,p1,p2 (blanks allowed), from
@@ -79,12 +81,22 @@ class TMorvaFtp : public TProtoFtp {
     uint64_t BytesTransferred() const { return bytesTransferred_; }
     // The byte count a reply announces ("... (12345 bytes)"), 0 when none.
     uint64_t ParseReplySize() const;
+    // Today's date for listing lines that show a time instead of a year.
+    void SetListingClock(std::function<ListingToday()> clock) { listingClock_ = std::move(clock); }
+    // Lines of the listings read so far that no parser understood (each is
+    // also logged, the first ones of a listing in full).
+    int UnknownListingLines() const { return unknownLines_; }
     // How long a silent server is waited for (replies, data, connecting).
     void SetTimeouts(int replyMs, int dataMs, int connectMs);
     // The seconds between log-on attempts are multiplied by this (tests).
     void SetRetryWaitScale(int msPerSecond) { retryMsPerSecond_ = msPerSecond; }
 
   private:
+    struct OpenListing;
+    // The next entry of an open listing; false at its end.
+    bool NextListingEntry(OpenListing &listing, TFindEntry &entry);
+    void RewindListing(TFindEntry &entry);
+
     enum class DataAbort { None, Mismatch, WriteError };
 
     int SendLine(SOCKET s, const std::string &line);
@@ -123,6 +135,8 @@ class TMorvaFtp : public TProtoFtp {
     bool BeginTransfer(const std::string &remoteName);
     void DropHeldDownload();
 
+    std::function<ListingToday()> listingClock_ = ListingTodayNow;
+    int unknownLines_ = 0;
     SOCKET ctrl_ = INVALID_SOCKET;
     SOCKET data_ = INVALID_SOCKET;
     bool dataListening_ = false;

@@ -63,6 +63,10 @@ struct TFindEntry {
     int64_t MTimeNs = 0;   // last write, ns since 1970-01-01 UTC
     bool IsLink = false;   // the name is a symbolic link (typed by its target)
     std::shared_ptr<FsFindState> Search;
+    // A remote search: the transport's open listing, and the entry's Unix
+    // permission bits (0 unknown).
+    std::shared_ptr<void> RemoteSearch;
+    uint16_t Rights = 0;
 
     uint32_t SizeLow() const { return uint32_t(Size); }
     uint32_t SizeHigh() const { return uint32_t(Size >> 32); }
