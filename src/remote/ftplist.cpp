@@ -105,9 +105,8 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     }
     const int64_t length = GetFileLength64(h);
     listing->text.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    const int64_t got = listing->text.empty()
-                            ? 0
-                            : ReadFileBlockLong(h, listing->text.data(), length);
+    const int64_t got =
+        listing->text.empty() ? 0 : ReadFileBlockLong(h, listing->text.data(), length);
     CloseFileHandle(h);
     listing->text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     entry.RemoteSearch = listing;

@@ -198,6 +198,16 @@ class TProtoFtp {
     // (kind 4). AutoFlags becomes AF_CANCELLED when a new name is refused.
     bool ConfirmLocalTarget(uint16_t &autoFlags, std::string &localName);
 
+    // Downloads the remote folder `remoteDir` with everything below it into
+    // `localDir` (made when missing): TRANSFER_DONE, also when the folder
+    // cannot be entered (nothing is made then), or TRANSFER_FAILED after an
+    // error or an abort. Every file arrives complete under its final name or
+    // not at all; remote links are never followed into; names that are no
+    // plain path component are left alone and logged. Options bit 2: each
+    // file gets the date of its listing entry.
+    TransferResult DownloadTree(const std::string &remoteDir, const std::string &localDir,
+                                char mode, uint16_t &autoFlags, uint16_t options);
+
     // The listing cache (see ListingCache): an exact match of a live entry
     // whose file still exists; "" and "." never match.
     bool FindCachedListing(const std::string &remoteDir, std::string &localFile);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The six numbers of a PASV reply, h1,h2,h3,h4,p1,p2 (blanks allowed), from
 // the run of digits before its first comma: the address in network order and
@@ -96,6 +97,12 @@ class TMorvaFtp : public TProtoFtp {
     // The next entry of an open listing; false at its end.
     bool NextListingEntry(OpenListing &listing, TFindEntry &entry);
     void RewindListing(TFindEntry &entry);
+    // The tree operations, one folder level at a time (depth counts from 1).
+    void DeleteLevel(int depth);
+    bool MayUploadAs(const std::vector<std::string> &names, std::string &remote,
+                     uint16_t &autoFlags);
+    bool PutLevel(const std::string &local, char mode, uint16_t options, uint16_t &autoFlags,
+                  int depth);
 
     enum class DataAbort { None, Mismatch, WriteError };
 

@@ -2,6 +2,7 @@
 // 127.0.0.1, and recorded listings of other families fed through the
 // listing cache of a connection to a scripted server.
 #include "platform/core/drives.h"
+#include "remote/ftpfixture.h"
 #include "remote/ftppeers.h"
 #include "remote/liststamp.h"
 #include "remote/morvaftp.h"
@@ -27,28 +28,8 @@ struct Seen {
     bool operator==(const Seen &) const = default;
 };
 
-class FtpListTest : public ::testing::Test {
+class FtpListTest : public qvtest::FtpClientTest {
   protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        root_ = qvtest::MakeTempDir("qv-ftplist");
-        ASSERT_FALSE(root_.empty());
-        qvtest::UsePrivateFolders(root_);
-        ASSERT_EQ(mkdir((root_ + "/srv").c_str(), 0755), 0);
-    }
-    void TearDown() override { qvtest::RemoveTree(root_); }
-    std::unique_ptr<TMorvaFtp> Client(const std::string &host, const std::string &user) {
-        auto t = std::make_unique<TMorvaFtp>();
-        t->hostname = host;
-        t->username = user;
-        t->password = "secret";
-        t->UnattendedMode = true;
-        t->SetTimeouts(5000, 5000, 5000);
-        t->SetListingClock([] { return ListingToday{2026, 12, 17}; });
-        t->OnStatusMessage = [this](TProtoFtp &, const std::string &l) { log_.push_back(l); };
-        return t;
-    }
     // Every entry after the made-up "..", which must come first.
     std::map<std::string, Seen> ReadAll(TMorvaFtp &t) {
         std::map<std::string, Seen> seen;
@@ -66,15 +47,6 @@ class FtpListTest : public ::testing::Test {
         t.FindClose(e);
         return seen;
     }
-    size_t Logged(const std::string &text) const {
-        size_t n = 0;
-        for (const std::string &l : log_)
-            n += l.find(text) != std::string::npos;
-        return n;
-    }
-
-    std::string root_;
-    std::vector<std::string> log_;
 };
 
 void MakeTree(const std::string &srv) {
@@ -157,39 +129,52 @@ TEST_F(FtpListTest, RecordedListingsThroughTheCache) {
     using qvtest::Stamp;
     const RecordedListing cases[] = {
         // A wrapped VMS entry is joined to its second line.
-        {"VMS V7.3 is the operating system", "", "",
+        {"VMS V7.3 is the operating system",
+         "",
+         "",
          "Directory DISK$USER:[ALICE]\r\n\r\n"
          "A_VERY_LONG_FILE_NAME_INDEED.TXT;1\r\n"
          "                     5/6        3-MAR-1999 12:00:00  [G,O]  (RWED,RWED,RE,)\r\n"
          "SUB.DIR;1            1/3        3-MAR-1999 12:00:00  [G,O]  (RWE,RWE,RE,RE)\r\n"
          "\r\nTotal of 2 files, 6/9 blocks.\r\n",
-         {{"A_VERY_LONG_FILE_NAME_INDEED.TXT;1", {false, false, 2560, uint32_t(Stamp(1999, 3, 3, 12))}},
+         {{"A_VERY_LONG_FILE_NAME_INDEED.TXT;1",
+           {false, false, 2560, uint32_t(Stamp(1999, 3, 3, 12))}},
           {"SUB", {true, false, 0, uint32_t(Stamp(1999, 3, 3, 12))}}},
-         2, LST_VMS},
+         2,
+         LST_VMS},
         // A header line and its dashes make an unknown server a header-line one.
-        {"SOMETHING ELSE", "", "",
+        {"SOMETHING ELSE",
+         "",
+         "",
          "Owner    Last modified  Sector  Bytecount  Name\n"
          "------------------------------------------------\n"
          "ALICE      99/03/02 1215 d          0 SUBDIR\n"
          "ALICE      05/11/20 0830 -       1234 FILE.TXT\n",
          {{"SUBDIR", {true, false, 0, uint32_t(Stamp(1999, 3, 2, 12, 15))}},
           {"FILE.TXT", {false, false, 1234, uint32_t(Stamp(2005, 11, 20, 8, 30))}}},
-         0, LST_HEADER_LINE},
+         0,
+         LST_HEADER_LINE},
         // Unix with lines no parser understands: kept out and reported.
-        {"UNIX Type: L8", "", "",
+        {"UNIX Type: L8",
+         "",
+         "",
          "total 8\r\n"
          "-rw-r--r--   1 a b 10 Jan 02  2001 ok.txt\r\n"
          "garbage \x01 line\r\n"
          "lrwxrwxrwx   1 a b 10 Jan 02  2001 up -> ../x\r\n",
          {{"ok.txt", {false, false, 10, uint32_t(DateOnly(2001, 1, 2))}},
           {"up", {true, true, 0, uint32_t(DateOnly(2001, 1, 2))}}},
-         1, LST_UNIX},
+         1,
+         LST_UNIX},
         // Two templates, the first spanning two lines.
-        {"UNIX", "n*\\$S*", "TTTxDDxUUUUUxn*",
+        {"UNIX",
+         "n*\\$S*",
+         "TTTxDDxUUUUUxn*",
          "two line name\n   4711\nMar 05 12:30 one.txt\n",
          {{"two line name", {false, false, 4711, 0}},
           {"one.txt", {false, false, 0, uint32_t(Stamp(2026, 3, 5, 12, 30))}}},
-         0, LST_UNIX},
+         0,
+         LST_UNIX},
     };
     for (const RecordedListing &c : cases) {
         SCOPED_TRACE(c.syst);

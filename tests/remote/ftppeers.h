@@ -105,7 +105,9 @@ class PyFtpServer : public ServerProcess {
 // could not be started.
 class VsftpdServer : public ServerProcess {
   public:
-    VsftpdServer(const std::string &root, const std::string &work, int maxRate = 0) {
+    // `extraConfig`: more lines for the configuration (each ending in "\n").
+    VsftpdServer(const std::string &root, const std::string &work, int maxRate = 0,
+                 const std::string &extraConfig = "") {
         if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
             access("/var/run/vsftpd/empty", F_OK) != 0)
             return;
@@ -122,6 +124,7 @@ class VsftpdServer : public ServerProcess {
              "xferlog_enable=NO\nconnect_from_port_20=NO\nanon_umask=022\n";
         if (maxRate > 0)
             f << "anon_max_rate=" << maxRate << "\n";
+        f << extraConfig;
         f.close();
         std::vector<std::string> argv = {"/usr/sbin/vsftpd", conf};
         std::vector<char *> cargv = {argv[0].data(), argv[1].data(), nullptr};

@@ -5,6 +5,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/waits.h"
+#include "remote/ftpfixture.h"
 #include "remote/ftppeers.h"
 #include "remote/morvaftp.h"
 #include "shared/filesys.h"
@@ -28,13 +29,7 @@ using qvtest::PyFtpServer;
 using qvtest::VsftpdServer;
 using Script = std::vector<FakeStep>;
 
-std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char &c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
+using qvtest::RandomBytes;
 
 class FtpTest : public ::testing::Test {
   protected:
