@@ -187,28 +187,6 @@ bool TMorvaFtp::DeleteTree(const std::string &name) {
 
 // ---- Uploading a tree ----
 
-// The question about a name that is there already (kind 3, or 5 for another
-// letter case): true to upload under `remote` (the user may have changed
-// it), false to leave the file out. AF_CANCELLED in `autoFlags` ends the
-// whole upload.
-bool TMorvaFtp::MayUploadAs(const std::vector<std::string> &names, std::string &remote,
-                            uint16_t &autoFlags) {
-    for (;;) {
-        const RemoteNameMatch match = FindRemoteName(names, remote);
-        if (match == NAME_ABSENT)
-            return true;
-        const std::string before = remote;
-        const bool yes =
-            OnRequeststring &&
-            OnRequeststring(*this, match == NAME_PRESENT ? RK_TARGET_EXISTS : RK_OTHER_CASE, remote,
-                            autoFlags);
-        if (!yes || autoFlags == AF_CANCELLED)
-            return false;
-        if (remote == before)
-            return true;
-    }
-}
-
 bool TMorvaFtp::PutLevel(const std::string &local, char mode, uint16_t options, uint16_t &autoFlags,
                          int depth) {
     const auto names = ListRemoteNames(*this);
@@ -228,7 +206,7 @@ bool TMorvaFtp::PutLevel(const std::string &local, char mode, uint16_t options, 
             continue;
         }
         std::string remote = lower ? FoldCase(f.Name) : f.Name;
-        if (!MayUploadAs(*names, remote, autoFlags)) {
+        if (!MayPutAs(*this, *names, remote, autoFlags)) {
             go = autoFlags != AF_CANCELLED;
             continue;
         }

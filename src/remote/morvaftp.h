@@ -87,6 +87,11 @@ class TMorvaFtp : public TProtoFtp {
     // Lines of the listings read so far that no parser understood (each is
     // also logged, the first ones of a listing in full).
     int UnknownListingLines() const { return unknownLines_; }
+    // The address the control connection goes to (network order): false
+    // when not connected or not IPv4.
+    bool ControlPeerIpv4(uint32_t &addressNet) const;
+    void LogTransferSummary(const std::string &source, const std::string &target, uint64_t bytes,
+                            uint32_t ms);
     // How long a silent server is waited for (replies, data, connecting).
     void SetTimeouts(int replyMs, int dataMs, int connectMs);
     // The seconds between log-on attempts are multiplied by this (tests).
@@ -99,8 +104,6 @@ class TMorvaFtp : public TProtoFtp {
     void RewindListing(TFindEntry &entry);
     // The tree operations, one folder level at a time (depth counts from 1).
     void DeleteLevel(int depth);
-    bool MayUploadAs(const std::vector<std::string> &names, std::string &remote,
-                     uint16_t &autoFlags);
     bool PutLevel(const std::string &local, char mode, uint16_t options, uint16_t &autoFlags,
                   int depth);
 
@@ -134,8 +137,6 @@ class TMorvaFtp : public TProtoFtp {
     // reply is still to be read.
     bool AbortDownload(DataAbort why);
     void ReportProgress(const char *what, uint64_t count, uint64_t total, bool force);
-    void LogTransferSummary(const std::string &source, const std::string &target, uint64_t bytes,
-                            uint32_t ms);
     std::string RemoteDirOfName(const std::string &remoteName);
     bool SimpleCommand(const std::string &line);
     // CheckReady and a name that can be sent; then Busy for the transfer.

@@ -68,6 +68,23 @@ RemoteNameMatch FindRemoteName(const std::vector<std::string> &list, const std::
     return found;
 }
 
+bool MayPutAs(TProtoFtp &asker, const std::vector<std::string> &names, std::string &remote,
+              uint16_t &autoFlags) {
+    for (;;) {
+        const RemoteNameMatch match = FindRemoteName(names, remote);
+        if (match == NAME_ABSENT)
+            return true;
+        const std::string before = remote;
+        const int16_t kind = match == NAME_PRESENT ? RK_TARGET_EXISTS : RK_OTHER_CASE;
+        const bool yes =
+            asker.OnRequeststring && asker.OnRequeststring(asker, kind, remote, autoFlags);
+        if (!yes || autoFlags == AF_CANCELLED)
+            return false;
+        if (remote == before)
+            return true;
+    }
+}
+
 bool ReturnToRemoteDir(TProtoFtp &transport, const std::string &dir) {
     if (IsAbsoluteRemotePath(dir)) {
         transport.ChangeDir(dir);

@@ -31,6 +31,14 @@ enum RemoteNameMatch { NAME_ABSENT = 0, NAME_PRESENT = 1, NAME_OTHER_CASE = 2 };
 // another case, or not at all.
 RemoteNameMatch FindRemoteName(const std::vector<std::string> &list, const std::string &name);
 
+// The question about a name that is in `names` already (kind 3, or 5 for
+// another letter case), asked through `asker`'s OnRequeststring: true to
+// put the file under `remote` (the answer may have changed it; a changed
+// name is checked again), false to leave it out. AF_CANCELLED in
+// `autoFlags` ends the whole batch.
+bool MayPutAs(TProtoFtp &asker, const std::vector<std::string> &names, std::string &remote,
+              uint16_t &autoFlags);
+
 // Goes back to `dir` after a step into a subfolder: to it when absolute,
 // else one level up.
 bool ReturnToRemoteDir(TProtoFtp &transport, const std::string &dir);
