@@ -1,8 +1,8 @@
 // Copies between two FTP servers.
 #include "remote/ftpcopy.h"
 
-#include "platform/core/winsock.h"
 #include "platform/core/winmsg.h"
+#include "platform/core/winsock.h"
 #include "remote/morvaftp.h"
 #include "remote/remotetree.h"
 
@@ -130,8 +130,8 @@ struct TreeCopy {
                     result = SERVER_COPY_ABORTED;
                 continue;
             }
-            const int r = CopyBetweenServers(src, dst, e.Name, targetName, e.Size, mode,
-                                             targetPassive);
+            const int r =
+                CopyBetweenServers(src, dst, e.Name, targetName, e.Size, mode, targetPassive);
             if (r != SERVER_COPY_DONE)
                 result = r;
         }

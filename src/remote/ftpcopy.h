@@ -12,7 +12,7 @@
 enum ServerCopyResult : int {
     SERVER_COPY_DONE = 0,
     SERVER_COPY_PORT_REFUSED = 1,
-    SERVER_COPY_PASV_REFUSED = 2, // or a PASV reply without an address
+    SERVER_COPY_PASV_REFUSED = 2,    // or a PASV reply without an address
     SERVER_COPY_ACTIVE_REFUSED = 3,  // the side told PORT refused its command
     SERVER_COPY_PASSIVE_REFUSED = 4, // the side told PASV refused its command
     SERVER_COPY_FAILED = 5,
@@ -23,8 +23,7 @@ enum ServerCopyResult : int {
 // target's. The source is the passive side unless `targetPassive`. Both
 // must be FTP transports (else SERVER_COPY_FAILED).
 int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &sourceName,
-                       const std::string &targetName, uint64_t size, char mode,
-                       bool targetPassive);
+                       const std::string &targetName, uint64_t size, char mode, bool targetPassive);
 // Copies the folder `sourceDir` with everything below it into `targetDir`
 // (made when missing): SERVER_COPY_DONE, FAILED, ABORTED, or the result of
 // the last file copy that failed. Names already there are asked about

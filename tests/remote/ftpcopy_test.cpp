@@ -46,9 +46,9 @@ TEST_F(FtpCopyTest, FilesArriveIdenticalEitherSidePassive) {
               SERVER_COPY_PASSIVE_REFUSED);
     EXPECT_TRUE(s->QuoteCommand("NOOP"));
     EXPECT_TRUE(t->QuoteCommand("NOOP"));
-    EXPECT_EQ(CopyBetweenServers(*s, *t, "data.bin", "no/such/folder/x.bin", 0, TRANSFER_BINARY,
-                                 false),
-              SERVER_COPY_ACTIVE_REFUSED);
+    EXPECT_EQ(
+        CopyBetweenServers(*s, *t, "data.bin", "no/such/folder/x.bin", 0, TRANSFER_BINARY, false),
+        SERVER_COPY_ACTIVE_REFUSED);
     EXPECT_TRUE(s->QuoteCommand("NOOP"));
     EXPECT_TRUE(t->QuoteCommand("NOOP"));
     EXPECT_EQ(CopyBetweenServers(*s, *t, "data.bin", "again.bin", 0, TRANSFER_BINARY, false),

@@ -15,6 +15,7 @@
 #include <memory>
 #include <pwd.h>
 #include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -381,6 +382,70 @@ TEST_F(FtpDirsTest, ACutDownloadInATreeIsResumedOrAbsent) {
         EXPECT_NE(qvtest::ReadFile(Local("/tree/a.bin")).size(), 100000u);
     }
     EXPECT_EQ(std::system(("! find '" + Local() + "' -name '*.qv*' | grep -q .").c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every file under `local` equals its namesake under `remote`.
+void ExpectOnlyCompleteFiles(const std::string &local, const std::string &remote) {
+    const std::string check = "cd '" + local +
+                              "' && find . -type f | while read -r f; do cmp -s \"$f\" '" + remote +
+                              "'/\"$f\" || { echo \"incomplete: $f\" >&2; exit 1; }; done";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+TEST_F(FtpDirsTest, AFullDiskEndsATreeDownloadWithCompleteFilesOnly) {
+    const std::string disk = Local("/small");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "no tmpfs mount here (needs root)";
+    const std::string tree = Srv("/tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tree + "/sub").c_str(), 0755), 0);
+    qvtest::WriteFile(tree + "/a.bin", RandomBytes(20000, 6));
+    qvtest::WriteFile(tree + "/m.bin", RandomBytes(300000, 7));
+    qvtest::WriteFile(tree + "/z.bin", RandomBytes(30000, 8));
+    qvtest::WriteFile(tree + "/sub/s.bin", RandomBytes(40000, 9));
+    {
+        qvtest::PyFtpServer server(Srv(), root_);
+        ASSERT_NE(server.Port(), 0);
+        auto t = Client(server.Host(), "alice");
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        uint16_t flags = 0;
+        EXPECT_EQ(
+            t->DownloadTree("tree", LinuxToProgram(disk + "/tree"), TRANSFER_BINARY, flags, 0),
+            TRANSFER_FAILED);
+        ExpectOnlyCompleteFiles(disk + "/tree", tree);
+        EXPECT_FALSE(Exists(disk + "/tree/m.bin"));
+        EXPECT_TRUE(t->QuoteCommand("NOOP"));
+        t->Disconnect();
+    }
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST_F(FtpDirsTest, AReadOnlyTargetEndsATreeDownloadWithNothingMade) {
+    const std::string ro = Local("/ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    if (mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs mount here (needs root)";
+    ASSERT_EQ(mkdir((ro + "/tree").c_str(), 0755), 0);
+    ASSERT_EQ(mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    MakeTree(Srv("/tree"));
+    {
+        qvtest::PyFtpServer server(Srv(), root_);
+        ASSERT_NE(server.Port(), 0);
+        auto t = Client(server.Host(), "alice");
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        uint16_t flags = 0;
+        EXPECT_EQ(t->DownloadTree("tree", LinuxToProgram(ro + "/tree"), TRANSFER_BINARY, flags, 0),
+                  TRANSFER_FAILED);
+        EXPECT_EQ(flags, AF_CANCELLED);
+        EXPECT_EQ(std::system(("test -z \"$(ls -A '" + ro + "/tree')\"").c_str()), 0);
+        t->Disconnect();
+    }
+    umount2(ro.c_str(), MNT_DETACH);
 }
 
 } // namespace
