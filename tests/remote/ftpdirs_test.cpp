@@ -449,3 +449,52 @@ TEST_F(FtpDirsTest, AReadOnlyTargetEndsATreeDownloadWithNothingMade) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers every question with `answer` and keeps what was asked.
+class RecordingDialogs : public DialogProvider {
+  public:
+    explicit RecordingDialogs(int answer) : answer_(answer) {}
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req);
+        return answer_;
+    }
+    std::vector<DialogRequest> asked;
+
+  private:
+    int answer_;
+};
+
+TEST_F(FtpDirsTest, AFailedUploadAsksWhetherToGoOn) {
+    MakeTree(Local("/tree"));
+    qvtest::PyFtpServer server(Srv(), root_);
+    ASSERT_NE(server.Port(), 0);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        std::system(("rm -rf '" + Srv() + "/dest'").c_str());
+        // A folder where the file should go: its upload fails.
+        ASSERT_EQ(mkdir(Srv("/dest").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(Srv("/dest/a.bin").c_str(), 0755), 0);
+        auto t = Client(server.Host(), "alice");
+        t->UnattendedMode = false;
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        t->OnRequeststring = [](TProtoFtp &, int16_t, std::string &, uint16_t &) { return true; };
+        RecordingDialogs dialogs(answer);
+        SetDialogProvider(&dialogs);
+        uint16_t flags = 0;
+        EXPECT_EQ(
+            t->PutTree("dest", LinuxToProgram(Local("/tree")), TRANSFER_BINARY, 0, flags, true),
+            TRANSFER_DONE);
+        SetDialogProvider(nullptr);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, "Transfer failed, continue operation?");
+        EXPECT_EQ(dialogs.asked[0].caption, "a.bin");
+        EXPECT_EQ(dialogs.asked[0].flags, MB_YESNO | MB_ICONQUESTION);
+        // No ends the upload before the folders; Yes goes on with them.
+        EXPECT_EQ(Exists(Srv("/dest/sub dir/deeper/b.bin")), answer == IDYES);
+        t->Disconnect();
+    }
+}
+
+} // namespace
