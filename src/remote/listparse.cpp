@@ -60,6 +60,10 @@ int64_t NextNumber(std::string_view s, size_t &pos) {
         ++pos;
     return Digits(s, pos);
 }
+// A count of blocks as bytes; -1 for none or for a count no file can have.
+int64_t BlocksToBytes(int64_t blocks, int64_t blockSize) {
+    return blocks < 0 || blocks > (int64_t(1) << 50) ? -1 : blocks * blockSize;
+}
 void CopyName(ListingEntry &e, std::string_view name) {
     e.name.assign(name.substr(0, LISTING_NAME_MAX));
 }
@@ -529,7 +533,7 @@ ListingLineResult ParseVms(std::string_view line, ListingEntry &e) {
     CopyName(e, name);
     size_t p = SkipBlanks(line, end);
     const int64_t blocks = Digits(line, p);
-    e.size = (e.attr & LISTING_DIRECTORY) ? 0 : (blocks < 0 ? -1 : blocks * 512);
+    e.size = (e.attr & LISTING_DIRECTORY) ? 0 : BlocksToBytes(blocks, 512);
     if (p < line.size() && line[p] == '/') {
         ++p;
         Digits(line, p);
@@ -696,7 +700,7 @@ ListingLineResult ParseBs2000(std::string_view line, ListingEntry &e) {
     if (name.empty())
         return LINE_UNKNOWN;
     CopyName(e, name);
-    e.size = pages * 2048;
+    e.size = BlocksToBytes(pages, 2048);
     e.dateTime = -2;
     return LINE_ENTRY;
 }

@@ -77,7 +77,10 @@ bool ReadSize(std::string_view line, size_t &p, size_t width, bool rest, int64_t
                 return false;
     if (digits.empty() || std::count(digits.begin(), digits.end(), '.') > 1)
         return false;
-    size = std::llround(std::strtod(digits.c_str(), nullptr) * factor);
+    const double value = std::strtod(digits.c_str(), nullptr) * factor;
+    if (!(value < 1e18)) // no size a file has
+        return false;
+    size = std::llround(value);
     return true;
 }
 
@@ -435,8 +438,11 @@ void ParseHtmlEntryDetails(std::string_view text, int64_t &dateTime, int64_t &si
             --s;
         if (s == e || !IsDigit(up[e - 1]))
             continue;
-        const double v = std::strtod(up.substr(s, e - s).c_str(), nullptr);
-        size = std::llround(v * (up[at] == 'K' ? 1024.0 : 1048576.0));
+        const double v = std::strtod(up.substr(s, e - s).c_str(), nullptr) *
+                         (up[at] == 'K' ? 1024.0 : 1048576.0);
+        if (!(v < 1e18))
+            continue;
+        size = std::llround(v);
         break;
     }
     if (up.find("DIRECTORY") != npos)

@@ -60,6 +60,8 @@ const LineCase kLines[] = {
     {2, "DISK$USER:[ALICE]NOTES.LIS;3  9/9  17-JUN-2005 08:30:10", 2, LINE_ENTRY, "NOTES.LIS;3",
      4608, Stamp(2005, 6, 17, 8, 30, 10), 0, 0},
     {2, "                     5/6        3-MAR-1999 12:00:00", 2, LINE_SKIPPED, "", -1, -1, 0, 0},
+    {2, "HUGE.DAT;1  999999999999999999/1  3-MAR-1999 12:00:00", 2, LINE_ENTRY, "HUGE.DAT;1", -1,
+     Stamp(1999, 3, 3, 12, 0, 0), 0, 0},
     // MS-DOS: fixed columns; the first such line switches an unknown server.
     {0, "      1234  README.TXT           Tue Mar 02 10:11:12 1999", 3, LINE_ENTRY, "README.TXT",
      1234, Stamp(1999, 3, 2, 10, 11, 12), 0, 0},

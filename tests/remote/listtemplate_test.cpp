@@ -39,6 +39,7 @@ const TemplateCase kTemplates[] = {
     // "n*" at the end reads blanks too; sizes with separators and units.
     {"SSSSSS n*", " 1,234 my file name.txt", "", 0, "my file name.txt", 1234, -1, 0},
     {"SSSS n*", "1.5K a.txt", "", 0, "a.txt", 1536, -1, 0},
+    {"S* n*", "99999999999999999999999M huge", "", 20, "", 0, -1, 0},
     {"SSSSSS n*", "2 MB   b.bin", "", 0, "b.bin", 2097152, -1, 0},
     // VMS names: ".DIR" makes a folder, a version 1 is dropped.
     {"v*", "SUBDIR.DIR;1", "", 0, "SUBDIR", 0, -1, D},
