@@ -40,6 +40,21 @@ inline int FreeLoopbackPort() {
     return ntohs(a.sin_port);
 }
 
+// The environment for a Python server: this one, in Python's UTF-8 mode, so
+// that file names pass as the bytes they are whatever locale the test runs in.
+inline std::vector<char *> PythonServerEnv(std::vector<std::string> &storage) {
+    storage.clear();
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("PYTHONUTF8=", 0) != 0)
+            storage.push_back(*e);
+    storage.push_back("PYTHONUTF8=1");
+    std::vector<char *> env;
+    for (std::string &s : storage)
+        env.push_back(s.data());
+    env.push_back(nullptr);
+    return env;
+}
+
 // A server process the test started: its process id and the port it
 // listens on (0 when it did not start); stopped by its id when the object
 // goes.
@@ -84,7 +99,9 @@ class PyFtpServer : public ServerProcess {
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+        std::vector<std::string> envStorage;
+        std::vector<char *> env = PythonServerEnv(envStorage);
+        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), env.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 500 && pid_ > 0; ++i) {

@@ -169,7 +169,9 @@ class HttpDirServer : public qvtest::ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0600);
-        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+        std::vector<std::string> envStorage;
+        std::vector<char *> env = qvtest::PythonServerEnv(envStorage);
+        if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), env.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 500 && pid_ > 0; ++i) {
