@@ -375,7 +375,7 @@ void ParseUnixDateSize(std::string_view text, int64_t &dateTime, int64_t &size,
                 minute = int(m);
                 hasTime = true;
                 q = SkipBlanks(text, q);
-                const std::string_view rest = up.substr(std::min(q, up.size()));
+                const std::string_view rest = std::string_view(up).substr(std::min(q, up.size()));
                 if (rest.starts_with("PM") && hour != 12)
                     hour += 12;
                 else if (rest.starts_with("AM") && hour == 12)
