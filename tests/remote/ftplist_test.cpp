@@ -2,10 +2,13 @@
 // 127.0.0.1, and recorded listings of other families fed through the
 // listing cache of a connection to a scripted server.
 #include "platform/core/drives.h"
+#include "remote/connections.h"
 #include "remote/ftpfixture.h"
 #include "remote/ftppeers.h"
 #include "remote/liststamp.h"
 #include "remote/morvaftp.h"
+#include "remote/remotedir.h"
+#include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "testutil/sandbox.h"
 
@@ -30,6 +33,10 @@ struct Seen {
 
 class FtpListTest : public qvtest::FtpClientTest {
   protected:
+    void TearDown() override {
+        CloseAllConnections();
+        FtpClientTest::TearDown();
+    }
     // Every entry after the made-up "..", which must come first.
     std::map<std::string, Seen> ReadAll(TMorvaFtp &t) {
         std::map<std::string, Seen> seen;
@@ -85,6 +92,24 @@ TEST_F(FtpListTest, PyftpdlibListingInBothDataModes) {
         EXPECT_EQ(t->UnknownListingLines(), 0);
         t->Disconnect();
     }
+}
+
+// A connection drive reads the folder as a panel shows it.
+TEST_F(FtpListTest, AConnectionSlotReadsTheListingIntoAFileList) {
+    MakeTree(root_ + "/srv");
+    qvtest::PyFtpServer server(root_ + "/srv", root_);
+    ASSERT_NE(server.Port(), 0);
+    auto t = Client(server.Host(), "alice");
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_TRUE(InstallSlotTransport(3, std::move(t)));
+    std::unique_ptr<tfilecollection> list;
+    ASSERT_EQ(ReadRemoteDirectory(0, 3, "*.*", 0x21, list, SortByName, false, true),
+              REMOTE_READ_OK);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->Count(); ++i)
+        names.push_back(list->At(i)->GetNameText());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "plain.txt", "sub", "with  blanks.txt"}));
 }
 
 TEST_F(FtpListTest, VsftpdListing) {
