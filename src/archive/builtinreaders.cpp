@@ -2,6 +2,8 @@
 #include "archive/builtinreaders.h"
 
 #include "archive/archivereader.h"
+#include "archive/gzip/gzipreader.h"
+#include "archive/tar/tarreader.h"
 #include "archive/zip/zipreader.h"
 
 #include <array>
@@ -57,6 +59,8 @@ void Add(const ArchiveReader &reader) {
 
 void RegisterBuiltinArchiveReaders() {
     Add(TheZipReader());
+    Add(TheGzipReader());
+    Add(TheTarReader());
     for (const SignatureOnlyReader &r : SignatureReaders())
         Add(r);
 }
