@@ -229,7 +229,8 @@ TEST_F(GzTarTest, GnuTarArchivesListAsTarTvfAndUnpackIdentically) {
        "mkdir -p src/" +
            std::string(120, 'd') + " && seq 1 20 > src/" + std::string(120, 'd') + "/" +
            std::string(110, 'f') +
-           " && ln src/text.txt src/hard.txt && "
+           " && ln src/text.txt src/hard.txt && find src -exec touch -d '2024-03-05 06:07:08' {} + "
+           "&& "
            "touch -d '2031-07-04 12:00:00' src/text.txt && touch -d '1985-01-02 03:04:06' src/zero",
        &status);
     ASSERT_EQ(status, 0);
