@@ -69,6 +69,12 @@ TEST_F(HeaderReadersTest, EverySampleListsItsNamesSizesAndCrcs) {
             for (const qvarc::Expected &e : all)
                 if (ListedHere(format, e))
                     entries.push_back(e);
+            if (archive == "lhasa_lha_osk_201_h2_subdir.lzh") {
+                // The recorded listing stops after the first header; `lhasa v`
+                // lists all three (the headers end behind their length word).
+                entries.push_back({"subdir\\subdir2\\", 0, 0, "-lhd-", ""});
+                entries.push_back({"subdir\\subdir2\\hello.txt", 12, 0xaf083b2d, "-lh0-", ""});
+            }
             const std::string path = LinuxToProgram(kFixtures + "/" + format + "/" + archive);
             EXPECT_EQ(GetArchiveType(path), type);
             ListingResult last;

@@ -96,7 +96,9 @@ bool ParseLzhHeader(std::string_view b, LzhHeader &h) {
         h.crc = Le16(b, 21);
         if (!Extended(b, 24, size, h, dir, file, hasFile, ext))
             return false;
-        h.headerLength = size;
+        // The data follows the header, or the chain's final 0 word where a
+        // packer left it behind the header's length.
+        h.headerLength = std::max<size_t>(size, 24 + ext + 2);
     } else {
         return false;
     }
