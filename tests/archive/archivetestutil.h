@@ -80,6 +80,19 @@ inline uint32_t Crc(const std::string &data) {
     return ~UpdateCrc32(data.data(), data.size(), 0xFFFFFFFFu);
 }
 
+// A tree of text, random, repetitive and empty files below root/src for
+// archives made by the packers.
+inline void MakeSourceTree(const std::string &root) {
+    int status = 0;
+    qvtest::Shell("cd '" + root +
+                      "' && mkdir -p src/sub/deeper && seq 1 30000 > src/a.txt && "
+                      "head -c 40000 /dev/urandom > src/sub/r.bin && : > src/empty && "
+                      "yes 'the same line again' | head -c 200000 > src/sub/deeper/rep.txt && "
+                      "(seq 1 5000; head -c 20000 /dev/urandom | od -An -tx1) > src/mixed.txt",
+                  &status);
+    ASSERT_EQ(status, 0);
+}
+
 // Records the percentages an unpacker sends; answers -1 to `stopAt`.
 struct PercentWindow : MessageTarget {
     std::vector<int> seen;

@@ -118,20 +118,10 @@ std::string Lines(const std::vector<ArchiveEntry> &entries, bool packed = true) 
     return out;
 }
 
-void MakeTree(const std::string &root) {
-    int status = 0;
-    qvtest::Shell("cd '" + root +
-                      "' && mkdir -p src/sub/deeper && seq 1 9000 > src/a.txt && "
-                      "head -c 30000 /dev/urandom > src/sub/r.bin && : > src/empty && "
-                      "yes 'the same line' | head -c 70000 > src/sub/deeper/rep.txt",
-                  &status);
-    ASSERT_EQ(status, 0);
-}
-
 TEST_F(HeaderReadersTest, ArjArchivesListAsArjPrints) {
     if (access("/usr/bin/arj", X_OK) != 0)
         GTEST_SKIP() << "arj is not installed";
-    MakeTree(root_);
+    qvarc::MakeSourceTree(root_);
     for (int m = 0; m <= 4; ++m) {
         SCOPED_TRACE(m);
         const std::string arc = "m" + std::to_string(m) + ".arj";
@@ -193,7 +183,7 @@ TEST_F(HeaderReadersTest, ArjVolumesListEachFileWhereItStarts) {
 TEST_F(HeaderReadersTest, JlhaArchivesListAsLhasaPrints) {
     if (access("/usr/bin/jlha", X_OK) != 0 || access("/usr/bin/lhasa", X_OK) != 0)
         GTEST_SKIP() << "jlha or lhasa is not installed";
-    MakeTree(root_);
+    qvarc::MakeSourceTree(root_);
     const std::pair<const char *, int> made[] = {{"-a0", 5},   {"-a1", 5},  {"-a2", 5},
                                                  {"-az0", 0},  {"-az1", 0}, {"-az2", 0},
                                                  {"-ao6", 31}, {"-ao7", 31}};

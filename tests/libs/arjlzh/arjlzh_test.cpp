@@ -154,17 +154,6 @@ TEST_F(ArjLzhTest, EverySampleUnpacksToItsCrcs) {
     EXPECT_GT(unpacked, 80);
 }
 
-void MakeTree(const std::string &root) {
-    int status = 0;
-    qvtest::Shell("cd '" + root +
-                      "' && mkdir -p src/sub/deeper && seq 1 30000 > src/a.txt && "
-                      "head -c 40000 /dev/urandom > src/sub/r.bin && : > src/empty && "
-                      "yes 'the same line again' | head -c 200000 > src/sub/deeper/rep.txt && "
-                      "(seq 1 5000; head -c 20000 /dev/urandom | od -An -tx1) > src/mixed.txt",
-                  &status);
-    ASSERT_EQ(status, 0);
-}
-
 // Unpacks every entry below `folder` and compares the tree with src/.
 void UnpackAndCompare(const std::string &root, const std::string &arc, const std::string &folder) {
     for (const ArchiveEntry &e : List(LinuxToProgram(root + "/" + arc))) {
@@ -181,7 +170,7 @@ void UnpackAndCompare(const std::string &root, const std::string &arc, const std
 TEST_F(ArjLzhTest, ArjArchivesOfEveryMethodUnpackIdentically) {
     if (access("/usr/bin/arj", X_OK) != 0)
         GTEST_SKIP() << "arj is not installed";
-    MakeTree(root_);
+    qvarc::MakeSourceTree(root_);
     for (int m = 0; m <= 4; ++m) {
         SCOPED_TRACE(m);
         const std::string arc = "m" + std::to_string(m) + ".arj";
@@ -215,7 +204,7 @@ TEST_F(ArjLzhTest, ArjVolumePiecesUnpackToTheirParts) {
 TEST_F(ArjLzhTest, JlhaArchivesOfEveryMethodAndLevelUnpackIdentically) {
     if (access("/usr/bin/jlha", X_OK) != 0)
         GTEST_SKIP() << "jlha is not installed";
-    MakeTree(root_);
+    qvarc::MakeSourceTree(root_);
     int n = 0;
     for (const char *options : {"-a0", "-a1", "-a2", "-az0", "-az1", "-az2"}) {
         SCOPED_TRACE(options);
