@@ -33,7 +33,10 @@ bool Text(std::string_view b, size_t &at, std::string *out) {
 
 bool ParseGzipHeader(std::string_view b, GzipHeader &h) {
     h = GzipHeader{};
-    if (b.size() < 10 || uint8_t(b[0]) != 0x1F || uint8_t(b[1]) != 0x8B || b[2] != 8)
+    if (b.size() < 10)
+        return false;
+    h.complete = true;
+    if (uint8_t(b[0]) != 0x1F || uint8_t(b[1]) != 0x8B || b[2] != 8)
         return false;
     const uint8_t flags = uint8_t(b[3]);
     if ((flags & 0xE0) != 0)
@@ -41,23 +44,26 @@ bool ParseGzipHeader(std::string_view b, GzipHeader &h) {
     const auto *u = reinterpret_cast<const uint8_t *>(b.data());
     h.mtime = ZipDword(u + 4);
     size_t at = 10;
-    h.complete = true;
+    auto cut = [&h] {
+        h.complete = false; // the bytes end inside the header
+        return false;
+    };
     if ((flags & kFlagExtra) != 0) {
         if (b.size() < at + 2)
-            return !(h.complete = false);
+            return cut();
         at += 2 + ZipWord(u + at);
     }
     if ((flags & kFlagName) != 0) {
         h.hasName = true;
         if (at > b.size() || !Text(b, at, &h.name))
-            return !(h.complete = false);
+            return cut();
     }
     if ((flags & kFlagComment) != 0 && (at > b.size() || !Text(b, at, nullptr)))
-        return !(h.complete = false);
+        return cut();
     if ((flags & kFlagHeaderCrc) != 0)
         at += 2;
     if (at > b.size())
-        return !(h.complete = false);
+        return cut();
     h.length = at;
     return true;
 }
@@ -113,7 +119,7 @@ ListingResult GzipReader::Open(const std::string &archiveName, const ArchiveBid 
         return LISTING_CANNOT_READ;
     GzipHeader gz;
     if (!ParseGzipHeader(head, gz))
-        return gz.complete || head.size() < 10 ? LISTING_END : LISTING_DAMAGED;
+        return gz.complete ? LISTING_END : LISTING_DAMAGED; // not GZIP data, or a cut header
     if (int64_t(gz.length) + 8 > length)
         return LISTING_DAMAGED;
     uint8_t trailer[8];

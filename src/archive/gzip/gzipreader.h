@@ -23,7 +23,8 @@ const GzipReader &TheGzipReader();
 // A member header (RFC 1952) at the start of `b`:
 //   0 ID 1F 8B  2 CM (8 deflate)  3 FLG  4 MTIME (32-bit Unix time)
 //   8 XFL  9 OS  10 [XLEN, extra]  [name\0]  [comment\0]  [CRC16]
-// `complete` false when `b` ended inside the header.
+// False when `b` holds no such header: `complete` false when `b` ended
+// inside it, true when its bytes are no GZIP header.
 struct GzipHeader {
     bool complete = false;
     size_t length = 0; // bytes up to the deflate data
