@@ -20,7 +20,7 @@ seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 80000000 >"$work/src/b
 head -c 20000000 /dev/urandom | od -An -tx1 | head -c 40000000 >"$work/src/big/b.dat"
 head -c 100000000 /dev/urandom >"$work/src/big/random.bin"
 set -o pipefail
-(cd "$work/src" && tar -cf - . | gzip -6 >"$work/test.tar.gz")
+(cd "$work/src" && tar -cf - small big | gzip -6 >"$work/test.tar.gz")
 ls -l "$work/test.tar.gz" | awk '{printf "archive: %d MB\n", $5 / 1048576}'
 cat "$work/test.tar.gz" >/dev/null # both runs read from the page cache
 run_ours() {
