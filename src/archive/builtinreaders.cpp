@@ -1,7 +1,14 @@
 // Registration of the program's archive readers.
 #include "archive/builtinreaders.h"
 
+#include "archive/ace/acereader.h"
 #include "archive/archivereader.h"
+#include "archive/arj/arjreader.h"
+#include "archive/gzip/gzipreader.h"
+#include "archive/headerwalk.h"
+#include "archive/lzh/lzhreader.h"
+#include "archive/rar/rarreader.h"
+#include "archive/tar/tarreader.h"
 #include "archive/zip/zipreader.h"
 
 #include <array>
@@ -14,16 +21,7 @@ class SignatureOnlyReader final : public ArchiveReader {
   public:
     explicit SignatureOnlyReader(PackerType type) : type_(type) {}
     PackerType Type() const override { return type_; }
-    ArchiveBid Bid(const ArchiveProbe &probe) const override {
-        const SignatureMatch &sig = probe.Signature();
-        ArchiveBid bid;
-        if (sig.type != type_)
-            return bid;
-        bid.confidence = sig.embedded ? BID_EMBEDDED : BID_SIGNATURE;
-        bid.detection = sig.detection;
-        bid.offset = sig.offset;
-        return bid;
-    }
+    ArchiveBid Bid(const ArchiveProbe &probe) const override { return SignatureBid(probe, type_); }
     ListingResult Open(const std::string &, const ArchiveBid &, ArchiveEntry &,
                        ArchiveListingPtr &listing) const override {
         listing.reset();
@@ -57,6 +55,12 @@ void Add(const ArchiveReader &reader) {
 
 void RegisterBuiltinArchiveReaders() {
     Add(TheZipReader());
+    Add(TheGzipReader());
+    Add(TheTarReader());
+    Add(TheArjReader());
+    Add(TheLzhReader());
+    Add(TheRarReader());
+    Add(TheAceReader());
     for (const SignatureOnlyReader &r : SignatureReaders())
         Add(r);
 }

@@ -376,6 +376,10 @@ uint32_t TimespecToDosStamp(const timespec &ts) {
     tm local{};
     if (!localtime_r(&sec, &local))
         return PackDosDateTime(TDosTimeParts{});
+    return DosStampFromTm(local);
+}
+
+uint32_t DosStampFromTm(const tm &local) {
     int year = local.tm_year + 1900;
     if (year < 1980)
         return PackDosDateTime(TDosTimeParts{});

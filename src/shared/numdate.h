@@ -94,6 +94,8 @@ bool UsesInches();
 // stamp can hold (1980-01-01 00:00:00 to 2107-12-31 23:59:58); odd seconds
 // round down. A file time counts 100 ns since 1601-01-01 UTC.
 uint32_t TimespecToDosStamp(const timespec &ts);
+// The same for a broken-down time (years outside 1980-2107 clamped).
+uint32_t DosStampFromTm(const tm &local);
 // Local date and time of a moment in nanoseconds since 1970-01-01 UTC, not
 // clamped (1975 stays 1975); false when the C library cannot break it down.
 bool LocalTimeParts(int64_t ns, TDosTimeParts &parts);

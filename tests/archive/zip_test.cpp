@@ -7,6 +7,7 @@
 #include "archive/zip/legacydecoder.h"
 #include "archive/zip/zipreader.h"
 #include "archive/zip/zipunpack.h"
+#include "archivetestutil.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/settings.h"
@@ -31,37 +32,12 @@ namespace {
 
 const std::string kZipFixtures = std::string(QV_FIXTURES_DIR) + "/archives/zip";
 
-struct Expected {
-    std::string name; // with "\\"
-    uint64_t size = 0;
-    uint32_t crc = 0;
-};
+using qvarc::Crc;
+using qvarc::List;
+using qvarc::PercentWindow;
 
-// archive file name -> entries, from expected_listings.tsv.
-std::map<std::string, std::vector<Expected>> ExpectedListings() {
-    std::map<std::string, std::vector<Expected>> all;
-    std::ifstream in(std::string(QV_FIXTURES_DIR) + "/archives/expected_listings.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("zip/", 0) != 0)
-            continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string part;
-        while (std::getline(ss, part, '\t'))
-            f.push_back(part);
-        if (f.size() < 4)
-            continue;
-        Expected e;
-        e.name = f[1];
-        for (char &c : e.name)
-            if (c == '/')
-                c = '\\';
-        e.size = std::stoull(f[2]);
-        e.crc = uint32_t(std::stoul(f[3], nullptr, 16));
-        all[f[0].substr(4)].push_back(e);
-    }
-    return all;
+std::map<std::string, std::vector<qvarc::Expected>> ExpectedListings() {
+    return qvarc::ExpectedListings("zip");
 }
 
 std::string PasswordOf(const std::string &archive) {
@@ -74,59 +50,15 @@ std::string PasswordOf(const std::string &archive) {
     return {};
 }
 
-uint32_t Crc(const std::string &data) {
-    return ~UpdateCrc32(data.data(), data.size(), 0xFFFFFFFFu);
-}
-
-std::vector<ArchiveEntry> List(const std::string &archive, ListingResult *last = nullptr) {
-    std::vector<ArchiveEntry> out;
-    ArchiveListingPtr listing;
-    ArchiveEntry e;
-    ListingResult r = OpenArchiveListing(archive, listing, e);
-    while (r == LISTING_ENTRY) {
-        out.push_back(e);
-        r = NextArchiveEntry(listing, e);
-    }
-    CloseArchiveListing(listing);
-    if (last != nullptr)
-        *last = r;
-    return out;
-}
-
-class ZipTest : public ::testing::Test {
+class ZipTest : public qvarc::ArchiveTest {
   protected:
-    void SetUp() override {
-        root_ = qvtest::MakeTempDir("qv-zip");
-        ASSERT_FALSE(root_.empty());
-        qvtest::UsePrivateFolders(root_);
-        RegisterBuiltinArchiveReaders();
-        ClearDialogAnswers();
-    }
     void TearDown() override {
         SetZipPassword(nullptr);
-        SetEscapeTest(nullptr);
-        UnregisterBuiltinArchiveReaders();
-        ClearDialogAnswers();
-        qvtest::RemoveTree(root_);
+        qvarc::ArchiveTest::TearDown();
     }
     std::string Fixture(const std::string &name) {
         return LinuxToProgram(kZipFixtures + "/" + name);
     }
-    std::string Program(const std::string &rel) { return LinuxToProgram(root_ + "/" + rel); }
-    std::string File(const std::string &name, const std::string &content) {
-        qvtest::WriteFile(root_ + "/" + name, content);
-        return Program(name);
-    }
-    // Unpacks every entry below `folder`; the results by entry name.
-    std::map<std::string, int> UnpackAll(const std::string &archive, const std::string &folder) {
-        std::map<std::string, int> results;
-        for (const ArchiveEntry &e : List(archive)) {
-            const std::string dest = ArchiveEntryTarget(Program(folder), e.name);
-            results[e.name] = UnzipFile(archive, dest, e.attributes, e.headerOffset, 0, 0);
-        }
-        return results;
-    }
-    std::string root_;
 };
 
 TEST_F(ZipTest, EverySampleListsAndUnpacksToItsSizesAndCrcs) {
@@ -722,22 +654,6 @@ TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
 namespace {
 
 // A progress window: notes every percentage and answers -1 to the one named.
-struct PercentWindow : MessageTarget {
-    std::vector<int> seen;
-    unsigned controlId = 0;
-    int stopAt = -2;
-    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg != WM_COMMAND)
-            return 0;
-        controlId = unsigned(wParam);
-        auto *value = reinterpret_cast<int16_t *>(lParam);
-        seen.push_back(*value);
-        if (*value == stopAt)
-            *value = -1;
-        return 0;
-    }
-};
-
 TEST_F(ZipTest, ProgressGoesToTheWindowWhichMayStopTheEntry) {
     const std::string archive = Fixture("gen_stored.zip");
     const auto entries = List(archive);

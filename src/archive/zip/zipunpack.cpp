@@ -2,6 +2,7 @@
 // name (or, testing, to its CRC).
 #include "archive/zip/zipunpack.h"
 
+#include "archive/unpackoutput.h"
 #include "archive/zip/legacydecoder.h"
 #include "archive/zip/zipreader.h"
 #include "archive/zip/zipvolumes.h"
@@ -44,23 +45,6 @@ std::optional<ZipKeys> &PasswordKeys() {
     return keys;
 }
 
-// One unpacking at a time: the program pumps messages while it unpacks, and
-// a command started from one of them must not disturb the running one.
-bool gUnzipBusy = false;
-
-class BusyGuard {
-  public:
-    BusyGuard() : owner_(!gUnzipBusy) { gUnzipBusy = true; }
-    ~BusyGuard() {
-        if (owner_)
-            gUnzipBusy = false;
-    }
-    bool Refused() const { return !owner_; }
-
-  private:
-    bool owner_;
-};
-
 constexpr uint32_t kLocalSig = 0x04034b50;
 constexpr size_t kBlock = 65536;
 
@@ -75,8 +59,7 @@ struct LocalHeader {
 class Unzipper {
   public:
     Unzipper(const std::string &archive, int lastDisk, HWND dialog, unsigned controlId)
-        : volumes_(archive, lastDisk), dialog_(dialog), controlId_(controlId), in_(kBlock),
-          out_(kBlock) {}
+        : volumes_(archive, lastDisk), progress_(dialog, controlId), in_(kBlock), out_(kBlock) {}
 
     UnpackResult Run(uint64_t headerOffset, const std::string *destination, uint8_t attributes,
                      uint32_t &crcOut);
@@ -99,12 +82,12 @@ class Unzipper {
     int64_t offset_ = 0;
     uint64_t packed_ = 0, left_ = 0, size_ = 0, written_ = 0;
     std::optional<ZipKeys> keys_;
-    HWND dialog_;
-    unsigned controlId_;
+    UnpackProgress progress_;
     uint32_t crc_ = 0xFFFFFFFFu;
     uint32_t lastReport_ = 0;
     bool reported_ = false, aborted_ = false, tooLong_ = false, writeFailed_ = false;
-    FileHandle file_ = INVALID_FILE_HANDLE;
+    bool writing_ = false;
+    UnpackOutput file_;
     std::vector<uint8_t> in_, out_;
 };
 
@@ -125,15 +108,8 @@ size_t Unzipper::Input(uint8_t *p, size_t max) {
 bool Unzipper::Report(int percent) {
     reported_ = true;
     lastReport_ = GetTickCount();
-    ProcessMessages();
-    if (dialog_ != 0) {
-        int16_t value = int16_t(percent);
-        SendMessage(dialog_, WM_COMMAND, controlId_, LPARAM(&value));
-        if (value == -1)
-            aborted_ = true;
-    } else if (controlId_ == 27 && EscapePressed(0)) {
+    if (!progress_.Report(percent))
         aborted_ = true;
-    }
     return !aborted_;
 }
 
@@ -144,7 +120,7 @@ bool Unzipper::Output(const uint8_t *p, size_t n) {
     }
     written_ += n;
     crc_ = UpdateCrc32(p, n, crc_);
-    if (file_ != INVALID_FILE_HANDLE && WriteFileBlockLong(file_, p, int64_t(n)) != int64_t(n)) {
+    if (writing_ && !file_.Write(p, n)) {
         writeFailed_ = true;
         return false;
     }
@@ -345,32 +321,11 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
         return UNPACK_METHOD;
 
     if (destination != nullptr) {
-        std::string dest = *destination;
-        if ((attributes & 0x10) != 0 && (dest.empty() || dest.back() != '\\'))
-            dest += '\\';
-        if (!dest.empty() && dest.back() == '\\') {
-            ForceCreateFile(dest, true);
-            if (!DirExists(dest))
-                return UNPACK_CANNOT_CREATE;
-            SetFileAttr(dest.substr(0, dest.size() - 1), attributes);
-            return UNPACK_OK;
-        }
-        const size_t slash = dest.rfind('\\');
-        if (slash != std::string::npos)
-            ForceCreateFile(dest.substr(0, slash + 1), true);
-        file_ = StageNewFile(dest);
-        if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(dest) == 1)
-            file_ = ReplaceFileBegin(dest, false);
-        if (file_ == INVALID_FILE_HANDLE)
-            return UNPACK_CANNOT_CREATE;
+        r = file_.Open(*destination, attributes);
+        if (r != UNPACK_OK || file_.IsFolder())
+            return r;
+        writing_ = true;
     }
-    struct Drop {
-        FileHandle &f;
-        ~Drop() {
-            if (f != INVALID_FILE_HANDLE)
-                CloseFileHandle(f); // without a commit: the new file is gone
-        }
-    } drop{file_};
 
     packed_ = left_ = h.packed;
     size_ = h.size;
@@ -421,24 +376,15 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
         return UNPACK_BAD_HEADER;
     if (!Report(100))
         return UNPACK_ABORTED;
-    if (file_ != INVALID_FILE_HANDLE) {
-        SetFileDateTime(file_, uint32_t(h.time) | uint32_t(h.date) << 16);
-        const FileHandle f = file_;
-        file_ = INVALID_FILE_HANDLE;
-        int sysErr = 0;
-        FsError = 0;
-        CommitStagedFile(f, false, &sysErr);
-        if (FsError != 0)
-            return UNPACK_CANNOT_CREATE;
-        SetFileAttr(*destination, attributes);
-    }
+    if (writing_)
+        return file_.Commit(uint32_t(h.time) | uint32_t(h.date) << 16);
     return UNPACK_OK;
 }
 
 UnpackResult UnpackEntry(const std::string &archive, const std::string *destination,
                          uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId,
                          uint32_t &crc) {
-    BusyGuard busy;
+    UnpackBusyGuard busy; // shared with the GZIP unpacker
     if (busy.Refused())
         return UNPACK_BUSY;
     int lastDisk = 0;

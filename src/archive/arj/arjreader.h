@@ -1,0 +1,19 @@
+// The ARJ reader: the chain of local headers as a listing (self-extractors,
+// volumes named x.arj, x.a01, x.a02 ...). Entries are unpacked by the
+// unpacker library, not here.
+#pragma once
+
+#include "archive/archivereader.h"
+
+class ArjReader final : public ArchiveReader {
+  public:
+    PackerType Type() const override { return PACKER_ARJ; }
+    ArchiveBid Bid(const ArchiveProbe &probe) const override;
+    ListingResult Open(const std::string &archiveName, const ArchiveBid &bid, ArchiveEntry &first,
+                       ArchiveListingPtr &listing) const override;
+};
+
+const ArjReader &TheArjReader();
+
+// The volume number an ARJ file's extension gives: ".A01" 1, others 0.
+int ArjVolumeNumber(const std::string &archiveName);

@@ -1,0 +1,94 @@
+// Listing the members of a TAR archive.
+#include "archive/tar/tarreader.h"
+
+#include "archive/tar/tarformat.h"
+#include "archive/unixtime.h"
+#include "archive/unpackoutput.h"
+
+namespace {
+
+class TarListing final : public ArchiveListing {
+  public:
+    TarListing(FileHandle h, int64_t length) : h_(h), length_(length) {}
+    ~TarListing() override { CloseFileHandle(h_); }
+    ListingResult Next(ArchiveEntry &entry) override {
+        TarMember m;
+        switch (ReadTarMember(h_, length_, position_, m)) {
+        case TarRead::End:
+            return LISTING_END;
+        case TarRead::Damaged:
+            return LISTING_DAMAGED;
+        case TarRead::Member:
+            break;
+        }
+        position_ = m.next;
+        entry = ArchiveEntry{};
+        entry.type = PACKER_TAR;
+        entry.name = TarEntryName(m.name);
+        if (entry.name.empty())
+            return LISTING_END;
+        entry.size = entry.packedSize = m.size;
+        entry.headerOffset = uint64_t(m.start);
+        entry.attributes = m.type == '5' ? 0x10 : 0x20;
+        const uint32_t stamp = UnixTimeToDosTime(m.mtime, true);
+        entry.dosTime = uint16_t(stamp);
+        entry.dosDate = uint16_t(stamp >> 16);
+        return LISTING_ENTRY;
+    }
+
+  private:
+    FileHandle h_;
+    int64_t length_;
+    int64_t position_ = 0;
+};
+
+} // namespace
+
+std::string TarEntryName(const std::string &stored) {
+    std::string name = stored;
+    while (!name.empty() && name[0] == '/')
+        name.erase(0, 1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '/')
+            name[i] = '\\';
+        else if (name[i] == ':' && i >= 2)
+            name[i] = '_';
+    }
+    return name;
+}
+
+ArchiveBid TarReader::Bid(const ArchiveProbe &probe) const {
+    const SignatureMatch &sig = probe.Signature();
+    ArchiveBid bid;
+    if (sig.type != PACKER_TAR)
+        return bid;
+    bid.confidence = BID_SIGNATURE;
+    return bid;
+}
+
+ListingResult TarReader::Open(const std::string &archiveName, const ArchiveBid &,
+                              ArchiveEntry &first, ArchiveListingPtr &listing) const {
+    listing.reset();
+    const FileHandle h = OpenFileHandle(archiveName, 0);
+    if (h == INVALID_FILE_HANDLE)
+        return LISTING_CANNOT_READ;
+    const int64_t length = GetFileLength64(h);
+    if (length < 512) {
+        CloseFileHandle(h);
+        return LISTING_CANNOT_READ;
+    }
+    auto tar = std::make_unique<TarListing>(h, length);
+    const ListingResult r = tar->Next(first);
+    if (r == LISTING_ENTRY)
+        listing = std::move(tar);
+    return r;
+}
+
+UnpackEntryFunc TarReader::Unpacker() const {
+    return ExtractTarMember;
+}
+
+const TarReader &TheTarReader() {
+    static const TarReader reader;
+    return reader;
+}

@@ -1,0 +1,95 @@
+// The guard, the staged output and the progress reports of the unpackers.
+#include "archive/unpackoutput.h"
+
+namespace {
+
+bool gUnpackBusy = false;
+
+} // namespace
+
+UnpackBusyGuard::UnpackBusyGuard() : owner_(!gUnpackBusy) {
+    gUnpackBusy = true;
+}
+
+UnpackBusyGuard::~UnpackBusyGuard() {
+    if (owner_)
+        gUnpackBusy = false;
+}
+
+bool UnpackProgress::Report(int percent) {
+    last_ = percent;
+    lastTick_ = GetTickCount();
+    ProcessMessages();
+    if (dialog_ != 0) {
+        int16_t value = int16_t(percent);
+        SendMessage(dialog_, WM_COMMAND, controlId_, LPARAM(&value));
+        if (value == -1)
+            aborted_ = true;
+    } else if (controlId_ == 27 && EscapePressed(0)) {
+        aborted_ = true;
+    }
+    return !aborted_;
+}
+
+bool UnpackProgress::ReportChange(int percent) {
+    return percent == last_ ? !aborted_ : Report(percent);
+}
+
+bool UnpackProgress::ReportSometimes(int percent) {
+    return GetTickCount() - lastTick_ < 200 ? !aborted_ : Report(percent);
+}
+
+UnpackOutput::~UnpackOutput() {
+    if (file_ != INVALID_FILE_HANDLE)
+        CloseFileHandle(file_); // without a commit: the new file is gone
+}
+
+UnpackResult UnpackOutput::Open(const std::string &destination, uint8_t attributes) {
+    name_ = destination;
+    attributes_ = attributes;
+    if ((attributes & 0x10) != 0 && (name_.empty() || name_.back() != '\\'))
+        name_ += '\\';
+    if (!name_.empty() && name_.back() == '\\') {
+        folder_ = true;
+        ForceCreateFile(name_, true);
+        if (!DirExists(name_))
+            return UNPACK_CANNOT_CREATE;
+        SetFileAttr(name_.substr(0, name_.size() - 1), attributes);
+        return UNPACK_OK;
+    }
+    const size_t slash = name_.rfind('\\');
+    if (slash != std::string::npos)
+        ForceCreateFile(name_.substr(0, slash + 1), true);
+    file_ = StageNewFile(name_);
+    if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(name_) == 1)
+        file_ = ReplaceFileBegin(name_, false);
+    return file_ == INVALID_FILE_HANDLE ? UNPACK_CANNOT_CREATE : UNPACK_OK;
+}
+
+bool UnpackOutput::Write(const void *data, size_t n) {
+    return file_ != INVALID_FILE_HANDLE &&
+           WriteFileBlockLong(file_, data, int64_t(n)) == int64_t(n);
+}
+
+UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
+    if (folder_)
+        return UNPACK_OK;
+    if (file_ == INVALID_FILE_HANDLE)
+        return UNPACK_CANNOT_CREATE;
+    if (dosStamp != 0)
+        SetFileDateTime(file_, dosStamp);
+    const FileHandle f = file_;
+    file_ = INVALID_FILE_HANDLE;
+    int sysErr = 0;
+    FsError = 0;
+    CommitStagedFile(f, false, &sysErr);
+    if (FsError != 0)
+        return UNPACK_CANNOT_CREATE;
+    SetFileAttr(name_, attributes_);
+    return UNPACK_OK;
+}
+
+bool ReadFileAt(FileHandle h, int64_t at, void *data, size_t n) {
+    return at >= 0 && SeekFile64(h, at, 0) == at &&
+           ReadFileBlockLong(h, data, int64_t(n)) == int64_t(n);
+}

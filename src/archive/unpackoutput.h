@@ -1,0 +1,85 @@
+// What every single-entry unpacker of the program does around its decoder:
+// the one-at-a-time guard, the output file that gets its name only when it
+// is complete, and the progress protocol of UnpackEntryFunc.
+#pragma once
+
+#include "platform/core/winmsg.h"
+#include "shared/archiveentry.h"
+#include "shared/filesys.h"
+
+#include <cstdint>
+#include <string>
+
+// One unpacking at a time for the ZIP and GZIP unpackers: the program pumps
+// messages while it unpacks, and a command started from one of them must be
+// refused (UNPACK_BUSY), never take the running one's place.
+class UnpackBusyGuard {
+  public:
+    UnpackBusyGuard();
+    ~UnpackBusyGuard();
+    UnpackBusyGuard(const UnpackBusyGuard &) = delete;
+    UnpackBusyGuard &operator=(const UnpackBusyGuard &) = delete;
+    bool Refused() const { return !owner_; }
+
+  private:
+    bool owner_;
+};
+
+// Percentages to the progress window (WM_COMMAND `controlId`, an answer of
+// -1 aborts), or without a window the key `controlId` (27 Esc) aborts.
+class UnpackProgress {
+  public:
+    UnpackProgress(HWND dialog, unsigned controlId) : dialog_(dialog), controlId_(controlId) {}
+    // Pumps messages and sends `percent`; false once aborted.
+    bool Report(int percent);
+    // The same, sent only when the value changed since the last one.
+    bool ReportChange(int percent);
+    // The same, sent at most every 200 ms.
+    bool ReportSometimes(int percent);
+    bool Aborted() const { return aborted_; }
+
+  private:
+    HWND dialog_;
+    unsigned controlId_;
+    int last_ = -1;
+    uint32_t lastTick_ = 0;
+    bool aborted_ = false;
+};
+
+// The output of one entry. Open prepares it: a destination ending in "\"
+// (or `attributes` with 0x10) is a folder, created with its parents, and
+// Open answers UNPACK_OK with IsFolder(); a file is created with its missing
+// folders as a staged file that has no name until Commit. Destroying the
+// object without a commit leaves nothing.
+class UnpackOutput {
+  public:
+    UnpackOutput() = default;
+    ~UnpackOutput();
+    UnpackOutput(const UnpackOutput &) = delete;
+    UnpackOutput &operator=(const UnpackOutput &) = delete;
+    // UNPACK_OK or UNPACK_CANNOT_CREATE.
+    UnpackResult Open(const std::string &destination, uint8_t attributes);
+    bool IsFolder() const { return folder_; }
+    bool Write(const void *data, size_t n);
+    // Gives the file its date (unless 0), its name and its attributes:
+    // UNPACK_OK or UNPACK_CANNOT_CREATE.
+    UnpackResult Commit(uint32_t dosStamp);
+
+  private:
+    std::string name_;
+    uint8_t attributes_ = 0;
+    bool folder_ = false;
+    FileHandle file_ = INVALID_FILE_HANDLE;
+};
+
+// Closes the file handle when it goes out of scope.
+struct FileCloser {
+    FileHandle h;
+    ~FileCloser() {
+        if (h != INVALID_FILE_HANDLE)
+            CloseFileHandle(h);
+    }
+};
+
+// Exactly `n` bytes at `at`.
+bool ReadFileAt(FileHandle h, int64_t at, void *data, size_t n);
