@@ -89,8 +89,8 @@ TEST_F(DeflateLibTest, StreamsAreRawDeflateThatInflateReadsBackWithTheirCrc) {
         size_t size;
         int level;
         size_t inStep, outSpace;
-    } cases[] = {{0, 6, 8192, 8192},     {1, 6, 8192, 8192},     {100000, 1, 8192, 8192},
-                 {300000, 6, 8192, 8192}, {300000, 9, 1000, 17},  {70000, 0, 8192, 8192},
+    } cases[] = {{0, 6, 8192, 8192},      {1, 6, 8192, 8192},    {100000, 1, 8192, 8192},
+                 {300000, 6, 8192, 8192}, {300000, 9, 1000, 17}, {70000, 0, 8192, 8192},
                  {50000, 6, 1, 64}};
     for (const Case &c : cases) {
         const std::string data = MixedData(c.size);

@@ -12,6 +12,7 @@
 #include "platform/core/settings.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
+#include "testutil/archivelist.h"
 #include "testutil/sandbox.h"
 #include "testutil/settingsfiles.h"
 
@@ -79,18 +80,7 @@ uint32_t Crc(const std::string &data) {
 }
 
 std::vector<ArchiveEntry> List(const std::string &archive, ListingResult *last = nullptr) {
-    std::vector<ArchiveEntry> out;
-    ArchiveListingPtr listing;
-    ArchiveEntry e;
-    ListingResult r = OpenArchiveListing(archive, listing, e);
-    while (r == LISTING_ENTRY) {
-        out.push_back(e);
-        r = NextArchiveEntry(listing, e);
-    }
-    CloseArchiveListing(listing);
-    if (last != nullptr)
-        *last = r;
-    return out;
+    return qvtest::ListArchive(archive, last);
 }
 
 class ZipTest : public ::testing::Test {

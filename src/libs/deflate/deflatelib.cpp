@@ -72,7 +72,8 @@ QV_EXPORT uint32_t UPDATEONLYCRC(const void *buffer, uint32_t length, uint32_t *
     if (buffer == nullptr)
         value = uint32_t(crc32(0L, Z_NULL, 0));
     else
-        value = uint32_t(crc32(crc != nullptr ? *crc : 0, static_cast<const Bytef *>(buffer), length));
+        value =
+            uint32_t(crc32(crc != nullptr ? *crc : 0, static_cast<const Bytef *>(buffer), length));
     if (crc != nullptr)
         *crc = value;
     return value;
