@@ -24,9 +24,12 @@
 
 namespace {
 
-constexpr uint32_t kStamp = (uint32_t((2024 - 1980) << 9 | 5 << 5 | 17) << 16) | (10 << 11 | 30 << 5);
+constexpr uint32_t kStamp =
+    (uint32_t((2024 - 1980) << 9 | 5 << 5 | 17) << 16) | (10 << 11 | 30 << 5);
 
-bool Exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string &path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 std::vector<ArchiveEntry> List(const std::string &archive, ListingResult *last = nullptr) {
     return qvtest::ListArchive(archive, last);
@@ -59,7 +62,9 @@ class ZipPackTest : public ::testing::Test {
         qvtest::Shell("mkdir -p \"$(dirname '" + Linux(rel) + "')\"");
         qvtest::WriteFile(Linux(rel), data);
     }
-    std::string Run(const std::string &cmd, int *status) { return qvtest::Shell(cmd + " 2>&1", status); }
+    std::string Run(const std::string &cmd, int *status) {
+        return qvtest::Shell(cmd + " 2>&1", status);
+    }
     // A tree of text, random bytes, an empty file, a UTF-8 name and a subfolder.
     void MakeTree(const std::string &rel) {
         std::string text;
@@ -93,7 +98,8 @@ class ZipPackTest : public ::testing::Test {
 };
 
 // Checks an archive with every peer; `password` empty for none.
-void ExpectPeersAgree(const std::string &zip, const std::string &password, const std::string &tree) {
+void ExpectPeersAgree(const std::string &zip, const std::string &password,
+                      const std::string &tree) {
     int status = 0;
     const std::string pw = password.empty() ? "" : " -P '" + password + "'";
     std::string out = qvtest::Shell("unzip -t" + pw + " '" + zip + "' 2>&1", &status);
@@ -104,19 +110,21 @@ void ExpectPeersAgree(const std::string &zip, const std::string &password, const
     EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << out;
     // Python reads every entry back to the bytes of the tree; bit 11 marks
     // exactly the names that are not ASCII.
-    const std::string py = "import zipfile,sys,os\n"
-                           "z=zipfile.ZipFile(sys.argv[1])\n"
-                           "pw=sys.argv[3].encode() or None\n"
-                           "for i in z.infolist():\n"
-                           "  ascii=all(ord(c)<128 for c in i.filename)\n"
-                           "  assert bool(i.flag_bits&0x800)==(not ascii),i.filename\n"
-                           "  assert bool(i.flag_bits&1)==(pw is not None and not i.is_dir()),i.filename\n"
-                           "  if i.is_dir(): continue\n"
-                           "  d=z.read(i,pwd=pw)\n"
-                           "  assert d==open(os.path.join(sys.argv[2],i.filename),'rb').read(),i.filename\n"
-                           "print('ok',len(z.infolist()))\n";
+    const std::string py =
+        "import zipfile,sys,os\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "pw=sys.argv[3].encode() or None\n"
+        "for i in z.infolist():\n"
+        "  ascii=all(ord(c)<128 for c in i.filename)\n"
+        "  assert bool(i.flag_bits&0x800)==(not ascii),i.filename\n"
+        "  assert bool(i.flag_bits&1)==(pw is not None and not i.is_dir()),i.filename\n"
+        "  if i.is_dir(): continue\n"
+        "  d=z.read(i,pwd=pw)\n"
+        "  assert d==open(os.path.join(sys.argv[2],i.filename),'rb').read(),i.filename\n"
+        "print('ok',len(z.infolist()))\n";
     qvtest::WriteFile(zip + ".py", py);
-    out = qvtest::Shell("LC_ALL=C.UTF-8 python3 '" + zip + ".py' '" + zip + "' '" + tree + "' '" + password + "' 2>&1",
+    out = qvtest::Shell("LC_ALL=C.UTF-8 python3 '" + zip + ".py' '" + zip + "' '" + tree + "' '" +
+                            password + "' 2>&1",
                         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.rfind("ok ", 0), 0u) << out;
@@ -154,8 +162,9 @@ TEST_F(ZipPackTest, ArchivesAtEveryLevelAndWithAPasswordAreReadByEveryPeer) {
         const std::string info = qvtest::Shell("zipinfo -v '" + Linux(zip) + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << info;
         EXPECT_NE(info.find("MS-DOS"), std::string::npos);
-        EXPECT_NE(info.find(c.level == 0 ? "compression method:                             none (stored)"
-                                         : "compression method:                             deflated"),
+        EXPECT_NE(info.find(c.level == 0
+                                ? "compression method:                             none (stored)"
+                                : "compression method:                             deflated"),
                   std::string::npos);
         EXPECT_NE(info.find("2024 May 17 10:30:00"), std::string::npos) << info.substr(0, 3000);
         EXPECT_EQ(info.find("file security status:                           encrypted") !=
@@ -182,10 +191,12 @@ TEST_F(ZipPackTest, RewritingKeepsOldEntriesTheStubAndTheComment) {
     Write("old/a.txt", std::string(5000, 'a'));
     Write("old/b/c.txt", "see\n");
     int status = 0;
-    qvtest::Shell("cd '" + Linux("old") + "' && printf 'the comment' | zip -q -r -z ../base.zip . &&"
-                  " printf 'NOT AN EXE STUB\\n' > ../sfx.zip && cat ../base.zip >> ../sfx.zip &&"
-                  " zip -q -A ../sfx.zip",
-                  &status);
+    qvtest::Shell(
+        "cd '" + Linux("old") +
+            "' && printf 'the comment' | zip -q -r -z ../base.zip . &&"
+            " printf 'NOT AN EXE STUB\\n' > ../sfx.zip && cat ../base.zip >> ../sfx.zip &&"
+            " zip -q -A ../sfx.zip",
+        &status);
     ASSERT_EQ(status, 0);
     // Streamed entries: data descriptors with their signature.
     qvtest::Shell("cd '" + Linux("old") + "' && cat a.txt | zip -q -fd ../stream.zip - ", &status);
@@ -197,20 +208,23 @@ TEST_F(ZipPackTest, RewritingKeepsOldEntriesTheStubAndTheComment) {
         ASSERT_EQ(Pack("new", zip, 6), ZW_OK);
         const std::string after = qvtest::ReadFile(Linux(zip));
         EXPECT_NE(before, after);
-        EXPECT_EQ(qvtest::Shell("unzip -tq '" + Linux(zip) + "' 2>&1", &status).find("No errors"), 0u);
+        EXPECT_EQ(qvtest::Shell("unzip -tq '" + Linux(zip) + "' 2>&1", &status).find("No errors"),
+                  0u);
         EXPECT_EQ(status, 0);
         qvtest::Shell("7z t '" + Linux(zip) + "' >/dev/null 2>&1", &status);
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(List(Program(zip)).size() , std::string(zip) == "sfx.zip" ? 4u : 2u);
+        EXPECT_EQ(List(Program(zip)).size(), std::string(zip) == "sfx.zip" ? 4u : 2u);
     }
     const std::string sfx = qvtest::ReadFile(Linux("sfx.zip"));
     EXPECT_EQ(sfx.rfind("NOT AN EXE STUB\n", 0), 0u) << "the stub stays in front";
-    EXPECT_EQ(qvtest::Shell("LC_ALL=C.UTF-8 python3 -c \"import zipfile;print(zipfile.ZipFile('" + Linux("sfx.zip") +
-                            "').comment.decode())\""),
+    EXPECT_EQ(qvtest::Shell("LC_ALL=C.UTF-8 python3 -c \"import zipfile;print(zipfile.ZipFile('" +
+                            Linux("sfx.zip") + "').comment.decode())\""),
               "the comment");
-    EXPECT_EQ(qvtest::Shell("LC_ALL=C.UTF-8 python3 -c \"import zipfile;z=zipfile.ZipFile('" + Linux("stream.zip") +
-                            "');print(z.read('-')==b'a'*5000,z.getinfo('-').flag_bits&8,z.read('added.txt'))\""),
-              "True 8 b'added\\n'");
+    EXPECT_EQ(
+        qvtest::Shell(
+            "LC_ALL=C.UTF-8 python3 -c \"import zipfile;z=zipfile.ZipFile('" + Linux("stream.zip") +
+            "');print(z.read('-')==b'a'*5000,z.getinfo('-').flag_bits&8,z.read('added.txt'))\""),
+        "True 8 b'added\\n'");
 }
 
 // A data descriptor without its signature is dropped, and flag bit 3 with it.
@@ -229,14 +243,15 @@ TEST_F(ZipPackTest, ADescriptorWithoutSignatureIsDroppedWithItsFlag) {
         "open(sys.argv[1],'wb').write(local+desc+cen+end)\n";
     qvtest::WriteFile(Linux("mk.py"), py);
     int status = 0;
-    qvtest::Shell("LC_ALL=C.UTF-8 python3 '" + Linux("mk.py") + "' '" + Linux("d.zip") + "'", &status);
+    qvtest::Shell("LC_ALL=C.UTF-8 python3 '" + Linux("mk.py") + "' '" + Linux("d.zip") + "'",
+                  &status);
     ASSERT_EQ(status, 0);
     Write("new/n.txt", "n");
     ASSERT_EQ(Pack("new", "d.zip", 6), ZW_OK);
-    const std::string info = qvtest::Shell("LC_ALL=C.UTF-8 python3 -c \"import zipfile;z=zipfile.ZipFile('" +
-                                           Linux("d.zip") +
-                                           "');print([(i.filename,i.flag_bits&8) for i in z.infolist()],"
-                                           "z.read('d.txt'))\"");
+    const std::string info = qvtest::Shell(
+        "LC_ALL=C.UTF-8 python3 -c \"import zipfile;z=zipfile.ZipFile('" + Linux("d.zip") +
+        "');print([(i.filename,i.flag_bits&8) for i in z.infolist()],"
+        "z.read('d.txt'))\"");
     EXPECT_EQ(info, "[('d.txt', 0), ('n.txt', 0)] b'hello hello hello'");
     const std::string data = qvtest::ReadFile(Linux("d.zip"));
     EXPECT_EQ(data[6] & 8, 0) << "the local header's bit 3";
@@ -248,8 +263,8 @@ TEST_F(ZipPackTest, ListEditsRenameDeleteAndReplace) {
     ZipEntryList list;
     ASSERT_EQ(OpenZipForUpdate(0, "", list, true, false), ZW_OK);
     for (const char *name : {"a\\", "a\\x", "a\\y\\", "a\\y\\z", "ab\\", "ab\\q", "file"})
-        ASSERT_EQ(AddZipEntry(list, "", name, 1, kStamp, std::string(name).back() == '\\' ? 0x10 : 0x20,
-                              -1),
+        ASSERT_EQ(AddZipEntry(list, "", name, 1, kStamp,
+                              std::string(name).back() == '\\' ? 0x10 : 0x20, -1),
                   ZW_OK)
             << name;
     ASSERT_EQ(list.items.size(), 7u);
@@ -262,7 +277,8 @@ TEST_F(ZipPackTest, ListEditsRenameDeleteAndReplace) {
     std::vector<std::string> names;
     for (const auto &item : list.items)
         names.push_back(item->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"b/", "b/x", "b/y/", "b/y/z", "ab/", "ab/q", "file"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"b/", "b/x", "b/y/", "b/y/z", "ab/", "ab/q", "file"}));
     // Onto an existing name, or below a file: refused.
     EXPECT_EQ(RenameZipEntries(list, "b\\x", "ab\\q"), ZW_RENAME);
     EXPECT_EQ(RenameZipEntries(list, "b\\x", "file\\x"), ZW_RENAME);
@@ -319,8 +335,9 @@ TEST_F(ZipPackTest, OldArchivesThatCannotBeChanged) {
     const struct {
         const char *zip;
         int result;
-    } cases[] = {{"empty.zip", ZW_READ_OLD}, {"short.zip", ZW_BAD_OLD}, {"far.zip", ZW_BAD_OLD},
-                 {"missing.zip", ZW_READ_OLD}, {"endonly.zip", ZW_OK}, {"z64.zip", ZW_OLD_ZIP64}};
+    } cases[] = {{"empty.zip", ZW_READ_OLD}, {"short.zip", ZW_BAD_OLD},
+                 {"far.zip", ZW_BAD_OLD},    {"missing.zip", ZW_READ_OLD},
+                 {"endonly.zip", ZW_OK},     {"z64.zip", ZW_OLD_ZIP64}};
     for (const auto &c : cases) {
         ZipEntryList list;
         EXPECT_EQ(OpenZipForUpdate(0, Program(c.zip), list, false, false), c.result) << c.zip;
@@ -371,7 +388,8 @@ TEST_F(ZipPackTest, AMoveDeletesSourcesOnlyAfterVerifying) {
     ZipEntryList list;
     ASSERT_EQ(OpenZipForUpdate(0, "", list, true, false), ZW_OK);
     int64_t total = 0;
-    ASSERT_EQ(AddDirectoryTree(list, Program("m"), "m", kStamp, 0x10, true, true, -1, total), ZW_OK);
+    ASSERT_EQ(AddDirectoryTree(list, Program("m"), "m", kStamp, 0x10, true, true, -1, total),
+              ZW_OK);
     EXPECT_EQ(total, 6);
     ASSERT_EQ(WriteZipArchive(0, list, "", Program("m.zip"), 6, total), ZW_OK);
     EXPECT_EQ(DeleteMovedSources(list, Program("m.zip")), ZW_NOT_VERIFIED);
@@ -397,7 +415,8 @@ TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {
     Write("tree/small.txt", "small");
     ASSERT_EQ(Pack("tree", "k.zip", 6), ZW_OK);
     const std::string before = qvtest::ReadFile(Linux("k.zip"));
-    qvtest::Shell("mkdir '" + Linux("big") + "' && head -c 60000000 /dev/urandom > '" + Linux("big/random.bin") + "'");
+    qvtest::Shell("mkdir '" + Linux("big") + "' && head -c 60000000 /dev/urandom > '" +
+                  Linux("big/random.bin") + "'");
     int killed = 0;
     for (int delayMs : {5, 60, 200}) {
         const pid_t child = fork();
@@ -416,14 +435,16 @@ TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {
         EXPECT_EQ(qvtest::ReadFile(Linux("k.zip")), before) << "killed after " << delayMs << " ms";
     }
     EXPECT_GT(killed, 0);
-    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ + "' | grep -v -x -e k.zip -e tree -e big -e config -e cache "
+    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ +
+                            "' | grep -v -x -e k.zip -e tree -e big -e config -e cache "
                             "-e run -e tmp"),
               "");
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "the full disk needs a tmpfs mount";
     int status = 0;
-    qvtest::Shell("mkdir '" + Linux("full") + "' && mount -t tmpfs -o size=1m tmpfs '" + Linux("full") + "'",
+    qvtest::Shell("mkdir '" + Linux("full") + "' && mount -t tmpfs -o size=1m tmpfs '" +
+                      Linux("full") + "'",
                   &status);
     ASSERT_EQ(status, 0);
     RescanDrives();

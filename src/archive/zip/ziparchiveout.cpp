@@ -143,8 +143,8 @@ int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
     }
     // The new archive has no name until it is complete: a replaced archive
     // keeps its old content through any failure, a kill included.
-    FileHandle archive = PathExists(newName) ? ReplaceFileBegin(newName, false)
-                                             : StageNewFile(newName);
+    FileHandle archive =
+        PathExists(newName) ? ReplaceFileBegin(newName, false) : StageNewFile(newName);
     if (archive == INVALID_FILE_HANDLE) {
         if (old != INVALID_FILE_HANDLE)
             CloseFileHandle(old);

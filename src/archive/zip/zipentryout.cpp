@@ -26,7 +26,8 @@ bool WriteLocalHeader(FileHandle h, const ZipFileItem &item, uint16_t extraLen) 
     std::memcpy(head + 4, item.central + ZC_NEEDED, 26);
     head[28] = uint8_t(extraLen);
     head[29] = uint8_t(extraLen >> 8);
-    return ZipWriteBlock(h, head, 30) && ZipWriteBlock(h, item.name.data(), int64_t(item.name.size()));
+    return ZipWriteBlock(h, head, 30) &&
+           ZipWriteBlock(h, item.name.data(), int64_t(item.name.size()));
 }
 
 // The CRC-32 of the whole file; the file is rewound.
@@ -83,7 +84,8 @@ int CompressFile(FileHandle source, FileHandle target, uint32_t &crc, int level,
     while (result == ZW_OK && !complete) {
         if (job.owner != 0) {
             if (length != 0)
-                SetProgressPercent(job.owner, int16_t(Percent(double(read), double(length))), false);
+                SetProgressPercent(job.owner, int16_t(Percent(double(read), double(length))),
+                                   false);
             if (job.total != 0)
                 SetProgressSecondPercent(job.owner,
                                          Percent(double(job.done + read), double(job.total)));
@@ -110,9 +112,9 @@ int CompressFile(FileHandle source, FileHandle target, uint32_t &crc, int level,
             complete = n == 0;
         } else {
             uint32_t consumed = 0, produced = 0;
-            const int16_t r = lib->chunk(record.data(), in.data() + inPos, uint32_t(inFill - inPos),
-                                         &consumed, out.data() + outFill,
-                                         uint32_t(kBuffer - outFill), &produced, &crc);
+            const int16_t r =
+                lib->chunk(record.data(), in.data() + inPos, uint32_t(inFill - inPos), &consumed,
+                           out.data() + outFill, uint32_t(kBuffer - outFill), &produced, &crc);
             if (r == DEFLATE_ERROR) {
                 result = ZW_COMPRESS;
                 break;
@@ -155,8 +157,9 @@ int OpenSource(const ZipFileItem &item, FileHandle &h) {
             std::string list = TextById(1131), all = TextById(13);
             const size_t semi = all.find_last_of(';'), last = list.find_last_of(';');
             const std::string skipAll = semi == std::string::npos ? all : all.substr(semi + 1);
-            list = last == std::string::npos ? list + "\t" + skipAll
-                                             : list.substr(0, last) + "\t" + skipAll + list.substr(last);
+            list = last == std::string::npos
+                       ? list + "\t" + skipAll
+                       : list.substr(0, last) + "\t" + skipAll + list.substr(last);
             req.buttons = SplitButtonList(list);
             answer = AskDialog(req);
         }
@@ -293,8 +296,8 @@ int CopyArchiveData(FileHandle target, FileHandle source, int64_t count) {
             return ZW_ABORTED;
         if (job.owner != 0 && !job.addJob && GetTickCount() - lastReport >= 100) {
             lastReport = GetTickCount();
-            SetProgressPercent(job.owner,
-                               int16_t(Percent(double(job.done + copied), double(job.total))), false);
+            SetProgressPercent(
+                job.owner, int16_t(Percent(double(job.done + copied), double(job.total))), false);
         }
     }
     if (!job.addJob)

@@ -32,7 +32,9 @@ std::string StoredName(const std::string &name) {
     return s;
 }
 
-std::string KeyOf(const std::string &stored) { return UpperCase(stored); }
+std::string KeyOf(const std::string &stored) {
+    return UpperCase(stored);
+}
 
 // The lookup key of an entry read from an archive: its name as the reader
 // shows it, with "/" again.
@@ -150,7 +152,8 @@ int FindCentralDirectory(FileHandle h, std::string &comment, uint32_t &entries) 
         comment.clear(); // a comment cut short by the end of the file is dropped
     const uint32_t dirOffset = ZipDword(end + 16);
     entries = ZipWord(end + 10);
-    if (dirOffset == 0xFFFFFFFFu || ZipWord(end + 10) == 0xFFFF || ZipDword(end + 12) == 0xFFFFFFFFu)
+    if (dirOffset == 0xFFFFFFFFu || ZipWord(end + 10) == 0xFFFF ||
+        ZipDword(end + 12) == 0xFFFFFFFFu)
         return ZW_OLD_ZIP64;
     if (ZipWord(end + 4) != 0 || ZipWord(end + 6) != 0)
         return ZW_BAD_OLD; // one disk of a split set
@@ -209,12 +212,18 @@ int ReadOldArchive(const std::string &archive, ZipEntryList &list) {
     return r;
 }
 
-bool Cancelled() { return ZipPackCancelled(); }
+bool Cancelled() {
+    return ZipPackCancelled();
+}
 
 } // namespace
 
-uint16_t ZipFileItem::Word(unsigned at) const { return ZipWord(central + at); }
-uint32_t ZipFileItem::Dword(unsigned at) const { return ZipDword(central + at); }
+uint16_t ZipFileItem::Word(unsigned at) const {
+    return ZipWord(central + at);
+}
+uint32_t ZipFileItem::Dword(unsigned at) const {
+    return ZipDword(central + at);
+}
 void ZipFileItem::SetWord(unsigned at, uint16_t v) {
     central[at] = uint8_t(v);
     central[at + 1] = uint8_t(v >> 8);
@@ -242,7 +251,9 @@ bool ZipPackCancelled() {
     return PackJob().owner != 0 && AskProgressCancelled(PackJob().owner);
 }
 
-void SetZipReplaceQuestion(ZipReplaceQuestion question) { replaceQuestion = std::move(question); }
+void SetZipReplaceQuestion(ZipReplaceQuestion question) {
+    replaceQuestion = std::move(question);
+}
 
 int OpenZipForUpdate(HWND owner, const std::string &archive, ZipEntryList &list,
                      bool compressorNeeded, bool overwriteAll) {
@@ -431,7 +442,8 @@ int RenameZipEntries(ZipEntryList &list, const std::string &oldName, const std::
                     item->state == 0
                         ? StoredName(ZipEntryName(item->name, item->Word(ZC_FLAGS), item->extra))
                         : item->name;
-                SetNameFields(*item, toBase + "/" + shown.substr(std::min(from.size(), shown.size())));
+                SetNameFields(*item,
+                              toBase + "/" + shown.substr(std::min(from.size(), shown.size())));
                 item->SetWord(ZC_MADE_BY, item->Word(ZC_MADE_BY) & 0xFF);
             }
         return ZW_OK;
@@ -478,7 +490,9 @@ void SetPackPassword(const std::string *password) {
         PackJob().password = *password;
 }
 
-void FreeZipEntryList(ZipEntryList &list) { list = ZipEntryList{}; }
+void FreeZipEntryList(ZipEntryList &list) {
+    list = ZipEntryList{};
+}
 
 bool ZipNameExists(const ZipEntryList &list, const std::string &name, bool prefix) {
     std::string key = KeyOf(StoredName(name));
