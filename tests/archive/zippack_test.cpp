@@ -11,6 +11,7 @@
 #include "platform/core/drives.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
+#include "shared/progresscmd.h"
 #include "shared/texts.h"
 #include "testutil/archivelist.h"
 #include "testutil/sandbox.h"
@@ -409,6 +410,53 @@ TEST_F(ZipPackTest, AMoveDeletesSourcesOnlyAfterVerifying) {
     EXPECT_EQ(DeleteMovedSources(list, Program("m.zip")), ZW_OK);
     EXPECT_FALSE(Exists(Linux("m")));
     EXPECT_EQ(List(Program("m.zip")).size(), 4u);
+}
+
+// The progress window of a job: percents arrive, and its Cancel stops the
+// write with "Pack aborted!" and the old archive as it was.
+class StandInProgress : public MessageTarget {
+  public:
+    LRESULT HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_COMMAND || wParam != PC_ITEMPERCENT)
+            return 0;
+        auto *value = reinterpret_cast<int32_t *>(lParam);
+        const int percent = int16_t(*value & 0xFFFF);
+        if (percent >= 0 && percent <= 100)
+            highest = std::max(highest, percent);
+        if (++polls == cancelAt)
+            *value = 0xFFFF;
+        return 0;
+    }
+    int polls = 0, cancelAt = -1, highest = -1;
+};
+
+TEST_F(ZipPackTest, TheProgressWindowSeesPercentsAndItsCancelStopsTheWrite) {
+    Write("tree/small.txt", "small");
+    ASSERT_EQ(Pack("tree", "c.zip", 6), ZW_OK);
+    const std::string before = qvtest::ReadFile(Linux("c.zip"));
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + Linux("tree/r.bin") + "'");
+    for (int cancelAt : {-1, 40}) {
+        StandInProgress window;
+        window.cancelAt = cancelAt;
+        const HWND wnd = RegisterWindow(&window);
+        ZipEntryList list;
+        ASSERT_EQ(OpenZipForUpdate(wnd, Program("c.zip"), list, true, true), ZW_OK);
+        int64_t total = 0;
+        ASSERT_EQ(AddDirectoryTree(list, Program("tree"), "", kStamp, 0x10, true, true, -1, total),
+                  ZW_OK);
+        const int r = WriteZipArchive(wnd, list, Program("c.zip"), Program("c.zip"), 6, total);
+        UnregisterWindow(wnd);
+        if (cancelAt < 0) {
+            EXPECT_EQ(r, ZW_OK);
+            EXPECT_GE(window.highest, 90);
+            EXPECT_NE(qvtest::ReadFile(Linux("c.zip")), before);
+            qvtest::WriteFile(Linux("c.zip"), before);
+        } else {
+            EXPECT_EQ(r, ZW_ABORTED);
+            EXPECT_EQ(ZipWriterMessage(r, ""), "Pack aborted!");
+            EXPECT_EQ(qvtest::ReadFile(Linux("c.zip")), before);
+        }
+    }
 }
 
 TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {

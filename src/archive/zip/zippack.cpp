@@ -166,7 +166,9 @@ int ReadCentralDirectory(FileHandle h, ZipEntryList &list) {
     for (;;) {
         uint8_t rec[46];
         if (!ZipReadBlock(h, rec, 46) || std::memcmp(rec, "PK\1\2", 4) != 0)
-            return std::memcmp(rec, "PK\5\6", 4) == 0 ? ZW_OK : ZW_BAD_OLD;
+            return std::memcmp(rec, "PK\5\6", 4) == 0   ? ZW_OK
+                   : std::memcmp(rec, "PK\6\6", 4) == 0 ? ZW_OLD_ZIP64
+                                                        : ZW_BAD_OLD;
         auto item = std::make_unique<ZipFileItem>();
         std::memcpy(item->central, rec, 46);
         const uint16_t nameLen = item->Word(ZC_NAME_LEN), extraLen = item->Word(ZC_EXTRA_LEN),
