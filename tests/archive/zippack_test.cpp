@@ -459,6 +459,142 @@ TEST_F(ZipPackTest, TheProgressWindowSeesPercentsAndItsCancelStopsTheWrite) {
     }
 }
 
+// The user at the disk question: takes the full disk out of the drive (its
+// file goes to disks/, named as the disks of a split set) and answers OK;
+// once, answers OK with the full disk still in; or cancels.
+class DiskChanger : public DialogProvider {
+  public:
+    DiskChanger(std::string drive, std::string disks, std::string name)
+        : drive_(std::move(drive)), disks_(std::move(disks)), name_(std::move(name)) {}
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req.caption + "|" + req.text);
+        if (cancelAt == int(asked.size()))
+            return IDCANCEL;
+        if (int(asked.size()) == 1 && stayOnce)
+            return IDOK; // the full disk is still in the drive
+        char part[16];
+        std::snprintf(part, sizeof part, ".z%02d", ++moved);
+        const std::string stem = name_.substr(0, name_.rfind('.'));
+        qvtest::Shell("mv '" + drive_ + "/" + name_ + "' '" + disks_ + "/" + stem + part + "'");
+        return IDOK;
+    }
+    std::vector<std::string> asked;
+    int moved = 0, cancelAt = -1;
+    bool stayOnce = false;
+
+  private:
+    std::string drive_, disks_, name_;
+};
+
+TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a tmpfs mount";
+    // A small tmpfs below /mnt that the drive table takes for a removable disk.
+    char mnt[] = "/mnt/qvzip-XXXXXX";
+    ASSERT_NE(::mkdtemp(mnt), nullptr);
+    const std::string drive = mnt;
+    int status = 0;
+    qvtest::Shell("mount -t tmpfs -o size=64k tmpfs '" + drive + "'", &status);
+    struct Unmount {
+        std::string drive, root;
+        ~Unmount() {
+            umount2(drive.c_str(), MNT_DETACH);
+            ::rmdir(drive.c_str());
+            ::unsetenv("QUORVANE_SYSFS");
+            ::unsetenv("QUORVANE_MOUNTINFO");
+            qvtest::UsePrivateFolders(root);
+        }
+    } unmount{drive, root_};
+    ASSERT_EQ(status, 0);
+    const std::string sys = Linux("sys");
+    qvtest::Shell("mkdir -p '" + sys + "/dev/block' '" + sys + "/block/sdb/sdb1'");
+    qvtest::WriteFile(sys + "/block/sdb/removable", "1\n");
+    ::symlink("../../block/sdb/sdb1", (sys + "/dev/block/8:17").c_str());
+    ::setenv("QUORVANE_SYSFS", sys.c_str(), 1);
+    qvtest::UseMountTable(root_, "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                                 "40 28 8:17 / " +
+                                     drive + " rw,nosuid shared:5 - vfat /dev/sdb1 rw\n");
+    const std::string target = LinuxToProgram(drive + "/set.zip");
+    EXPECT_EQ(DriveTypeOfPath(target), DRIVE_REMOVABLE) << target;
+
+    // Entries of up to 40 KB, so that none spans more than two disks: Info-ZIP's
+    // zip -s 0 joins longer runs wrongly, its own split sets included.
+    MakeTree("tree");
+    for (const char *name : {"tree/r1.bin", "tree/sub/r2.bin", "tree/sub/r3.bin"})
+        qvtest::Shell("head -c 40000 /dev/urandom > '" + Linux(name) + "'");
+    qvtest::Shell("rm '" + Linux("tree/sub/random.bin") + "'");
+    // An entry across four disks for 7-Zip, which reads the set as it is.
+    MakeTree("long");
+    qvtest::Shell("head -c 150000 /dev/urandom > '" + Linux("long/sub/more.bin") + "'");
+    qvtest::Shell("mkdir '" + Linux("disks") + "'");
+    const auto spanned = [&](const std::string &folder, DiskChanger &user) {
+        SetDialogProvider(&user);
+        ZipEntryList list;
+        int r = OpenZipForUpdate(0, "", list, true, false);
+        int64_t total = 0;
+        if (r == ZW_OK)
+            r = AddDirectoryTree(list, Program(folder), "", kStamp, 0x10, true, true, -1, total);
+        if (r == ZW_OK)
+            r = WriteZipArchive(0, list, "", target, 6, total, true);
+        SetDialogProvider(nullptr);
+        return r;
+    };
+
+    // Small enough for one disk: no question.
+    Write("one/a.txt", "a");
+    DiskChanger none(drive, Linux("disks"), "set.zip");
+    ASSERT_EQ(spanned("one", none), ZW_OK);
+    EXPECT_TRUE(none.asked.empty());
+    EXPECT_EQ(qvtest::ReadFile(drive + "/set.zip").substr(0, 4), "PK\7\10");
+    qvtest::Shell("unzip -tq '" + drive + "/set.zip' >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    unlink((drive + "/set.zip").c_str());
+
+    // Cancel at the third disk's question: the two full disks are complete.
+    DiskChanger cancel(drive, Linux("disks"), "set.zip");
+    cancel.cancelAt = 2;
+    EXPECT_EQ(spanned("tree", cancel), ZW_ABORTED);
+    EXPECT_EQ(qvtest::Shell("ls -A '" + drive + "'"), "set.zip");
+    EXPECT_EQ(qvtest::ReadFile(drive + "/set.zip").size(), 65536u);
+    qvtest::Shell("rm -f '" + Linux("disks") + "'/* '" + drive + "/set.zip'");
+
+    DiskChanger user(drive, Linux("disks"), "set.zip");
+    user.stayOnce = true;
+    ASSERT_EQ(spanned("tree", user), ZW_OK);
+    ASSERT_GE(user.asked.size(), 3u);
+    EXPECT_EQ(user.asked[0], "Zip|Please insert disk number 2!");
+    EXPECT_EQ(user.asked[1], "Zip|Please insert disk number 2!")
+        << "asked again: the full disk was in";
+    EXPECT_EQ(user.asked[2], "Zip|Please insert disk number 3!");
+    qvtest::Shell("mv '" + drive + "/set.zip' '" + Linux("disks/set.zip") + "'");
+    // Every full disk is filled to its last byte.
+    for (int i = 1; i <= user.moved; ++i) {
+        char part[32];
+        std::snprintf(part, sizeof part, "disks/set.z%02d", i);
+        EXPECT_EQ(qvtest::ReadFile(Linux(part)).size(), 65536u) << part;
+    }
+    // Joined into one archive by Info-ZIP, it tests clean; our reader lists the set.
+    const std::string out = qvtest::Shell(
+        "cd '" + Linux("disks") +
+            "' && zip -q -s 0 set.zip --out ../joined.zip 2>&1 && unzip -tq ../joined.zip 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    ExpectPeersAgree(Linux("joined.zip"), "", Linux("tree"));
+    ListingResult last;
+    EXPECT_EQ(List(Program("disks/set.zip"), &last).size(), 9u);
+    EXPECT_EQ(last, LISTING_END);
+
+    qvtest::Shell("rm -f '" + Linux("disks") + "'/*");
+    DiskChanger again(drive, Linux("disks"), "set.zip");
+    ASSERT_EQ(spanned("long", again), ZW_OK);
+    EXPECT_GE(again.moved, 4);
+    qvtest::Shell("mv '" + drive + "/set.zip' '" + Linux("disks/set.zip") + "'");
+    const std::string seven = qvtest::Shell("7z t '" + Linux("disks/set.zip") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << seven;
+    EXPECT_NE(seven.find("Everything is Ok"), std::string::npos) << seven;
+    EXPECT_EQ(List(Program("disks/set.zip"), &last).size(), 8u);
+}
+
 TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {
     Write("tree/small.txt", "small");
     ASSERT_EQ(Pack("tree", "k.zip", 6), ZW_OK);

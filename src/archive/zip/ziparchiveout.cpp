@@ -61,51 +61,80 @@ void PutDword(std::vector<uint8_t> &b, uint32_t v) {
     PutWord(b, uint16_t(v >> 16));
 }
 
-int WriteCentralDirectory(FileHandle archive, const ZipEntryList &list) {
-    const int64_t start = GetFilePos(archive);
+std::vector<uint8_t> EndRecord(uint16_t disk, uint16_t startDisk, uint32_t onDisk, uint32_t total,
+                               uint32_t size, uint32_t start, const std::string &comment) {
+    std::vector<uint8_t> end;
+    PutDword(end, 0x06054b50);
+    PutWord(end, disk);
+    PutWord(end, startDisk);
+    PutWord(end, uint16_t(onDisk));
+    PutWord(end, uint16_t(total));
+    PutDword(end, size);
+    PutDword(end, start);
+    PutWord(end, uint16_t(comment.size()));
+    end.insert(end.end(), comment.begin(), comment.end());
+    return end;
+}
+
+// The central records, each whole on one disk, and the end record.
+int WriteCentralDirectory(FileHandle &archive, const ZipEntryList &list) {
+    ZipPackJob &job = PackJob();
+    int64_t start = GetFilePos(archive);
     if (start < 0)
         return ZW_WRITE_NEW;
-    if (start > kZipMax32)
-        return ZW_ZIP_LIMITS;
-    std::vector<uint8_t> dir;
-    uint32_t count = 0;
+    uint16_t startDisk = job.disk;
+    uint32_t total = 0, onDisk = 0;
+    int64_t size = 0;
     for (const auto &p : list.items) {
         const ZipFileItem &item = *p;
         if (!item.written)
             continue;
+        if (++total > kZipMaxEntries || start > kZipMax32)
+            return ZW_ZIP_LIMITS;
         ZipFileItem rec = item;
         rec.SetWord(ZC_NAME_LEN, uint16_t(item.name.size()));
         rec.SetWord(ZC_EXTRA_LEN, uint16_t(item.extra.size()));
         rec.SetWord(ZC_COMMENT_LEN, uint16_t(item.comment.size()));
-        rec.SetWord(ZC_DISK, 0);
-        dir.insert(dir.end(), rec.central, rec.central + 46);
-        dir.insert(dir.end(), item.name.begin(), item.name.end());
-        dir.insert(dir.end(), item.extra.begin(), item.extra.end());
-        dir.insert(dir.end(), item.comment.begin(), item.comment.end());
-        ++count;
+        std::vector<uint8_t> bytes(rec.central, rec.central + 46);
+        bytes.insert(bytes.end(), item.name.begin(), item.name.end());
+        bytes.insert(bytes.end(), item.extra.begin(), item.extra.end());
+        bytes.insert(bytes.end(), item.comment.begin(), item.comment.end());
+        bool moved = false;
+        const int r = ZipWritePiece(archive, bytes.data(), int64_t(bytes.size()), &moved);
+        if (r != ZW_OK)
+            return r;
+        if (moved && total == 1) {
+            start = 0;
+            startDisk = job.disk;
+        }
+        onDisk = moved ? 1 : onDisk + 1;
+        size += int64_t(bytes.size());
     }
-    if (count > kZipMaxEntries || start + int64_t(dir.size()) > kZipMax32)
+    if (start + size > kZipMax32)
         return ZW_ZIP_LIMITS;
-    const uint32_t size = uint32_t(dir.size());
     const std::string &comment = list.archiveComment;
-    std::vector<uint8_t> end;
-    PutDword(end, 0x06054b50);
-    PutWord(end, 0);
-    PutWord(end, 0);
-    PutWord(end, uint16_t(count));
-    PutWord(end, uint16_t(count));
-    PutDword(end, size);
-    PutDword(end, uint32_t(start));
-    PutWord(end, uint16_t(comment.size()));
-    end.insert(end.end(), comment.begin(), comment.end());
-    dir.insert(dir.end(), end.begin(), end.end());
-    return ZipWriteBlock(archive, dir.data(), int64_t(dir.size())) ? ZW_OK : ZW_WRITE_NEW;
+    std::vector<uint8_t> end =
+        EndRecord(job.disk, startDisk, onDisk, total, uint32_t(size), uint32_t(start), comment);
+    bool moved = false;
+    int r = ZipWritePiece(archive, end.data(), int64_t(end.size()), &moved);
+    if (r == ZW_OK && moved) {
+        // On a fresh disk of its own: that disk's number and no entries on it.
+        end = EndRecord(job.disk, startDisk, 0, total, uint32_t(size), uint32_t(start), comment);
+        if (SeekFile64(archive, 0, 0) != 0 ||
+            !ZipWriteBlock(archive, end.data(), int64_t(end.size())))
+            r = ZW_WRITE_NEW;
+    }
+    if (r == ZW_OK && job.spanning && job.disk > 0)
+        LabelBackupDisk(job.disk, job.archiveName);
+    return r;
 }
 
-int WriteAll(FileHandle old, FileHandle archive, ZipEntryList &list, const std::string &oldName,
+int WriteAll(FileHandle old, FileHandle &archive, ZipEntryList &list, const std::string &oldName,
              const std::string &newName, int level) {
     int r = ZW_OK;
-    if (old != INVALID_FILE_HANDLE && list.firstHeaderOffset > 0)
+    if (PackJob().spanning)
+        r = ZipWritePiece(archive, "PK\7\10", 4); // the spanning signature
+    else if (old != INVALID_FILE_HANDLE && list.firstHeaderOffset > 0)
         r = CopyStub(old, archive, list.firstHeaderOffset);
     else if (HasExeExtension(oldName) || HasExeExtension(newName))
         r = CopySfxHeadFile(archive);
@@ -123,9 +152,14 @@ int WriteAll(FileHandle old, FileHandle archive, ZipEntryList &list, const std::
 } // namespace
 
 int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
-                    const std::string &newName, int level, int64_t jobTotal) {
+                    const std::string &newName, int level, int64_t jobTotal, bool spanning) {
     ZipPackJob &job = PackJob();
     job.owner = owner;
+    job.spanning = spanning;
+    job.archiveName = newName;
+    job.disk = 0;
+    if (spanning && !oldName.empty())
+        return ZW_BAD_OLD; // only new archives span disks
     job.addJob = jobTotal != 0;
     job.total = jobTotal;
     job.done = 0;
@@ -161,7 +195,10 @@ int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
         if (FsError != 0)
             r = ZW_WRITE_NEW;
     }
-    CloseFileHandle(archive);
+    if (archive != INVALID_FILE_HANDLE)
+        CloseFileHandle(archive);
+    list.diskNumber = job.disk;
+    job.spanning = false;
     if (r != ZW_OK)
         for (auto &p : list.items)
             p->written = false;

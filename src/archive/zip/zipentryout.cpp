@@ -19,15 +19,18 @@ namespace {
 constexpr int64_t kBuffer = 8192;
 constexpr int kCannotOpenText = 1126;
 
-// The header fields of a local header: the central record's bytes 6..31.
-bool WriteLocalHeader(FileHandle h, const ZipFileItem &item, uint16_t extraLen) {
-    uint8_t head[30];
-    std::memcpy(head, "PK\3\4", 4);
-    std::memcpy(head + 4, item.central + ZC_NEEDED, 26);
-    head[28] = uint8_t(extraLen);
-    head[29] = uint8_t(extraLen >> 8);
-    return ZipWriteBlock(h, head, 30) &&
-           ZipWriteBlock(h, item.name.data(), int64_t(item.name.size()));
+// A local header: the central record's bytes 6..31 with the local extra
+// length, the name and the local extra field, whole on one disk.
+int WriteLocalHeader(FileHandle &h, const ZipFileItem &item, const std::string &extra,
+                     bool *moved = nullptr) {
+    std::vector<uint8_t> head(30);
+    std::memcpy(head.data(), "PK\3\4", 4);
+    std::memcpy(head.data() + 4, item.central + ZC_NEEDED, 26);
+    head[28] = uint8_t(extra.size());
+    head[29] = uint8_t(extra.size() >> 8);
+    head.insert(head.end(), item.name.begin(), item.name.end());
+    head.insert(head.end(), extra.begin(), extra.end());
+    return ZipWritePiece(h, head.data(), int64_t(head.size()), moved);
 }
 
 // The CRC-32 of the whole file; the file is rewound.
@@ -175,7 +178,48 @@ int OpenSource(const ZipFileItem &item, FileHandle &h) {
     }
 }
 
-int WriteNewEntry(FileHandle archive, int64_t start, int level, ZipFileItem &item) {
+// A spanned entry goes through a temporary file first, so that its header
+// is complete before the data that may fill the disk.
+int WriteSpannedData(FileHandle source, FileHandle &archive, int64_t &start, int level,
+                     ZipFileItem &item, ZipKeys *keys, const uint8_t header[12]) {
+    std::string tempName;
+    if (MakeTempFileName(0, "CMD", 0, tempName) == 0)
+        return ZW_NO_TEMP;
+    FileHandle temp = OpenFileHandle(tempName, 2);
+    if (temp == INVALID_FILE_HANDLE) {
+        EraseFile(tempName, false);
+        return ZW_NO_TEMP;
+    }
+    uint32_t crc = 0;
+    int64_t read = 0;
+    int r = CompressFile(source, temp, crc, level, keys, read);
+    const int64_t length = GetFileLength64(temp);
+    if (r == ZW_OK && read >= 0x7FFFFFFF)
+        r = ZW_FILE_TOO_LARGE;
+    if (r == ZW_OK && SeekFile64(temp, 0, 0) != 0)
+        r = ZW_READ_SOURCE;
+    if (r == ZW_OK) {
+        item.SetDword(ZC_CRC, crc);
+        item.SetDword(ZC_PACKED, uint32_t(length + (keys != nullptr ? 12 : 0)));
+        item.SetDword(ZC_SIZE, uint32_t(read));
+        item.SetWord(ZC_DISK, PackJob().disk);
+        bool moved = false;
+        r = WriteLocalHeader(archive, item, {}, &moved);
+        if (moved) {
+            start = 0;
+            item.SetWord(ZC_DISK, PackJob().disk);
+        }
+        if (r == ZW_OK && keys != nullptr)
+            r = ZipWriteData(archive, header, 12);
+        if (r == ZW_OK)
+            r = CopyArchiveData(archive, temp, length);
+    }
+    CloseFileHandle(temp);
+    EraseFile(tempName, false);
+    return r;
+}
+
+int WriteNewEntry(FileHandle &archive, int64_t &start, int level, ZipFileItem &item) {
     ZipPackJob &job = PackJob();
     const bool directory = item.IsDirectory();
     if (level == 0 || directory)
@@ -210,14 +254,24 @@ int WriteNewEntry(FileHandle archive, int64_t start, int level, ZipFileItem &ite
     item.SetWord(ZC_FLAGS, flags);
     item.SetWord(ZC_EXTRA_LEN, 0);
     item.extra.clear();
-    if (!WriteLocalHeader(archive, item, 0) || (encrypted && !ZipWriteBlock(archive, header, 12)))
-        return ZW_WRITE_NEW;
     if (directory) {
         item.SetDword(ZC_CRC, 0);
         item.SetDword(ZC_PACKED, 0);
         item.SetDword(ZC_SIZE, 0);
-        return ZW_OK;
+        bool moved = false;
+        const int r = WriteLocalHeader(archive, item, {}, &moved);
+        if (moved) {
+            start = 0;
+            item.SetWord(ZC_DISK, job.disk);
+        }
+        return r;
     }
+    if (job.spanning)
+        return WriteSpannedData(source, archive, start, level, item, encrypted ? &keys : nullptr,
+                                header);
+    if (WriteLocalHeader(archive, item, {}) != ZW_OK ||
+        (encrypted && !ZipWriteBlock(archive, header, 12)))
+        return ZW_WRITE_NEW;
     uint32_t crc = 0;
     int64_t read = 0;
     const int r = CompressFile(source, archive, crc, level, encrypted ? &keys : nullptr, read);
@@ -238,7 +292,7 @@ int WriteNewEntry(FileHandle archive, int64_t start, int level, ZipFileItem &ite
     return ZW_OK;
 }
 
-int CopyOldEntry(FileHandle old, FileHandle archive, ZipFileItem &item) {
+int CopyOldEntry(FileHandle old, FileHandle &archive, ZipFileItem &item) {
     const int64_t at = item.Dword(ZC_OFFSET);
     uint8_t local[30];
     if (SeekFile64(old, at, 0) != at)
@@ -265,8 +319,7 @@ int CopyOldEntry(FileHandle old, FileHandle archive, ZipFileItem &item) {
     if (keepDescriptor)
         flags |= 8;
     item.SetWord(ZC_FLAGS, flags);
-    if (!WriteLocalHeader(archive, item, extraLen) ||
-        (extraLen != 0 && !ZipWriteBlock(archive, extra.data(), extraLen)))
+    if (WriteLocalHeader(archive, item, extra) != ZW_OK)
         return ZW_WRITE_NEW;
     if (SeekFile64(old, data, 0) != data)
         return ZW_BAD_OLD;
@@ -280,7 +333,7 @@ int CopyOldEntry(FileHandle old, FileHandle archive, ZipFileItem &item) {
 
 } // namespace
 
-int CopyArchiveData(FileHandle target, FileHandle source, int64_t count) {
+int CopyArchiveData(FileHandle &target, FileHandle source, int64_t count) {
     ZipPackJob &job = PackJob();
     std::vector<uint8_t> buf(32768);
     int64_t copied = 0;
@@ -289,8 +342,9 @@ int CopyArchiveData(FileHandle target, FileHandle source, int64_t count) {
         const int64_t n = std::min<int64_t>(int64_t(buf.size()), count - copied);
         if (!ZipReadBlock(source, buf.data(), n))
             return ZW_READ_OLD;
-        if (!ZipWriteBlock(target, buf.data(), n))
-            return ZW_WRITE_NEW;
+        const int w = ZipWriteData(target, buf.data(), n);
+        if (w != ZW_OK)
+            return w;
         copied += n;
         if (ZipPackCancelled())
             return ZW_ABORTED;
@@ -305,22 +359,18 @@ int CopyArchiveData(FileHandle target, FileHandle source, int64_t count) {
     return ZW_OK;
 }
 
-int WriteZipEntry(FileHandle oldArchive, FileHandle newArchive, int level, ZipFileItem &item) {
-    const int64_t start = GetFilePos(newArchive);
+int WriteZipEntry(FileHandle oldArchive, FileHandle &newArchive, int level, ZipFileItem &item) {
+    int64_t start = GetFilePos(newArchive);
     item.written = false;
     if (start < 0)
         return ZW_WRITE_NEW;
     if (start > kZipMax32)
         return ZW_ZIP_LIMITS;
+    item.SetWord(ZC_DISK, PackJob().disk);
     const int r = item.state == 1 ? WriteNewEntry(newArchive, start, level, item)
                                   : CopyOldEntry(oldArchive, newArchive, item);
-    if (r == ZW_SKIPPED) {
-        // Nothing of a skipped entry stays in the archive.
-        if (SeekFile64(newArchive, start, 0) != start)
-            return ZW_WRITE_NEW;
-        TruncateFileHere(newArchive);
-        return ZW_OK;
-    }
+    if (r == ZW_SKIPPED)
+        return ZW_OK; // a skipped entry wrote nothing
     item.SetDword(ZC_OFFSET, uint32_t(start));
     item.written = r == ZW_OK;
     return r;

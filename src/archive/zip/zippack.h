@@ -129,8 +129,11 @@ int FindZipEntry(const std::string &key, int count, const ZipEntryList &list);
 
 // Writes the archive `newName` from the list (data of kept entries from
 // `oldName`), at `level` 0..9. `jobTotal`: bytes of the files being added.
+// `spanning` (new archives only) fills disk after disk, asking for the next
+// one ("Please insert disk number %i!"); every disk holds a file of the
+// archive's name, named when the disk is full.
 int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
-                    const std::string &newName, int level, int64_t jobTotal);
+                    const std::string &newName, int level, int64_t jobTotal, bool spanning = false);
 // Tests every entry added in this job; sets list.verified.
 int VerifyZipArchive(ZipEntryList &list, const std::string &archive);
 // After a move: deletes the sources of the entries added in this job, only

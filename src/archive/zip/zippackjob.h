@@ -17,6 +17,10 @@ struct ZipPackJob {
     bool addJob = false; // the total counts files being added (else compressed sizes)
     std::optional<std::string> password;
     const DeflateCalls *deflate = nullptr;
+    // A spanned write: the archive's name on every disk and the current disk.
+    bool spanning = false;
+    std::string archiveName;
+    uint16_t disk = 0;
 };
 ZipPackJob &PackJob();
 
@@ -26,9 +30,20 @@ bool ZipWriteBlock(FileHandle h, const void *data, int64_t n);
 // Pumps pending messages; true when the progress window was cancelled.
 bool ZipPackCancelled();
 // Writes one entry at the new archive's current position (see zipentryout.cpp).
-int WriteZipEntry(FileHandle oldArchive, FileHandle newArchive, int level, ZipFileItem &item);
-// Copies `count` bytes from `source` into `target` in 32 KB blocks.
-int CopyArchiveData(FileHandle target, FileHandle source, int64_t count);
+int WriteZipEntry(FileHandle oldArchive, FileHandle &newArchive, int level, ZipFileItem &item);
+// Copies `count` bytes from `source` into `target` in 32 KB blocks (on
+// further disks when spanning).
+int CopyArchiveData(FileHandle &target, FileHandle source, int64_t count);
+
+// Writing to the new archive (zipspan.cpp). A piece (a header or a record)
+// stands whole on one disk: when it does not fit, it goes to the start of
+// the next one and `moved` (may be null) is set. Data fills every disk.
+int ZipWritePiece(FileHandle &archive, const void *data, int64_t n, bool *moved = nullptr);
+int ZipWriteData(FileHandle &archive, const void *data, int64_t n);
+// "Please insert disk number %i!" for the 0-based `disk`; true for OK.
+bool AskForBackupDisk(uint16_t disk);
+// The volume label "pkback# 001" and on, where the file system takes one.
+void LabelBackupDisk(uint16_t disk, const std::string &archive);
 // The largest local-header offset and entry size a plain (not Zip64) archive holds.
 constexpr int64_t kZipMax32 = 0xFFFFFFFFLL;
 constexpr size_t kZipMaxEntries = 65535;
