@@ -595,6 +595,43 @@ TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
     EXPECT_EQ(List(Program("disks/set.zip"), &last).size(), 8u);
 }
 
+// A verification that cannot run because an unpacking is under way is no
+// success: the sources of a move stay.
+class VerifyWhileUnpacking : public MessageTarget {
+  public:
+    LRESULT HandleMessage(unsigned msg, WPARAM, LPARAM) override {
+        if (msg == WM_COMMAND && result == -1)
+            result = VerifyZipArchive(*list, archive);
+        return 0;
+    }
+    ZipEntryList *list = nullptr;
+    std::string archive;
+    int result = -1;
+};
+
+TEST_F(ZipPackTest, AVerificationThatCouldNotRunIsAFailure) {
+    Write("m/one.txt", std::string(100000, 'x'));
+    ZipEntryList list;
+    ASSERT_EQ(OpenZipForUpdate(0, "", list, true, false), ZW_OK);
+    int64_t total = 0;
+    ASSERT_EQ(AddDirectoryTree(list, Program("m"), "", kStamp, 0x10, true, true, -1, total), ZW_OK);
+    ASSERT_EQ(WriteZipArchive(0, list, "", Program("m.zip"), 6, total), ZW_OK);
+    VerifyWhileUnpacking window;
+    window.list = &list;
+    window.archive = Program("m.zip");
+    const HWND wnd = RegisterWindow(&window);
+    const auto entries = List(Program("m.zip"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(
+        UnzipFile(Program("m.zip"), Program("out.txt"), 0x20, entries[0].headerOffset, wnd, 120),
+        UNPACK_OK);
+    UnregisterWindow(wnd);
+    EXPECT_EQ(window.result, ZW_VERIFY_ABORTED);
+    EXPECT_EQ(ZipWriterMessage(window.result, ""), "Verify aborted!");
+    EXPECT_EQ(DeleteMovedSources(list, Program("m.zip")), ZW_NOT_VERIFIED);
+    EXPECT_TRUE(Exists(Linux("m/one.txt")));
+}
+
 TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {
     Write("tree/small.txt", "small");
     ASSERT_EQ(Pack("tree", "k.zip", 6), ZW_OK);
@@ -639,6 +676,12 @@ TEST_F(ZipPackTest, AKilledWriteAndAFullDiskLeaveTheOldArchive) {
     EXPECT_EQ(ZipWriterMessage(r, ""), "Error writing new ZIP file, disk may be full!");
     EXPECT_EQ(qvtest::ReadFile(Linux("full/k.zip")), before);
     EXPECT_EQ(qvtest::Shell("ls -A '" + Linux("full") + "'"), "k.zip");
+    // A drive that takes no writes at all: the same, without a trace.
+    qvtest::Shell("rm '" + Linux("tree/r.bin") + "' && mount -o remount,ro '" + Linux("full") + "'",
+                  &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Pack("tree", "full/k.zip", 6), ZW_WRITE_NEW);
+    EXPECT_EQ(qvtest::ReadFile(Linux("full/k.zip")), before);
     umount2(Linux("full").c_str(), MNT_DETACH);
     RescanDrives();
 }
