@@ -29,6 +29,25 @@ qv_median_alternating() {
 }
 # qv_peak_kb CMD... : peak resident memory of CMD in KB.
 qv_peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# qv_make_mixed_tree DIR RANDOM_BYTES : fills DIR with 2000 small files of
+# text and random bytes (about 40 MB), large text (about 160 MB), compressible
+# binary (about 150 MB) and RANDOM_BYTES of random data that does not compress.
+qv_make_mixed_tree() {
+  local dir=$1 i
+  mkdir -p "$dir/small" "$dir/text" "$dir/big"
+  set +o pipefail # the generators below end on a closed pipe
+  for i in $(seq 1 2000); do
+    if ((i % 2)); then
+      seq "$i" 3 $((i * 40 + 20000)) >"$dir/small/f$i.txt"
+    else
+      head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$dir/small/f$i.bin"
+    fi
+  done
+  for i in 1 2; do seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 80000000 >"$dir/text/t$i.txt"; done
+  for i in 1 2 3; do head -c 25000000 /dev/urandom | od -An -tx1 | head -c 50000000 >"$dir/big/b$i.dat"; done
+  head -c "$2" /dev/urandom >"$dir/big/random.bin"
+  set -o pipefail
+}
 # Starts vsftpd for the FTP benchmarks on a free port of 127.0.0.1 with a
 # private configuration (anonymous users; uploads into "up"); sets
 # ftp_port and ftp_pid. Needs root.
@@ -63,4 +82,4 @@ CONF
   echo "vsftpd did not start" >&2
   return 1
 }
-export -f qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd
+export -f qv_make_mixed_tree qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd

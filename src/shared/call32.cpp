@@ -50,21 +50,6 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
-// A library name becomes lib<name>.so, looked for beside the executable first.
-void *LoadLibraryByName(const std::string &library) {
-    if (library.empty())
-        return nullptr;
-    if (library.find('/') != std::string::npos)
-        return ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    std::string file = LowerAscii(library);
-    if (file.find(".so") == std::string::npos)
-        file = "lib" + file + ".so";
-    std::string beside = ExecutableDir() + "/" + file;
-    if (void *h = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
-        return h;
-    return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
 // ELF symbol names cannot hold "@" (the linker reads it as a version), so a
 // stdcall-decorated name "Name@12" is also looked for as "Name".
 void *FindSymbol(void *lib, const std::string &name) {
@@ -78,6 +63,20 @@ void *FindSymbol(void *lib, const std::string &name) {
 }
 
 } // namespace
+
+void *LoadLibraryByName(const std::string &library) {
+    if (library.empty())
+        return nullptr;
+    if (library.find('/') != std::string::npos)
+        return ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string file = LowerAscii(library);
+    if (file.find(".so") == std::string::npos)
+        file = "lib" + file + ".so";
+    std::string beside = ExecutableDir() + "/" + file;
+    if (void *h = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return h;
+    return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 void InitCall32() {
     // This platform is a 32-bit-capable one: the bridge is always on.

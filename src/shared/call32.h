@@ -51,6 +51,11 @@ int32_t Declare32(const std::string &name, const std::string &library, const std
 intptr_t Invoke32(int32_t handle, std::initializer_list<uintptr_t> args);
 intptr_t Invoke32(int32_t handle, const std::vector<uintptr_t> &args);
 
+// Opens one of this program's libraries by name: "name" becomes
+// libname.so, looked for beside the executable first, then through the
+// system's search; a name with "/" is opened as it is. Null on failure.
+void *LoadLibraryByName(const std::string &library);
+
 // Flat address of a pointer handed inside structures (memory is flat here).
 uintptr_t MapToFlatPointer(const void *pointer, uint32_t size);
 

@@ -4,6 +4,7 @@
 
 #include "archive/unpackoutput.h"
 #include "archive/zip/legacydecoder.h"
+#include "archive/zip/zipcrypt.h"
 #include "archive/zip/zipreader.h"
 #include "archive/zip/zipvolumes.h"
 #include "shared/crcutil.h"
@@ -17,28 +18,6 @@
 #include <vector>
 
 namespace {
-
-// ---- Traditional PKWARE encryption ----
-
-struct ZipKeys {
-    uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
-    static uint32_t CrcStep(uint32_t crc, uint8_t c) {
-        // One byte through the CRC-32 table, without the complements.
-        return UpdateCrc32(&c, 1, crc);
-    }
-    void Update(uint8_t c) {
-        k0 = CrcStep(k0, c);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = CrcStep(k2, uint8_t(k1 >> 24));
-    }
-    void Decrypt(uint8_t *p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t t = (k2 | 2) & 0xFFFF;
-            p[i] ^= uint8_t((t * (t ^ 1)) >> 8);
-            Update(p[i]);
-        }
-    }
-};
 
 std::optional<ZipKeys> &PasswordKeys() {
     static std::optional<ZipKeys> keys;
