@@ -39,6 +39,8 @@ class TMyComboBox;
 class TMyListBox;
 class TMyPanel;
 class TMySpeedButton;
+class TButtonBar;
+class QFrame;
 
 // Posted by a second copy that finds this one running (wParam 0, lParam 12345678).
 constexpr unsigned UM_SECONDINSTANCE = 0x600;
@@ -160,6 +162,8 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     QComboBox *CmdLine = nullptr;
     QPushButton *KeyButtons[7] = {};
     LayoutSwitches Layout;
+    // The button bar (mainbars.cpp); nullptr when none is shown.
+    TButtonBar *ButtonBar = nullptr;
 
     // Window state the handlers use.
     bool Closing = false;
@@ -198,6 +202,14 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void FillDriveCombo(int side);
     void ShowInfoCaption(int side);
     void WatchMountTable();
+    // The bars at the top (mainbars.cpp): created and freed by the layout
+    // switches; PlaceTopBars puts them at the top and returns where the
+    // panels begin.
+    void ArrangeButtonBar();
+    void CreateButtonBar();
+    void FreeButtonBar();
+    int PlaceTopBars(int clientWidth);
+    QFrame *barBevel_ = nullptr;
     int SideOfList(const QObject *obj) const;
 
     // Keys (mainkeys.cpp). The window sees every key of its controls first.
