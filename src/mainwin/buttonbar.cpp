@@ -408,8 +408,8 @@ void TButtonBar::paintEvent(QPaintEvent *) {
     const int shown = leftDown_ && pressed_ > 0 ? pressed_ : hot_;
     const QRect r = ButtonRect(shown);
     if (r.isValid()) {
-        const bool sunken = leftDown_ && pressed_ > 0 &&
-                            BarButtonAt(lastPos_.x(), lastPos_.y()) == pressed_;
+        const bool sunken =
+            leftDown_ && pressed_ > 0 && BarButtonAt(lastPos_.x(), lastPos_.y()) == pressed_;
         const QRect f = r.adjusted(1, 0, -2, -2);
         p.setPen(sunken ? pal.color(QPalette::Dark) : pal.color(QPalette::Light));
         p.drawLine(f.topLeft(), f.topRight());

@@ -129,8 +129,8 @@ class TButtonBar : public QWidget {
     std::string barFile_;
     int h_, s_, n_ = 0, w_ = 0, firstRow_ = 0;
     bool flat_, small_, fromCache_ = false;
-    std::vector<int16_t> commands_;  // per button 1..n at index i - 1
-    std::vector<bool> separators_;   // per button
+    std::vector<int16_t> commands_; // per button 1..n at index i - 1
+    std::vector<bool> separators_;  // per button
     QImage strip_;
     int pressed_ = -1;
     bool leftDown_ = false;

@@ -801,6 +801,7 @@ void TQORVANMAIN::CaptionsChanged(int side) {
     w.size->update();
     if (side == SourceSide)
         UpdateCommandPrompt();
+    UpdateDriveBars();
 }
 
 void TQORVANMAIN::UpdateCommandPrompt() {

@@ -103,10 +103,30 @@ class BarEdit {
     bool ok_ = false;
 };
 
+// The text of a key's id (the ids spelled out, so every id asked for is seen).
+std::string KeyText(int textId) {
+    switch (textId) {
+    case 1056:
+        return TextById(1056);
+    case 1057:
+        return TextById(1057);
+    case 1058:
+        return TextById(1058);
+    case 1059:
+        return TextById(1059);
+    case 1060:
+        return TextById(1060);
+    case 1061:
+        return TextById(1061);
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 std::string BarKeyName(int textId, int i) {
-    std::string name = TextById(textId);
+    std::string name = KeyText(textId);
     const size_t at = name.find("%i");
     if (at != std::string::npos)
         name.replace(at, 2, std::to_string(i));

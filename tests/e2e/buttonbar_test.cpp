@@ -24,8 +24,7 @@ class ButtonBarOnX : public XSessionTest {
         std::ofstream(root_ / "config" / "default.bar")
             << "[Buttonbar]\r\nButtoncount=2\r\nbutton1=touch.png\r\ncmd1=/usr/bin/touch\r\n"
                "param1="
-            << marker_.string()
-            << "\r\nmenu1=Mark it\r\nbutton2=x.png\r\ncmd2=cm_SrcFull\r\n";
+            << marker_.string() << "\r\nmenu1=Mark it\r\nbutton2=x.png\r\ncmd2=cm_SrcFull\r\n";
     }
 
     void Start() {
@@ -46,10 +45,10 @@ class ButtonBarOnX : public XSessionTest {
     bool Click(int x, int y, int button) {
         QProcess click;
         click.setProcessEnvironment(XEnv());
-        click.start("xdotool", {"windowactivate", "--sync", QString::number(main_), "mousemove",
-                                "--window", QString::number(main_), QString::number(x),
-                                QString::number(y), "sleep", "0.3", "click",
-                                QString::number(button)});
+        click.start("xdotool",
+                    {"windowactivate", "--sync", QString::number(main_), "mousemove", "--window",
+                     QString::number(main_), QString::number(x), QString::number(y), "sleep", "0.3",
+                     "click", QString::number(button)});
         return click.waitForFinished(20000) && click.exitCode() == 0;
     }
 

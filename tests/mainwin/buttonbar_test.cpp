@@ -130,8 +130,8 @@ TEST_F(ButtonBarTest, StripIsBuiltOnceAndThenTakenFromTheCache) {
         EXPECT_EQ(qvtest::ReadFile(Cache()), saved) << what;
     }
     // Another look (raised buttons) does not take the flat look's cache.
-    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                  rightProg_ + "\r\n[Buttonbar]\r\nFlatIcons=0\r\n");
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Buttonbar]\r\nFlatIcons=0\r\n");
     TQORVANMAIN &raised = Show();
     EXPECT_FALSE(Bar(raised).StripFromCache());
 }
@@ -209,8 +209,8 @@ TEST_F(ButtonBarTest, AButtonNamingABarFileSwitchesTheBar) {
 }
 
 TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
-    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                  rightProg_ + "\r\n[Configuration]\r\nTooltipDelay=10\r\n");
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Configuration]\r\nTooltipDelay=10\r\n");
     TQORVANMAIN &w = Show();
     w.activateWindow();
     (void)QTest::qWaitFor([&] { return w.isActiveWindow(); }, 2000);
@@ -230,8 +230,7 @@ TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
     // Another button: its own tip, quickly.
     QTest::mouseMove(&bar, Centre(bar, 3));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar.Tooltip() != nullptr && bar.Tooltip()->Text() != "Make a mark"; },
-        3000));
+        [&] { return bar.Tooltip() != nullptr && bar.Tooltip()->Text() != "Make a mark"; }, 3000));
     EXPECT_EQ(bar.Tooltip()->Text().toStdString(), stripped.substr(0, stripped.find('\t')));
 }
 
@@ -295,8 +294,8 @@ TEST_F(ButtonBarTest, NoBarWithoutButtonsOrWhenSwitchedOff) {
         window_.reset();
     }
     WriteBar({{"red.png", "cm_SrcFull", "", "", "", ""}});
-    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                  rightProg_ + "\r\n[Layout]\r\nButtonBar=0\r\n");
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Layout]\r\nButtonBar=0\r\n");
     TQORVANMAIN &w = Show();
     EXPECT_EQ(w.ButtonBar, nullptr);
     EXPECT_EQ(w.P[LeftSide].frame->y(), 0);

@@ -48,8 +48,8 @@ TEST_F(BarFileTest, ReadsButtonsAndSplitsIconSources) {
     struct Case {
         const char *source, *file;
         int index;
-    } cases[] = {{"a.ico", "a.ico", 0},     {"a.ico,7", "a.ico", 7},   {"a,b.ico,x", "a", 0},
-                 {"prog,-2", "prog", -2},   {",4", "", 4},             {"f,99999999999", "f", 0}};
+    } cases[] = {{"a.ico", "a.ico", 0},   {"a.ico,7", "a.ico", 7}, {"a,b.ico,x", "a", 0},
+                 {"prog,-2", "prog", -2}, {",4", "", 4},           {"f,99999999999", "f", 0}};
     for (const Case &c : cases) {
         std::string file;
         int index = -1;
@@ -127,8 +127,9 @@ TEST_F(BarFileTest, ChangesReplaceTheFileInOneStep) {
     EXPECT_NE(before.st_ino, after.st_ino);
     // No scratch copy stays behind.
     EXPECT_EQ(qvtest::Shell("ls -A '" + root_ + "/tmp/'* 2>/dev/null | grep -c BAR"), "0");
-    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ + "' | grep -v -x -e default.bar -e config "
-                                                 "-e cache -e run -e tmp | wc -l"),
+    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ +
+                            "' | grep -v -x -e default.bar -e config "
+                            "-e cache -e run -e tmp | wc -l"),
               "0");
 }
 
@@ -155,7 +156,9 @@ TEST(BarCache, BytesFollowTheLayout) {
         return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
                uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
     };
-    auto u16 = [&](size_t at) { return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8; };
+    auto u16 = [&](size_t at) {
+        return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8;
+    };
     EXPECT_EQ(u32(0), 0xA1B2C3D4u);
     EXPECT_EQ(u32(4), 40u);
     EXPECT_EQ(u32(8), 13u);
