@@ -547,7 +547,7 @@ void TButtonBar::mousePressEvent(QMouseEvent *e) {
         if (pressed_ < 0)
             pressed_ = -1;
         update();
-    } else if (e->button() == Qt::RightButton && !leftDown_ && !(RestrictInterface & 16)) {
+    } else if (e->button() == Qt::RightButton && !leftDown_ && !(RestrictInterface & 4)) {
         ClearTip();
         ShowContextMenu(pt);
     }

@@ -65,9 +65,7 @@ std::string DriveDescription(char c) {
             switch (DriveType(u - 'A')) {
             case DRIVE_REMOVABLE: {
                 const int form = GetFloppyFormFactor(u);
-                text = form == 1   ? Floppy525Caption
-                       : form == 2 ? Floppy35Caption
-                                   : std::string();
+                text = form == 1 ? Floppy525Caption : form == 2 ? Floppy35Caption : std::string();
                 if (text.empty())
                     text = TextById(24);
                 break;

@@ -197,6 +197,41 @@ TEST_F(ButtonBarTest, AClickRunsTheButtonAndAReleaseElsewhereRunsNothing) {
     EXPECT_EQ(Panels[SourceSide].viewMode, ViewBrief);
 }
 
+TEST_F(ButtonBarTest, ButtonsOnTheSecondRowRunToo) {
+    TQORVANMAIN &w = ShowLeft();
+    TButtonBar &bar = Bar(w);
+    const int h = bar.ButtonSize();
+    w.resize(h + h / 3 + h / 2 + 40, w.height());
+    QApplication::processEvents();
+    ASSERT_EQ(bar.height(), 2 * h);
+    ASSERT_EQ(bar.ButtonRect(4).top(), h);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 4));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 5000));
+    // Pressed on the second row, released on the first: nothing runs.
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 1));
+    QTest::qWait(200);
+    EXPECT_FALSE(fs::exists(marker_));
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewFull; }, 5000));
+}
+
+TEST_F(ButtonBarTest, ARestrictedBarOpensNoMenu) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Configuration]\r\nRestrictInterface=4\r\n");
+    TQORVANMAIN &w = Show();
+    bool menu = false;
+    QTimer::singleShot(300, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            menu = true;
+            popup->close();
+        }
+    });
+    QTest::mouseClick(&Bar(w), Qt::RightButton, Qt::NoModifier, Centre(Bar(w), 1));
+    QTest::qWait(400);
+    EXPECT_FALSE(menu);
+}
+
 TEST_F(ButtonBarTest, AButtonNamingABarFileSwitchesTheBar) {
     const std::string sub = (root_ / "config" / "sub.bar").string();
     ASSERT_TRUE(WriteBarFile(sub, {{"red.png", "cm_SrcFull", "", "", "", ""}}));

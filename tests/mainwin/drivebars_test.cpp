@@ -7,8 +7,8 @@
 #include "../testutil/sandbox.h"
 #include "mainwin/drivebars.h"
 #include "shared/widgets/cbox.h"
-#include "shared/widgets/myspeed.h"
 #include "shared/widgets/mypanel.h"
+#include "shared/widgets/myspeed.h"
 
 #include <QAbstractItemView>
 
@@ -144,13 +144,16 @@ TEST_F(DriveBarTest, DescriptionsByKindOfDrive) {
     const fs::path cd = root_ / "media" / "cd", net = root_ / "net", disk = root_ / "disk";
     for (const fs::path &p : {cd, net, disk})
         fs::create_directories(p);
-    qvtest::WriteFile((root_ / "mountinfo").string(),
-                      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                      "2 1 0:40 / " + cd.string() + " ro - iso9660 /dev/sr0 ro\n"
-                      "3 1 0:41 / " + net.string() + " rw - nfs4 fileserver:/export rw\n");
+    qvtest::WriteFile((root_ / "mountinfo").string(), "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                      "2 1 0:40 / " +
+                                                          cd.string() +
+                                                          " ro - iso9660 /dev/sr0 ro\n"
+                                                          "3 1 0:41 / " +
+                                                          net.string() +
+                                                          " rw - nfs4 fileserver:/export rw\n");
     setenv("QUORVANE_MOUNTINFO", (root_ / "mountinfo").c_str(), 1);
-    WriteConfig("drives.ini", "[Drives]\nK=" + cd.string() + "\nN=" + net.string() + "\nL=" +
-                                  disk.string() + "\n");
+    WriteConfig("drives.ini", "[Drives]\nK=" + cd.string() + "\nN=" + net.string() +
+                                  "\nL=" + disk.string() + "\n");
     RescanDrives();
     EXPECT_EQ(DriveButtonKind('K'), int(DRIVE_CDROM));
     EXPECT_EQ(DriveDescription('K'), "CD-ROM");
@@ -190,8 +193,8 @@ TEST_F(DriveBarTest, TheDriveTipDescribesTheEntriesOfADroppedDownBox) {
     }
     EXPECT_GE(tip->geometry().left(), combo->mapToGlobal(QPoint(combo->width(), 0)).x());
     combo->hidePopup();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.findChild<QWidget *>("DriveTip") == nullptr; },
-                                3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.findChild<QWidget *>("DriveTip") == nullptr; }, 3000));
 }
 
 } // namespace
