@@ -150,6 +150,13 @@ void TQORVANMAIN::ArrangeDriveBars() {
         FreeDriveBar(0);
     if (!Layout.driveBar2 || DriveBar[0] == nullptr)
         FreeDriveBar(1);
+    // Bars that stay take the look, and the root and parent buttons stand
+    // on the bars exactly when the drive boxes are hidden.
+    for (TDrivePanel *bar : DriveBar)
+        if (bar != nullptr) {
+            bar->SetFlatButtons(Layout.driveBarFlat);
+            bar->BuildDriveButtons(!Layout.driveCombo, false);
+        }
     UpdateDriveBars();
 }
 

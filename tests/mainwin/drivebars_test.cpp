@@ -139,6 +139,36 @@ TEST_F(DriveBarTest, NarrowBarsWrapAndTheInfoFieldMovesToItsOwnRow) {
     EXPECT_EQ(info->y(), bar.ParentButton()->y());
 }
 
+TEST_F(DriveBarTest, LayoutSwitchesMakeFreeAndShapeTheBars) {
+    TQORVANMAIN &w = Show();
+    ASSERT_NE(w.DriveBar[0], nullptr);
+    EXPECT_EQ(w.DriveBar[0]->RootButton(), nullptr) << "the drive boxes have their own";
+    EXPECT_TRUE(w.DriveBar[0]->FlatButtons());
+    // Two bars side by side, raised, with root and parent buttons while the
+    // drive boxes are hidden; each shows its own panel's drive.
+    w.Layout.driveBar2 = true;
+    w.Layout.driveBarFlat = false;
+    w.Layout.driveCombo = false;
+    w.ArrangeMainWindow();
+    w.FormResize();
+    ASSERT_NE(w.DriveBar[0], nullptr);
+    ASSERT_NE(w.DriveBar[1], nullptr);
+    EXPECT_FALSE(w.DriveBar[0]->FlatButtons());
+    EXPECT_NE(w.DriveBar[0]->RootButton(), nullptr);
+    EXPECT_EQ(w.DriveBar[1]->x(), w.DriveBar[0]->width());
+    EXPECT_EQ(w.DriveBar[1]->y(), w.DriveBar[0]->y());
+    // The second bar serves the right panel.
+    QTest::mouseClick(w.DriveBar[1]->Button('R'), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 5000));
+    EXPECT_EQ(Panels[LeftSide].path.rfind("r:", 0), std::string::npos);
+    w.Layout.driveBar1 = w.Layout.driveBar2 = false;
+    w.ArrangeMainWindow();
+    w.FormResize();
+    EXPECT_EQ(w.DriveBar[0], nullptr);
+    EXPECT_EQ(w.DriveBar[1], nullptr);
+    EXPECT_EQ(w.P[LeftSide].frame->y(), 0);
+}
+
 TEST_F(DriveBarTest, DescriptionsByKindOfDrive) {
     // A stand-in mount table: a CD, a network share and a plain disk.
     const fs::path cd = root_ / "media" / "cd", net = root_ / "net", disk = root_ / "disk";
