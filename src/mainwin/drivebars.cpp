@@ -343,7 +343,8 @@ void TDrivePanel::paintEvent(QPaintEvent *) {
 // ---- the drive tip -------------------------------------------------------------------
 
 TDriveTip::TDriveTip(QWidget *owner)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("DriveTip"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -376,7 +377,11 @@ void TDriveTip::ShowBeside(QComboBox *combo, const QColor &text, const QColor &b
             widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(t)));
     const int w = widest > 0 ? widest + 8 : 0;
     const int h = int(texts_.size()) * entryHeight_ + 3;
-    const QPoint corner = combo->mapToGlobal(QPoint(combo->width(), combo->height()));
+    // Beside the list, never over it: the list may be wider than the box.
+    QPoint corner = combo->mapToGlobal(QPoint(combo->width(), combo->height()));
+    const QWidget *list = combo->view()->window();
+    if (list != nullptr && list->isVisible())
+        corner.setX(std::max(corner.x(), list->geometry().right() + 1));
     setGeometry(corner.x(), corner.y(), w, h);
     if (w > 0)
         show();

@@ -222,6 +222,9 @@ TEST_F(DriveBarTest, TheDriveTipDescribesTheEntriesOfADroppedDownBox) {
             EXPECT_EQ(driveTip->Texts()[size_t(i)], "Scratch");
     }
     EXPECT_GE(tip->geometry().left(), combo->mapToGlobal(QPoint(combo->width(), 0)).x());
+    // Beside the list, never over it, and never taking the input.
+    EXPECT_FALSE(tip->geometry().intersects(combo->view()->window()->geometry()));
+    EXPECT_TRUE(tip->windowFlags() & Qt::WindowTransparentForInput);
     combo->hidePopup();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return w.findChild<QWidget *>("DriveTip") == nullptr; }, 3000));
