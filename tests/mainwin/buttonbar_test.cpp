@@ -269,6 +269,27 @@ TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
     EXPECT_EQ(bar.Tooltip()->Text().toStdString(), stripped.substr(0, stripped.find('\t')));
 }
 
+TEST_F(ButtonBarTest, MaskCommandsShowTheUsersMasks) {
+    WriteBar({{"a.png", "113", "", "", "", ""},
+              {"a.png", "213", "", "", "", ""},
+              {"a.png", "313", "", "", "", ""},
+              {"a.png", "/bin/true", "", "", "", ""}});
+    TQORVANMAIN &w = Show();
+    TButtonBar &bar = Bar(w);
+    Panels[LeftSide].userMask = "*.txt";
+    Panels[RightSide].userMask = "*.doc";
+    const int source = SourceSide;
+    SourceSide = LeftSide;
+    EXPECT_EQ(bar.ButtonTipText(1, true), "*.txt");
+    EXPECT_EQ(bar.ButtonTipText(2, true), "*.doc");
+    EXPECT_EQ(bar.ButtonTipText(3, true), "*.txt");
+    SourceSide = RightSide;
+    EXPECT_EQ(bar.ButtonTipText(3, true), "*.doc");
+    SourceSide = source;
+    // Neither a menu text nor a command caption: the command itself.
+    EXPECT_EQ(bar.ButtonTipText(4, true), "/bin/true");
+}
+
 TEST_F(ButtonBarTest, CopyAndPasteThroughTheMenuAndTheClipboard) {
     TQORVANMAIN &w = Show();
     TButtonBar &bar = Bar(w);
