@@ -11,6 +11,7 @@
 #include "shared/widgets/mypanel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFrame>
 #include <QPointer>
 #include <QTimer>
@@ -127,8 +128,11 @@ void TQORVANMAIN::FreeDriveBar(int n) {
 }
 
 void TQORVANMAIN::ArrangeDriveBars() {
-    if (driveTipWatch_ == nullptr)
+    if (driveTipWatch_ == nullptr) {
         driveTipWatch_ = new DriveListWatch(this);
+        // One bar follows the source panel, which changes with the focus.
+        connect(qApp, &QApplication::focusChanged, this, [this] { UpdateDriveBars(); });
+    }
     if (Layout.driveBar2 && DriveBar[1] == nullptr)
         FreeDriveBar(0);
     if (Layout.driveBar1 && DriveBar[0] == nullptr) {

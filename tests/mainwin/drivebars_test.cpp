@@ -93,6 +93,17 @@ TEST_F(DriveBarTest, AClickOpensTheDriveInTheSourcePanel) {
         5000));
 }
 
+TEST_F(DriveBarTest, OneBarFollowsTheSourcePanel) {
+    TQORVANMAIN &w = ShowLeft();
+    TDrivePanel &bar = *w.DriveBar[0];
+    w.ChangeDrive(RightSide, 'r');
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 5000));
+    w.P[RightSide].list->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'R'; }, 3000));
+    w.P[LeftSide].list->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'C'; }, 3000));
+}
+
 TEST_F(DriveBarTest, RebuiltOnlyWhenADriveCameOrWent) {
     TQORVANMAIN &w = ShowLeft();
     TDrivePanel &bar = *w.DriveBar[0];
