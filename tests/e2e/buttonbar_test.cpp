@@ -1,6 +1,7 @@
 // The button bar of the real program on a real X server: a click on a
-// button starts its program, and a button copied through its menu is on the
-// clipboard as the text other copies of the program paste.
+// button starts its program, a button copied through its menu is on the
+// clipboard as the text other copies of the program paste, and deleting a
+// button asks in the real question box.
 #include "xsession.h"
 
 #include <filesystem>
@@ -28,7 +29,9 @@ class ButtonBarOnX : public XSessionTest {
     }
 
     void Start() {
-        program_ = Launch(ProgramEnv(), PanelArgs(root_ / "left", root_ / "right"));
+        QProcessEnvironment env = ProgramEnv();
+        env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+        program_ = Launch(env, PanelArgs(root_ / "left", root_ / "right"));
         ASSERT_TRUE(program_->waitForStarted());
         ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
         main_ = ViewableWindows()[0];
@@ -50,6 +53,30 @@ class ButtonBarOnX : public XSessionTest {
                      QString::number(main_), QString::number(x), QString::number(y), "sleep", "0.3",
                      "click", QString::number(button)});
         return click.waitForFinished(20000) && click.exitCode() == 0;
+    }
+
+    // A shown window of the program whose title begins with `caption`.
+    unsigned long WaitTitled(const QString &caption) {
+        unsigned long found = 0;
+        WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (title.startsWith(caption) && IsViewableWindow(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    }
+
+    // The button's menu opens over the first button.
+    bool OpenMenu() {
+        if (!Click(30, 55, 3))
+            return false;
+        return WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && IsViewableWindow(id))
+                    return true;
+            return false;
+        });
     }
 
     std::string Clipboard() {
@@ -80,20 +107,42 @@ TEST_F(ButtonBarOnX, ACopiedButtonIsOnTheClipboard) {
     if (QProcess::execute("sh", {"-c", "command -v xclip >/dev/null"}) != 0)
         GTEST_SKIP() << "xclip is not installed";
     Start();
-    ASSERT_TRUE(Click(30, 55, 3));
-    // The button's menu is open: C&opy.
-    ASSERT_TRUE(WaitFor([&] {
-        for (const auto &[id, title] : TitledProgramWindows())
-            if (id != main_ && IsViewableWindow(id))
-                return true;
-        return false;
-    })) << "no menu";
+    ASSERT_TRUE(OpenMenu()) << "no menu";
     ASSERT_TRUE(Keys(0, {"o"}));
     const std::string expected = "QORVAN#BAR#DATA\r\n/usr/bin/touch\r\n" + marker_.string() +
                                  "\r\ntouch.png\r\nMark it\r\n\r\n\r\n-1";
     EXPECT_TRUE(WaitFor([&] { return Clipboard() == expected; })) << Clipboard();
     EXPECT_FALSE(fs::exists(marker_)) << "copying ran the button";
     Quit();
+}
+
+TEST_F(ButtonBarOnX, DeletingAButtonAsksFirst) {
+    Start();
+    // &Delete, and No in the question keeps the button (a Yes/No question
+    // has no Esc).
+    ASSERT_TRUE(OpenMenu()) << "no menu";
+    ASSERT_TRUE(Keys(0, {"d"}));
+    unsigned long box = WaitTitled("Delete:");
+    ASSERT_NE(box, 0u) << "no question";
+    ASSERT_TRUE(Keys(box, {"Escape", "alt+n"}));
+    ASSERT_TRUE(WaitFor([&] { return !IsViewableWindow(box); }));
+    EXPECT_NE(ReadAll(root_ / "config" / "default.bar").find("Buttoncount=2"), std::string::npos);
+    // Again, and Yes removes it: the second button moves up to the first.
+    ASSERT_TRUE(OpenMenu()) << "no menu";
+    ASSERT_TRUE(Keys(0, {"d"}));
+    box = WaitTitled("Delete:");
+    ASSERT_NE(box, 0u) << "no question";
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadAll(root_ / "config" / "default.bar").find("Buttoncount=1") != std::string::npos;
+    })) << "the button was not deleted";
+    const std::string bar = ReadAll(root_ / "config" / "default.bar");
+    EXPECT_NE(bar.find("cmd1=cm_SrcFull"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("cmd2"), std::string::npos) << bar;
+    EXPECT_FALSE(fs::exists(marker_));
+    Quit();
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("Delete: Mark it?"), std::string::npos)
+        << ReadAll(root_ / "dialogs.log");
 }
 
 } // namespace
