@@ -77,9 +77,26 @@ uint32_t BarCacheKeyOf(const std::string *barBytes, const BarLook &look) {
 }
 
 uint32_t BarCacheKey(const std::string &barLinuxPath, const BarLook &look) {
-    std::string bytes;
-    if (FsReadFile(barLinuxPath, bytes) != 0)
+    // Only the head counts, so only the head is read.
+    int err = 0;
+    const int fd = FsOpenRegular(barLinuxPath, O_RDONLY, err);
+    if (fd < 0)
         return BarCacheKeyOf(nullptr, look);
+    std::string bytes(kMaxKeyBytes, '\0');
+    size_t got = 0;
+    bool ok = true;
+    while (got < kMaxKeyBytes) {
+        const int64_t n = FsReadAt(fd, bytes.data() + got, kMaxKeyBytes - got, int64_t(got), err);
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(fd);
+    if (!ok)
+        return BarCacheKeyOf(nullptr, look);
+    bytes.resize(got);
     return BarCacheKeyOf(&bytes, look);
 }
 

@@ -289,10 +289,15 @@ TEST_F(BarCacheFile, KeyFollowsTheBarAndTheLookButNotLetterCase) {
     EXPECT_EQ(BarCacheKeyOf(&text, raised), sum + 300 + 20 + 1 + 7);
     // An unreadable bar file counts with the look only.
     EXPECT_EQ(BarCacheKey(root_ + "/missing.bar", raised), 0u + 300 + 20 + 1 + 7);
-    // Only the first 30000 bytes count.
+    // Only the first 30000 bytes count, on disk too.
     const std::string longText(30000, 'a');
     const std::string longer = longText + "zzz";
     EXPECT_EQ(BarCacheKeyOf(&longText, look), BarCacheKeyOf(&longer, look));
+    qvtest::WriteFile(bar_, longer);
+    EXPECT_EQ(BarCacheKey(bar_, look), BarCacheKeyOf(&longText, look));
+    qvtest::WriteFile(bar_, "short");
+    const std::string shortText = "short";
+    EXPECT_EQ(BarCacheKey(bar_, look), BarCacheKeyOf(&shortText, look));
 }
 
 TEST(BarCache, StripWidthAlignment) {
