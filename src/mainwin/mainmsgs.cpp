@@ -245,9 +245,9 @@ void TQORVANMAIN::RefreshPanels(unsigned flags, LPARAM lParam) {
             UpdateInfoBar(1 - side);
     }
     if (flags & (4 | 0x10 | 0x20)) {
-        // Drive bars are not built yet; the drive combos show the drives.
         for (int side : {LeftSide, RightSide})
             FillDriveCombo(side);
+        RefreshDriveBars((flags & 0x10) != 0);
     }
     (void)lParam;
     RefreshRunning = false;

@@ -8,7 +8,7 @@
 // Arrangement and start.
 extern SwitchSetting PanelsVertical;   // panels one above the other
 extern SwitchSetting ActiveRight;      // the right panel is the source panel at start
-extern IntSetting RestrictInterface;   // bit 2: no command line
+extern IntSetting RestrictInterface;   // 2: no command line; 4: the button bar stays as it is
 extern SwitchSetting OnlyOnce;         // a second start brings the running window forward
 extern SwitchSetting DeviceChange;     // react to media inserted and removed
 extern SwitchSetting AlignedExtension; // the extension column of the full view is aligned

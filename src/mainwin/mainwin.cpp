@@ -559,6 +559,7 @@ void TQORVANMAIN::ArrangeMainWindow() {
     const int comboH = P[LeftSide].drives->sizeHint().height();
     if (comboH <= 0)
         return;
+    ArrangeButtonBar();
     for (PanelWidgets &w : P) {
         w.drives->setVisible(Layout.driveCombo);
         w.info->setVisible(Layout.driveCombo);
@@ -593,7 +594,7 @@ void TQORVANMAIN::FormResize() {
     const int cw = client_->width(), ch = client_->height();
     BottomPanel->setGeometry(0, ch - BottomPanel->height(), cw, BottomPanel->height());
     BottomPanelResize();
-    const int top = 0;
+    const int top = PlaceTopBars(cw);
     const int avail = BottomPanel->y() - top;
     if (PanelsVertical) {
         const int upper = avail * dividerRatio_ / 1000 - 3;
@@ -800,6 +801,7 @@ void TQORVANMAIN::CaptionsChanged(int side) {
     w.size->update();
     if (side == SourceSide)
         UpdateCommandPrompt();
+    UpdateDriveBars();
 }
 
 void TQORVANMAIN::UpdateCommandPrompt() {

@@ -39,6 +39,10 @@ class TMyComboBox;
 class TMyListBox;
 class TMyPanel;
 class TMySpeedButton;
+class TButtonBar;
+class TDrivePanel;
+class TDriveTip;
+class QFrame;
 
 // Posted by a second copy that finds this one running (wParam 0, lParam 12345678).
 constexpr unsigned UM_SECONDINSTANCE = 0x600;
@@ -160,6 +164,18 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     QComboBox *CmdLine = nullptr;
     QPushButton *KeyButtons[7] = {};
     LayoutSwitches Layout;
+    // The button bar (mainbars.cpp); nullptr when none is shown.
+    TButtonBar *ButtonBar = nullptr;
+    // Drive bars 1 and 2 (mainbars.cpp); bar 2 exists only with bar 1.
+    TDrivePanel *DriveBar[2] = {};
+    // Rebuilds the drive bars' buttons when drives or connections came or
+    // went (`force`: always) and places the window again when their height
+    // changed; shows each bar's panel drive and info text.
+    void RefreshDriveBars(bool force);
+    void UpdateDriveBars();
+    // The drive tip beside a dropped-down drive box.
+    void ShowDriveTip(int side);
+    void HideDriveTip();
 
     // Window state the handlers use.
     bool Closing = false;
@@ -198,6 +214,18 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void FillDriveCombo(int side);
     void ShowInfoCaption(int side);
     void WatchMountTable();
+    // The bars at the top (mainbars.cpp): created and freed by the layout
+    // switches; PlaceTopBars puts them at the top and returns where the
+    // panels begin.
+    void ArrangeButtonBar();
+    void ArrangeDriveBars();
+    void FreeDriveBar(int n);
+    void CreateButtonBar();
+    void FreeButtonBar();
+    int PlaceTopBars(int clientWidth);
+    QFrame *barBevel_ = nullptr;
+    TDriveTip *driveTip_ = nullptr;
+    QObject *driveTipWatch_ = nullptr;
     int SideOfList(const QObject *obj) const;
 
     // Keys (mainkeys.cpp). The window sees every key of its controls first.

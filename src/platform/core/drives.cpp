@@ -398,6 +398,17 @@ int DriveType(int drive) {
     return Loaded().type[drive];
 }
 
+std::string DriveRemoteName(int drive) {
+    if (drive < 0 || drive >= 26)
+        return {};
+    std::lock_guard lock(g_mutex);
+    Table &t = Loaded();
+    if (!t.inUse[drive] || t.type[drive] != DRIVE_REMOTE)
+        return {};
+    const Mount *m = Holder(t.mounts, t.folderComps[drive]);
+    return m ? m->source : std::string();
+}
+
 int DriveTypeOfPath(const std::string &programPath) {
     std::string linux;
     if (!ProgramToLinux(programPath, linux))

@@ -48,6 +48,10 @@ bool LinuxNameRepresentable(const std::string &name);
 std::string DriveFolder(int drive);
 // Type of a drive letter (0 = A:).
 int DriveType(int drive);
+// The remote name of a network drive (0 = A:): the source of the remote
+// file system mounted at its folder ("server:/export", "//server/share");
+// empty for other drives.
+std::string DriveRemoteName(int drive);
 // Type of the file system that holds a path in program form (symbolic links in
 // the existing part of the path are followed); DRIVE_NO_ROOT_DIR when the path
 // cannot be converted.

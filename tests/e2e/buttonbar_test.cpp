@@ -1,0 +1,148 @@
+// The button bar of the real program on a real X server: a click on a
+// button starts its program, a button copied through its menu is on the
+// clipboard as the text other copies of the program paste, and deleting a
+// button asks in the real question box.
+#include "xsession.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ButtonBarOnX : public XSessionTest {
+  protected:
+    void SetUp() override {
+        if (!HaveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartSession("qv-e2e-bar-", {"left", "right"}));
+        marker_ = root_ / "right" / "clicked";
+        // Tall buttons, so a point below any menu bar lies on the first one.
+        std::ofstream(root_ / "config" / "QORVAN.INI")
+            << "[Buttonbar]\r\nButtonheight=60\r\n[Configuration]\r\nTooltipDelay=10000\r\n";
+        std::ofstream(root_ / "config" / "default.bar")
+            << "[Buttonbar]\r\nButtoncount=2\r\nbutton1=touch.png\r\ncmd1=/usr/bin/touch\r\n"
+               "param1="
+            << marker_.string() << "\r\nmenu1=Mark it\r\nbutton2=x.png\r\ncmd2=cm_SrcFull\r\n";
+    }
+
+    void Start() {
+        QProcessEnvironment env = ProgramEnv();
+        env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+        program_ = Launch(env, PanelArgs(root_ / "left", root_ / "right"));
+        ASSERT_TRUE(program_->waitForStarted());
+        ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
+        main_ = ViewableWindows()[0];
+        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
+    }
+
+    void Quit() {
+        CloseWindow(main_);
+        ASSERT_TRUE(program_->waitForFinished(20000));
+        EXPECT_EQ(program_->exitCode(), 0);
+    }
+
+    // A mouse button pressed and released at a point of the main window.
+    bool Click(int x, int y, int button) {
+        QProcess click;
+        click.setProcessEnvironment(XEnv());
+        click.start("xdotool",
+                    {"windowactivate", "--sync", QString::number(main_), "mousemove", "--window",
+                     QString::number(main_), QString::number(x), QString::number(y), "sleep", "0.3",
+                     "click", QString::number(button)});
+        return click.waitForFinished(20000) && click.exitCode() == 0;
+    }
+
+    // A shown window of the program whose title begins with `caption`.
+    unsigned long WaitTitled(const QString &caption) {
+        unsigned long found = 0;
+        WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (title.startsWith(caption) && IsViewableWindow(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    }
+
+    // The button's menu opens over the first button.
+    bool OpenMenu() {
+        if (!Click(30, 55, 3))
+            return false;
+        return WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && IsViewableWindow(id))
+                    return true;
+            return false;
+        });
+    }
+
+    std::string Clipboard() {
+        QProcess x;
+        x.setProcessEnvironment(XEnv());
+        x.start("xclip", {"-o", "-selection", "clipboard"});
+        if (!x.waitForFinished(10000) || x.exitCode() != 0)
+            return {};
+        return x.readAllStandardOutput().toStdString();
+    }
+
+    QProcess *program_ = nullptr;
+    unsigned long main_ = 0;
+    fs::path marker_;
+};
+
+TEST_F(ButtonBarOnX, AClickOnAButtonStartsItsProgram) {
+    Start();
+    ASSERT_FALSE(fs::exists(marker_));
+    ASSERT_TRUE(Click(30, 55, 1));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(marker_); })) << "the button's program did not run";
+    // The icon cache was written beside the bar file.
+    EXPECT_TRUE(fs::exists(root_ / "config" / "default.br1"));
+    Quit();
+}
+
+TEST_F(ButtonBarOnX, ACopiedButtonIsOnTheClipboard) {
+    if (QProcess::execute("sh", {"-c", "command -v xclip >/dev/null"}) != 0)
+        GTEST_SKIP() << "xclip is not installed";
+    Start();
+    ASSERT_TRUE(OpenMenu()) << "no menu";
+    ASSERT_TRUE(Keys(0, {"o"}));
+    const std::string expected = "QORVAN#BAR#DATA\r\n/usr/bin/touch\r\n" + marker_.string() +
+                                 "\r\ntouch.png\r\nMark it\r\n\r\n\r\n-1";
+    EXPECT_TRUE(WaitFor([&] { return Clipboard() == expected; })) << Clipboard();
+    EXPECT_FALSE(fs::exists(marker_)) << "copying ran the button";
+    Quit();
+}
+
+TEST_F(ButtonBarOnX, DeletingAButtonAsksFirst) {
+    Start();
+    // &Delete, and No in the question keeps the button (a Yes/No question
+    // has no Esc).
+    ASSERT_TRUE(OpenMenu()) << "no menu";
+    ASSERT_TRUE(Keys(0, {"d"}));
+    unsigned long box = WaitTitled("Delete:");
+    ASSERT_NE(box, 0u) << "no question";
+    ASSERT_TRUE(Keys(box, {"Escape", "alt+n"}));
+    ASSERT_TRUE(WaitFor([&] { return !IsViewableWindow(box); }));
+    EXPECT_NE(ReadAll(root_ / "config" / "default.bar").find("Buttoncount=2"), std::string::npos);
+    // Again, and Yes removes it: the second button moves up to the first.
+    ASSERT_TRUE(OpenMenu()) << "no menu";
+    ASSERT_TRUE(Keys(0, {"d"}));
+    box = WaitTitled("Delete:");
+    ASSERT_NE(box, 0u) << "no question";
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadAll(root_ / "config" / "default.bar").find("Buttoncount=1") != std::string::npos;
+    })) << "the button was not deleted";
+    const std::string bar = ReadAll(root_ / "config" / "default.bar");
+    EXPECT_NE(bar.find("cmd1=cm_SrcFull"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("cmd2"), std::string::npos) << bar;
+    EXPECT_FALSE(fs::exists(marker_));
+    Quit();
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("Delete: Mark it?"), std::string::npos)
+        << ReadAll(root_ / "dialogs.log");
+}
+
+} // namespace
