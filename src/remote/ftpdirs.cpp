@@ -13,6 +13,7 @@
 
 namespace {
 constexpr uint8_t kDirectory = 0x10, kLink = 0x40;
+constexpr int kTextUnsafeName = 9350;
 
 // A name beginning with "~" would be taken for a home folder.
 std::string NoTilde(const std::string &name) {
@@ -114,7 +115,7 @@ bool TMorvaFtp::RenameFile(const std::string &oldName, const std::string &newNam
     if (!CheckReady())
         return false;
     if (HasLineBreakOrNul(oldName) || HasLineBreakOrNul(newName)) {
-        DoStatusMessage(TextById(9350));
+        DoStatusMessage(TextById(kTextUnsafeName));
         return false;
     }
     busy_ = true;

@@ -72,8 +72,8 @@ class GzTarTest : public qvarc::ArchiveTest {
 
 // ---- Hand-made TAR members ----
 
-struct TarSpec {
-    TarSpec(std::string n, char t, std::string d, std::string l = {}, std::string p = {})
+struct TarMade {
+    TarMade(std::string n, char t, std::string d, std::string l = {}, std::string p = {})
         : name(std::move(n)), type(t), data(std::move(d)), link(std::move(l)),
           prefix(std::move(p)) {}
     std::string name;
@@ -90,7 +90,7 @@ void Octal(char *field, size_t width, uint64_t v) {
     std::snprintf(field, width, "%0*llo", int(width - 1), static_cast<unsigned long long>(v));
 }
 
-std::string TarBlock(const TarSpec &s) {
+std::string TarBlock(const TarMade &s) {
     char b[512];
     std::memset(b, 0, sizeof b);
     std::memcpy(b, s.name.data(), std::min<size_t>(100, s.name.size()));
@@ -125,9 +125,9 @@ std::string TarBlock(const TarSpec &s) {
     return out;
 }
 
-std::string TarOf(const std::vector<TarSpec> &members) {
+std::string TarOf(const std::vector<TarMade> &members) {
     std::string out;
-    for (const TarSpec &m : members)
+    for (const TarMade &m : members)
         out += TarBlock(m);
     return out + std::string(1024, '\0');
 }
@@ -371,7 +371,7 @@ TEST_F(GzTarTest, SizesAndTimesAre64Bit) {
     time256[0] = char(0x80);
     for (int i = 0; i < 8; ++i)
         time256[11 - i] = char((t2100 >> (8 * i)) & 0xFF);
-    TarSpec big{"big256.bin", '0', "12345"};
+    TarMade big{"big256.bin", '0', "12345"};
     big.sizeField = size256;
     big.mtimeField = time256;
     // A pax record that names the size and time over the header's fields.
@@ -383,8 +383,8 @@ TEST_F(GzTarTest, SizesAndTimesAre64Bit) {
             ++n;
         return std::to_string(n) + r;
     };
-    TarSpec pax{"PaxHeaders/p", 'x', record("path=pax/long name.txt") + record(rec) + record(mrec)};
-    TarSpec paxed{"short", '0', "abc"};
+    TarMade pax{"PaxHeaders/p", 'x', record("path=pax/long name.txt") + record(rec) + record(mrec)};
+    TarMade paxed{"short", '0', "abc"};
     paxed.sizeField = "00000000077 "; // the header's own size is overruled
     paxed.sizeField.back() = '\0';
     const std::string tar = File("n.tar", TarOf({big, pax, paxed}));
@@ -431,9 +431,9 @@ TEST_F(GzTarTest, HostileTarHeadersFailCleanly) {
     std::string past(12, '\0');
     past[0] = char(0x80);
     past[4] = 1; // a terabyte
-    TarSpec liar{"liar", '0', "x"};
+    TarMade liar{"liar", '0', "x"};
     liar.sizeField = past;
-    TarSpec longLie{"././@LongLink", 'L', "name"};
+    TarMade longLie{"././@LongLink", 'L', "name"};
     longLie.sizeField = past;
     std::string chain;
     for (int i = 0; i < 100; ++i)

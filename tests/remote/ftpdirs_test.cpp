@@ -17,6 +17,7 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -495,6 +496,49 @@ TEST_F(FtpDirsTest, AFailedUploadAsksWhetherToGoOn) {
         EXPECT_EQ(Exists(Srv("/dest/sub dir/deeper/b.bin")), answer == IDYES);
         t->Disconnect();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tree download killed with SIGKILL in the middle leaves complete files
+// under their final names and nothing else.
+TEST_F(FtpDirsTest, KillNineDuringATreeDownloadLeavesOnlyCompleteFiles) {
+    const std::string tree = Srv("/tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    for (int i = 0; i < 3; ++i)
+        qvtest::WriteFile(tree + "/f" + std::to_string(i) + ".bin",
+                          RandomBytes(i == 0 ? 1000 : 600000, 20 + unsigned(i)));
+    qvtest::PyFtpServer server(Srv(), root_, {"--rate", "200000"});
+    ASSERT_NE(server.Port(), 0);
+    const std::string host = server.Host();
+    const std::string target = LinuxToProgram(Local("/tree"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TMorvaFtp t;
+        t.hostname = host;
+        t.username = "alice";
+        t.password = "secret";
+        t.UnattendedMode = true;
+        if (t.Connect() != CONNECT_OK)
+            _exit(3);
+        uint16_t flags = 0;
+        t.DownloadTree("tree", target, TRANSFER_BINARY, flags, 0);
+        _exit(0);
+    }
+    // Wait until a file or two have arrived, then kill in the middle of the next.
+    const std::string arrived = "test -n \"$(ls '" + Local("/tree") + "' 2>/dev/null)\"";
+    for (int i = 0; i < 500 && std::system(arrived.c_str()) != 0; ++i)
+        usleep(10000);
+    usleep(300000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "the download ended before the kill: " << WEXITSTATUS(status);
+    ExpectOnlyCompleteFiles(Local("/tree"), tree);
 }
 
 } // namespace
