@@ -585,6 +585,12 @@ void TButtonBar::RunBarButton(int x, int y, bool click) {
         return;
     }
     const std::string cmd = ExpandEnvVars(ReadBarItem(barFile_, b).cmd, 511);
+    // Files dropped on a "cd" button would be copied there; that road is
+    // not built yet, and running the button would only change the folder.
+    if (!click && cmd.size() >= 3 && EqualNoCaseAscii(cmd.substr(0, 3), "cd ")) {
+        ShowNotImplemented(owner_);
+        return;
+    }
     if (EndsWithNoCase(cmd, ".bar")) {
         const std::string linuxPath = BarFileToLinux(cmd);
         if (!linuxPath.empty() && ReadBarButtonCount(linuxPath) > 0) {
@@ -595,6 +601,33 @@ void TButtonBar::RunBarButton(int x, int y, bool click) {
         }
     }
     RunItemCommand(owner_, barFile_, "Buttonbar", b, click);
+}
+
+int TButtonBar::BarDropTarget(int x, int y) {
+    int target = 0, hot = -1;
+    if (y >= 0 && y < 2 * h_) {
+        const int b = BarButtonAt(x, y);
+        if (b >= 1 && b <= n_) {
+            const int c = commands_[size_t(b - 1)];
+            if (c == 560 || c == 561 || c == 903 || c == 904 || c == 908 || c == -1) {
+                target = 1;
+                hot = b;
+            }
+        } else if (b != kNoButton && !(RestrictInterface & 4) &&
+                   (b == -(n_ + 1) || separators_[size_t(-b - 1)])) {
+            target = 2;
+        }
+    }
+    if (hot != hot_) {
+        hot_ = hot;
+        update();
+    }
+    return target;
+}
+
+void TButtonBar::RunDroppedOnButton(int x, int y) {
+    pressed_ = BarButtonAt(x, y);
+    RunBarButton(x, y, false);
 }
 
 // ---- the context menu --------------------------------------------------------------

@@ -76,6 +76,13 @@ class TButtonBar : public QWidget {
 
     // Runs the button under the point as a click (or a drop of files).
     void RunBarButton(int x, int y, bool click);
+    // What a drop of files at the point would do: 0 nothing; 1 run the
+    // button there with the files (split, combine, view, edit, delete, or a
+    // program, document, "cd" or bar button), which is drawn hot; 2 make a
+    // new button (the free area right of the buttons, or a separator).
+    int BarDropTarget(int x, int y);
+    // Runs the button at the point for dropped files.
+    void RunDroppedOnButton(int x, int y);
 
     // The clipboard text of button b (1..n).
     std::string ButtonClipboardText(int b) const;

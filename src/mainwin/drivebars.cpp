@@ -346,6 +346,9 @@ TDriveTip::TDriveTip(QWidget *owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("DriveTip"));
+    // Named, so that tools that list the program's windows can tell it
+    // from the drive list beside it.
+    setWindowTitle(QStringLiteral("DriveTip"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -1,8 +1,11 @@
 // The button bar of the real program on a real X server: a click on a
 // button starts its program, a button copied through its menu is on the
 // clipboard as the text other copies of the program paste, and deleting a
-// button asks in the real question box.
+// button asks in the real question box. The drive tip shows beside a
+// dropped-down drive list, never over it.
 #include "xsession.h"
+
+#include <QRect>
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +146,38 @@ TEST_F(ButtonBarOnX, DeletingAButtonAsksFirst) {
     Quit();
     EXPECT_NE(ReadAll(root_ / "dialogs.log").find("Delete: Mark it?"), std::string::npos)
         << ReadAll(root_ / "dialogs.log");
+}
+
+using DriveTipOnX = ButtonBarOnX;
+
+TEST_F(DriveTipOnX, TheTipStandsBesideTheDriveList) {
+    std::ofstream(root_ / "config" / "QORVAN.INI", std::ios::app)
+        << "[DriveHints]\r\nC=The system disk\r\n";
+    Start();
+    ASSERT_TRUE(Keys(main_, {"alt+F1"}));
+    unsigned long tip = 0, list = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto &[id, title] : TitledProgramWindows()) {
+            if (id == main_ || !IsViewableWindow(id))
+                continue;
+            (title.startsWith("DriveTip") ? tip : list) = id;
+        }
+        return tip != 0 && list != 0;
+    })) << "no drive tip beside the list";
+    auto rect = [&](unsigned long id) {
+        XWindowAttributes a;
+        XGetWindowAttributes(xdisplay_, id, &a);
+        Window child;
+        int x = 0, y = 0;
+        XTranslateCoordinates(xdisplay_, id, DefaultRootWindow(xdisplay_), 0, 0, &x, &y, &child);
+        return QRect(x, y, a.width, a.height);
+    };
+    EXPECT_FALSE(rect(tip).intersects(rect(list)));
+    EXPECT_GE(rect(tip).left(), rect(list).right());
+    // Esc closes the list, and the tip goes with it.
+    ASSERT_TRUE(Keys(0, {"Escape"}));
+    EXPECT_TRUE(WaitFor([&] { return !IsViewableWindow(tip) && !IsViewableWindow(list); }));
+    Quit();
 }
 
 } // namespace

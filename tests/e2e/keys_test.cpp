@@ -41,10 +41,11 @@ class KeysOnX : public XSessionTest {
     }
 
     // The drop-down list of a drive box: a shown window of the program other
-    // than the main window (0 while there is none).
+    // than the main window and the drive tip beside the list (0 while there
+    // is none).
     unsigned long DropDown() {
         for (const auto &[id, title] : TitledProgramWindows())
-            if (id != main_ && IsViewableWindow(id))
+            if (id != main_ && IsViewableWindow(id) && !title.startsWith("DriveTip"))
                 return id;
         return 0;
     }

@@ -269,6 +269,49 @@ TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
     EXPECT_EQ(bar.Tooltip()->Text().toStdString(), stripped.substr(0, stripped.find('\t')));
 }
 
+TEST_F(ButtonBarTest, WhatADropOfFilesWouldDo) {
+    WriteBar({{"a.png", "/usr/bin/touch", marker_.string(), "", "", ""},
+              {"", "", "", "", "", ""},
+              {"a.png", "cm_SrcFull", "", "", "", ""},
+              {"a.png", "908", "", "", "", ""},
+              {"a.png", "cd /tmp", "", "", "", ""}});
+    TQORVANMAIN &w = Show();
+    TButtonBar &bar = Bar(w);
+    const int h = bar.ButtonSize();
+    struct Case {
+        QPoint at;
+        int target;
+    } cases[] = {
+        {Centre(bar, 1), 1},                   // a program takes the files
+        {QPoint(h + 2, 5), 2},                 // a separator: a new button
+        {Centre(bar, 3), 0},                   // a view switch takes no files
+        {Centre(bar, 4), 1},                   // delete takes them
+        {Centre(bar, 5), 1},                   // so does "cd"
+        {QPoint(bar.width() - 2, 5), 2},       // the free area
+        {Centre(bar, 1) + QPoint(0, 3 * h), 0} // below the bar
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bar.BarDropTarget(c.at.x(), c.at.y()), c.target) << c.at.x() << "," << c.at.y();
+    // Dropped on the program button: it runs with the dropped (selected)
+    // file instead of its own parameters.
+    const fs::path a = leftDir_ / "a.txt";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(a, old);
+    const std::vector<std::string> names = Names(LeftSide);
+    const int index = int(std::find(names.begin(), names.end(), "a.txt") - names.begin());
+    ASSERT_LT(index, int(names.size()));
+    SourceSide = LeftSide;
+    SelectPanelRange(LeftSide, true, index, index);
+    bar.RunDroppedOnButton(Centre(bar, 1).x(), Centre(bar, 1).y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::last_write_time(a) > old; }, 5000));
+    EXPECT_FALSE(fs::exists(marker_));
+    // On a "cd" button: not carried out, and said so.
+    dialogs_.asked.clear();
+    bar.RunDroppedOnButton(Centre(bar, 5).x(), Centre(bar, 5).y());
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+}
+
 TEST_F(ButtonBarTest, MaskCommandsShowTheUsersMasks) {
     WriteBar({{"a.png", "113", "", "", "", ""},
               {"a.png", "213", "", "", "", ""},
