@@ -224,7 +224,7 @@ void TQORVANMAIN::FormCreate() {
     BuildBottomPanel();
     LoadCommandHistory();
     InstallTempCopyWatch();
-    BuildMenu();
+    InstallMainMenu();
 
     LoadMainFonts(800);
 
@@ -442,13 +442,17 @@ void TQORVANMAIN::BuildMenu() {
         if (std::string(m.title) == "&Help")
             menu->menuAction()->setProperty("barBreak", true);
     }
+    MarkCheckableItems();
+    connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
+}
+
+void TQORVANMAIN::MarkCheckableItems() {
     for (int cmd :
          {cm_SrcBrief, cm_SrcFull, cm_SrcTree, cm_VerticalArrangement, cm_SrcExecutableFiles,
           cm_SrcAllFiles, cm_SrcUserSpec, cm_SrcByName, cm_SrcByExt, cm_SrcBySize, cm_SrcByDateTime,
           cm_SrcUnsorted, cm_SrcNegOrder, cm_FtpHiddenFiles})
         if (QAction *a = MenuItem(cmd))
             a->setCheckable(true);
-    connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
 }
 
 QAction *TQORVANMAIN::MenuItem(int command) const {

@@ -180,6 +180,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SetMenuItem(int command, QAction *item) { actions_[command] = item; }
     // Radio marks and checks of the view menu for the source panel.
     void UpdateMenuMarks();
+    // The menu of the user's menu file, else the built-in one (mainmenu.cpp);
+    // true when the file's menu is in place.
+    bool InstallMainMenu();
+    bool MenuFromFile() const { return menuFromFile_; }
 
   protected:
     void showEvent(QShowEvent *e) override;
@@ -194,6 +198,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void BuildPanel(int side);
     void BuildBottomPanel();
     void BuildMenu();
+    void MarkCheckableItems();
+    void ClearMenuBar();
+    void AddMenuFileItems(QWidget *target, const std::vector<struct MenuFileNode> &items);
     void ApplyFonts();
     void FillDriveCombo(int side);
     void ShowInfoCaption(int side);
@@ -274,6 +281,7 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     QWidget *client_ = nullptr;
     std::map<int, QAction *> actions_;
     QMenu *showMenu_ = nullptr;
+    bool menuFromFile_ = false;
     QSocketNotifier *mountWatch_ = nullptr;
     FsMountWatch mountTable_; // outlives the notifier that watches it
 };
