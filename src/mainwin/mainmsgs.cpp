@@ -194,7 +194,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     case WM_QUERYENDSESSION:
-        return 1;
+        return MainCloseQuery() ? 1 : 0;
     case WM_SYSCOLORCHANGE:
         LoadColors(true);
         update();

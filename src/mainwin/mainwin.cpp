@@ -892,12 +892,12 @@ void TQORVANMAIN::changeEvent(QEvent *e) {
 }
 
 void TQORVANMAIN::closeEvent(QCloseEvent *e) {
+    // The questions come first (closing.cpp); a refusal changes nothing.
+    if (!Closing && !MainCloseQuery()) {
+        e->ignore();
+        return;
+    }
     Closing = true;
-    for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
-        KillTimer(Handle(), id);
-    // A desktop window comes back where and as large as it was left.
-    SaveForSessionEnd();
-    SaveCommandHistory();
     QMainWindow::closeEvent(e);
 }
 

@@ -135,6 +135,11 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SaveMainPlacement();
     // The panel settings and the placement, as at a close.
     void SaveForSessionEnd();
+    // Whether the window may close (closing.cpp): refuses while work runs,
+    // asks about copies in use and background work; only when agreed stops
+    // the timers and saves the panels, placement and command history.
+    bool MainCloseQuery();
+    bool LongWorkRunning() const;
     // Brings the lists, headers and captions in line with the engine.
     void SyncPanel(int side);
     // The label before the command line shows the source panel's folder.

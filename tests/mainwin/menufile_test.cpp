@@ -117,22 +117,43 @@ TEST(MenuFile, BadLines) {
     for (int i = 0; i < 10; ++i)
         eleven += "END_POPUP\n";
     const std::vector<BadCase> cases = {
-        {"unknown keyword, OK", "POPUP \"a\"\n  ITEM \"x\", 905\nEND_POPUP\n", {true},
-         {{640, 2, "  ITEM \"x\", 905"}}, true},
-        {"unknown keyword, Cancel", "POPUP \"a\"\nITEM \"x\", 905\nEND_POPUP\n", {false},
-         {{640, 2, "ITEM \"x\", 905"}}, false},
+        {"unknown keyword, OK",
+         "POPUP \"a\"\n  ITEM \"x\", 905\nEND_POPUP\n",
+         {true},
+         {{640, 2, "  ITEM \"x\", 905"}},
+         true},
+        {"unknown keyword, Cancel",
+         "POPUP \"a\"\nITEM \"x\", 905\nEND_POPUP\n",
+         {false},
+         {{640, 2, "ITEM \"x\", 905"}},
+         false},
         {"end without popup", "END\n", {true}, {{640, 1, "END"}}, true},
-        {"popup without caption", "POPUP\nEND_POPUP\n", {true},
-         {{640, 1, "POPUP"}, {640, 2, "END_POPUP"}}, true},
-        {"item without command", "POPUP \"a\"\nMENUITEM \"Lonely\"\nEND_POPUP\n", {true},
-         {{641, 2, "Lonely"}}, true},
-        {"unknown name", "POPUP \"a\"\nMENUITEM \"Gone\", cm_Nothing\nEND_POPUP\n", {true},
-         {{642, 2, "cm_Nothing"}}, true},
-        {"unknown name, Cancel", "POPUP \"a\"\nMENUITEM \"Gone\", cm_Nothing\nEND_POPUP\n",
-         {false}, {{642, 2, "cm_Nothing"}}, false},
+        {"popup without caption",
+         "POPUP\nEND_POPUP\n",
+         {true},
+         {{640, 1, "POPUP"}, {640, 2, "END_POPUP"}},
+         true},
+        {"item without command",
+         "POPUP \"a\"\nMENUITEM \"Lonely\"\nEND_POPUP\n",
+         {true},
+         {{641, 2, "Lonely"}},
+         true},
+        {"unknown name",
+         "POPUP \"a\"\nMENUITEM \"Gone\", cm_Nothing\nEND_POPUP\n",
+         {true},
+         {{642, 2, "cm_Nothing"}},
+         true},
+        {"unknown name, Cancel",
+         "POPUP \"a\"\nMENUITEM \"Gone\", cm_Nothing\nEND_POPUP\n",
+         {false},
+         {{642, 2, "cm_Nothing"}},
+         false},
         {"popup left open", "POPUP \"a\"\nMENUITEM \"x\", 905\n", {}, {{643, 2, ""}}, false},
-        {"stopped, so no missing-end message", "POPUP \"a\"\nBOGUS\n", {false},
-         {{640, 2, "BOGUS"}}, false},
+        {"stopped, so no missing-end message",
+         "POPUP \"a\"\nBOGUS\n",
+         {false},
+         {{640, 2, "BOGUS"}},
+         false},
         {"eleventh nested popup", eleven, {true}, {{640, 11, "POPUP \"p10\""}}, true},
     };
     for (const BadCase &c : cases) {
@@ -157,8 +178,7 @@ TEST(MenuFile, UnknownNameStillGivesADisabledItem) {
 }
 
 TEST(MenuFile, ErrorTextNamesLineAndTextWithinLimit) {
-    EXPECT_EQ(MenuFileErrorText({640, 7, "BOGUS"}),
-              "Syntax error in line 7 of menu file:\rBOGUS");
+    EXPECT_EQ(MenuFileErrorText({640, 7, "BOGUS"}), "Syntax error in line 7 of menu file:\rBOGUS");
     EXPECT_EQ(MenuFileErrorText({643, 3, ""}), "Missing END_POPUP after line 3 of menu file:\r");
     // Cut at 255 bytes, never inside a character: the prefix is 45 bytes,
     // so the second "ä" would be cut in two.
