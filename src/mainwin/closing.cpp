@@ -17,8 +17,8 @@
 bool TQORVANMAIN::LongWorkRunning() const {
     // A file operation with its progress window, a long listing or scan
     // that serves the event loop from inside, or a window disabled for work.
-    return OperationWindow != 0 || ProgressWindowOpen || scanStatus_ != 0 ||
-           escWatch_.Polling() || !isEnabled();
+    return OperationWindow != 0 || ProgressWindowOpen || scanStatus_ != 0 || escWatch_.Polling() ||
+           !isEnabled();
 }
 
 bool TQORVANMAIN::MainCloseQuery() {

@@ -200,6 +200,7 @@ TQORVANMAIN::~TQORVANMAIN() {
     // No key or focus change reaches the window while its controls go.
     qApp->removeEventFilter(keyPreview_);
     disconnect(qApp, nullptr, this, nullptr);
+    DropInPlaceEdit();
     for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
     // The notifier goes before the descriptor it watches.

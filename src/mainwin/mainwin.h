@@ -123,6 +123,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     // The copy, rename/move and shortcut starters (kind 1, 3, 4).
     void StartCopyMove(int kind, bool ask);
 
+    // Rename in place (renameinplace.cpp): the edit over the caret entry.
+    void StartInPlaceRename(int side);
+    class TInEdit *InPlaceEdit = nullptr;
+
     // Layout.
     void ArrangeMainWindow();
     void FormResize();
@@ -287,6 +291,13 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     std::map<int, QAction *> actions_;
     QMenu *showMenu_ = nullptr;
     bool menuFromFile_ = false;
+    // Rename in place: the panel, row and name it began on.
+    void InPlaceEditGoingOff(int reason, const QString &text, bool &mayClose);
+    void RenameInPlace(int side, const QString &text);
+    void DropInPlaceEdit();
+    int renameSide_ = -1, renameIndex_ = -1;
+    std::string renameName_;
+    bool renaming_ = false;
     QSocketNotifier *mountWatch_ = nullptr;
     FsMountWatch mountTable_; // outlives the notifier that watches it
 };

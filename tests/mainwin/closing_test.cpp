@@ -47,19 +47,31 @@ TEST_F(Closing, RefusalsChangeNothingAndAgreementSavesEverything) {
         std::string lastText; // the start of the last question's text
     };
     const std::vector<Case> refusals = {
-        {"background work, No", [&] { w.BusyCounter = 2; }, {IDNO}, 1,
+        {"background work, No",
+         [&] { w.BusyCounter = 2; },
+         {IDNO},
+         1,
          "2 operation(s) still running in the background!"},
-        {"background work, Esc", [&] { w.BusyCounter = 1; }, {IDCANCEL}, 1,
+        {"background work, Esc",
+         [&] { w.BusyCounter = 1; },
+         {IDCANCEL},
+         1,
          "1 operation(s) still running"},
         {"copies in use, No",
-         [&] { TempCopies().push_back(std::make_unique<tdeleteitem>("x\\f.txt", "", "", 0, 0, 0, 1)); },
-         {IDNO}, 1, "Warning: If you close Quorvane NOW"},
+         [&] {
+             TempCopies().push_back(std::make_unique<tdeleteitem>("x\\f.txt", "", "", 0, 0, 0, 1));
+         },
+         {IDNO},
+         1,
+         "Warning: If you close Quorvane NOW"},
         {"copies in use Yes, background work No",
          [&] {
              TempCopies().push_back(std::make_unique<tdeleteitem>("x\\f.txt", "", "", 0, 0, 0, 1));
              w.BusyCounter = 3;
          },
-         {IDYES, IDNO}, 2, "3 operation(s)"},
+         {IDYES, IDNO},
+         2,
+         "3 operation(s)"},
         {"window disabled for work", [&] { w.setEnabled(false); }, {}, 0, ""},
     };
     for (const Case &c : refusals) {
