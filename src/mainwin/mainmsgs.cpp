@@ -160,6 +160,8 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         KillTimer(Handle(), unsigned(wParam));
+        if (wParam == 2)
+            RenameClickTimer();
         if (wParam == 7)
             DriveRecheck();
         return 0;

@@ -222,6 +222,7 @@ void TQORVANMAIN::FormCreate() {
     }
     SplitPanel = new QWidget(client_);
     SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
+    SplitPanel->installEventFilter(this);
     BuildBottomPanel();
     LoadCommandHistory();
     InstallTempCopyWatch();
@@ -362,6 +363,7 @@ void TQORVANMAIN::BuildPanel(int side) {
     });
     connect(w.drives, &QComboBox::activated, this,
             [this, side](int index) { DriveChosen(side, P[side].drives->itemText(index)); });
+    InstallPanelMouse(side);
     w.header->OnSectionClick = [this, side](THeaderClick *, int section) {
         if (section >= 0 && section <= 3) {
             ActivatePanel(side);
@@ -875,6 +877,8 @@ int TQORVANMAIN::SideOfList(const QObject *obj) const {
 }
 
 bool TQORVANMAIN::eventFilter(QObject *obj, QEvent *e) {
+    if (PanelMouseEvent(obj, e))
+        return true;
     const int side = SideOfList(obj);
     if (side >= 0 && e->type() == QEvent::FocusIn) {
         if (SourceSide != side)

@@ -14,6 +14,7 @@
 
 // The engine before any Qt header (Qt's "slots" macro).
 #include "mainwin/escpoll.h"
+#include "mainwin/mousepanel.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"
@@ -125,6 +126,12 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
 
     // Rename in place (renameinplace.cpp): the edit over the caret entry.
     void StartInPlaceRename(int side);
+    // Timer 2: the second click on the caret entry; a double click stops it.
+    void RenameClickTimer();
+    void StopRenameClick();
+    // A mouse move over a list; a far enough move with the button held ends
+    // the click (no selection change, no rename).
+    void ListMouseMoved(int side, int x, int y, bool buttonHeld);
     class TInEdit *InPlaceEdit = nullptr;
 
     // Layout.
@@ -296,6 +303,19 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void RenameInPlace(int side, const QString &text);
     void DropInPlaceEdit();
     int renameSide_ = -1, renameIndex_ = -1;
+    // The mouse on lists, divider and headers (mousepanel.cpp).
+    void InstallPanelMouse(int side);
+    void ListLButtonDown(int side, struct TWMMouse &m);
+    void ListLButtonUp(int side, struct TWMMouse &m);
+    int EntryAt(int side, int x, int y) const;
+    // Mouse events of the divider and the lists' viewports; true when taken.
+    bool PanelMouseEvent(QObject *obj, QEvent *e);
+    bool SplitPanelEvent(QEvent *e);
+    void DragDivider(QPoint at, Qt::KeyboardModifiers mods);
+    void SplitRatioMenu(QPoint globalAt);
+    void HeaderSizing(int side);
+    void HeaderSized(int side);
+    PanelMouseState mouse_;
     std::string renameName_;
     bool renaming_ = false;
     QSocketNotifier *mountWatch_ = nullptr;

@@ -35,7 +35,11 @@ struct NameChar {
 size_t ValidSequence(const std::string &s, size_t i, char32_t &cp) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t n = c < 0x80             ? 1
+               : (c & 0xE0) == 0xC0 ? 2
+               : (c & 0xF0) == 0xE0 ? 3
+               : (c & 0xF8) == 0xF0 ? 4
+                                    : 0;
     if (n == 0 || i + n > s.size())
         return 0;
     cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
@@ -187,7 +191,7 @@ void TQORVANMAIN::InPlaceEditGoingOff(int reason, const QString &text, bool &may
     case goCtrlEnd:
     case goPgUp:
     case goPgDn: {
-        const int key = reason == goCtrlHome ? Qt::Key_Home
+        const int key = reason == goCtrlHome  ? Qt::Key_Home
                         : reason == goCtrlEnd ? Qt::Key_End
                         : reason == goPgUp    ? Qt::Key_PageUp
                                               : Qt::Key_PageDown;
@@ -240,16 +244,15 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
         else if (error == 5 || error == 19)
             message = FormatTextV(TextById(65), t.newPath.c_str());
         else
-            message = FormatTextV(TextById(kTextNotRenamed), t.oldPath.c_str(),
-                                  t.newPath.c_str(), error);
+            message =
+                FormatTextV(TextById(kTextNotRenamed), t.oldPath.c_str(), t.newPath.c_str(), error);
         MessageBox(Handle(), message, ProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     PendingCaretName = newLeaf;
     unsigned flags = unsigned(RefreshBitOfSide[side]);
     const std::string other = GetPanelRawPath(1 - side);
-    if (!other.empty() && !oldDir.empty() &&
-        LowerAsciiChar(other[0]) == LowerAsciiChar(oldDir[0]))
+    if (!other.empty() && !oldDir.empty() && LowerAsciiChar(other[0]) == LowerAsciiChar(oldDir[0]))
         flags |= unsigned(RefreshBitOfSide[1 - side]);
     RefreshPanels(flags, 0);
 }

@@ -69,8 +69,8 @@ TEST_F(RenameInPlaceOnX, TypedAndConfirmedWithKeys) {
 
     // Only the extension of a name that is not UTF-8: its other bytes stay.
     // Now: "..", "b.bin", "café.txt", "renamed.txt".
-    ASSERT_TRUE(Keys(main_, {"Home", "Down", "Down", "shift+F6", "End", "BackSpace", "BackSpace",
-                             "BackSpace"}));
+    ASSERT_TRUE(Keys(
+        main_, {"Home", "Down", "Down", "shift+F6", "End", "BackSpace", "BackSpace", "BackSpace"}));
     ASSERT_TRUE(Type(main_, "bak"));
     ASSERT_TRUE(Keys(main_, {"Return"}));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(left / (latin1 + ".bak")); }));

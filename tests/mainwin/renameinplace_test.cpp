@@ -59,12 +59,9 @@ TEST_F(RenameTargets, MasksParentsFoldersAndFullPaths) {
         std::string text;
         std::string expected;
     } cases[] = {
-        {"summary.txt", sub + "summary.txt"},
-        {"*.bak", sub + "report.bak"},
-        {"..", work + "\\report.txt"},
-        {"..\\copy.txt", work + "\\copy.txt"},
-        {"inner", sub + "inner\\report.txt"},
-        {work + "\\x.txt", work + "\\x.txt"},
+        {"summary.txt", sub + "summary.txt"}, {"*.bak", sub + "report.bak"},
+        {"..", work + "\\report.txt"},        {"..\\copy.txt", work + "\\copy.txt"},
+        {"inner", sub + "inner\\report.txt"}, {work + "\\x.txt", work + "\\x.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
