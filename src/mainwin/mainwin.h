@@ -307,6 +307,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void InstallPanelMouse(int side);
     void ListLButtonDown(int side, struct TWMMouse &m);
     void ListLButtonUp(int side, struct TWMMouse &m);
+    void ListRButtonDown(int side, struct TWMMouse &m);
+    void ListRButtonUp(int side);
+    void PaintWithRightButton(int side, int x, int y);
     int EntryAt(int side, int x, int y) const;
     // Mouse events of the divider and the lists' viewports; true when taken.
     bool PanelMouseEvent(QObject *obj, QEvent *e);

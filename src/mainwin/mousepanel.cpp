@@ -72,6 +72,8 @@ void TQORVANMAIN::InstallPanelMouse(int side) {
     TMyListBox *list = P[side].list;
     list->OnLButtonDown = [this, side](QObject *, TWMMouse &m) { ListLButtonDown(side, m); };
     list->OnLButtonUp = [this, side](QObject *, TWMMouse &m) { ListLButtonUp(side, m); };
+    list->OnRButtonDown = [this, side](QObject *, TWMMouse &m) { ListRButtonDown(side, m); };
+    list->OnRButtonUp = [this, side](QObject *, TWMMouse &) { ListRButtonUp(side); };
     list->OnClick = [this, side](TMyListBox *) {
         // The caret is the candidate for a second click and the range anchor.
         mouse_.renameCandidate = GetPanelCaret(side);
@@ -91,7 +93,9 @@ void TQORVANMAIN::StopRenameClick() {
 
 void TQORVANMAIN::RenameClickTimer() {
     mouse_.renameTimer = false;
-    StartInPlaceRename(SourceSide);
+    // Only while the clicked entry still has the caret and its list the focus.
+    if (GetPanelCaret(SourceSide) == mouse_.renameEntry && P[SourceSide].list->hasFocus())
+        StartInPlaceRename(SourceSide);
 }
 
 int TQORVANMAIN::EntryAt(int side, int x, int y) const {
@@ -167,13 +171,65 @@ void TQORVANMAIN::ListLButtonUp(int side, TWMMouse &m) {
     if (!IsArchivePanel(side) && caret == taken && !s.renameTimer && InplaceRename &&
         EntryAt(side, m.XPos, m.YPos) == caret) {
         s.renameTimer = true;
+        s.renameEntry = caret;
         SetTimer(Handle(), kRenameTimer, 500);
     }
     s.renameCandidate = caret;
 }
 
+void TQORVANMAIN::ListRButtonDown(int side, TWMMouse &m) {
+    if (!UseRightButton)
+        return;
+    PanelMouseState &s = mouse_;
+    s.rightDown = true;
+    s.paintMode = 0;
+    const int i = EntryAt(side, m.XPos, m.YPos);
+    if (i >= 0) {
+        const bool select = !IsPanelItemSelected(side, i);
+        SelectPanelItem(side, select, i);
+        s.paintMode = select ? 1 : 2;
+        s.lastPainted = i;
+        SetPanelCaret(side, i);
+    }
+    if (side != SourceSide)
+        ActivatePanel(side);
+}
+
+void TQORVANMAIN::ListRButtonUp(int side) {
+    if (!UseRightButton)
+        return;
+    mouse_.rightDown = false;
+    mouse_.paintMode = 0;
+    UpdateSizeLine(side);
+}
+
+// The right button held and moved: every entry passed gets the state the
+// first one got.
+void TQORVANMAIN::PaintWithRightButton(int side, int x, int y) {
+    PanelMouseState &s = mouse_;
+    const int count = GetPanelItemCount(side);
+    if (count == 0 || s.lastPainted < 0)
+        return;
+    TMyListBox *list = P[side].list;
+    int i = EntryAt(side, x, y);
+    if (i < 0) {
+        const bool before = list->Columns() > 0 ? x < 0 : y < 0;
+        const int top = list->indexAt(QPoint(1, 1)).row();
+        i = before ? std::max(0, top - 1) : count - 1;
+    }
+    if (i == GetPanelCaret(side))
+        return;
+    SelectPanelRange(side, s.paintMode == 1, std::min(s.lastPainted, i),
+                     std::max(s.lastPainted, i));
+    s.lastPainted = i;
+    SetPanelCaret(side, i);
+    SyncPanel(side);
+}
+
 void TQORVANMAIN::ListMouseMoved(int side, int x, int y, bool buttonHeld) {
     PanelMouseState &s = mouse_;
+    if (s.rightDown && s.paintMode != 0 && UseRightButton)
+        PaintWithRightButton(side, x, y);
     if (!s.dragCandidate)
         return;
     if (!buttonHeld) {

@@ -12,14 +12,18 @@
 
 // What the mouse is doing on the panels.
 struct PanelMouseState {
-    int anchor = -1;     // anchor entry of Shift ranges
-    int rangeState = 1;  // 1 select, 0 deselect
+    int anchor = -1;    // anchor entry of Shift ranges
+    int rangeState = 1; // 1 select, 0 deselect
     int renameCandidate = -1;
     bool renameTimer = false; // timer 2 runs
+    int renameEntry = -1;     // the caret entry timer 2 was started for
     bool deferred = false;    // the selection changes when the button comes up
     bool dragCandidate = false;
     int downX = 0, downY = 0;
     int64_t downTime = 0;
+    bool rightDown = false;
+    int paintMode = 0; // right button held: 1 selects, 2 deselects the entries passed
+    int lastPainted = -1;
     bool dividerDragging = false;
     int dragRatio = 500;
 };

@@ -14,9 +14,8 @@ namespace {
 
 TEST(DividerMath, SnapsToQuartersWithTheirOwnBoundaries) {
     const std::pair<int, int> cases[] = {
-        {0, 0},      {124, 0},    {125, 250},  {300, 250},  {374, 250}, {375, 500},
-        {624, 500},  {625, 750},  {800, 750},  {824, 750},  {825, 1000}, {850, 1000},
-        {1000, 1000},
+        {0, 0},     {124, 0},   {125, 250}, {300, 250},  {374, 250},  {375, 500},   {624, 500},
+        {625, 750}, {800, 750}, {824, 750}, {825, 1000}, {850, 1000}, {1000, 1000},
     };
     for (auto [ratio, snapped] : cases)
         EXPECT_EQ(SnapDividerRatio(ratio), snapped) << ratio;
@@ -194,6 +193,35 @@ TEST_F(PanelMouse, SecondClickOnTheCaretRenamesButADoubleClickDoesNot) {
         [&] { return Panels[LeftSide].path.find("\\sub") != std::string::npos; }, 3000));
     QTest::qWait(700);
     EXPECT_FALSE(w.InPlaceEdit->isVisible());
+}
+
+TEST_F(PanelMouse, RightButtonTogglesAndPaintsWhatItPasses) {
+    TQORVANMAIN &w = ShowActive();
+    QWidget *vp = w.P[LeftSide].list->viewport();
+    const auto right = [&](QEvent::Type type, const std::string &name) {
+        Mouse(vp, type, RowPoint(LeftSide, name), Qt::RightButton, Qt::NoModifier);
+    };
+    right(QEvent::MouseButtonPress, "c1.txt");
+    right(QEvent::MouseButtonRelease, "c1.txt");
+    EXPECT_EQ(Selected(LeftSide), (std::vector<std::string>{"c1.txt"}));
+    right(QEvent::MouseButtonPress, "c1.txt");
+    right(QEvent::MouseButtonRelease, "c1.txt");
+    EXPECT_TRUE(Selected(LeftSide).empty());
+    // Held down from a.txt to c2.txt: all of them; back up over c2.txt
+    // while deselecting (it started on a selected entry) takes them off again.
+    right(QEvent::MouseButtonPress, "a.txt");
+    right(QEvent::MouseMove, "c2.txt");
+    right(QEvent::MouseButtonRelease, "c2.txt");
+    EXPECT_EQ(Selected(LeftSide), (std::vector<std::string>{"a.txt", "b.bin", "c1.txt", "c2.txt"}));
+    right(QEvent::MouseButtonPress, "c2.txt");
+    right(QEvent::MouseMove, "b.bin");
+    right(QEvent::MouseButtonRelease, "b.bin");
+    EXPECT_EQ(Selected(LeftSide), (std::vector<std::string>{"a.txt"}));
+    // In the other panel the right button makes it the source as well.
+    Mouse(w.P[RightSide].list->viewport(), QEvent::MouseButtonPress, RowPoint(RightSide, "c.doc"),
+          Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(SourceSide, RightSide);
+    EXPECT_EQ(Selected(RightSide), (std::vector<std::string>{"c.doc"}));
 }
 
 TEST_F(PanelMouse, HeaderDraggedWiderMovesTheStopsOfBothPanels) {
