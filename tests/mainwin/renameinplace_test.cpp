@@ -5,9 +5,13 @@
 #include "windowfixture.h"
 
 #include "mainwin/renameinplace.h"
+#include "panel/panelread.h"
 #include "shared/widgets/inedit.h"
 
 #include <QLineEdit>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +185,37 @@ TEST_F(RenameInPlaceWindow, ParentEntryIsNeverRenamedAndTheWindowGoesWithAnOpenE
     // The window goes while the edit is open: no rename, no crash.
     window_.reset();
     EXPECT_TRUE(std::filesystem::exists(leftDir_ / "a.txt"));
+}
+
+// A folder on a read-only mount: the rename fails, says so, and the entry
+// keeps its name (root passes permission checks, a read-only mount it does not).
+TEST_F(RenameInPlaceWindow, AReadOnlyFolderRefusesWithTheWriteProtectionMessage) {
+    const std::filesystem::path ro = leftDir_ / "ro";
+    std::filesystem::create_directories(ro);
+    if (::geteuid() != 0 || ::mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::ofstream(ro / "keep.txt") << "kept";
+    const bool readOnly =
+        ::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    if (readOnly) {
+        ShowLeft();
+        ShowPanelPath(LeftSide, leftProg_ + "\\ro", 0, false);
+        TInEdit *edit = OpenEditOn("keep.txt");
+        EXPECT_NE(edit, nullptr);
+        if (edit != nullptr) {
+            TypeText("moved.txt");
+            Key(Qt::Key_Return);
+            ASSERT_EQ(dialogs_.asked.size(), 1u);
+            EXPECT_EQ(dialogs_.asked[0].text, "Error: Cannot write " + leftProg_ +
+                                                  "\\ro\\moved.txt!\r\rPlease remove the write "
+                                                  "protection!");
+        }
+        EXPECT_EQ(ReadFile(ro / "keep.txt"), "kept");
+        EXPECT_FALSE(std::filesystem::exists(ro / "moved.txt"));
+        window_.reset();
+    }
+    ::umount2(ro.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly) << "the remount read-only failed";
 }
 
 } // namespace
