@@ -159,6 +159,16 @@ TEST_F(RenameInPlaceWindow, EscAndEmptyTextCancelUpDownKeepTheEdit) {
     EXPECT_TRUE(std::filesystem::exists(leftDir_ / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "other.txt"));
 
+    // Ctrl+End closes the edit without renaming and takes the caret to the end.
+    edit = OpenEditOn("a.txt");
+    ASSERT_NE(edit, nullptr);
+    TypeText("other.txt");
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return GetPanelCaret(LeftSide) == GetPanelItemCount(LeftSide) - 1; }, 2000));
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "other.txt"));
+
     edit = OpenEditOn("a.txt");
     ASSERT_NE(edit, nullptr);
     Key(Qt::Key_Delete);
