@@ -1,7 +1,9 @@
 #include "mainwin/renameinplace.h"
 
 #include "fileops/makedir.h"
+#include "mainwin/fonts.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/paneldraw.h"
 #include "panel/panelread.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
@@ -155,7 +157,19 @@ void TQORVANMAIN::StartInPlaceRename(int side) {
     InPlaceEdit->setPalette(pal);
     const QRect row = list->visualRect(list->model()->index(index, 0));
     const int height = std::max(row.height(), QFontMetrics(list->font()).height() + 4);
-    InPlaceEdit->setGeometry(row.left(), row.center().y() - height / 2 + 1, row.width(), height);
+    // In the full view the edit ends 2 pixels before the size column.
+    int right = row.right();
+    const PanelState &ps = Panels[side];
+    if (ps.viewMode == ViewFull && ps.resultListMark == 0 && !(entry->GetAttr() & 0x40)) {
+        const bool noSize = entry->IsDirectory() && entry->Size() == 0;
+        const int sizeW = QFontMetrics(list->font())
+                              .horizontalAdvance(QString::fromStdString(
+                                  FormatSize(entry->SizeLow, entry->SizeHigh)));
+        const int sizeStart = noSize ? TabStops.b0 - CharUnitsToPixels(28) : TabStops.b0 - sizeW;
+        right = std::min(right, row.left() + sizeStart - 2);
+    }
+    InPlaceEdit->setGeometry(row.left(), row.center().y() - height / 2 + 1,
+                             std::max(right - row.left(), 4 * height), height);
     InPlaceEdit->setText(NameToEditText(renameName_));
     InPlaceEdit->show();
     InPlaceEdit->raise();

@@ -4,6 +4,7 @@
 // Esc cancels.
 #include "windowfixture.h"
 
+#include "mainwin/fonts.h"
 #include "mainwin/renameinplace.h"
 #include "panel/panelread.h"
 #include "shared/widgets/inedit.h"
@@ -122,6 +123,9 @@ TEST_F(RenameInPlaceWindow, EnterRenamesAndTheCaretFollows) {
     EXPECT_EQ(Focus(), edit);
     EXPECT_EQ(edit->text(), "a.txt");
     EXPECT_EQ(edit->selectedText(), "a.txt");
+    // Over the name only: it ends before the size column of the full view.
+    EXPECT_LT(edit->geometry().right(), TabStops.b0);
+    EXPECT_GT(edit->width(), 0);
     TypeText("renamed.txt");
     Key(Qt::Key_Return);
     EXPECT_FALSE(edit->isVisible());
