@@ -81,6 +81,8 @@ void TQORVANMAIN::InstallPanelMouse(int side) {
     };
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { StopRenameClick(); });
     list->viewport()->installEventFilter(this);
+    P[side].path->installEventFilter(this);
+    P[side].size->installEventFilter(this);
     P[side].header->OnSizing = [this, side](THeaderClick *, int, int) { HeaderSizing(side); };
     P[side].header->OnSized = [this, side](THeaderClick *, int, int) { HeaderSized(side); };
 }
@@ -249,6 +251,14 @@ void TQORVANMAIN::ListMouseMoved(int side, int x, int y, bool buttonHeld) {
 bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
     if (obj == SplitPanel)
         return SplitPanelEvent(e);
+    if (e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+        for (int side : {LeftSide, RightSide})
+            if (obj == P[side].path || obj == P[side].size) {
+                // A click on a panel's path or size line makes it the source panel.
+                P[side].list->setFocus();
+                return true;
+            }
     if (e->type() != QEvent::MouseMove)
         return false;
     for (int side : {LeftSide, RightSide})

@@ -248,6 +248,12 @@ TEST_F(PanelMouse, AClickInTheOtherListMakesItTheSourcePanel) {
     EXPECT_EQ(SourceSide, RightSide);
     Click(LeftSide, "a.txt");
     EXPECT_EQ(SourceSide, LeftSide);
+    // So does a click on its path line or its size line.
+    TQORVANMAIN &w = *window_;
+    QTest::mouseClick(w.P[RightSide].path, Qt::LeftButton);
+    EXPECT_EQ(SourceSide, RightSide);
+    QTest::mouseClick(w.P[LeftSide].size, Qt::LeftButton);
+    EXPECT_EQ(SourceSide, LeftSide);
 }
 
 } // namespace
