@@ -75,7 +75,11 @@ int MenuCommand(const std::string &text, const CommandNameTable &names) {
 } // namespace
 
 std::string MenuFileErrorText(const MenuFileError &error) {
-    std::string text = FormatTextV(TextById(error.textId), error.line) + "\r" + error.text;
+    std::string format;
+    for (int textId : {640, 641, 642, 643})
+        if (textId == error.textId)
+            format = TextById(textId);
+    std::string text = FormatTextV(format, error.line) + "\r" + error.text;
     if (text.size() > 255) {
         size_t cut = 255;
         // Never half a character.
