@@ -87,8 +87,9 @@ void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
     const bool connection = IsConnectionPanel(SourceSide);
     const bool renamable = !IsArchivePanel(SourceSide) || SourceArchiveIsZip();
     if (GetPanelSelCount(SourceSide) <= 1 && renamable && (shift || connection)) {
-        // Renaming in place comes with the in-place edit of the panels.
-        NotImplemented(w);
+        // The edit over the row keeps the focus.
+        w.StartInPlaceRename(SourceSide);
+        return;
     } else if (connection) {
         NotImplemented(w); // the connection engine renames remote entries
     } else {
@@ -101,7 +102,7 @@ void RenameCommand(TQORVANMAIN &w) {
     if (GetPanelSelCount(SourceSide) > 1)
         w.StartCopyMove(KindMove, true);
     else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
-        NotImplemented(w); // renaming in place comes with the in-place edit
+        w.StartInPlaceRename(SourceSide);
 }
 
 void MakeDirectoryCommand(TQORVANMAIN &w) {

@@ -16,6 +16,7 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/widgets/cbox.h"
+#include "shared/widgets/inedit.h"
 #include "shared/widgets/lbox.h"
 
 #include <QAbstractItemView>
@@ -121,6 +122,9 @@ bool TQORVANMAIN::KeyPreview(QObject *obj, QKeyEvent *e) {
     // Each key once, as it reaches the focus widget (or the window itself when
     // nothing has the focus), not again while it travels up to the parents.
     if (target != (focus != nullptr ? focus : static_cast<QWidget *>(this)))
+        return false;
+    // The rename edit over a row takes its keys itself.
+    if (InPlaceEdit != nullptr && focus == InPlaceEdit)
         return false;
     if (e->type() == QEvent::KeyRelease) {
         // FormKeyUp; a held key's repeats leave the Shift range running.

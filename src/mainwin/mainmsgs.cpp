@@ -8,6 +8,7 @@
 // alone; the paths it carries are only shown, never run.
 #include "mainwin/mainwin.h"
 
+#include "mainwin/launch.h"
 #include "mainwin/tempwatch.h"
 
 #include "mainwin/fonts.h"
@@ -99,7 +100,13 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         ActivatePanel(SourceSide);
         return 0;
     case UM_MENUCHANGED:
+        InstallMainMenu();
+        BuildStartMenu(*this);
         UpdateMenuMarks();
+        if (QAction *a = MenuItem(558)) {
+            a->setVisible(false);
+            SetMenuItem(558, nullptr);
+        }
         return 0;
     case UM_LANGUAGECHANGED:
         FreeLanguageFile();
@@ -153,6 +160,8 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         KillTimer(Handle(), unsigned(wParam));
+        if (wParam == 2)
+            RenameClickTimer();
         if (wParam == 7)
             DriveRecheck();
         return 0;
@@ -187,7 +196,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     case WM_QUERYENDSESSION:
-        return 1;
+        return MainCloseQuery() ? 1 : 0;
     case WM_SYSCOLORCHANGE:
         LoadColors(true);
         update();

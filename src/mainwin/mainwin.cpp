@@ -200,6 +200,7 @@ TQORVANMAIN::~TQORVANMAIN() {
     // No key or focus change reaches the window while its controls go.
     qApp->removeEventFilter(keyPreview_);
     disconnect(qApp, nullptr, this, nullptr);
+    DropInPlaceEdit();
     for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
     // The notifier goes before the descriptor it watches.
@@ -221,10 +222,11 @@ void TQORVANMAIN::FormCreate() {
     }
     SplitPanel = new QWidget(client_);
     SplitPanel->setObjectName(QStringLiteral("SplitPanel"));
+    SplitPanel->installEventFilter(this);
     BuildBottomPanel();
     LoadCommandHistory();
     InstallTempCopyWatch();
-    BuildMenu();
+    InstallMainMenu();
 
     LoadMainFonts(800);
 
@@ -361,6 +363,7 @@ void TQORVANMAIN::BuildPanel(int side) {
     });
     connect(w.drives, &QComboBox::activated, this,
             [this, side](int index) { DriveChosen(side, P[side].drives->itemText(index)); });
+    InstallPanelMouse(side);
     w.header->OnSectionClick = [this, side](THeaderClick *, int section) {
         if (section >= 0 && section <= 3) {
             ActivatePanel(side);
@@ -442,13 +445,17 @@ void TQORVANMAIN::BuildMenu() {
         if (std::string(m.title) == "&Help")
             menu->menuAction()->setProperty("barBreak", true);
     }
+    MarkCheckableItems();
+    connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
+}
+
+void TQORVANMAIN::MarkCheckableItems() {
     for (int cmd :
          {cm_SrcBrief, cm_SrcFull, cm_SrcTree, cm_VerticalArrangement, cm_SrcExecutableFiles,
           cm_SrcAllFiles, cm_SrcUserSpec, cm_SrcByName, cm_SrcByExt, cm_SrcBySize, cm_SrcByDateTime,
           cm_SrcUnsorted, cm_SrcNegOrder, cm_FtpHiddenFiles})
         if (QAction *a = MenuItem(cmd))
             a->setCheckable(true);
-    connect(showMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuMarks(); });
 }
 
 QAction *TQORVANMAIN::MenuItem(int command) const {
@@ -872,6 +879,8 @@ int TQORVANMAIN::SideOfList(const QObject *obj) const {
 }
 
 bool TQORVANMAIN::eventFilter(QObject *obj, QEvent *e) {
+    if (PanelMouseEvent(obj, e))
+        return true;
     const int side = SideOfList(obj);
     if (side >= 0 && e->type() == QEvent::FocusIn) {
         if (SourceSide != side)
@@ -890,12 +899,12 @@ void TQORVANMAIN::changeEvent(QEvent *e) {
 }
 
 void TQORVANMAIN::closeEvent(QCloseEvent *e) {
+    // The questions come first (closing.cpp); a refusal changes nothing.
+    if (!Closing && !MainCloseQuery()) {
+        e->ignore();
+        return;
+    }
     Closing = true;
-    for (unsigned id : {2u, 3u, 4u, 6u, 7u, 10u})
-        KillTimer(Handle(), id);
-    // A desktop window comes back where and as large as it was left.
-    SaveForSessionEnd();
-    SaveCommandHistory();
     QMainWindow::closeEvent(e);
 }
 

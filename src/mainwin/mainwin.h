@@ -14,6 +14,7 @@
 
 // The engine before any Qt header (Qt's "slots" macro).
 #include "mainwin/escpoll.h"
+#include "mainwin/mousepanel.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"
@@ -127,6 +128,16 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     // The copy, rename/move and shortcut starters (kind 1, 3, 4).
     void StartCopyMove(int kind, bool ask);
 
+    // Rename in place (renameinplace.cpp): the edit over the caret entry.
+    void StartInPlaceRename(int side);
+    // Timer 2: the second click on the caret entry; a double click stops it.
+    void RenameClickTimer();
+    void StopRenameClick();
+    // A mouse move over a list; a far enough move with the button held ends
+    // the click (no selection change, no rename).
+    void ListMouseMoved(int side, int x, int y, bool buttonHeld);
+    class TInEdit *InPlaceEdit = nullptr;
+
     // Layout.
     void ArrangeMainWindow();
     void FormResize();
@@ -139,6 +150,11 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SaveMainPlacement();
     // The panel settings and the placement, as at a close.
     void SaveForSessionEnd();
+    // Whether the window may close (closing.cpp): refuses while work runs,
+    // asks about copies in use and background work; only when agreed stops
+    // the timers and saves the panels, placement and command history.
+    bool MainCloseQuery();
+    bool LongWorkRunning() const;
     // Brings the lists, headers and captions in line with the engine.
     void SyncPanel(int side);
     // The label before the command line shows the source panel's folder.
@@ -196,6 +212,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SetMenuItem(int command, QAction *item) { actions_[command] = item; }
     // Radio marks and checks of the view menu for the source panel.
     void UpdateMenuMarks();
+    // The menu of the user's menu file, else the built-in one (mainmenu.cpp);
+    // true when the file's menu is in place.
+    bool InstallMainMenu();
+    bool MenuFromFile() const { return menuFromFile_; }
 
   protected:
     void showEvent(QShowEvent *e) override;
@@ -210,6 +230,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void BuildPanel(int side);
     void BuildBottomPanel();
     void BuildMenu();
+    void MarkCheckableItems();
+    void ClearMenuBar();
+    void AddMenuFileItems(QWidget *target, const std::vector<struct MenuFileNode> &items);
     void ApplyFonts();
     void FillDriveCombo(int side);
     void ShowInfoCaption(int side);
@@ -302,6 +325,30 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     QWidget *client_ = nullptr;
     std::map<int, QAction *> actions_;
     QMenu *showMenu_ = nullptr;
+    bool menuFromFile_ = false;
+    // Rename in place: the panel, row and name it began on.
+    void InPlaceEditGoingOff(int reason, const QString &text, bool &mayClose);
+    void RenameInPlace(int side, const QString &text);
+    void DropInPlaceEdit();
+    int renameSide_ = -1, renameIndex_ = -1;
+    // The mouse on lists, divider and headers (mousepanel.cpp).
+    void InstallPanelMouse(int side);
+    void ListLButtonDown(int side, struct TWMMouse &m);
+    void ListLButtonUp(int side, struct TWMMouse &m);
+    void ListRButtonDown(int side, struct TWMMouse &m);
+    void ListRButtonUp(int side);
+    void PaintWithRightButton(int side, int x, int y);
+    int EntryAt(int side, int x, int y) const;
+    // Mouse events of the divider and the lists' viewports; true when taken.
+    bool PanelMouseEvent(QObject *obj, QEvent *e);
+    bool SplitPanelEvent(QEvent *e);
+    void DragDivider(QPoint at, Qt::KeyboardModifiers mods);
+    void SplitRatioMenu(QPoint globalAt);
+    void HeaderSizing(int side);
+    void HeaderSized(int side);
+    PanelMouseState mouse_;
+    std::string renameName_;
+    bool renaming_ = false;
     QSocketNotifier *mountWatch_ = nullptr;
     FsMountWatch mountTable_; // outlives the notifier that watches it
 };

@@ -28,23 +28,7 @@ class DeleteOnX : public XSessionTest {
         QProcessEnvironment env = ProgramEnv();
         env.insert("XDG_DATA_HOME", Path("home/data"));
         env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
-        program_ = Launch(env, PanelArgs(root_ / "left", root_ / "right"));
-        ASSERT_TRUE(program_->waitForStarted());
-        ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
-        main_ = ViewableWindows()[0];
-        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
-    }
-
-    // The newest window besides the main window (and `except`), once one shows.
-    unsigned long WaitNewWindow(unsigned long except = 0) {
-        unsigned long found = 0;
-        WaitFor([&] {
-            for (unsigned long w : ViewableWindows())
-                if (w != main_ && w != except)
-                    found = w;
-            return found != 0;
-        });
-        return found;
+        ASSERT_NO_FATAL_FAILURE(StartOnPanels(env, root_ / "left", root_ / "right"));
     }
 
     void Quit() {
@@ -52,9 +36,6 @@ class DeleteOnX : public XSessionTest {
         ASSERT_TRUE(program_->waitForFinished(20000));
         EXPECT_EQ(program_->exitCode(), 0);
     }
-
-    QProcess *program_ = nullptr;
-    unsigned long main_ = 0;
 };
 
 // F7 with "a\b\c" makes three levels; a Linux path typed there names that

@@ -233,6 +233,32 @@ class XSessionTest : public ::testing::Test {
         return out;
     }
 
+    // Starts the program on the panel folders `left` and `right` and waits
+    // until its one window shows both panels listed; sets program_ and main_.
+    void StartOnPanels(const QProcessEnvironment &env, const std::filesystem::path &left,
+                       const std::filesystem::path &right) {
+        program_ = Launch(env, PanelArgs(left, right));
+        ASSERT_TRUE(program_->waitForStarted());
+        ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
+        main_ = ViewableWindows()[0];
+        ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
+    }
+
+    // The newest window besides the main window (and `except`), once one shows.
+    unsigned long WaitNewWindow(unsigned long except = 0) {
+        unsigned long found = 0;
+        WaitFor([&] {
+            for (unsigned long w : ViewableWindows())
+                if (w != main_ && w != except)
+                    found = w;
+            return found != 0;
+        });
+        return found;
+    }
+
+    QProcess *program_ = nullptr;
+    unsigned long main_ = 0;
+
     // Keys with xdotool: to the given window after activating it, or with
     // id 0 to whatever window has the focus (a dialog that just opened).
     bool Keys(unsigned long id, const QStringList &keys) {

@@ -7,11 +7,13 @@
 
 #include "fileops/opshelpers.h"
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/copystart.h"
 #include "panel/treecache.h"
 #include "shared/call32.h"
 #include "shared/startenv.h"
 #include "shared/widgets/filedlgs.h"
+#include "shared/widgets/inedit.h"
 #include "testutil/sandbox.h"
 
 #include <QApplication>
@@ -204,26 +206,26 @@ TEST_F(CopyKeys, NothingToWorkOnSaysSo) {
     EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");
 }
 
-TEST_F(CopyKeys, ButtonsThatReachPartsNotBuiltYet) {
+TEST_F(CopyKeys, ShiftF6OnOneEntryRenamesInPlace) {
     // The system as the program presents it at start: the new shell.
     const bool savedShell = IsNewShell;
     IsNewShell = true;
     TQORVANMAIN &w = Show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     CaretOn(w, "a.txt");
-    struct Case {
-        bool copy;
-        unsigned modifiers;
-    } cases[] = {
-        {false, 4}, // Shift+F6 on one entry: rename in place
-    };
-    for (const Case &c : cases) {
+    for (int command : {0, int(cm_RenameOnly)}) {
         dialogs_.asked.clear();
-        if (c.copy)
-            CopyButtonCommand(w, c.modifiers);
+        if (command == 0)
+            RenameMoveButtonCommand(w, 4);
         else
-            RenameMoveButtonCommand(w, c.modifiers);
-        ASSERT_EQ(dialogs_.asked.size(), 1u) << c.modifiers;
-        EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+            w.ExecuteCommand(command, 0);
+        EXPECT_TRUE(dialogs_.asked.empty()) << command;
+        ASSERT_NE(w.InPlaceEdit, nullptr);
+        EXPECT_TRUE(w.InPlaceEdit->isVisible()) << command;
+        EXPECT_EQ(w.InPlaceEdit->text(), "a.txt");
+        QTest::keyClick(w.InPlaceEdit, Qt::Key_Escape);
+        EXPECT_FALSE(w.InPlaceEdit->isVisible());
     }
     EXPECT_EQ(dialogsShown_, 0);
     EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));

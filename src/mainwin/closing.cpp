@@ -1,0 +1,49 @@
+// Closing the main window: the questions first, then the saves. A refused
+// close leaves every timer, copy watch and helper as it was; only after the
+// last question has been answered does anything stop or get written.
+#include "mainwin/mainwin.h"
+
+#include "archive/tempcopies.h"
+#include "fileops/opshelpers.h"
+#include "mainwin/mainsettings.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
+#include "shared/shellsvc.h"
+#include "shared/texts.h"
+#include "shared/widgets/filedlgs.h"
+
+#include <QApplication>
+
+bool TQORVANMAIN::LongWorkRunning() const {
+    // A file operation with its progress window, a long listing or scan
+    // that serves the event loop from inside, or a window disabled for work.
+    return OperationWindow != 0 || ProgressWindowOpen || scanStatus_ != 0 || escWatch_.Polling() ||
+           !isEnabled();
+}
+
+bool TQORVANMAIN::MainCloseQuery() {
+    if (LongWorkRunning()) {
+        Beep(MB_ICONEXCLAMATION);
+        return false;
+    }
+    const bool copiesInUse = !TempCopies().empty();
+    if (copiesInUse) {
+        Beep(MB_ICONQUESTION);
+        if (MessageBox(Handle(), TextById(168), ProgramTitle,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+    }
+    if (BusyCounter > 0) {
+        Beep(MB_ICONQUESTION);
+        if (MessageBox(Handle(), FormatTextV(TextById(1237), BusyCounter), ProgramTitle,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+    }
+    // Agreed: from here on the window stops and saves.
+    for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
+        KillTimer(Handle(), id);
+    SaveForSessionEnd();
+    SaveCommandHistory();
+    QuitPropertiesHelper(Handle());
+    return true;
+}
