@@ -52,6 +52,7 @@ const ButtonListCase kLists[] = {
     {"ReadError", [] { return BuildRetryButtonList(); }},
     {"AccessDenied_1131_1308", [] { return Text(1131) + ";" + Text(1308); }},
     {"MoveLosesMetadata_9009", [] { return Text(9009); }},
+    {"ZipEntryExists_9553", [] { return Text(9553); }},
 };
 
 // Test names show the list's name.
