@@ -5,9 +5,12 @@
 
 #include "archive/archive.h"
 #include "archive/commands/archivecommands.h"
+#include "fileops/attrib.h"
 #include "fileops/deletesel.h"
 #include "fileops/makedir.h"
 #include "fileops/opshelpers.h"
+#include "fileops/space.h"
+#include "fileops/ui/attribdlg.h"
 #include "fileops/ui/copymovedlg.h"
 #include "mainwin/mainutil.h"
 #include "panel/panel.h"
@@ -149,6 +152,26 @@ void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
         r.Shift = CurrentModifierBits() & 4;
         DeleteSelection(r);
     }
+    FocusSourceList(w);
+}
+
+void AttributesCommand(TQORVANMAIN &w) {
+    if (IsConnectionPanel(SourceSide)) {
+        NotImplemented(w); // the connection engine changes remote permissions
+    } else {
+        InstallCopyEngineHooks();
+        ChangeAttributes(w.Handle(), ShowAttributesDialog);
+    }
+    FocusSourceList(w);
+}
+
+void OccupiedSpaceCommand(TQORVANMAIN &w, bool properties) {
+    if (properties && GetPanelSelCount(SourceSide) <= 1) {
+        NotImplemented(w); // the properties of one entry come with the properties helper
+        return;
+    }
+    InstallCopyEngineHooks();
+    CalcOccupiedSpace(w.Handle(), false);
     FocusSourceList(w);
 }
 
