@@ -29,7 +29,7 @@ struct AttributeSwitches {
 // A run of the change over one or more entries.
 struct AttributeRun {
     AttributeSwitches sw;
-    bool treeView = false;            // the source panel shows a tree: walks stay one level
+    bool treeView = false;           // the source panel shows a tree: walks stay one level
     std::vector<std::string> failed; // program paths that kept something of what they had
 };
 

@@ -29,8 +29,8 @@ void AddFile(SpaceTotals &t, int64_t size) {
     t.roundedB += RoundToCluster(size, t.clusterB);
 }
 
-void Walk(const std::string &dir, const std::string &mask, SpaceTotals &t, bool oneLevel,
-          int depth, bool &stopped) {
+void Walk(const std::string &dir, const std::string &mask, SpaceTotals &t, bool oneLevel, int depth,
+          bool &stopped) {
     const std::function<bool()> &escape = FileOpsHooksRef().escapeDown;
     TFindEntry e;
     FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
@@ -89,8 +89,8 @@ bool CalcDirectorySize(const std::string &dir, const std::string &mask, SpaceTot
     return !stopped;
 }
 
-void CalcArchiveDirSize(tfilecollection &archive, const std::string &dirPath,
-                        bool withHidSys, SpaceTotals &totals) {
+void CalcArchiveDirSize(tfilecollection &archive, const std::string &dirPath, bool withHidSys,
+                        SpaceTotals &totals) {
     std::string want = dirPath;
     while (!want.empty() && want.front() == '\\')
         want.erase(0, 1);
@@ -192,8 +192,8 @@ void CalcOccupiedSpace(HWND owner, bool caretOnly) {
                 std::string inner = PanelArchivePath(side).inner;
                 if (!inner.empty() && inner.back() != '\\')
                     inner += '\\';
-                CalcArchiveDirSize(*Panels[side].archiveCache, inner + name,
-                                   bool(ShowHiddenSystem), t);
+                CalcArchiveDirSize(*Panels[side].archiveCache, inner + name, bool(ShowHiddenSystem),
+                                   t);
             }
         } else if (!CalcDirectorySize(base + name, std::string(), t, treeView)) {
             break;
@@ -204,10 +204,10 @@ void CalcOccupiedSpace(HWND owner, bool caretOnly) {
     std::string text = FormatSpaceSummary(t, treeView) + "\r\n";
     const std::string here = GetPanelPath(side), there = GetPanelPath(other);
     AppendDriveSpace(text, here);
-    if (!there.empty() &&
-        (here.empty() || std::tolower(static_cast<unsigned char>(here[0])) !=
-                             std::tolower(static_cast<unsigned char>(there[0])) ||
-         (here[0] == '\\' && there[0] == '\\')))
+    if (!there.empty() && (here.empty() ||
+                           std::tolower(static_cast<unsigned char>(here[0])) !=
+                               std::tolower(static_cast<unsigned char>(there[0])) ||
+                           (here[0] == '\\' && there[0] == '\\')))
         AppendDriveSpace(text, there);
     if (hooks.hourglass)
         hooks.hourglass(false);

@@ -35,8 +35,8 @@ bool CalcDirectorySize(const std::string &dir, const std::string &mask, SpaceTot
 // Adds the entries of an archive's whole directory (names with "\"
 // separators) that lie below `dirPath`; hidden and system entries count only
 // with `withHidSys`. Rounds to clusterB only.
-void CalcArchiveDirSize(tfilecollection &archive, const std::string &dirPath,
-                        bool withHidSys, SpaceTotals &totals);
+void CalcArchiveDirSize(tfilecollection &archive, const std::string &dirPath, bool withHidSys,
+                        SpaceTotals &totals);
 
 // The summary texts (118/119, then 120 and 121 when the cluster sizes are known).
 std::string FormatSpaceSummary(const SpaceTotals &totals, bool treeView);

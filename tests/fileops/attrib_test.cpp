@@ -65,8 +65,8 @@ class AttribTest : public FileOpsTest {
         });
     }
     static uint32_t Stamp(int y, int mo, int d, int h, int mi, int s) {
-        return PackDosDateTime({uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h),
-                                uint16_t(mi), uint16_t(s)});
+        return PackDosDateTime(
+            {uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi), uint16_t(s)});
     }
 };
 
@@ -223,8 +223,12 @@ TEST_F(AttribTest, ArchivePanelsAreRefused) {
 TEST(SpaceRounding, Table) {
     struct {
         int64_t size, cluster, rounded;
-    } cases[] = {{0, 4096, 0},        {1, 4096, 4096},     {4096, 4096, 4096},
-                 {4097, 4096, 8192},  {5000, 0, 5000},     {int64_t(1) << 40, 4096, int64_t(1) << 40},
+    } cases[] = {{0, 4096, 0},
+                 {1, 4096, 4096},
+                 {4096, 4096, 4096},
+                 {4097, 4096, 8192},
+                 {5000, 0, 5000},
+                 {int64_t(1) << 40, 4096, int64_t(1) << 40},
                  {(int64_t(1) << 40) + 1, 512, (int64_t(1) << 40) + 512}};
     for (const auto &c : cases)
         EXPECT_EQ(RoundToCluster(c.size, c.cluster), c.rounded) << c.size << " " << c.cluster;
@@ -253,8 +257,7 @@ TEST_F(AttribTest, SpaceOfASelectionAgreesWithDuAndDf) {
     ASSERT_EQ(dialogs.asked.size(), 1u);
     const std::string text = dialogs.asked[0].text;
     const std::string files = "find " + Quote(L("t")) + " -type f -o -type l";
-    const int64_t apparent = std::stoll(
-        Shell(files + " | xargs du -b -c | tail -1 | cut -f1"));
+    const int64_t apparent = std::stoll(Shell(files + " | xargs du -b -c | tail -1 | cut -f1"));
     const int64_t allocated = std::stoll(
         Shell("find " + Quote(L("t")) + " -type f | xargs du -B1 -c | tail -1 | cut -f1"));
     const int64_t linkBytes = std::stoll(Shell("du -b " + Quote(L("t/d/link")) + " | cut -f1"));

@@ -191,7 +191,8 @@ TEST_F(AttribDialogTest, UnreadableDateChangesOnlyTheTime) {
         Type(d, "no date");
         d->AttrTime->setFocus();
         d->AttrTime->selectAll();
-        Type(d, QString::fromStdString(FormatDosTime(PackDosDateTime({1990, 1, 1, 23, 58, 0}), true)));
+        Type(d,
+             QString::fromStdString(FormatDosTime(PackDosDateTime({1990, 1, 1, 23, 58, 0}), true)));
         Key(d, Qt::Key_Return);
     });
     Run();
