@@ -302,8 +302,8 @@ bool EvaluateRenameMask(const RenameOptions &o, const std::string &fileName, std
             ok = CopyCharRange(m, i, fileName, piece);
             break;
         case 'C':
-            if (i < m.size() && (m[i] == '+' || m[i] == '-' || m[i] == ':' || IsDigit(m[i]) ||
-                                 IsLetter(m[i])))
+            if (i < m.size() &&
+                (m[i] == '+' || m[i] == '-' || m[i] == ':' || IsDigit(m[i]) || IsLetter(m[i])))
                 piece = InlineCounter(m, i, index);
             else
                 piece = DialogCounter(o.counter, index);

@@ -198,6 +198,10 @@ void PropertiesOrSpace(TQORVANMAIN &w, const Row &, int32_t) {
     OccupiedSpaceCommand(w, true);
 }
 
+void MultiRename(TQORVANMAIN &w, const Row &, int32_t) {
+    MultiRenameCommand(w);
+}
+
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
     w.StartCopyMove(4, false);
 }
@@ -411,6 +415,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_SetAttrib, SetAttributes},
     {cm_GetFileSpace, OccupiedSpace},
     {cm_PropertiesOrSpace, PropertiesOrSpace},
+    {cm_MultiRename, MultiRename},
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
     {cm_BranchView, FlatView},
@@ -462,7 +467,7 @@ constexpr int kPendingCommands[] = {
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // file tools
-    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
+    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor

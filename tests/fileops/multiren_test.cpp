@@ -122,12 +122,10 @@ TEST(RenameMask, CountersAndCases) {
     struct {
         int mode;
         const char *in, *out;
-    } cases[] = {{0, "mIxEd nAme.TXT", "mIxEd nAme.TXT"},
-                 {1, "mIxEd nAme.TXT", "mixed name.txt"},
-                 {2, "mIxEd nAme.TXT", "MIXED NAME.TXT"},
-                 {3, "mIxEd nAme.TXT", "Mixed name.txt"},
-                 {4, "mIxEd nAme-x_y.TXT", "Mixed Name-X_Y.Txt"},
-                 {2, "\xC3\xA4x", "\xC3\x84X"}};
+    } cases[] = {
+        {0, "mIxEd nAme.TXT", "mIxEd nAme.TXT"},         {1, "mIxEd nAme.TXT", "mixed name.txt"},
+        {2, "mIxEd nAme.TXT", "MIXED NAME.TXT"},         {3, "mIxEd nAme.TXT", "Mixed name.txt"},
+        {4, "mIxEd nAme-x_y.TXT", "Mixed Name-X_Y.Txt"}, {2, "\xC3\xA4x", "\xC3\x84X"}};
     for (const auto &c : cases) {
         std::string s = c.in;
         ApplyNameCase(s, c.mode);
@@ -147,8 +145,9 @@ TEST(RenameMask, NamesThatCannotBe) {
     struct {
         const char *mask, *search, *replace;
         const char *file;
-    } cases[] = {{"[E]", "", "", "noext"},  {".", "", "", "a.txt"},   {"[N].[E]", "a", "/", "a.txt"},
-                 {"[N]", "abc", "..", "abc"}, {"[N]", "abc", ".", "abc"}, {"[N]", "b", "\\", "abc"}};
+    } cases[] = {{"[E]", "", "", "noext"},       {".", "", "", "a.txt"},
+                 {"[N].[E]", "a", "/", "a.txt"}, {"[N]", "abc", "..", "abc"},
+                 {"[N]", "abc", ".", "abc"},     {"[N]", "b", "\\", "abc"}};
     for (const auto &c : cases) {
         RenameOptions o;
         o.mask = c.mask;
@@ -179,10 +178,8 @@ class MultiRenameTest : public FileOpsTest {
         job.options.mask = mask;
         return job;
     }
-    std::string Sums() {
-        return Shell("cd " + Quote(L("d")) + " && md5sum * | sort");
-    }
-    std::string Ls() { return Shell("ls -A " + Quote(L("d")) + " | tr '\\n' ' '"); }
+    std::string Sums() { return Shell("cd " + Quote(L("d")) + " && md5sum * | sort"); }
+    std::string Ls() { return Shell("LC_ALL=C ls -A " + Quote(L("d")) + " | tr '\\n' ' '"); }
 };
 
 // b.txt and a.txt in this order with [Ca] become a.txt and b.txt: a swap.

@@ -23,7 +23,7 @@ TEST_F(Commands, NumbersWithoutAnActionAnswerNotImplemented) {
     Show();
     // Unknown numbers, and commands whose part of the program is not built yet
     // (1002 with one entry renames in place).
-    for (int c : {4711, 490, 2400, 1002}) {
+    for (int c : {4711, 490, 560, 1002}) {
         dialogs_.asked.clear();
         window_->ExecuteCommand(c, 0);
         ASSERT_EQ(dialogs_.asked.size(), 1u) << c;
