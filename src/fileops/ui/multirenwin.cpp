@@ -100,8 +100,9 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     for (int i = 1; i <= 10; ++i)
         CounterWidthBox->addItem(QString::number(i));
     auto *counterLayout = new QVBoxLayout(counterGroup);
-    for (QWidget *w : {static_cast<QWidget *>(CounterStartAt), static_cast<QWidget *>(CounterStepBy),
-                       static_cast<QWidget *>(CounterWidthBox)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(CounterStartAt), static_cast<QWidget *>(CounterStepBy),
+          static_cast<QWidget *>(CounterWidthBox)})
         counterLayout->addWidget(w);
 
     auto *searchGroup = new QGroupBox("Search && Replace", this);
@@ -126,9 +127,9 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     ResultBox->setRootIsDecorated(false);
     ResultBox->setUniformRowHeights(true);
     QStringList headers;
-    for (const std::string &h : {std::string("Old name"), std::string("Ext."),
-                                 std::string("New name"), std::string("Size"),
-                                 std::string("Date"), std::string("Location")})
+    for (const std::string &h :
+         {std::string("Old name"), std::string("Ext."), std::string("New name"),
+          std::string("Size"), std::string("Date"), std::string("Location")})
         headers << QStr(h);
     const QStringList fromTable = QStr(TextById(1400)).split(';');
     ResultBox->setHeaderLabels(fromTable.size() == 6 ? fromTable : headers);
@@ -168,9 +169,8 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     connect(AddTime, &QPushButton::clicked, this, [this] { InsertIntoName("[hms]"); });
     connect(AddExt, &QPushButton::clicked, this, [this] { InsertIntoExt("[E]"); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { InsertIntoExt("[C]"); });
-    connect(AddRangeN, &QPushButton::clicked, this, [this] {
-        InsertIntoName(QString("[N1-%1]").arg(LongestPart(false)));
-    });
+    connect(AddRangeN, &QPushButton::clicked, this,
+            [this] { InsertIntoName(QString("[N1-%1]").arg(LongestPart(false))); });
     connect(AddRangeE, &QPushButton::clicked, this,
             [this] { InsertIntoExt(QString("[E1-%1]").arg(LongestPart(true))); });
     connect(RenameBox, &QComboBox::editTextChanged, this, &TMultiRename::OptionsChanged);
@@ -248,10 +248,11 @@ void TMultiRename::FillList() {
         row->setText(0, QStr(leaf));
         row->setText(1, QStr(dot == std::string::npos ? std::string() : leaf.substr(dot + 1)));
         row->setText(2, QStr(newName));
-        row->setText(3, QStr(e.isDir ? std::string("<DIR> ") : FormatInt64Grouped(int64_t(e.size))));
+        row->setText(3,
+                     QStr(e.isDir ? std::string("<DIR> ") : FormatInt64Grouped(int64_t(e.size))));
         row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        row->setText(4, QStr(FormatDosDate(e.dateTime, true) + " " +
-                             FormatDosTime(e.dateTime, false)));
+        row->setText(
+            4, QStr(FormatDosDate(e.dateTime, true) + " " + FormatDosTime(e.dateTime, false)));
         row->setText(5, QStr(BasePath + sub));
         if (e.failed)
             for (int c = 0; c < 6; ++c)

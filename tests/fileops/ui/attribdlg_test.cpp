@@ -43,18 +43,12 @@ class AttribDialogTest : public ::testing::Test {
     HWND ownerWnd = 0;
     std::string oldTz;
     void SetUp() override {
-        App();
         const char *tz = std::getenv("TZ");
         oldTz = tz ? tz : "";
         ::setenv("TZ", "UTC", 1);
         ::tzset();
-        dir = qvtest::MakeTempDir("qv-attrdlg");
+        dir = StartWindowTest("qv-attrdlg");
         ASSERT_FALSE(dir.empty());
-        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
-        ResetLocationsForTests();
-        RescanDrives();
-        DeclareWin32Functions();
-        MainIniPath = "QORVAN.INI";
         ::mkdir((dir + "/d").c_str(), 0755);
         ResetPanels();
         ForgetAttributeDialogTexts();

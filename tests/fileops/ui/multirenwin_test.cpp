@@ -23,14 +23,8 @@ class MultiRenameWindowTest : public ::testing::Test {
     std::string dir;
     fotest::ScriptedDialogs dialogs;
     void SetUp() override {
-        App();
-        dir = qvtest::MakeTempDir("qv-multiren");
+        dir = StartWindowTest("qv-multiren");
         ASSERT_FALSE(dir.empty());
-        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
-        ResetLocationsForTests();
-        RescanDrives();
-        DeclareWin32Functions();
-        MainIniPath = "QORVAN.INI";
         ::mkdir((dir + "/d").c_str(), 0755);
         RenameUndoList().clear();
         SetDialogProvider(&dialogs);
