@@ -275,6 +275,31 @@ TEST_F(MultiRenameTest, DuplicateNames) {
     EXPECT_TRUE(job.items[0].failed);
 }
 
+// Cancel stops the run between rows, but never while an entry waits under
+// a temporary name: a swap cancelled at its first row still completes.
+TEST_F(MultiRenameTest, CancelStopsOnlyWhenNothingWaits) {
+    for (const char *n : {"x1", "x2", "x3"})
+        Write(std::string("d/") + n, n);
+    progress.cancelAtPoll = 1;
+    MultiRenameJob plain = Job({"x1", "x2", "x3"}, "y[N2-]");
+    ASSERT_TRUE(StartRenaming(plain));
+    EXPECT_EQ(Ls(), "x2 x3 y1 ");
+    ASSERT_EQ(plain.items.size(), 2u);
+    EXPECT_EQ(plain.items[0].name, "x2");
+    EXPECT_FALSE(plain.items[0].failed);
+
+    Shell("rm -f " + Quote(L("d")) + "/*");
+    Write("d/a.txt", "A");
+    Write("d/b.txt", "B");
+    progress.polls = 0;
+    MultiRenameJob swap = Job({"b.txt", "a.txt"}, "[Ca].[E]");
+    ASSERT_TRUE(StartRenaming(swap));
+    EXPECT_EQ(Ls(), "a.txt b.txt ");
+    EXPECT_EQ(Read("d/a.txt"), "B");
+    EXPECT_EQ(Read("d/b.txt"), "A");
+    EXPECT_TRUE(swap.items.empty());
+}
+
 // A progress window that makes the folder read-only when it is told about
 // the row `at` (counted from 1).
 class LockingProgress : public FakeProgress {
