@@ -4,6 +4,7 @@
 #include "fileops/confirm.h"
 #include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
+#include "fileops/space.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
@@ -422,34 +423,6 @@ void CopyRun::RefreshTail() {
     }
 }
 
-// Walk of MeasureTree: links to directories are counted as entries, never
-// entered. Esc (polled before each entry) ends the whole walk.
-void MeasureWalk(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
-                 int64_t &dirs, int depth, bool &stopped) {
-    const std::function<bool()> &escape = FileOpsHooksRef().escapeDown;
-    TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    while (FsError == 0 && !stopped) {
-        if (escape && escape()) {
-            stopped = true;
-            break;
-        }
-        if (e.Name != "." && e.Name != "..") {
-            if ((e.Attr & FA_DIRECTORY) && !e.IsLink) {
-                ++dirs;
-                if (depth < 256)
-                    MeasureWalk(dir + "\\" + e.Name, mask, bytes, files, dirs, depth + 1, stopped);
-            } else if (mask.empty() || MatchMaskList(mask, e.Name)) {
-                ++files;
-                bytes += e.IsLink ? 0 : int64_t(e.Size);
-            }
-        }
-        FindNextEntry(e);
-    }
-    FindCloseEntry(e);
-    FsError = 0;
-}
-
 } // namespace
 
 bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes, int64_t &files,
@@ -458,11 +431,14 @@ bool MeasureTree(const std::string &dir, const std::string &mask, int64_t &bytes
         *stopped = false;
     if (!DirExists(dir))
         return false;
-    bool esc = false;
-    MeasureWalk(dir, mask, bytes, files, dirs, 0, esc);
+    SpaceTotals t;
+    const bool done = CalcDirectorySize(dir, mask, t);
+    bytes += t.bytes;
+    files += t.files;
+    dirs += t.dirs;
     if (stopped)
-        *stopped = esc;
-    return !esc;
+        *stopped = !done;
+    return done;
 }
 
 bool OnSameFileSystem(const std::string &a, const std::string &b) {

@@ -5,10 +5,14 @@
 
 #include "archive/archive.h"
 #include "archive/commands/archivecommands.h"
+#include "fileops/attrib.h"
 #include "fileops/deletesel.h"
 #include "fileops/makedir.h"
 #include "fileops/opshelpers.h"
+#include "fileops/space.h"
+#include "fileops/ui/attribdlg.h"
 #include "fileops/ui/copymovedlg.h"
+#include "fileops/ui/multirenwin.h"
 #include "mainwin/mainutil.h"
 #include "panel/panel.h"
 #include "panel/selection.h"
@@ -19,6 +23,7 @@
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/stdtreed.h"
+#include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
 
 #include <QGuiApplication>
@@ -150,6 +155,66 @@ void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
         r.Shift = CurrentModifierBits() & 4;
         DeleteSelection(r);
     }
+    FocusSourceList(w);
+}
+
+void AttributesCommand(TQORVANMAIN &w) {
+    if (IsConnectionPanel(SourceSide)) {
+        NotImplemented(w); // the connection engine changes remote permissions
+    } else {
+        InstallCopyEngineHooks();
+        ChangeAttributes(w.Handle(), ShowAttributesDialog);
+    }
+    FocusSourceList(w);
+}
+
+void OccupiedSpaceCommand(TQORVANMAIN &w, bool properties) {
+    if (properties && GetPanelSelCount(SourceSide) <= 1) {
+        NotImplemented(w); // the properties of one entry come with the properties helper
+        return;
+    }
+    InstallCopyEngineHooks();
+    CalcOccupiedSpace(w.Handle(), false);
+    FocusSourceList(w);
+}
+
+void MultiRenameCommand(TQORVANMAIN &w) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src)) {
+        w.Beep(0);
+        return;
+    }
+    if (IsConnectionPanel(src)) {
+        NotImplemented(w); // remote lists are renamed through the connection engine
+        return;
+    }
+    InstallCopyEngineHooks();
+    std::unique_ptr<tfilecollection> chosen = CollectSelection(w.Handle(), src, 0, -1, false);
+    std::vector<RenameEntry> items;
+    for (int i = 0; chosen && i < chosen->Count(); ++i) {
+        const tfileitem *e = chosen->At(i);
+        RenameEntry r;
+        r.name = e->GetNameText();
+        r.size = uint64_t(e->CountedSize());
+        r.dateTime = e->DateTime;
+        r.isDir = e->IsDirectory();
+        items.push_back(r);
+    }
+    if (items.empty())
+        return;
+    std::string base = GetPanelRawPath(src);
+    if (base.empty() || base.back() != '\\')
+        base += '\\';
+    const HWND me = w.Handle();
+    ShowMultiRename(me, std::move(items), base, [me](const std::string &log) {
+        ListerFileList files;
+        const size_t slash = log.rfind('\\');
+        files.directory = log.substr(0, slash + 1);
+        files.names.push_back(log.substr(slash + 1));
+        files.tempCopies = true;
+        return OpenLister(me, files) != 0;
+    });
+    PostMessage(me, UM_REFRESH, 3, 0);
     FocusSourceList(w);
 }
 

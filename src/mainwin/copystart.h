@@ -29,6 +29,13 @@ void MakeDirectoryCommand(TQORVANMAIN &window);
 // cm_Delete: deletes the source panel's selection, into the Trash unless
 // Shift says otherwise ([Configuration] UseTrash turns it round).
 void DeleteCommand(TQORVANMAIN &window, bool byMouse);
+// The attributes dialog on the source panel's selection (502).
+void AttributesCommand(TQORVANMAIN &window);
+// Occupied space of the selection (503); with `properties` (1003) only for a
+// selection of more than one entry, the properties of one entry otherwise.
+void OccupiedSpaceCommand(TQORVANMAIN &window, bool properties);
+// The multi-rename tool on the source panel's selection (2400).
+void MultiRenameCommand(TQORVANMAIN &window);
 
 // Lends the copy engine the real progress window, beeps and window
 // enabling, and connects its directory changes to the tree cache: created

@@ -186,6 +186,22 @@ void Delete(TQORVANMAIN &w, const Row &, int32_t) {
     DeleteCommand(w, false);
 }
 
+void SetAttributes(TQORVANMAIN &w, const Row &, int32_t) {
+    AttributesCommand(w);
+}
+
+void OccupiedSpace(TQORVANMAIN &w, const Row &, int32_t) {
+    OccupiedSpaceCommand(w, false);
+}
+
+void PropertiesOrSpace(TQORVANMAIN &w, const Row &, int32_t) {
+    OccupiedSpaceCommand(w, true);
+}
+
+void MultiRename(TQORVANMAIN &w, const Row &, int32_t) {
+    MultiRenameCommand(w);
+}
+
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
     w.StartCopyMove(4, false);
 }
@@ -396,6 +412,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_RenMov, RenameMoveButton},
     {cm_MkDir, MakeDirectory},
     {cm_Delete, Delete},
+    {cm_SetAttrib, SetAttributes},
+    {cm_GetFileSpace, OccupiedSpace},
+    {cm_PropertiesOrSpace, PropertiesOrSpace},
+    {cm_MultiRename, MultiRename},
     {cm_50Percent, DividerToMiddle},
     {cm_ChangeDrive, ChangeDriveByLetter},
     {cm_BranchView, FlatView},
@@ -432,10 +452,9 @@ constexpr int kPendingCommands[] = {
     // the tree dialog, Find Files, attributes, space, printing the caret
     // file, volume label, associations, packing, properties, the command
     // interpreter, network drives and shares
-    cm_CDTree, cm_SearchFor, cm_SetAttrib, cm_GetFileSpace, cm_PrintFileContents, cm_VolumeId,
-    cm_Associate, cm_PackFiles, cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect,
-    cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
-    cm_PropertiesOrSpace,
+    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
+    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
+    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
     // selecting groups, the hotlist and the history menu
     cm_SpreadSelection, cm_ShrinkSelection, cm_SelectAll, cm_ClearAll, cm_ExchangeSelection,
     cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
@@ -448,7 +467,7 @@ constexpr int kPendingCommands[] = {
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // file tools
-    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
+    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor

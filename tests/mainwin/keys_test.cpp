@@ -5,12 +5,14 @@
 // help commands and the drive command of the target panel.
 #include "windowfixture.h"
 
+#include "fileops/ui/multirenwin.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "platform/core/drives.h"
 #include "platform/ui/appcursor.h"
 #include "shared/startenv.h"
+#include "shared/widgets/testutil.h"
 #include "viewer/ui/lister.h"
 
 #include <QAbstractItemView>
@@ -116,7 +118,7 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
     };
     const Case cases[] = {
         {Qt::Key_F4, Qt::NoModifier},           {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_F6, Qt::AltModifier},          {Qt::Key_T, Qt::ControlModifier},
+        {Qt::Key_F6, Qt::AltModifier},          {Qt::Key_M, Qt::ControlModifier},
         {Qt::Key_Asterisk, Qt::KeypadModifier}, {Qt::Key_Q, Qt::ControlModifier},
     };
     ShowLeft();
@@ -462,6 +464,41 @@ TEST_F(HelpCommands, HelpOpensTheHelpFileOrSaysWhyNot) {
     Key(Qt::Key_F1);
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Opened() == help; }, 5000));
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+T opens the multi-rename tool on the caret file: a typed mask and
+// Enter rename it; Ctrl+L tells the space the caret file takes.
+TEST_F(Keys, CtrlTRenamesAndCtrlLMeasures) {
+    ShowLeft();
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "f1.txt"));
+    bool shown = false;
+    WhenShown<TMultiRename>([&](TMultiRename *w) {
+        shown = true;
+        QApplication::setActiveWindow(w);
+        QLineEdit *edit = w->RenameBox->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "renamed-[N]");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Key(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(std::filesystem::exists(leftDir_ / "renamed-f1.txt"));
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "f1.txt"));
+
+    QApplication::setActiveWindow(window_.get());
+    window_->P[LeftSide].list->setFocus();
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "f2.txt"));
+    dialogs_.asked.clear();
+    Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text.rfind("Total space occupied:\r1 bytes in 1 file(s)", 0), 0u)
+        << dialogs_.asked[0].text;
 }
 
 } // namespace

@@ -32,15 +32,8 @@ class CopyMoveDialogTest : public ::testing::Test {
   protected:
     std::string dir;
     void SetUp() override {
-        App();
-        dir = qvtest::MakeTempDir("qv-copydlg");
+        dir = StartWindowTest("qv-copydlg");
         ASSERT_FALSE(dir.empty());
-        // The application keeps its runtime and cache folders for the run.
-        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
-        ResetLocationsForTests();
-        RescanDrives();
-        DeclareWin32Functions();
-        MainIniPath = "QORVAN.INI";
         ::mkdir((dir + "/src").c_str(), 0755);
         ::mkdir((dir + "/dst").c_str(), 0755);
         std::ofstream(dir + "/src/file.txt") << "content";

@@ -1,6 +1,12 @@
 // The application of the file-operation window tests (see testutil.h).
 #include "testutil.h"
 
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "shared/filesys.h"
+#include "shared/startenv.h"
+#include "testutil/sandbox.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -31,4 +37,18 @@ QApplication *App() {
     static char *argv[] = {name, nullptr};
     static QApplication *app = new QApplication(argc, argv);
     return app;
+}
+
+std::string StartWindowTest(const std::string &prefix) {
+    App();
+    std::string dir = qvtest::MakeTempDir(prefix);
+    if (dir.empty())
+        return dir;
+    // The application keeps its runtime and cache folders for the run.
+    qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
+    ResetLocationsForTests();
+    RescanDrives();
+    DeclareWin32Functions();
+    MainIniPath = "QORVAN.INI";
+    return dir;
 }
