@@ -537,6 +537,10 @@ TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
         if (r == ZW_OK)
             r = WriteZipArchive(0, list, "", target, 6, total, true);
         SetDialogProvider(nullptr);
+        // A set of more than one disk cannot be verified in place.
+        if (r == ZW_OK && list.diskNumber > 0) {
+            EXPECT_EQ(VerifyZipArchive(list, target), ZW_VERIFY_ABORTED);
+        }
         return r;
     };
 
