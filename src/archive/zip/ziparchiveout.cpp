@@ -167,7 +167,8 @@ int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
     if (list.items.empty())
         return ZW_OK;
     for (auto &p : list.items)
-        if (p->state == 1 && job.deflate == nullptr)
+        if (p->state == 1 && job.deflate == nullptr &&
+            (job.deflate = BindDeflateLibrary()) == nullptr)
             return ZW_NO_LIBRARY;
     FileHandle old = INVALID_FILE_HANDLE;
     if (!oldName.empty()) {
