@@ -24,7 +24,8 @@ static_assert(sizeof(z_stream) <= kDeflateRecordBytes, "the caller's record must
 constexpr size_t kHeader = 16;
 constexpr size_t kKeep = 16;
 std::mutex cacheLock;
-std::vector<std::pair<size_t, void *>> kept;
+// Never destroyed: streams may still end while the program exits.
+auto &kept = *new std::vector<std::pair<size_t, void *>>;
 
 voidpf StreamAlloc(voidpf, uInt items, uInt size) {
     const size_t n = size_t(items) * size;
