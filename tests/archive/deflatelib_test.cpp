@@ -101,6 +101,31 @@ TEST_F(DeflateLibTest, StreamsAreRawDeflateThatInflateReadsBackWithTheirCrc) {
     }
 }
 
+// Megabytes that do not compress between ones that do: the stream stays
+// right through every change of pace, at about the size of its input for
+// the random part and well below it for the text.
+TEST_F(DeflateLibTest, IncompressibleStretchesInsideAStreamStayRight) {
+    std::mt19937 rng(11);
+    std::string random(3 << 20, '\0');
+    for (char &c : random)
+        c = char(rng());
+    std::string text;
+    while (text.size() < (3u << 20))
+        text += "row " + std::to_string(text.size() % 977) + " of a table\n";
+    for (const auto &[level, outSpace] :
+         {std::pair{6, 8192}, std::pair{9, 100}, std::pair{1, 8192}}) {
+        const std::string data = random + text + random.substr(0, 1500000) + text;
+        uint32_t crc = 0;
+        const std::string raw = Stream(data, level, 8192, size_t(outSpace), crc);
+        EXPECT_EQ(Inflate(raw), data) << "level " << level;
+        EXPECT_EQ(crc, ZlibCrc(data));
+        EXPECT_LT(raw.size(), random.size() + 1500000 + 200000) << "level " << level;
+        uint32_t alone = 0;
+        EXPECT_LT(Stream(random, level, 8192, 8192, alone).size(),
+                  random.size() + random.size() / 500);
+    }
+}
+
 TEST_F(DeflateLibTest, FinishingAnEmptyStreamGivesTheEmptyStream) {
     std::vector<unsigned char> record(kDeflateRecordBytes, 0);
     uint32_t crc = 99;

@@ -407,6 +407,15 @@ TEST_F(ZipPackTest, AMoveDeletesSourcesOnlyAfterVerifying) {
     EXPECT_TRUE(Exists(Linux("m/one.txt")));
     qvtest::WriteFile(Linux("m.zip"), data);
     ASSERT_EQ(VerifyZipArchive(list, Program("m.zip")), ZW_OK);
+    // The archive takes the date of its newest file entry.
+    for (auto &item : list.items)
+        if (item->name == "m/one.txt") {
+            item->SetWord(ZC_DATE, uint16_t((2030 - 1980) << 9 | 1 << 5 | 2));
+            item->SetWord(ZC_TIME, uint16_t(3 << 11));
+        }
+    SetZipDateToNewest(list, Program("m.zip"));
+    EXPECT_EQ(qvtest::Shell("TZ=UTC date -r '" + Linux("m.zip") + "' '+%F %T'"),
+              "2030-01-02 03:00:00");
     EXPECT_EQ(DeleteMovedSources(list, Program("m.zip")), ZW_OK);
     EXPECT_FALSE(Exists(Linux("m")));
     EXPECT_EQ(List(Program("m.zip")).size(), 4u);
@@ -537,6 +546,10 @@ TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
         if (r == ZW_OK)
             r = WriteZipArchive(0, list, "", target, 6, total, true);
         SetDialogProvider(nullptr);
+        // A set of more than one disk cannot be verified in place.
+        if (r == ZW_OK && list.diskNumber > 0) {
+            EXPECT_EQ(VerifyZipArchive(list, target), ZW_VERIFY_ABORTED);
+        }
         return r;
     };
 

@@ -167,7 +167,8 @@ int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
     if (list.items.empty())
         return ZW_OK;
     for (auto &p : list.items)
-        if (p->state == 1 && job.deflate == nullptr)
+        if (p->state == 1 && job.deflate == nullptr &&
+            (job.deflate = BindDeflateLibrary()) == nullptr)
             return ZW_NO_LIBRARY;
     FileHandle old = INVALID_FILE_HANDLE;
     if (!oldName.empty()) {
@@ -216,9 +217,13 @@ int VerifyZipArchive(ZipEntryList &list, const std::string &archive) {
         SetProgressTotal(job.owner, job.total);
         ShowProgressCaption(job.owner, TextById(kVerifyCaption));
     }
-    int result = ZW_OK;
+    // The disks of a spanned set are out of the drive by now: not tested is
+    // not verified.
+    int result = list.diskNumber > 0 ? ZW_VERIFY_ABORTED : ZW_OK;
     for (const auto &p : list.items) {
         const ZipFileItem &item = *p;
+        if (result != ZW_OK)
+            break;
         if (!item.written || !item.hasSource)
             continue;
         if (job.owner != 0) {
@@ -255,8 +260,11 @@ int DeleteMovedSources(ZipEntryList &list, const std::string &archive) {
         const bool fresh = item.written && item.state == 1;
         if (!item.hasSource || !(fresh || (item.IsDirectory() && item.removeAfterMove)))
             continue;
-        if (job.owner != 0)
-            SetProgressText(job.owner, "\r" + ShortenPath(item.source));
+        if (job.owner != 0) {
+            std::string line(1, '\r');
+            line += ShortenPath(item.source);
+            SetProgressText(job.owner, line);
+        }
         if (ZipPackCancelled())
             return ZW_ABORTED;
         if (item.IsDirectory()) {

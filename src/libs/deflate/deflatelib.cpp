@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -13,15 +17,107 @@ namespace {
 
 static_assert(sizeof(z_stream) <= kDeflateRecordBytes, "the caller's record must hold a stream");
 
+// zlib's working memory (some 270 KB a stream) is kept for the next stream
+// instead of going back to the system: an archive of many small files
+// starts one stream each, and fresh memory for every one of them costs more
+// than compressing them. Blocks carry their size in front.
+constexpr size_t kHeader = 16;
+constexpr size_t kKeep = 16;
+std::mutex cacheLock;
+// Never destroyed: streams may still end while the program exits.
+auto &kept = *new std::vector<std::pair<size_t, void *>>;
+
+voidpf StreamAlloc(voidpf, uInt items, uInt size) {
+    const size_t n = size_t(items) * size;
+    void *block = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].first == n) {
+                block = kept[i].second;
+                kept.erase(kept.begin() + long(i));
+                break;
+            }
+    }
+    if (block == nullptr) {
+        block = std::malloc(n + kHeader);
+        if (block == nullptr)
+            return Z_NULL;
+        *static_cast<size_t *>(block) = n;
+    }
+    char *data = static_cast<char *>(block) + kHeader;
+    std::memset(data, 0, n); // zlib's own allocation hands out zeroed memory too
+    return data;
+}
+
+void StreamFree(voidpf, voidpf address) {
+    if (address == Z_NULL)
+        return;
+    void *block = static_cast<char *>(address) - kHeader;
+    const size_t n = *static_cast<size_t *>(block);
+    {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        if (kept.size() < kKeep) {
+            kept.emplace_back(n, block);
+            return;
+        }
+    }
+    std::free(block);
+}
+
 // Every stream: raw deflate (window bits -15, 32 KB window), memory level 8.
 int StartStream(z_stream *zs, int level) {
     std::memset(zs, 0, sizeof *zs);
-    zs->zalloc = Z_NULL;
-    zs->zfree = Z_NULL;
+    zs->zalloc = StreamAlloc;
+    zs->zfree = StreamFree;
     zs->opaque = Z_NULL;
     if (level < 0 || level > 9)
         level = Z_DEFAULT_COMPRESSION;
     return deflateInit2(zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+}
+
+// Data that does not compress (random bytes, packed files) costs the higher
+// levels' search for nothing: after every megabyte of input that gained
+// less than 1%, the stream goes on at level 1 (its blocks come out stored
+// all the same), and back at the asked level once the data compresses
+// again. The state rides in the caller's record behind zlib's.
+struct Adaptive {
+    uint64_t markIn, markOut;
+    int8_t level, current;
+};
+constexpr size_t kAdaptiveAt = (sizeof(z_stream) + 15) / 16 * 16;
+static_assert(kAdaptiveAt + sizeof(Adaptive) <= kDeflateRecordBytes, "the record holds both");
+constexpr uint64_t kCheckEvery = 1 << 20;
+
+Adaptive &AdaptiveOf(void *record) {
+    return *reinterpret_cast<Adaptive *>(static_cast<char *>(record) + kAdaptiveAt);
+}
+
+// Switches the level when the last megabyte asks for it; the bytes that the
+// switch flushes into `output` are counted in `produced`.
+void Adapt(z_stream *zs, Adaptive &ad, Bytef *&output, uint32_t &outputSpace, uint32_t &produced) {
+    const uint64_t in = zs->total_in - ad.markIn;
+    if (ad.level < 2 || in < kCheckEvery)
+        return;
+    const uint64_t out = zs->total_out - ad.markOut;
+    const int8_t want = out * 100 >= in * 99 ? 1 : ad.level;
+    ad.markIn = zs->total_in;
+    ad.markOut = zs->total_out;
+    if (want == ad.current || outputSpace == 0)
+        return;
+    zs->next_in = Z_NULL;
+    zs->avail_in = 0;
+    zs->next_out = output;
+    zs->avail_out = outputSpace;
+    const int r = deflateParams(zs, want, Z_DEFAULT_STRATEGY);
+    const uint32_t flushed = outputSpace - zs->avail_out;
+    output += flushed;
+    outputSpace -= flushed;
+    produced += flushed;
+    if (r == Z_OK)
+        ad.current = want;
+    else
+        ad.markIn = ad.markOut = 0; // try again on the next call
 }
 
 std::atomic<bool> busy{false};
@@ -36,6 +132,9 @@ struct BusyGuard {
 QV_EXPORT int16_t STARTDEFLATE(void *record, int16_t level, uint32_t *crc) {
     if (crc != nullptr)
         *crc = uint32_t(crc32(0L, Z_NULL, 0));
+    Adaptive &ad = AdaptiveOf(record);
+    ad = Adaptive{0, 0, int8_t(level < 0 || level > 9 ? 6 : level), 0};
+    ad.current = ad.level;
     return int16_t(StartStream(static_cast<z_stream *>(record), level));
 }
 
@@ -43,17 +142,21 @@ QV_EXPORT int16_t DEFLATECHUNK(void *record, const void *input, uint32_t inputLe
                                uint32_t *consumed, void *output, uint32_t outputSpace,
                                uint32_t *produced, uint32_t *crc) {
     auto *zs = static_cast<z_stream *>(record);
-    zs->next_in = static_cast<Bytef *>(const_cast<void *>(input));
-    zs->avail_in = inputLength;
-    zs->next_out = static_cast<Bytef *>(output);
-    zs->avail_out = outputSpace;
     *consumed = 0;
     *produced = 0;
-    const int r = deflate(zs, inputLength == 0 ? Z_FINISH : Z_NO_FLUSH);
+    auto *out = static_cast<Bytef *>(output);
+    uint32_t space = outputSpace, flushed = 0;
+    if (inputLength != 0)
+        Adapt(zs, AdaptiveOf(record), out, space, flushed);
+    zs->next_in = static_cast<Bytef *>(const_cast<void *>(input));
+    zs->avail_in = inputLength;
+    zs->next_out = out;
+    zs->avail_out = space;
+    const int r = space == 0 ? Z_OK : deflate(zs, inputLength == 0 ? Z_FINISH : Z_NO_FLUSH);
     if (r != Z_OK && r != Z_STREAM_END)
         return DEFLATE_ERROR;
     *consumed = inputLength - zs->avail_in;
-    *produced = outputSpace - zs->avail_out;
+    *produced = flushed + (space - zs->avail_out);
     if (*consumed != 0 && crc != nullptr)
         *crc = uint32_t(crc32(*crc, static_cast<const Bytef *>(input), *consumed));
     return r == Z_STREAM_END ? DEFLATE_DONE : DEFLATE_MORE;
