@@ -13,7 +13,6 @@
 #include "platform/core/settings.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
-#include "testutil/archivelist.h"
 #include "testutil/sandbox.h"
 #include "testutil/settingsfiles.h"
 

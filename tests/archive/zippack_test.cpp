@@ -13,7 +13,7 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/texts.h"
-#include "testutil/archivelist.h"
+#include "archivetestutil.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,7 @@ bool Exists(const std::string &path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-std::vector<ArchiveEntry> List(const std::string &archive, ListingResult *last = nullptr) {
-    return qvtest::ListArchive(archive, last);
-}
+using qvarc::List;
 
 class ZipPackTest : public ::testing::Test {
   protected:
