@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/ui/splitcmds.h"
 #include "mainwin/copystart.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -184,6 +185,16 @@ void MakeDirectory(TQORVANMAIN &w, const Row &, int32_t) {
 
 void Delete(TQORVANMAIN &w, const Row &, int32_t) {
     DeleteCommand(w, false);
+}
+
+void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunSplitFile(w.Handle());
+}
+
+void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunCombineFiles(w.Handle());
 }
 
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
@@ -422,6 +433,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_PrintFileList, PrintList},
     {cm_PrintFileListWithSubdirs, PrintListWithSubdirs},
     {cm_Exit, Quit},
+    {cm_SplitFile, SplitFile},
+    {cm_CombineFiles, CombineFiles},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -448,7 +461,7 @@ constexpr int kPendingCommands[] = {
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // file tools
-    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
+    cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor
