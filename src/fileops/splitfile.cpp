@@ -100,7 +100,8 @@ std::string SplitPartName(const std::string &fileName, int part) {
 std::string SplitCrcName(const std::string &fileName) {
     const size_t dot = fileName.rfind('.');
     const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    const bool lower = std::any_of(stem.begin(), stem.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool lower =
+        std::any_of(stem.begin(), stem.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     return stem + (lower ? ".crc" : ".CRC");
 }
 
@@ -239,8 +240,9 @@ int TSplitFile::Run() {
         return r;
     char crcText[16];
     std::snprintf(crcText, sizeof crcText, "%08X", ~crc_);
-    const std::string text = "filename=" + std::string(LeafOf(InputName)) + "\r\nsize=" +
-                             std::to_string(inputSize_) + "\r\ncrc32=" + crcText + "\r\n";
+    const std::string text = "filename=" + std::string(LeafOf(InputName)) +
+                             "\r\nsize=" + std::to_string(inputSize_) + "\r\ncrc32=" + crcText +
+                             "\r\n";
     if (WriteFileBlockLong(out_, text.data(), int64_t(text.size())) != int64_t(text.size()))
         return SplitWriteError;
     return CommitPart();
@@ -598,7 +600,8 @@ int TCombineFile::Run() {
                 found = true;
                 break;
             }
-            const bool ask = AskForName && (partCounter_ == 0 || expectedSize_ != UnknownSize || removable);
+            const bool ask =
+                AskForName && (partCounter_ == 0 || expectedSize_ != UnknownSize || removable);
             if (!ask)
                 break;
             std::string folder(DirPartOf(InputName));

@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "mainwin/copystart.h"
 #include "mainwin/mainsettings.h"
@@ -195,6 +196,11 @@ void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunCombineFiles(w.Handle());
+}
+
+void EncodeFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunEncodeFile(w.Handle());
 }
 
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
@@ -435,6 +441,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_Exit, Quit},
     {cm_SplitFile, SplitFile},
     {cm_CombineFiles, CombineFiles},
+    {cm_EncodeFile, EncodeFile},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -461,7 +468,7 @@ constexpr int kPendingCommands[] = {
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // file tools
-    cm_EncodeFile, cm_DecodeFile, cm_MultiRename,
+    cm_DecodeFile, cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor

@@ -195,13 +195,21 @@ TEST_F(SplitFileTest, FullDiskLeavesOnlyCompletePartsAndNoChecksumFile) {
 TEST_F(SplitFileTest, IncrementNameCharsCountsInsideTheField) {
     struct Case {
         const char *name;
-        int pos; // -1: the last character
+        int pos;            // -1: the last character
         const char *result; // nullptr: no next name
     } cases[] = {
-        {"x.001", -1, "x.002"}, {"x.009", -1, "x.010"}, {"x.099", -1, "x.100"},
-        {"x.999", -1, nullptr}, {"name01.uue", 5, "name02.uue"}, {"name09.uue", 5, "name10.uue"},
-        {"az", -1, "ba"},       {"aZ", -1, "bA"},        {"99", -1, nullptr},
-        {"a.Zz", -1, nullptr},  {"x-", -1, "x."},     {"x.", -1, nullptr},
+        {"x.001", -1, "x.002"},
+        {"x.009", -1, "x.010"},
+        {"x.099", -1, "x.100"},
+        {"x.999", -1, nullptr},
+        {"name01.uue", 5, "name02.uue"},
+        {"name09.uue", 5, "name10.uue"},
+        {"az", -1, "ba"},
+        {"aZ", -1, "bA"},
+        {"99", -1, nullptr},
+        {"a.Zz", -1, nullptr},
+        {"x-", -1, "x."},
+        {"x.", -1, nullptr},
     };
     for (const Case &c : cases) {
         std::string s = c.name;
@@ -215,9 +223,15 @@ TEST_F(SplitFileTest, NamesFromOutsideBecomePlainNames) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"report.doc", "report.doc"}, {"../../etc/passwd", "passwd"}, {"a\\b\\c.txt", "c.txt"},
-        {"/abs/name", "name"},        {"..", ""},                     {"dir/..", ""},
-        {"", ""},                     {"c:evil", ""},                 {"bad\x01name", ""},
+        {"report.doc", "report.doc"},
+        {"../../etc/passwd", "passwd"},
+        {"a\\b\\c.txt", "c.txt"},
+        {"/abs/name", "name"},
+        {"..", ""},
+        {"dir/..", ""},
+        {"", ""},
+        {"c:evil", ""},
+        {"bad\x01name", ""},
         {"trailing/", ""},
     };
     for (const Case &c : cases)
@@ -230,8 +244,9 @@ TEST_F(SplitFileTest, PartSizesTyped) {
         char decimal;
         int64_t bytes;
     } cases[] = {
-        {"100K", '.', 102400}, {"1.5 M", '.', 1572864}, {"1,5m", ',', 1572864},
-        {"1457664", '.', 1457664}, {"12k  ", '.', 12288}, {"Automatic", '.', 0},
+        {"100K", '.', 102400},  {"1.5 M", '.', 1572864},
+        {"1,5m", ',', 1572864}, {"1457664", '.', 1457664},
+        {"12k  ", '.', 12288},  {"Automatic", '.', 0},
         {"", '.', 0},           {"1.5.5", '.', 0},
     };
     for (const Case &c : cases)

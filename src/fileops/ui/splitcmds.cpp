@@ -82,18 +82,6 @@ void ShowToolState(HWND wnd, int state, const std::string &input, const std::str
         SetProgressText(wnd, TextById(kTextUnknownState));
 }
 
-// Opens the tool's progress window over the disabled main window.
-HWND BeginToolRun(HWND mainWnd, const std::string &action) {
-    FileOpsHooks &hooks = FileOpsHooksRef();
-    HWND progress = OpenOperationProgress(mainWnd, ProgressLayout::OneBar, action);
-    OperationWindow = progress;
-    if (hooks.enableWindow)
-        hooks.enableWindow(mainWnd, false);
-    if (hooks.hourglass)
-        hooks.hourglass(true);
-    return progress;
-}
-
 void TellResult(HWND mainWnd, const std::string &text, const std::string &caption) {
     OpBeep(MB_ICONASTERISK);
     MessageBox(mainWnd, text, caption, MB_OK | MB_ICONASTERISK);
@@ -254,10 +242,11 @@ void RefreshPanelsShowing(HWND mainWnd, const std::string &dir) {
 
 bool ToolSourceAndTarget(HWND mainWnd, std::string &file, std::string &target) {
     const int src = SourceSide, other = TargetSide();
+    if (IsArchivePanel(src) || IsConnectionPanel(src))
+        return false;
     const PanelState &p = Panels[src];
-    const tfileitem *item = p.caret >= 0 && p.caret < p.collection->Count()
-                                ? p.collection->At(p.caret)
-                                : nullptr;
+    const tfileitem *item =
+        p.caret >= 0 && p.caret < p.collection->Count() ? p.collection->At(p.caret) : nullptr;
     if (item == nullptr || item->IsDirectory() || IsDotEntry(item->GetNameText())) {
         MessageBox(mainWnd, TextById(kTextNoFiles), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -273,6 +262,23 @@ bool ToolSourceAndTarget(HWND mainWnd, std::string &file, std::string &target) {
     return true;
 }
 
+HWND BeginToolRun(HWND mainWnd, const std::string &action) {
+    FileOpsHooks &hooks = FileOpsHooksRef();
+    HWND progress = OpenOperationProgress(mainWnd, ProgressLayout::OneBar, action);
+    OperationWindow = progress;
+    if (hooks.enableWindow)
+        hooks.enableWindow(mainWnd, false);
+    if (hooks.hourglass)
+        hooks.hourglass(true);
+    return progress;
+}
+
+void ToolTarget(std::string &target) {
+    if (target.empty() || target == ".")
+        target = GetPanelRawPath(SourceSide);
+    InputPathToProgram(target);
+}
+
 ProgressEvent ToolProgress(HWND wnd) {
     return [wnd](int16_t &percent) {
         if (SetProgressPercent(wnd, percent, true))
@@ -284,21 +290,16 @@ ProgressEvent ToolProgress(HWND wnd) {
 // ---- The commands ----
 
 void RunSplitFile(HWND mainWnd) {
-    const int src = SourceSide;
-    if (IsArchivePanel(src) || IsConnectionPanel(src))
-        return;
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
     const std::string caption = TextById(kTextSplit);
     int64_t bytes = 0;
     bool erase = false;
-    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(kTextSplitPrompt), file), caption, target, bytes, erase) !=
-        1)
+    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(kTextSplitPrompt), file), caption, target,
+                         bytes, erase) != 1)
         return;
-    if (target.empty() || target == ".")
-        target = GetPanelRawPath(src);
-    InputPathToProgram(target);
+    ToolTarget(target);
 
     TSplitFile split;
     split.InputName = file;
@@ -315,8 +316,7 @@ void RunSplitFile(HWND mainWnd) {
         if (type == 0)
             return MessageBox(owner, FormatTextArgs(TextById(kTextTargetExists), name), caption,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
-        const std::string prompt =
-            type == 1 ? TextById(kTextNextDisk) : TextById(kTextCannotErase);
+        const std::string prompt = type == 1 ? TextById(kTextNextDisk) : TextById(kTextCannotErase);
         return ShowInputLineTree(owner, caption, prompt, name) == 1;
     };
     const int result = split.Split();
@@ -339,12 +339,10 @@ void RunCombineFiles(HWND mainWnd) {
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
-    if (ShowInputLineTreeHelp(mainWnd, caption, FormatTextArgs(TextById(kTextCombinePrompt), file), target,
-                              kHelpCombine) != 1)
+    if (ShowInputLineTreeHelp(mainWnd, caption, FormatTextArgs(TextById(kTextCombinePrompt), file),
+                              target, kHelpCombine) != 1)
         return;
-    if (target.empty())
-        target = GetPanelRawPath(src);
-    InputPathToProgram(target);
+    ToolTarget(target);
 
     TCombineFile combine;
     combine.InputName = file;

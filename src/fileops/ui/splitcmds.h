@@ -55,7 +55,13 @@ std::string CombineResultText(int result, const std::string &name, const std::st
 void RefreshPanelsShowing(HWND mainWnd, const std::string &dir);
 // The file under the source panel's caret (full path) and the default target
 // of the file tools; false (after "No files selected!") when the caret is on
-// no file. Nothing at all happens for archive and connection panels.
+// no file, and false without a word for archive and connection panels.
 bool ToolSourceAndTarget(HWND mainWnd, std::string &file, std::string &target);
+// The typed target in the program's form; empty (or ".") is the source
+// panel's folder.
+void ToolTarget(std::string &target);
+// Opens a tool's progress window with its action line over the disabled
+// main window (EndOperationRun ends it).
+HWND BeginToolRun(HWND mainWnd, const std::string &action);
 // The progress handler of the file tools over the progress window `wnd`.
 ProgressEvent ToolProgress(HWND wnd);

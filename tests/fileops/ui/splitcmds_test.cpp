@@ -3,6 +3,8 @@
 // with the real progress window and input lines, and the result message.
 #include "fileops/ui/splitcmds.h"
 
+#include "fileops/ui/encodecmds.h"
+
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
 #include "panel/panel.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -180,9 +183,9 @@ TEST_F(SplitCommandTest, SizesTheBoxNames) {
         const char *text;
         int64_t bytes;
     } cases[] = {
-        {"Automatic", 1457664},       {"1.2 MB (5.25\")", 1213952}, {"720 k (3.5\")", 730112},
-        {"360 k (5.25\")", 362496},   {"100 MB (ZIP)", 100431872},  {"250 MB (ZIP)", 250331136},
-        {"1.5 M", 1572864},           {"nonsense", 1457664},
+        {"Automatic", 1457664},     {"1.2 MB (5.25\")", 1213952}, {"720 k (3.5\")", 730112},
+        {"360 k (5.25\")", 362496}, {"100 MB (ZIP)", 100431872},  {"250 MB (ZIP)", 250331136},
+        {"1.5 M", 1572864},         {"nonsense", 1457664},
     };
     for (const Case &c : cases) {
         f.BytesPerFile->setEditText(QString::fromUtf8(c.text));
@@ -234,6 +237,45 @@ TEST_F(SplitCommandTest, CombineWantsOnlyTheFirstFileSelected) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].rfind("You must select only the FIRST file", 0), 0u);
     EXPECT_EQ(Names("dst"), "");
+}
+
+TEST_F(SplitCommandTest, EncodeWithTheChoicesClickedAndTyped) {
+    Random("src/data.bin", 45 * 25);
+    Source("src", {"data.bin"});
+    QString bytesShown;
+    OnForm<TEncodeEditBox>([&](TEncodeEditBox *f) {
+        // The first use offers MIME without a limit.
+        EXPECT_TRUE(f->EncodeAs[0]->isChecked());
+        EXPECT_TRUE(f->LinesPerFile->text().isEmpty());
+        QTest::mouseClick(f->EncodeAs[1], Qt::LeftButton);
+        f->LinesPerFile->setFocus();
+        QTest::keyClicks(f->LinesPerFile, "20");
+        bytesShown = f->BytesPerFile->text();
+        QTest::keyClick(f->LinesPerFile, Qt::Key_Return);
+    });
+    RunEncodeFile(mainWnd);
+    EXPECT_EQ(bytesShown.toStdString(), "1260"); // 20 lines of 63 bytes
+    EXPECT_EQ(Names("dst"), "data1.uue data2.uue ");
+    EXPECT_EQ(Read("dst/data1.uue").rfind("begin 644 data.bin\r\n", 0), 0u);
+    EXPECT_TRUE(boxes.texts.empty()); // success says nothing
+
+    // The next use keeps the choices; the existing output is renamed in the
+    // real input line.
+    std::ofstream(dir + "/dst/data1.uue") << "keep";
+    ::unlink((dir + "/dst/data2.uue").c_str());
+    OnForm<TEncodeEditBox>([&](TEncodeEditBox *f) {
+        EXPECT_TRUE(f->EncodeAs[1]->isChecked());
+        EXPECT_EQ(f->LinesPerFile->text().toStdString(), "20");
+        QTest::keyClick(f->Edit1, Qt::Key_Return);
+        OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *g) {
+            EXPECT_EQ(g->TextField->text().toStdString(), "File exists, overwrite or rename:");
+            g->InputLine->setText("other1.uue");
+            QTest::keyClick(g->InputLine, Qt::Key_Return);
+        });
+    });
+    RunEncodeFile(mainWnd);
+    EXPECT_EQ(Read("dst/data1.uue"), "keep");
+    EXPECT_EQ(Names("dst"), "data1.uue other1.uue other2.uue ");
 }
 
 } // namespace
