@@ -158,8 +158,9 @@ void TEncode::WriteHeader(bool first) {
     if (first)
         buffer_ += "MIME-Version: 1.0\r\n";
     if (files_ > 1) {
-        buffer_ += "Content-Type: message/partial;\r\n  id=\"" + id_ + "\";\r\n  number=" +
-                   std::to_string(fileNumber_) + "; total=" + std::to_string(files_) + "\r\n\r\n";
+        buffer_ += "Content-Type: message/partial;\r\n  id=\"" + id_ +
+                   "\";\r\n  number=" + std::to_string(fileNumber_) +
+                   "; total=" + std::to_string(files_) + "\r\n\r\n";
     }
     if (first) {
         buffer_ += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
@@ -238,7 +239,7 @@ int TEncode::OpenNextOutput() {
         return EncodeCannotCreate;
     }
     if (OnStatusMessage)
-        OnStatusMessage(EncodeType == TEncodeType::MimeEncode   ? 1
+        OnStatusMessage(EncodeType == TEncodeType::MimeEncode ? 1
                         : EncodeType == TEncodeType::UuEncode ? 2
                                                               : 3,
                         std::string(LeafOf(outName_)));
@@ -330,7 +331,7 @@ int TEncode::Run() {
     if (aborted_)
         return EncodeAborted;
     if (!mime)
-        buffer_ += "end\r\nsum -r/size " + std::to_string(sum_) + "/" + std::to_string(size_) +
-                   "\r\n";
+        buffer_ +=
+            "end\r\nsum -r/size " + std::to_string(sum_) + "/" + std::to_string(size_) + "\r\n";
     return CommitOutput();
 }

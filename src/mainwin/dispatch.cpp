@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "mainwin/copystart.h"
@@ -201,6 +202,11 @@ void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
 void EncodeFile(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunEncodeFile(w.Handle());
+}
+
+void DecodeFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunDecodeFile(w.Handle());
 }
 
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
@@ -442,6 +448,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_SplitFile, SplitFile},
     {cm_CombineFiles, CombineFiles},
     {cm_EncodeFile, EncodeFile},
+    {cm_DecodeFile, DecodeFile},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -468,7 +475,7 @@ constexpr int kPendingCommands[] = {
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // file tools
-    cm_DecodeFile, cm_MultiRename,
+    cm_MultiRename,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor

@@ -10,12 +10,9 @@
 namespace {
 
 using fotest::FileOpsTest;
+using fotest::Have;
 using fotest::Quote;
 using qvtest::Shell;
-
-bool Have(const char *program) {
-    return Shell(std::string("command -v ") + program + " >/dev/null && echo yes") == "yes";
-}
 
 class EncodeTest : public FileOpsTest {
   protected:
@@ -24,9 +21,6 @@ class EncodeTest : public FileOpsTest {
         FileOpsTest::SetUp();
         Mkdir("src");
         Mkdir("out");
-    }
-    void Random(const std::string &name, int64_t size) {
-        Shell("head -c " + std::to_string(size) + " /dev/urandom > " + Quote(L(name)));
     }
     int Encode(const std::string &input, TEncodeType type, int lines = 2147483647) {
         e.InputName = P(input);
@@ -85,8 +79,8 @@ TEST_F(EncodeTest, SumRAgreesWithCoreutils) {
     for (int64_t size : {1, 45, 4096, 100000}) {
         Random("src/s.bin", size);
         const std::string data = Read("src/s.bin");
-        EXPECT_EQ(std::to_string(::SumR(0, reinterpret_cast<const unsigned char *>(data.data()),
-                                        data.size())),
+        EXPECT_EQ(std::to_string(
+                      ::SumR(0, reinterpret_cast<const unsigned char *>(data.data()), data.size())),
                   SumR("src/s.bin"))
             << size;
     }
@@ -228,8 +222,8 @@ TEST_F(EncodeTest, OtherProgramsDecodeWhatWeWrite) {
         const std::string files = Shell("ls " + Quote(L("out")) + "/* | sort | tr '\\n' ' '");
         std::string command = c.command;
         command.replace(command.find("%s"), 2, files);
-        Shell("cd " + Quote(L("dec")) + " && HOME=" + Quote(L("dec")) + " TMPDIR=" +
-              Quote(L("dec")) + " " + command + " </dev/null >/dev/null 2>&1");
+        Shell("cd " + Quote(L("dec")) + " && HOME=" + Quote(L("dec")) +
+              " TMPDIR=" + Quote(L("dec")) + " " + command + " </dev/null >/dev/null 2>&1");
         EXPECT_TRUE(Read("dec/data.bin") == source) << Names("dec");
     }
 }

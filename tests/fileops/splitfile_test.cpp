@@ -25,9 +25,6 @@ class SplitFileTest : public FileOpsTest {
         Mkdir("src");
         Mkdir("out");
     }
-    void Random(const std::string &name, int64_t size) {
-        Shell("head -c " + std::to_string(size) + " /dev/urandom > " + Quote(L(name)));
-    }
     int64_t Size(const std::string &name) {
         struct stat st {};
         return ::stat(L(name).c_str(), &st) == 0 ? int64_t(st.st_size) : -1;

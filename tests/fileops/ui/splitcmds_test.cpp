@@ -3,6 +3,7 @@
 // with the real progress window and input lines, and the result message.
 #include "fileops/ui/splitcmds.h"
 
+#include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 
 #include "fileops/opshelpers.h"
@@ -276,6 +277,37 @@ TEST_F(SplitCommandTest, EncodeWithTheChoicesClickedAndTyped) {
     RunEncodeFile(mainWnd);
     EXPECT_EQ(Read("dst/data1.uue"), "keep");
     EXPECT_EQ(Names("dst"), "data1.uue other1.uue other2.uue ");
+}
+
+TEST_F(SplitCommandTest, DecodeIntoTheProposedFolderAndRefuseAnOverwrite) {
+    Random("src/data.bin", 5000);
+    {
+        TEncode e;
+        e.InputName = LinuxToProgram(dir + "/src/data.bin");
+        e.OutputPath = LinuxToProgram(dir + "/src");
+        ASSERT_EQ(e.Encode(), EncodeDone);
+    }
+    Source("src", {"data.bin", "data.uue"}, 1);
+    OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *f) {
+        EXPECT_EQ(f->TextField->text().toStdString(),
+                  "Decode the file " + LinuxToProgram(dir + "/src/data.uue") + " to directory:");
+        QTest::keyClick(f->InputLine, Qt::Key_Return);
+    });
+    RunDecodeFile(mainWnd);
+    EXPECT_TRUE(Read("dst/data.bin") == Read("src/data.bin"));
+    EXPECT_TRUE(boxes.texts.empty());
+
+    // Again: the output exists; Esc in the name question skips the item.
+    OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *f) {
+        QTest::keyClick(f->InputLine, Qt::Key_Return);
+        OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *g) {
+            EXPECT_EQ(g->TextField->text().toStdString(), "File exists, overwrite or rename:");
+            QTest::keyClick(g->InputLine, Qt::Key_Escape);
+        });
+    });
+    RunDecodeFile(mainWnd);
+    EXPECT_EQ(Names("dst"), "data.bin ");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"WARNING: Nothing decoded!"});
 }
 
 } // namespace
