@@ -120,7 +120,7 @@ struct TDecode::Impl {
     uint16_t sum = 0;
     bool aborted = false, checksumError = false, missingPart = false, illegal = false,
          decoded = false, nameExhausted = false, writeFailed = false;
-    std::string outName; // the name the item is written under (no folder)
+    std::string outName;  // the name the item is written under (no folder)
     std::string itemName; // the name the input gives the item
     std::string buffer;
     // base64 bits
@@ -202,12 +202,19 @@ struct TDecode::Impl {
                     continue;
                 }
             }
-            ++blockPos;
             if (c == '\r' || c == '\n') {
+                ++blockPos;
                 pendingEnd = c;
                 return true;
             }
-            line += c;
+            // The run up to the next line end goes in at once.
+            size_t end = blockPos;
+            const size_t room = kMaxLine - line.size();
+            while (end < blockLen && end - blockPos < room && block[end] != '\r' &&
+                   block[end] != '\n')
+                ++end;
+            line.append(block.data() + blockPos, end - blockPos);
+            blockPos = end;
             if (line.size() >= kMaxLine)
                 return true;
         }
@@ -233,7 +240,7 @@ struct TDecode::Impl {
         if (!WriteBuffer()) {
             CloseFileHandle(out);
         } else {
-            CommitStagedFile(out, true);
+            CommitStagedFile(out, false);
             if (FsError != 0)
                 writeFailed = true;
         }
@@ -385,27 +392,27 @@ struct TDecode::Impl {
             }
         }
         if (length > 0) {
-            std::string l = line;
-            l.resize(std::max<size_t>(l.size(), 1 + 4 * size_t((length + 2) / 3)), ' ');
-            for (size_t i = 1; length > 0; i += 4) {
+            // Missing characters at the end of a short line count as blanks.
+            unsigned char bytes[96];
+            size_t made = 0;
+            for (size_t i = 1; length > 0 && made + 3 <= sizeof bytes; i += 4) {
                 unsigned v[4];
-                for (int k = 0; k < 4; ++k) {
-                    const char c = l[i + k];
+                for (size_t k = 0; k < 4; ++k) {
+                    const char c = i + k < line.size() ? line[i + k] : ' ';
                     v[k] = xx ? kXx[static_cast<unsigned char>(c)] : (UuValue(c) & 63);
                     if (xx && v[k] >= 64) {
                         illegal = true;
                         v[k] = 0;
                     }
                 }
-                const unsigned char bytes[3] = {
-                    static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
-                    static_cast<unsigned char>((v[1] << 4) | (v[2] >> 2)),
-                    static_cast<unsigned char>((v[2] << 6) | v[3])};
-                const int n = std::min(3, length);
-                buffer.append(reinterpret_cast<const char *>(bytes), size_t(n));
-                sum = SumR(sum, bytes, size_t(n));
+                bytes[made] = static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4));
+                bytes[made + 1] = static_cast<unsigned char>((v[1] << 4) | (v[2] >> 2));
+                bytes[made + 2] = static_cast<unsigned char>((v[2] << 6) | v[3]);
+                made += size_t(std::min(3, length));
                 length -= 3;
             }
+            buffer.append(reinterpret_cast<const char *>(bytes), made);
+            sum = SumR(sum, bytes, made);
             if (buffer.size() >= 65536 && !WriteBuffer())
                 return false;
             return true;
@@ -611,10 +618,10 @@ struct TDecode::Impl {
     // One line through the machine; false ends the run.
     bool Step(const std::string &line) {
         if (state == DsMimeBody) {
-            const bool ends =
-                line.rfind(endMarker, 0) == 0 || StartsWithNoCase(line, "CONTENT-TYPE:") ||
-                (bodyMode == 0 && !line.empty() && kB64[static_cast<unsigned char>(line[0])] >= 64 &&
-                 line[0] != '=');
+            const bool ends = line.rfind(endMarker, 0) == 0 ||
+                              StartsWithNoCase(line, "CONTENT-TYPE:") ||
+                              (bodyMode == 0 && !line.empty() &&
+                               kB64[static_cast<unsigned char>(line[0])] >= 64 && line[0] != '=');
             if (ends) {
                 state = DsSeeking;
                 if (!PartsToCome()) {
@@ -773,8 +780,8 @@ struct TDecode::Impl {
                 break;
             have = ReadLine(line);
             if (!have) {
-                const bool more = state == DsUueBody || state == DsXxeBody || state == DsPaused ||
-                                  PartsToCome();
+                const bool more =
+                    state == DsUueBody || state == DsXxeBody || state == DsPaused || PartsToCome();
                 if (!more)
                     break;
                 if (!OpenNextInput()) {

@@ -29,26 +29,34 @@ char EncodeChar(TEncodeType type, unsigned v) {
 // One UUE or XXE line: the length character, four characters for each group
 // of three bytes (a short last group padded with zero bytes), CR LF.
 void AppendUuLine(std::string &out, TEncodeType type, const unsigned char *p, size_t n) {
-    out += EncodeChar(type, unsigned(n));
+    char line[1 + 60 + 2];
+    size_t at = 0;
+    line[at++] = EncodeChar(type, unsigned(n));
     for (size_t i = 0; i < n; i += 3) {
         const unsigned b0 = p[i], b1 = i + 1 < n ? p[i + 1] : 0, b2 = i + 2 < n ? p[i + 2] : 0;
-        out += EncodeChar(type, b0 >> 2);
-        out += EncodeChar(type, ((b0 << 4) | (b1 >> 4)) & 63);
-        out += EncodeChar(type, ((b1 << 2) | (b2 >> 6)) & 63);
-        out += EncodeChar(type, b2 & 63);
+        line[at++] = EncodeChar(type, b0 >> 2);
+        line[at++] = EncodeChar(type, ((b0 << 4) | (b1 >> 4)) & 63);
+        line[at++] = EncodeChar(type, ((b1 << 2) | (b2 >> 6)) & 63);
+        line[at++] = EncodeChar(type, b2 & 63);
     }
-    out += "\r\n";
+    line[at++] = '\r';
+    line[at++] = '\n';
+    out.append(line, at);
 }
 
 void AppendBase64Line(std::string &out, const unsigned char *p, size_t n) {
+    char line[76 + 2];
+    size_t at = 0;
     for (size_t i = 0; i < n; i += 3) {
         const unsigned b0 = p[i], b1 = i + 1 < n ? p[i + 1] : 0, b2 = i + 2 < n ? p[i + 2] : 0;
-        out += kBase64Alphabet[b0 >> 2];
-        out += kBase64Alphabet[((b0 << 4) | (b1 >> 4)) & 63];
-        out += i + 1 < n ? kBase64Alphabet[((b1 << 2) | (b2 >> 6)) & 63] : '=';
-        out += i + 2 < n ? kBase64Alphabet[b2 & 63] : '=';
+        line[at++] = kBase64Alphabet[b0 >> 2];
+        line[at++] = kBase64Alphabet[((b0 << 4) | (b1 >> 4)) & 63];
+        line[at++] = i + 1 < n ? kBase64Alphabet[((b1 << 2) | (b2 >> 6)) & 63] : '=';
+        line[at++] = i + 2 < n ? kBase64Alphabet[b2 & 63] : '=';
     }
-    out += "\r\n";
+    line[at++] = '\r';
+    line[at++] = '\n';
+    out.append(line, at);
 }
 
 std::string FolderOf(const std::string &path) {
@@ -138,7 +146,7 @@ int TEncode::CommitOutput() {
         out_ = -1;
         return EncodeWriteError;
     }
-    CommitStagedFile(out_, true);
+    CommitStagedFile(out_, false);
     out_ = -1;
     return FsError == 0 ? 0 : EncodeWriteError;
 }
@@ -296,11 +304,20 @@ int TEncode::Run() {
     else
         buffer_ += "begin 644 " + HeaderSafeName(fileName_) + "\r\n";
 
-    std::vector<unsigned char> data(block);
+    // The input is read in large pieces and encoded a line's bytes at a time.
+    std::vector<unsigned char> chunk(block * 2048);
+    size_t chunkPos = 0, chunkLen = 0;
     for (;;) {
-        const int64_t n = ReadFileBlockLong(in_, data.data(), int64_t(block));
-        if (n < 0)
-            return 3;
+        if (chunkPos == chunkLen) {
+            const int64_t got = ReadFileBlockLong(in_, chunk.data(), int64_t(chunk.size()));
+            if (got < 0)
+                return 3;
+            chunkPos = 0;
+            chunkLen = size_t(got);
+        }
+        const int64_t n = int64_t(std::min(block, chunkLen - chunkPos));
+        const unsigned char *data = chunk.data() + chunkPos;
+        chunkPos += size_t(n);
         read_ += n;
         if (size_ > 0) {
             const int p = int(std::min<int64_t>(100, read_ * 100 / size_));
@@ -313,10 +330,10 @@ int TEncode::Run() {
             }
         }
         if (mime) {
-            AppendBase64Line(buffer_, data.data(), size_t(n));
+            AppendBase64Line(buffer_, data, size_t(n));
         } else {
-            sum_ = SumR(sum_, data.data(), size_t(n));
-            AppendUuLine(buffer_, EncodeType, data.data(), size_t(n));
+            sum_ = SumR(sum_, data, size_t(n));
+            AppendUuLine(buffer_, EncodeType, data, size_t(n));
         }
         ++lines_;
         if (n == 0 || aborted_)

@@ -270,7 +270,7 @@ int TSplitFile::CopyPart(int64_t length) {
 int TSplitFile::CommitPart() {
     // Cut whatever the reservation left beyond the written bytes.
     TruncateFileHere(out_);
-    CommitStagedFile(out_, true);
+    CommitStagedFile(out_, false);
     out_ = -1;
     return FsError == 0 ? 0 : SplitWriteError;
 }
@@ -355,7 +355,7 @@ void TCombineFile::Finish(int &result) {
         const bool keep = result == SplitDone || result == SplitNoCrc ||
                           result == CombineCrcMismatch || result == CombineSizeMismatch;
         if (keep) {
-            CommitStagedFile(out_, true);
+            CommitStagedFile(out_, false);
             if (FsError != 0)
                 result = SplitWriteError;
         } else {

@@ -41,7 +41,9 @@ class DecodeTest : public FileOpsTest {
     std::string FirstIn(const std::string &name) {
         return name + "/" + Shell("ls " + Quote(L(name)) + " | sort | head -1");
     }
-    void Clear(const std::string &name) { Shell("rm -rf " + Quote(L(name)) + "/* " + Quote(L(name)) + "/.[!.]*"); }
+    void Clear(const std::string &name) {
+        Shell("rm -rf " + Quote(L(name)) + "/* " + Quote(L(name)) + "/.[!.]*");
+    }
 };
 
 TEST_F(DecodeTest, OurOwnEncodingsComeBack) {
@@ -51,7 +53,7 @@ TEST_F(DecodeTest, OurOwnEncodingsComeBack) {
         TEncodeType type;
         int lines;
     } cases[] = {
-        {TEncodeType::UuEncode, 2147483647}, {TEncodeType::XxEncode, 2147483647},
+        {TEncodeType::UuEncode, 2147483647},   {TEncodeType::XxEncode, 2147483647},
         {TEncodeType::MimeEncode, 2147483647}, {TEncodeType::UuEncode, 300},
         {TEncodeType::XxEncode, 400},          {TEncodeType::MimeEncode, 250},
     };
