@@ -233,3 +233,35 @@ TEST_F(DecodeTest, BinHexCrcOfTheFormat) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecodeTest, KillDuringTheRunLeavesNoFileUnderAFinalName) {
+    Random("src/data.bin", 2000000);
+    ASSERT_EQ(Encode("src/data.bin", TEncodeType::UuEncode), EncodeDone);
+    const int status = qvtest::RunInChild([&] {
+        d.OnProgressMessage = [](int16_t &p) {
+            if (p >= 50)
+                qvtest::KillSelf();
+        };
+        Decode("enc/data.uue");
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Names("out"), "");
+}
+
+TEST_F(DecodeTest, UnwritableTargetForAnUnprivilegedUser) {
+    Write("src/a.eml", "Content-Type: text/plain; name=\"a.txt\"\r\n\r\nx\r\n");
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(L("src").c_str(), 0755);
+    ::chmod(L("src/a.eml").c_str(), 0644);
+    ::chmod(L("out").c_str(), 0755); // root's folder: nobody may not write here
+    const int r = qvtest::RunAsNobody([&] { return Decode("src/a.eml"); });
+    if (r == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(r, DecodeCannotCreate);
+    EXPECT_EQ(Names("out"), "");
+}
+
+} // namespace
