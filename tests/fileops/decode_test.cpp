@@ -208,7 +208,7 @@ TEST_F(DecodeTest, NoFreeNameLeftEndsWithTwo) {
     EXPECT_FALSE(d.FailedName().empty());
 }
 
-TEST_F(DecodeTest, BinHexBothWays) {
+TEST_F(DecodeTest, BinHexFromMacutilsAndACorruptedCopy) {
     if (!Have("binhex")) {
         ADD_FAILURE() << "binhex (macutils) is not installed";
         return;
