@@ -20,6 +20,10 @@
 //                  u32 file version MS, u32 file version LS, ...
 #include "fileops/peversion.h"
 
+#include <QString>
+
+#include <algorithm>
+
 #include "shared/filesys.h"
 
 #include <fcntl.h> // O_RDONLY
@@ -82,8 +86,10 @@ bool FirstEntry(const Reader &r, size_t rsrc, size_t dirOff, int64_t id, uint32_
 
 } // namespace
 
-bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
-    out = PeFixedVersion{};
+namespace {
+
+// The file offset and size of the version resource of a PE image.
+bool FindVersionData(const std::string &image, size_t &data, uint32_t &dataSize) {
     Reader r{image};
     if (!r.ok(0, 0x40) || image[0] != 'M' || image[1] != 'Z')
         return false;
@@ -126,9 +132,163 @@ bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
         return false;
     if (!r.ok(rsrc + entry, 8))
         return false;
-    uint32_t dataRva = r.u32(rsrc + entry), dataSize = r.u32(rsrc + entry + 4);
-    size_t data = RvaToOffset(r, sectTable, sections, dataRva);
-    if (data == std::string::npos || !r.ok(data, dataSize) || dataSize < 40 + 16)
+    uint32_t dataRva = r.u32(rsrc + entry);
+    dataSize = r.u32(rsrc + entry + 4);
+    data = RvaToOffset(r, sectTable, sections, dataRva);
+    return data != std::string::npos && r.ok(data, dataSize) && dataSize >= 40 + 16;
+}
+
+bool ReadImage(const std::string &linuxPath, std::string &image) {
+    int err = 0;
+    const FileHandle fd = FsOpenRegular(linuxPath, O_RDONLY, err);
+    if (fd < 0)
+        return false;
+    FsStat st;
+    if (FsStatFd(fd, st) != 0 || st.size > kMaxImage) {
+        CloseFileHandle(fd);
+        return false;
+    }
+    image.assign(size_t(st.size), '\0');
+    const int64_t got = ReadFileBlock(fd, image.data(), int64_t(image.size()));
+    CloseFileHandle(fd);
+    image.resize(got > 0 ? size_t(got) : 0);
+    return true;
+}
+
+// One node of a version block: u16 length, u16 value length, u16 type
+// (1 text, 0 binary), the key in UTF-16 with its NUL, padding to 4 bytes, the
+// value (characters for text, bytes for binary), padding, the children.
+struct VerNode {
+    size_t off = 0, end = 0, value = 0, valueBytes = 0, children = 0;
+    std::string key; // ASCII keys; other characters become '?'
+};
+
+size_t Align4(size_t v) {
+    return (v + 3) & ~size_t(3);
+}
+
+bool ParseNode(const Reader &r, size_t off, size_t limit, VerNode &n) {
+    if (off + 6 > limit || !r.ok(off, 6))
+        return false;
+    const size_t len = r.u16(off);
+    if (len < 6 || off + len > limit)
+        return false;
+    n.off = off;
+    n.end = off + len;
+    const uint16_t valueLen = r.u16(off + 2), type = r.u16(off + 4);
+    n.key.clear();
+    size_t p = off + 6;
+    for (; p + 2 <= n.end; p += 2) {
+        const uint16_t c = r.u16(p);
+        if (c == 0)
+            break;
+        n.key += c < 0x80 ? char(c) : '?';
+    }
+    n.value = Align4(p + 2);
+    n.valueBytes = type == 1 ? size_t(valueLen) * 2 : valueLen;
+    n.children = Align4(n.value + n.valueBytes);
+    return true;
+}
+
+bool SameKey(const std::string &a, const std::string &b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = char(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = char(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The node a path such as "\StringFileInfo\040904E4\CompanyName" names.
+bool FindNode(const std::string &block, const std::string &path, VerNode &node) {
+    Reader r{block};
+    if (!ParseNode(r, 0, block.size(), node))
+        return false;
+    size_t at = 0;
+    while (at < path.size()) {
+        if (path[at] == '\\') {
+            ++at;
+            continue;
+        }
+        const size_t next = path.find('\\', at);
+        const std::string part =
+            path.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        at = next == std::string::npos ? path.size() : next;
+        bool found = false;
+        for (size_t c = node.children; c < node.end;) {
+            VerNode child;
+            if (!ParseNode(r, c, node.end, child))
+                return false;
+            if (SameKey(child.key, part)) {
+                node = child;
+                found = true;
+                break;
+            }
+            c = Align4(child.end);
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParsePeVersionBlock(const std::string &image, std::string &block) {
+    size_t data = 0;
+    uint32_t size = 0;
+    if (!FindVersionData(image, data, size))
+        return false;
+    block = image.substr(data, size);
+    return true;
+}
+
+bool ReadPeVersionBlock(const std::string &linuxPath, std::string &block) {
+    std::string image;
+    return ReadImage(linuxPath, image) && ParsePeVersionBlock(image, block);
+}
+
+bool VerQueryText(const std::string &block, const std::string &path, std::string &text) {
+    VerNode n;
+    if (!FindNode(block, path, n))
+        return false;
+    Reader r{block};
+    std::u16string s;
+    for (size_t p = n.value; p + 2 <= std::min(n.value + n.valueBytes, n.end); p += 2) {
+        const uint16_t c = r.u16(p);
+        if (c == 0)
+            break;
+        s += char16_t(c);
+    }
+    // Qt's conversion takes care of surrogate pairs and lone halves.
+    text = QString::fromUtf16(s.data(), qsizetype(s.size())).toStdString();
+    return true;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> VerTranslations(const std::string &block) {
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    VerNode n;
+    if (!FindNode(block, "\\VarFileInfo\\Translation", n))
+        return out;
+    Reader r{block};
+    const size_t end = std::min(n.value + n.valueBytes, n.end);
+    for (size_t p = n.value; p + 4 <= end; p += 4)
+        out.emplace_back(r.u16(p), r.u16(p + 2));
+    return out;
+}
+
+bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
+    out = PeFixedVersion{};
+    Reader r{image};
+    size_t data = 0;
+    uint32_t dataSize = 0;
+    if (!FindVersionData(image, data, dataSize))
         return false;
     // The key "VS_VERSION_INFO" and its NUL take 32 bytes from offset 6;
     // the fixed info follows at the next 4-byte boundary.
@@ -146,18 +306,6 @@ bool ParsePeFixedVersion(const std::string &image, PeFixedVersion &out) {
 
 bool ReadPeFixedVersion(const std::string &linuxPath, PeFixedVersion &out) {
     out = PeFixedVersion{};
-    int err = 0;
-    const FileHandle fd = FsOpenRegular(linuxPath, O_RDONLY, err);
-    if (fd < 0)
-        return false;
-    FsStat st;
-    if (FsStatFd(fd, st) != 0 || st.size > kMaxImage) {
-        CloseFileHandle(fd);
-        return false;
-    }
-    std::string image(size_t(st.size), '\0');
-    const int64_t got = ReadFileBlock(fd, image.data(), int64_t(image.size()));
-    CloseFileHandle(fd);
-    image.resize(size_t(got));
-    return ParsePeFixedVersion(image, out);
+    std::string image;
+    return ReadImage(linuxPath, image) && ParsePeFixedVersion(image, out);
 }

@@ -5,6 +5,9 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/ui/decodecmds.h"
+#include "fileops/ui/encodecmds.h"
+#include "fileops/ui/splitcmds.h"
 #include "mainwin/copystart.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -200,6 +203,26 @@ void PropertiesOrSpace(TQORVANMAIN &w, const Row &, int32_t) {
 
 void MultiRename(TQORVANMAIN &w, const Row &, int32_t) {
     MultiRenameCommand(w);
+}
+
+void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunSplitFile(w.Handle());
+}
+
+void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunCombineFiles(w.Handle());
+}
+
+void EncodeFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunEncodeFile(w.Handle());
+}
+
+void DecodeFile(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks();
+    RunDecodeFile(w.Handle());
 }
 
 void CreateShortcuts(TQORVANMAIN &w, const Row &, int32_t) {
@@ -442,6 +465,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_PrintFileList, PrintList},
     {cm_PrintFileListWithSubdirs, PrintListWithSubdirs},
     {cm_Exit, Quit},
+    {cm_SplitFile, SplitFile},
+    {cm_CombineFiles, CombineFiles},
+    {cm_EncodeFile, EncodeFile},
+    {cm_DecodeFile, DecodeFile},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -466,8 +493,6 @@ constexpr int kPendingCommands[] = {
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
-    // file tools
-    cm_SplitFile, cm_CombineFiles, cm_EncodeFile, cm_DecodeFile,
     // help and about
     cm_VisitHomepage, cm_About,
     // the editor

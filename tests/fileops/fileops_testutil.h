@@ -121,6 +121,11 @@ class ScriptedDialogs : public DialogProvider {
     }
 };
 
+// Whether a program the tests compare with is on the PATH.
+inline bool Have(const char *program) {
+    return Shell(std::string("command -v ") + program + " >/dev/null && echo yes") == "yes";
+}
+
 class FileOpsTest : public ::testing::Test {
   protected:
     std::string dir;
@@ -163,6 +168,10 @@ class FileOpsTest : public ::testing::Test {
         qvtest::WriteFile(L(name), text);
     }
     std::string Read(const std::string &name) { return qvtest::ReadFile(L(name)); }
+    // `size` random bytes in dir/name.
+    void Random(const std::string &name, int64_t size) {
+        Shell("head -c " + std::to_string(size) + " /dev/urandom > " + Quote(L(name)));
+    }
     bool Exists(const std::string &name) {
         struct stat st;
         return ::lstat(L(name).c_str(), &st) == 0;

@@ -109,3 +109,51 @@ TEST_F(PeVersionTest, NotAnImageOrCut) {
 }
 
 } // namespace
+
+namespace {
+
+class VersionTextTest : public FileOpsTest {
+  public:
+    using FileOpsTest::L;
+};
+
+// A DLL from a resource script of our own; empty when the tools are missing.
+std::string BuildFromScript(VersionTextTest &t, const std::string &name,
+                            const std::string &script) {
+    const std::string rc = t.L(name + ".rc"), res = t.L(name + ".res"), dll = t.L(name);
+    std::ofstream(rc) << script;
+    int status = 0;
+    Shell("llvm-rc /fo " + Quote(res) + " " + Quote(rc) + " 2>&1", &status);
+    if (status != 0)
+        return {};
+    Shell("lld-link /dll /noentry /machine:x64 /out:" + Quote(dll) + " " + Quote(res) + " 2>&1",
+          &status);
+    return status == 0 ? dll : std::string();
+}
+
+TEST_F(VersionTextTest, TextsTranslationsAndMissingValues) {
+    const std::string dll = BuildFromScript(
+        *this, "t.dll",
+        "1 VERSIONINFO\nFILEVERSION 1,0,0,0\nBEGIN\nBLOCK \"StringFileInfo\"\nBEGIN\n"
+        "BLOCK \"040704E4\"\nBEGIN\nVALUE \"FileDescription\", L\"Pr\\x00FCfprogramm\\0\"\n"
+        "VALUE \"CompanyName\", \"Firma\\0\"\nEND\nEND\n"
+        "BLOCK \"VarFileInfo\"\nBEGIN\nVALUE \"Translation\", 0x407, 1252\nEND\nEND\n");
+    if (dll.empty())
+        GTEST_SKIP() << "llvm-rc and lld-link are needed";
+    std::string block, text;
+    ASSERT_TRUE(ReadPeVersionBlock(dll, block));
+    EXPECT_EQ(VerTranslations(block),
+              (std::vector<std::pair<uint16_t, uint16_t>>{{0x0407, 0x04E4}}));
+    ASSERT_TRUE(VerQueryText(block, "\\StringFileInfo\\040704e4\\CompanyName", text));
+    EXPECT_EQ(text, "Firma");
+    ASSERT_TRUE(VerQueryText(block, "\\StringFileInfo\\040704E4\\FileDescription", text));
+    EXPECT_EQ(text, "Pr\xc3\xbc"
+                    "fprogramm");
+    EXPECT_FALSE(VerQueryText(block, "\\StringFileInfo\\040904E4\\CompanyName", text));
+    EXPECT_FALSE(VerQueryText(block, "\\StringFileInfo\\040704E4\\LegalCopyright", text));
+    // A file that is no image has no block.
+    Write("plain.txt", "MZ but nothing more");
+    EXPECT_FALSE(ReadPeVersionBlock(L("plain.txt"), block));
+}
+
+} // namespace

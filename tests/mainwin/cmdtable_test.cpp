@@ -162,7 +162,7 @@ TEST_F(CommandWiring, MenuItemsAndButtonsRunTheirCommands) {
     TQORVANMAIN &w = Show();
     // A pending command through its menu item and through its button.
     dialogs_.asked.clear();
-    w.MenuItem(cm_SplitFile)->trigger();
+    w.MenuItem(cm_NetConnect)->trigger();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     dialogs_.asked.clear();
