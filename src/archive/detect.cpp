@@ -195,11 +195,17 @@ uint64_t ParseTarOctal(std::string_view field) {
 bool IsTarHeader(std::string_view b) {
     if (b.size() < 512)
         return false;
+    // The checksum field holds octal digits, blanks and NULs, and at least one
+    // digit: a block of zeros would otherwise match its own empty field.
+    bool digit = false;
     for (size_t i = 148; i < 155; ++i) {
         const char c = b[i];
         if (c != 0 && c != ' ' && (c < '0' || c > '7'))
             return false;
+        digit = digit || (c != 0 && c != ' ');
     }
+    if (!digit)
+        return false;
     const uint64_t stored = ParseTarOctal(b.substr(148, 8));
     uint64_t sum = 256;
     for (size_t i = 0; i < 512; ++i)

@@ -73,8 +73,8 @@ int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &
                 first.ReadReply();
             result = secondRefused;
         } else {
-            const int pFinal = p.Aborted() ? 0 : p.ReadReply();
-            const int qFinal = p.Aborted() ? 0 : q.ReadReply();
+            const int pFinal = p.Aborted() ? 0 : p.ReadTransferEndReply();
+            const int qFinal = p.Aborted() ? 0 : q.ReadTransferEndReply();
             if (p.Aborted()) {
                 p.SendCommand("ABOR");
                 result = SERVER_COPY_ABORTED;

@@ -250,6 +250,14 @@ int TMorvaFtp::ReadReply() {
     return 0;
 }
 
+int TMorvaFtp::ReadTransferEndReply() {
+    const int saved = replyTimeoutMs_;
+    replyTimeoutMs_ = -1;
+    const int r = ReadReply();
+    replyTimeoutMs_ = saved;
+    return r;
+}
+
 uint64_t TMorvaFtp::ParseReplySize() const {
     const std::string up = Upper(lastReply_);
     const size_t at = up.rfind(" BYTES");

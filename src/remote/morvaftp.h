@@ -72,6 +72,11 @@ class TMorvaFtp : public TProtoFtp {
     // reads the next reply. A line holding CR, LF or NUL is refused unsent (0).
     int SendCommand(const std::string &line);
     int ReadReply();
+    // The final reply of a transfer between two servers: no data passes
+    // through here, so the server is rightly silent until the file is
+    // across, however long that takes. Only a closed connection or the
+    // user's abort end the wait early.
+    int ReadTransferEndReply();
     // The final line of the last reply, with its code.
     const std::string &LastReplyText() const { return lastReply_; }
     // The server family from the SYST reply (0 unknown, 1 Unix, 2 VMS, ...).

@@ -185,6 +185,8 @@ TEST_F(ZipTest, DetectionByContent) {
         {"e.rar", rar + pad, PACKER_RAR, DETECT_PLAIN},
         {"f.gz", gzip, PACKER_GZIP, DETECT_PLAIN},
         {"g.tar", tar, PACKER_TAR, DETECT_PLAIN},
+        // A block of zeros sums to its own empty checksum field: no header.
+        {"zeros.img", std::string(2048, '\0'), PACKER_NONE, DETECT_PLAIN},
         {"h.ace", "0123456**ACE**" + pad, PACKER_ACE, DETECT_PLAIN},
         {"i.uc2", "UC2\x1a" + pad, PACKER_UC2, DETECT_PLAIN},
         {"j.arj",

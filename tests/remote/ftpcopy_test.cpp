@@ -76,6 +76,31 @@ TEST_F(FtpCopyTest, ASourceWithoutPasvSendsNoTransferToTheTarget) {
         EXPECT_TRUE(line.rfind("PORT", 0) != 0 && line.rfind("STOR", 0) != 0) << line;
 }
 
+TEST_F(FtpCopyTest, ACopyThatOutlastsTheReplyTimeOutIsWaitedFor) {
+    // The servers are silent until the file is across: a long copy is no
+    // lost connection.
+    const std::vector<qvtest::FakeStep> logOn = {{"", "220 hi\r\n"},
+                                                 {"USER", "331 pw\r\n"},
+                                                 {"PASS", "230 in\r\n"},
+                                                 {"SYST", "215 UNIX\r\n"}};
+    std::vector<qvtest::FakeStep> source = logOn, target = logOn;
+    source.push_back({"TYPE I", "200 ok\r\n"});
+    source.push_back({"PASV", "227 Entering Passive Mode (127,0,0,1,19,137)\r\n"});
+    source.push_back({"RETR", "150 sending\r\n<after-ms:1500>226 sent\r\n"});
+    target.push_back({"TYPE I", "200 ok\r\n"});
+    target.push_back({"PORT 127,0,0,1,19,137", "200 ok\r\n"});
+    target.push_back({"STOR", "150 receiving\r\n<after-ms:1600>226 stored\r\n"});
+    qvtest::FakeFtpServer one({source}), two({target});
+    auto s = Client(one.Host(), "alice");
+    auto t = Client(two.Host(), "alice");
+    ASSERT_EQ(s->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    s->SetTimeouts(400, 400, 5000);
+    t->SetTimeouts(400, 400, 5000);
+    EXPECT_EQ(CopyBetweenServers(*s, *t, "data.bin", "x.bin", 1, TRANSFER_BINARY, false),
+              SERVER_COPY_DONE);
+}
+
 TEST_F(FtpCopyTest, TreesArriveIdenticalIncludingVsftpdAsSource) {
     const std::string tree = One("/tree");
     ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);

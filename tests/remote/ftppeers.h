@@ -165,7 +165,8 @@ class VsftpdServer : public ServerProcess {
 
 // What a fake server does on a command: the prefix it expects and the raw
 // reply (lines with CR LF). Special replies: "<close>" ends the connection,
-// "<silent>" answers nothing, "<endless>" sends text without a line end
+// "<silent>" answers nothing, "<after-ms:N>" inside a reply waits N ms before
+// the rest, "<endless>" sends text without a line end
 // until the client goes, "<endless-lines>" sends continuation lines without end.
 struct FakeStep {
     std::string expect;
@@ -285,6 +286,16 @@ class FakeFtpServer {
             return Endless(c, std::string(4096, 'x'));
         if (reply == "<endless-lines>")
             return Endless(c, "220-still talking\r\n");
+        const size_t pause = reply.find("<after-ms:");
+        if (pause != std::string::npos) {
+            const size_t close = reply.find('>', pause);
+            Send(c, reply.substr(0, pause));
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(std::stoi(reply.substr(pause + 10)));
+            while (!stop_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return Act(c, reply.substr(close + 1));
+        }
         Send(c, reply);
         return true;
     }
