@@ -17,6 +17,7 @@
 #include "testutil.h"
 #include "testutil/sandbox.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -94,9 +95,18 @@ class AttribDialogTest : public ::testing::Test {
         QApplication::setActiveWindow(w);
         QWidget *target = w->focusWidget();
         QTest::keyClick(target ? target : w, key, mods);
-        // A mnemonic presses its button for a moment before it acts.
-        if (mods & Qt::AltModifier)
-            QTest::qWait(200);
+        // A mnemonic presses its button for a moment before it acts: wait
+        // until no button of the box is down any more.
+        if (mods & Qt::AltModifier) {
+            for (int i = 0; i < 500; ++i) {
+                bool down = false;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                    down = down || b->isDown();
+                if (!down)
+                    break;
+                QTest::qWait(10);
+            }
+        }
     }
     static void Type(QWidget *w, const QString &text) {
         QWidget *target = w->focusWidget();
