@@ -157,8 +157,7 @@ TEST_F(PanelCommands, AllNoneInvertAndTheCaretExtension) {
     EXPECT_EQ(Selected(LeftSide), (Names_{"Read Me.txt", "a.txt", "f1.txt", "f2.TXT"}));
     SetPanelCaret(LeftSide, IndexOf(LeftSide, "no_ext"));
     Key(Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier);
-    EXPECT_EQ(Selected(LeftSide),
-              (Names_{"Read Me.txt", "a.txt", "f1.txt", "f2.TXT", "no_ext"}));
+    EXPECT_EQ(Selected(LeftSide), (Names_{"Read Me.txt", "a.txt", "f1.txt", "f2.TXT", "no_ext"}));
     SetPanelCaret(LeftSide, IndexOf(LeftSide, "a.txt"));
     Key(Qt::Key_Minus, Qt::KeypadModifier | Qt::AltModifier);
     EXPECT_EQ(Selected(LeftSide), (Names_{"no_ext"}));
@@ -210,8 +209,8 @@ class EditCommand : public PanelCommands {
         log_ = script_ / "argv.log";
         editor_ = script_ / "record editor";
         std::ofstream(editor_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                               << log_.string() << ".part\"\nmv \"" << log_.string()
-                               << ".part\" \"" << log_.string() << "\"\n";
+                               << log_.string() << ".part\"\nmv \"" << log_.string() << ".part\" \""
+                               << log_.string() << "\"\n";
         std::filesystem::permissions(editor_, std::filesystem::perms::owner_all);
         PanelCommands::SetUp();
     }
@@ -238,8 +237,8 @@ TEST_F(EditCommand, F4GivesTheEditorOneArgumentPerFile) {
     const std::string odd = "it's a \"quoted\" name; $(touch x) *.txt";
     std::ofstream(leftDir_ / odd) << "odd";
     extraIni_ = "[Configuration]\r\nEditor=" + Quoted() + "\r\n";
-    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                  rightProg_ + "\r\n" + extraIni_);
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n" + extraIni_);
     ShowLeft();
     for (const std::string name : {"a.txt", "Read Me.txt", odd.c_str(), "no_ext"}) {
         SetPanelCaret(LeftSide, IndexOf(LeftSide, name));
@@ -287,8 +286,8 @@ TEST_F(EditCommand, EditorTextsPlaceholderAndEnvironmentDefault) {
 
 TEST_F(EditCommand, ShiftF4CreatesTheNamedFileWithoutEmptyingOne) {
     extraIni_ = "[Configuration]\r\nEditor=" + Quoted() + "\r\n";
-    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
-                                  rightProg_ + "\r\n" + extraIni_);
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n" + extraIni_);
     ShowLeft();
     QueueDialogAnswer(IDOK, "new file.txt");
     Key(Qt::Key_F4, Qt::ShiftModifier);
@@ -302,6 +301,25 @@ TEST_F(EditCommand, ShiftF4CreatesTheNamedFileWithoutEmptyingOne) {
     EXPECT_EQ(content, "hello");
 }
 
+// Alt+F3 shows the caret file in the configured viewer ([Extensions] for
+// its extension first), again as one argument; "none" means the built-in one.
+TEST_F(EditCommand, AltF3UsesTheConfiguredViewer) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Configuration]\r\nViewer=" + Quoted() +
+                                  " -R\r\n[Extensions]\r\nbin=" + Quoted() + " --hex ^.bin\r\n");
+    ShowLeft();
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "Read Me.txt"));
+    Key(Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(Recorded(), (Names_{"-R", (leftDir_ / "Read Me.txt").string()}));
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "b.bin"));
+    Key(Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(Recorded(), (Names_{"--hex", (leftDir_ / "b.bin").string()}));
+    dialogs_.asked.clear();
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "sub"));
+    Key(Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(Texts(), (Names_{"No files selected!"}));
+}
+
 // Space on a folder counts what lies below it; a link back up is not
 // followed, sizes past 4 GB stay whole.
 TEST_F(PanelCommands, SpaceCountsFoldersWithoutFollowingLinks) {
@@ -309,9 +327,7 @@ TEST_F(PanelCommands, SpaceCountsFoldersWithoutFollowingLinks) {
     fs::create_directories(leftDir_ / "sub" / "deeper");
     fs::create_symlink("..", leftDir_ / "sub" / "deeper" / "loop");
     fs::create_directory_symlink(leftDir_, leftDir_ / "sub" / "back");
-    {
-        std::ofstream big(leftDir_ / "old.d" / "big.bin");
-    }
+    { std::ofstream big(leftDir_ / "old.d" / "big.bin"); }
     fs::resize_file(leftDir_ / "old.d" / "big.bin", (uint64_t(5) << 30) + 7);
     fs::create_directory_symlink(leftDir_ / "sub", leftDir_ / "linked");
     ShowLeft();
