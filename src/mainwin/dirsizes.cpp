@@ -32,8 +32,7 @@ bool CountRow(int side, int index) {
         if (p.archiveCache) {
             std::string inner = PanelArchivePath(side).inner;
             AppendBackslash(inner);
-            CalcArchiveDirSize(*p.archiveCache, inner + e.GetNameText(), ShowHiddenSystem,
-                               totals);
+            CalcArchiveDirSize(*p.archiveCache, inner + e.GetNameText(), ShowHiddenSystem, totals);
         }
     } else {
         std::string dir = GetPanelPath(side);

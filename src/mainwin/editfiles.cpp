@@ -72,8 +72,8 @@ bool RunProgramOnFile(TQORVANMAIN &w, const std::string &programText,
     if (!ProgramForFile(programText, linuxFile, program, arguments))
         return false;
     ProgramHandle handle = 0;
-    const int result = StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL,
-                                    false, handle);
+    const int result =
+        StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL, false, handle);
     ShowStartError(w.Handle(), result);
     return result > 32;
 }
