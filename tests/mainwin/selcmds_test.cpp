@@ -351,3 +351,41 @@ TEST_F(PanelCommands, SpaceCountsFoldersWithoutFollowingLinks) {
 }
 
 } // namespace
+
+namespace {
+
+// Esc during the size command stops it: the folder being counted shows 0
+// and the folders after it are not counted.
+TEST_F(PanelCommands, EscStopsTheSizeCommand) {
+    const std::filesystem::path big = leftDir_ / "big";
+    std::filesystem::create_directories(big);
+    constexpr int files = 12000;
+    for (int i = 0; i < files; ++i)
+        std::ofstream(big / ("f" + std::to_string(i))) << "x";
+    for (bool esc : {false, true}) {
+        TQORVANMAIN &w = ShowLeft();
+        int passes = 0;
+        EveryPass([&] {
+            if (!esc || ++passes < 3)
+                return false;
+            QTest::keyClick(w.P[LeftSide].list, Qt::Key_Escape);
+            return true;
+        });
+        w.ExecuteCommand(cm_CalculateSpace, 0);
+        auto sizeOf = [&](const std::string &n) {
+            return Panels[LeftSide].collection->At(IndexOf(LeftSide, n))->Size();
+        };
+        if (esc) {
+            EXPECT_GE(passes, 3);
+            EXPECT_EQ(sizeOf("big"), 0u);
+            EXPECT_NE(sizeOf("sub"), 5u);
+        } else {
+            EXPECT_EQ(sizeOf("big"), uint64_t(files));
+            EXPECT_EQ(sizeOf("sub"), 5u);
+        }
+        window_.reset();
+        ResetPanels();
+    }
+}
+
+} // namespace
