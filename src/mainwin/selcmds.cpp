@@ -213,7 +213,7 @@ void SelectGroupCommand(TQORVANMAIN &w, bool ask, bool select) {
     if (ask) {
         mask = LastSelectionMask;
         const int r = ShowTemplateInput(
-            w.Handle(), TextById(select ? kTextExpandSelection : kTextShrinkSelection),
+            w.Handle(), select ? TextById(kTextExpandSelection) : TextById(kTextShrinkSelection),
             TextById(kTextSpecifyFileType), TextById(kTextPredefinedTypes),
             TextById(kTextDefineButton), mask, "Selection", "searches", MainSettingsFile());
         if (r != 1) {
