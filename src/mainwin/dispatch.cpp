@@ -9,9 +9,12 @@
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "mainwin/copystart.h"
+#include "mainwin/dirsizes.h"
+#include "mainwin/editfiles.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/selcmds.h"
 #include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
@@ -469,6 +472,27 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CombineFiles, CombineFiles},
     {cm_EncodeFile, EncodeFile},
     {cm_DecodeFile, DecodeFile},
+    // selecting, swapping the panels' folders, names to the clipboard
+    {cm_SpreadSelection,
+     [](TQORVANMAIN &w, const Row &, int32_t) { SelectGroupCommand(w, true, true); }},
+    {cm_ShrinkSelection,
+     [](TQORVANMAIN &w, const Row &, int32_t) { SelectGroupCommand(w, true, false); }},
+    {cm_SelectCurrentExtension,
+     [](TQORVANMAIN &w, const Row &, int32_t) { SelectGroupCommand(w, false, true); }},
+    {cm_UnselectCurrentExtension,
+     [](TQORVANMAIN &w, const Row &, int32_t) { SelectGroupCommand(w, false, false); }},
+    {cm_SelectAll, [](TQORVANMAIN &w, const Row &, int32_t) { SelectAllCommand(w); }},
+    {cm_ClearAll, [](TQORVANMAIN &w, const Row &, int32_t) { UnselectAllCommand(w); }},
+    {cm_ExchangeSelection, [](TQORVANMAIN &w, const Row &, int32_t) { InvertSelectionCommand(w); }},
+    {cm_ShowOnlySelected, [](TQORVANMAIN &w, const Row &, int32_t) { KeepOnlySelectedCommand(w); }},
+    {cm_Exchange, [](TQORVANMAIN &w, const Row &, int32_t) { SwapPanelDirsCommand(w); }},
+    {cm_MatchSrc, [](TQORVANMAIN &w, const Row &, int32_t) { TargetShowsSourceDirCommand(w); }},
+    {cm_CopyNamesToClip,
+     [](TQORVANMAIN &w, const Row &, int32_t) { CopyNamesToClipboardCommand(w, false); }},
+    {cm_CalculateSpace, [](TQORVANMAIN &w, const Row &, int32_t) { CalcAllDirSizes(w); }},
+    {cm_Edit, [](TQORVANMAIN &w, const Row &, int32_t) { EditFile(w); }},
+    {cm_CopyFullNamesToClip,
+     [](TQORVANMAIN &w, const Row &, int32_t) { CopyNamesToClipboardCommand(w, true); }},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -482,21 +506,16 @@ constexpr int kPendingCommands[] = {
     cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
     cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
     cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
-    // selecting groups, the hotlist and the history menu
-    cm_SpreadSelection, cm_ShrinkSelection, cm_SelectAll, cm_ClearAll, cm_ExchangeSelection,
-    cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
-    cm_DirectoryHistory,
+    // the hotlist and the history menu
+    cm_DirectoryHotlist, cm_DirectoryHistory,
     // the panels' directories and comparing them
-    cm_Exchange, cm_MatchSrc, cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs,
-    cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight,
-    cm_CalculateSpace, cm_CopyNamesToClip, cm_CopyFullNamesToClip,
+    cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs, cm_CompareFilesByContent,
+    cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
     // help and about
     cm_VisitHomepage, cm_About,
-    // the editor
-    cm_Edit,
     // no command at all
     NotACommandShiftF10};
 

@@ -8,6 +8,7 @@
 
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/dirsizes.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
 #include "mainwin/mainsettings.h"
@@ -213,6 +214,8 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
             FocusSourceList();
             return true;
         }
+        if (a.special == KeySpecial::CountDirUnderCaret)
+            CountDirUnderCaret(*this);
         if (IsValidItemIndex(p.caret, side)) {
             const int i = p.caret;
             if (!IsParentEntry(side, i))

@@ -1,6 +1,7 @@
 // The view command (see viewfiles.h).
 #include "mainwin/viewfiles.h"
 
+#include "mainwin/editfiles.h"
 #include "mainwin/mainwin.h"
 
 #include "panel/panel.h"
@@ -27,14 +28,16 @@ void ViewFiles(TQORVANMAIN &w) {
     const int type = ViewerType;
     const bool internal = ((type == 0 || type == 1) != alt) || (type == 2 && shift);
     const int side = SourceSide;
-    // Outside viewers, and files that must be unpacked or fetched first,
-    // are not served yet.
-    if (!internal || ViewerProgram.Value() != "none" || IsArchivePanel(side) ||
-        IsConnectionPanel(side)) {
+    // Files that must be unpacked or fetched first are not served yet.
+    if (IsArchivePanel(side) || IsConnectionPanel(side)) {
         ShowNotImplemented(w.Handle());
         return;
     }
-    const bool allSelected = (type == 0 && shift) || (type == 1 && !shift) || (type == 2 && shift);
+    if (!internal && ViewWithUserViewer(w, side))
+        return;
+    // An outside viewer that turned out to be "none" shows the caret file.
+    const bool allSelected =
+        internal && ((type == 0 && shift) || (type == 1 && !shift) || (type == 2 && shift));
     ListerFileList files;
     files.directory = GetPanelRawPath(side);
     if (allSelected) {

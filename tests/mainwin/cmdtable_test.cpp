@@ -160,15 +160,17 @@ TEST_F(CommandWiring, PendingCommandsAnswerNotImplemented) {
 
 TEST_F(CommandWiring, MenuItemsAndButtonsRunTheirCommands) {
     TQORVANMAIN &w = Show();
-    // A pending command through its menu item and through its button.
+    // A pending command through its menu item; the edit command through its
+    // button, on ".." where there is no file to edit.
     dialogs_.asked.clear();
     w.MenuItem(cm_NetConnect)->trigger();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     dialogs_.asked.clear();
+    SetPanelCaret(SourceSide, 0);
     QTest::mouseClick(w.KeyButtons[1], Qt::LeftButton); // F4 Edit
     ASSERT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");
     // Commands with a row act.
     dialogs_.asked.clear();
     w.MenuItem(cm_SrcBrief)->trigger();

@@ -33,17 +33,6 @@ class Keys : public MainWindowTest {
     }
 
     // Left panel (ShowLeft): .., sub, a.txt, b.bin, f1.txt ... f9.txt.
-    int IndexOf(int side, const std::string &name) {
-        const auto n = Names(side);
-        return int(std::find(n.begin(), n.end(), name) - n.begin());
-    }
-    std::vector<std::string> Selected(int side) {
-        std::vector<std::string> out;
-        for (int i = 0; i < GetPanelItemCount(side); ++i)
-            if (IsPanelItemSelected(side, i))
-                out.push_back(Names(side)[size_t(i)]);
-        return out;
-    }
     // Characters typed one by one into whatever has the focus.
     void Type(const char *text) {
         for (const char *c = text; *c; ++c)
@@ -117,9 +106,10 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
         Qt::KeyboardModifiers mods;
     };
     const Case cases[] = {
-        {Qt::Key_F4, Qt::NoModifier},           {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_F6, Qt::AltModifier},          {Qt::Key_M, Qt::ControlModifier},
-        {Qt::Key_Asterisk, Qt::KeypadModifier}, {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_F10, Qt::ShiftModifier},
+        {Qt::Key_F6, Qt::AltModifier},
+        {Qt::Key_M, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier},
     };
     ShowLeft();
     for (const Case &c : cases) {

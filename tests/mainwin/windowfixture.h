@@ -126,6 +126,20 @@ class MainWindowTest : public PrivateTree {
         return out;
     }
 
+    // The row of the entry with that name (the row count when none has it).
+    int IndexOf(int side, const std::string &name) {
+        const auto n = Names(side);
+        return int(std::find(n.begin(), n.end(), name) - n.begin());
+    }
+    // Names of the selected entries, in list order.
+    std::vector<std::string> Selected(int side) {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetPanelItemCount(side); ++i)
+            if (IsPanelItemSelected(side, i))
+                out.push_back(Names(side)[size_t(i)]);
+        return out;
+    }
+
     RecordingDialogs dialogs_;
     DialogProvider *previousDialogs_ = nullptr;
     std::unique_ptr<TQORVANMAIN> window_;
