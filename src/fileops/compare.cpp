@@ -1,0 +1,442 @@
+#include "fileops/compare.h"
+
+#include "panel/panel.h"
+#include "platform/core/dialogs.h"
+#include "shared/filesys.h"
+#include "shared/masks.h"
+#include "shared/numdate.h"
+#include "shared/texts.h"
+
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+namespace {
+
+constexpr int kTextFilesLookIdentical = 117;
+constexpr int kTextLeftNotFound = 1311;
+constexpr int kTextRightNotFound = 1312;
+constexpr int kTextIdentical = 1313;
+constexpr int kTextDifferent = 1337;
+constexpr int kTextCompare = 1338;
+constexpr int kTextLeftInvalid = 1322;
+constexpr int kTextRightInvalid = 1323;
+
+constexpr int64_t kFatPrecisionNs = 2'000'000'000;
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+
+std::string LastComponent(const std::string &name) {
+    size_t cut = name.rfind('\\');
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+int CompareDos(uint32_t a, uint32_t b) {
+    return CompareDosTimes(uint16_t(a >> 16), uint16_t(a), uint16_t(b >> 16), uint16_t(b));
+}
+
+// Path order: the folder parts component by component (a folder before its
+// subfolders), then the file name; a heading row (empty file name) first.
+// Names without regard to case first, then by bytes, so that case variants
+// stand side by side and both stay.
+int CompareNoCaseThenBytes(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int x = std::tolower(static_cast<unsigned char>(a[i]));
+        int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+std::vector<std::string_view> FolderParts(std::string_view name, std::string_view &file) {
+    std::vector<std::string_view> parts;
+    size_t start = 0, cut;
+    while ((cut = name.find('\\', start)) != std::string_view::npos) {
+        parts.push_back(name.substr(start, cut - start));
+        start = cut + 1;
+    }
+    file = name.substr(start);
+    return parts;
+}
+
+bool PathLess(const std::string &a, const std::string &b) {
+    std::string_view fa, fb;
+    std::vector<std::string_view> da = FolderParts(a, fa), db = FolderParts(b, fb);
+    for (size_t i = 0; i < da.size() && i < db.size(); ++i)
+        if (int c = CompareNoCaseThenBytes(da[i], db[i]); c != 0)
+            return c < 0;
+    if (da.size() != db.size())
+        return da.size() < db.size();
+    return CompareNoCaseThenBytes(fa, fb) < 0;
+}
+
+struct TreeWalk {
+    CompareList &list;
+    const CompareOptions &options;
+    std::map<std::string, size_t> index; // relative name -> row
+    bool right = false;
+    std::string root;
+    int64_t precision = 0;
+
+    bool Escaped() {
+        if (EscapePressed(options.owner))
+            list.aborted = true;
+        return list.aborted;
+    }
+
+    void Add(const std::string &rel, const TFindEntry &e, int depth) {
+        auto found = index.find(rel);
+        if (!right || found == index.end()) {
+            auto row = std::make_unique<tCompareFileItem>(rel, "", e.SizeLow(), e.SizeHigh(),
+                                                          e.Time, int32_t(list.rows.size()),
+                                                          uint8_t(e.Attr & ~0x10), 0, uint16_t(depth));
+            row->ModTimeNs = e.MTimeNs;
+            row->IsLink = e.IsLink;
+            row->FirstFileTime = e.FileTime;
+            if (!right) {
+                row->CompareSide = row->NewerSide = row->SyncAction = CS_LEFT;
+            } else {
+                row->CompareSide = row->NewerSide = row->SyncAction = CS_RIGHT;
+                row->RightSizeLow = e.SizeLow();
+                row->RightSizeHigh = e.SizeHigh();
+                row->RightDateTime = e.Time;
+                row->RightModTimeNs = e.MTimeNs;
+                row->RightAttr = e.AttrWord;
+                row->RightNumber = row->Number;
+                row->SecondFileTime = e.FileTime;
+            }
+            index.emplace(rel, list.rows.size());
+            list.rows.push_back(std::move(row));
+            return;
+        }
+        tCompareFileItem &row = *list.rows[found->second];
+        row.RightSizeLow = e.SizeLow();
+        row.RightSizeHigh = e.SizeHigh();
+        row.RightDateTime = e.Time;
+        row.RightModTimeNs = e.MTimeNs;
+        row.RightAttr = e.AttrWord;
+        row.RightNumber = int32_t(list.rows.size());
+        row.SecondFileTime = e.FileTime;
+        row.CompareSide = CS_BOTH;
+        bool sameDate = options.ignoreDates;
+        int newer = 0;
+        if (!sameDate) {
+            if (row.ModTimeNs != tfileitem::kNoModTime && e.MTimeNs != tfileitem::kNoModTime)
+                newer = CompareTimesNs(row.ModTimeNs, e.MTimeNs, precision);
+            else if (row.DateTime == 0xFFFFFFFFu || e.Time == 0xFFFFFFFFu)
+                newer = 0;
+            else
+                newer = CompareDos(row.DateTime, e.Time);
+            sameDate = newer == 0;
+        }
+        if (sameDate) {
+            row.NewerSide = 0;
+            row.ContentState = row.Size() != row.RightSize() ? CT_SIZES_DIFFER : CT_NOT_COMPARED;
+        } else {
+            row.NewerSide = newer > 0 ? 1 : 2;
+        }
+        row.SyncAction = row.NewerSide;
+    }
+
+    // The files of one folder, then (when asked) its subfolders.
+    void Folder(const std::string &prefix, int depth) {
+        std::string dir = prefix.empty() ? root : root + "\\" + prefix.substr(0, prefix.size() - 1);
+        TFindEntry e;
+        std::vector<std::string> subdirs;
+        FindFirstEntry(dir + "\\*.*", 0x37, e);
+        if (FsError != 0 && FsError != 2 && FsError != 18)
+            list.leftOut.emplace_back(dir, FsErrorText(FsError));
+        bool more = FsError == 0;
+        while (more && !Escaped()) {
+            const std::string &name = e.Name;
+            if (name != "." && name != "..") {
+                if (!IsPlainRelativeName(name) || name.find('\\') != std::string::npos) {
+                    list.leftOut.emplace_back(dir + "\\" + name, "name cannot be used here");
+                } else if ((e.Attr & 0x10) != 0 && !e.IsLink) {
+                    subdirs.push_back(name);
+                } else if (MatchMaskList(options.mask, name)) {
+                    Add(prefix + name, e, depth);
+                }
+            }
+            FindNextEntry(e);
+            if (FsError != 0 && FsError != 18)
+                list.leftOut.emplace_back(dir, FsErrorText(FsError));
+            more = FsError == 0;
+        }
+        FindCloseEntry(e);
+        if (!options.subdirs)
+            return;
+        for (const std::string &sub : subdirs) {
+            if (Escaped())
+                return;
+            Folder(prefix + sub + "\\", depth + 1);
+        }
+    }
+};
+
+void InsertDirectoryRows(CompareList &list) {
+    std::map<std::string, int> dirs; // folder part -> depth of its files
+    for (const auto &row : list.rows) {
+        const std::string &name = row->GetNameText();
+        size_t cut = name.rfind('\\');
+        if (cut != std::string::npos)
+            dirs.emplace(name.substr(0, cut + 1), row->Group);
+    }
+    for (const auto &[dir, depth] : dirs) {
+        auto row = std::make_unique<tCompareFileItem>(dir, "", 0, 0, 0, int32_t(list.rows.size()),
+                                                      0x10, 0, uint16_t(depth));
+        list.rows.push_back(std::move(row));
+    }
+    std::stable_sort(list.rows.begin(), list.rows.end(), [](const auto &a, const auto &b) {
+        return PathLess(a->GetNameText(), b->GetNameText());
+    });
+}
+
+} // namespace
+
+int64_t TimePrecisionOf(const std::string &programDir) {
+    std::string linux;
+    struct statfs fs {};
+    if (!FsToLinux(programDir, linux) || ::statfs(linux.c_str(), &fs) != 0)
+        return 0;
+    long type = long(fs.f_type);
+    return type == kMsdosMagic || type == kExfatMagic ? kFatPrecisionNs : 0;
+}
+
+int CompareTimesNs(int64_t a, int64_t b, int64_t precisionNs) {
+    int64_t d = a - b;
+    if (d <= precisionNs && -d <= precisionNs)
+        return 0;
+    return d > 0 ? 1 : -1;
+}
+
+int CompareEntryTimes(const tfileitem &a, const tfileitem &b, int64_t precisionNs) {
+    if (a.ModTimeNs != tfileitem::kNoModTime && b.ModTimeNs != tfileitem::kNoModTime)
+        return CompareTimesNs(a.ModTimeNs, b.ModTimeNs, precisionNs);
+    auto stamp = [](uint32_t t) { return (t & 0xFFFF) == 0xC000 ? t & 0xFFFF0000u : t; };
+    int c = CompareDos(stamp(a.DateTime), stamp(b.DateTime));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::vector<int> NewerOrMissingFiles(tfilecollection &side, tfilecollection &other,
+                                     int64_t precisionNs) {
+    std::multimap<std::string, tfileitem *> byName;
+    for (int i = 0; i < other.Count(); ++i)
+        if (!other.At(i)->IsDirectory())
+            byName.emplace(LastComponent(other.At(i)->GetNameText()), other.At(i));
+    std::vector<int> rows;
+    for (int i = 0; i < side.Count(); ++i) {
+        tfileitem &item = *side.At(i);
+        if (item.IsDirectory())
+            continue;
+        bool covered = false;
+        auto [from, to] = byName.equal_range(LastComponent(item.GetNameText()));
+        for (auto it = from; it != to && !covered; ++it) {
+            int c = CompareEntryTimes(item, *it->second, precisionNs);
+            covered = c < 0 || (c == 0 && item.Size() == it->second->Size());
+        }
+        if (!covered)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precisionNs) {
+    int marked = 0;
+    for (int j = 0; j < side.Count();) {
+        tfileitem &item = *side.At(j);
+        if (item.IsDirectory()) {
+            ++j;
+            continue;
+        }
+        int verdict = 1; // 1 newer or alone, 0 equal, -1 older
+        int equalAt = -1;
+        for (int k = 0; k < other.Count(); ++k) {
+            tfileitem &o = *other.At(k);
+            if (o.IsDirectory() || o.GetNameText() != item.GetNameText())
+                continue;
+            int c = CompareEntryTimes(item, o, precisionNs);
+            if (c < 0) {
+                verdict = -1;
+                break;
+            }
+            if (c == 0 && o.Size() == item.Size()) {
+                verdict = 0;
+                equalAt = k;
+                break;
+            }
+        }
+        if (verdict == 0) {
+            other.FreeAt(equalAt);
+            side.FreeAt(j);
+            continue;
+        }
+        if (verdict < 0) {
+            item.Attr &= ~0x80;
+        } else {
+            item.Attr |= 0x80;
+            ++marked;
+        }
+        ++j;
+    }
+    return marked;
+}
+
+int CompareDirectories(HWND owner) {
+    int total = 0;
+    const int64_t precision = std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    for (int side : {SourceSide, 1 - SourceSide}) {
+        if (!Panels[side].collection || !Panels[1 - side].collection)
+            continue;
+        tfilecollection &list = *Panels[side].collection;
+        for (int i = 0; i < list.Count(); ++i)
+            SelectPanelItem(side, false, i);
+        std::vector<int> rows = NewerOrMissingFiles(list, *Panels[1 - side].collection, precision);
+        for (int i : rows)
+            SelectPanelItem(side, true, i);
+        total += int(rows.size());
+    }
+    if (total == 0)
+        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+    return total;
+}
+
+int CompareFilesReport(HWND owner, const std::string &first, const std::string &second,
+                       int deleteFlags) {
+    int result = CompareFilesBinary(first, second, owner, true, false);
+    int text = result == 0 ? kTextIdentical
+               : result == -1 ? kTextLeftNotFound
+               : result == -2 ? kTextRightNotFound
+               : (result == 1 || result == 2) ? kTextDifferent
+                                              : 0;
+    if (text != 0)
+        MessageBox(owner, TextById(text), TextById(kTextCompare), MB_OK);
+    if (deleteFlags & 1)
+        EraseFile(first, false);
+    if (deleteFlags & 2)
+        EraseFile(second, false);
+    return result;
+}
+
+bool IsPlainRelativeName(const std::string &name) {
+    if (name.empty())
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('\\', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        for (unsigned char c : part)
+            if (c < 0x20 || c == 0x7F || c == '/' || c == ':')
+                return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int64_t TextSizeWithoutCR(const std::string &path) {
+    std::string linux;
+    if (!FsToLinux(path, linux))
+        return -1;
+    FILE *f = std::fopen(linux.c_str(), "rb");
+    if (!f)
+        return -1;
+    char buf[32768];
+    int64_t size = 0, crlf = 0;
+    bool lastCr = false, binary = false;
+    size_t got;
+    int blocks = 0;
+    while (!binary && (got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = buf[i];
+            if (c == '\0') {
+                binary = true;
+                break;
+            }
+            if (c == '\n' && lastCr)
+                ++crlf;
+            lastCr = c == '\r';
+        }
+        size += int64_t(got);
+        if (++blocks % 16 == 0 && EscapePressed(0))
+            binary = true;
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return binary || failed ? -1 : size - crlf;
+}
+
+std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath,
+                                          const std::string &rightPath,
+                                          const CompareOptions &options) {
+    auto list = std::make_unique<CompareList>();
+    auto strip = [](std::string p) {
+        while (p.size() > 3 && p.back() == '\\')
+            p.pop_back();
+        return p;
+    };
+    list->leftPath = strip(leftPath);
+    list->rightPath = strip(rightPath);
+    list->precisionNs = std::max(TimePrecisionOf(list->leftPath), TimePrecisionOf(list->rightPath));
+    TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
+    for (int side = 1; side <= 2; ++side) {
+        walk.right = side == 2;
+        walk.root = side == 1 ? list->leftPath : list->rightPath;
+        if (!DirExists(walk.root)) {
+            list->invalidSide = side;
+            MessageBox(options.owner, TextById(side == 1 ? kTextLeftInvalid : kTextRightInvalid),
+                       "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+            list->rows.clear();
+            return list;
+        }
+        walk.Folder("", 0);
+        if (list->aborted) {
+            list->rows.clear();
+            return list;
+        }
+    }
+    if (options.asymmetric)
+        for (auto &row : list->rows) {
+            if (row->CompareSide == CS_RIGHT)
+                row->SyncAction = SA_DELETE_RIGHT;
+            else if (row->CompareSide == CS_BOTH && row->SyncAction == SA_COPY_LEFT)
+                row->SyncAction = SA_NONE;
+        }
+    InsertDirectoryRows(*list);
+    if (options.byContent)
+        CompareContentsOfList(*list, options.owner);
+    for (auto &row : list->rows)
+        if (row->ContentState == CT_NOT_COMPARED && !options.byContent)
+            row->ContentState = CT_EQUAL;
+    return list;
+}
+
+bool CompareContentsOfList(CompareList &list, HWND owner) {
+    bool changed = false;
+    for (auto &row : list.rows) {
+        if (row->CompareSide != CS_BOTH || row->NewerSide != 0 ||
+            row->ContentState != CT_NOT_COMPARED)
+            continue;
+        int r = CompareFilesBinary(list.leftPath + "\\" + row->GetNameText(),
+                                   list.rightPath + "\\" + row->RightFileName(), owner, true, false);
+        if (r == -3) {
+            list.aborted = true;
+            break;
+        }
+        if (r == 0 || r == 1 || r == 2) {
+            row->ContentState = r == 0 ? CT_EQUAL : CT_DIFFERENT;
+            changed = true;
+        }
+    }
+    return changed;
+}
