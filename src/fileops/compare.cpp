@@ -1,6 +1,7 @@
 #include "fileops/compare.h"
 
 #include "panel/panel.h"
+#include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -94,9 +95,9 @@ struct TreeWalk {
     void Add(const std::string &rel, const TFindEntry &e, int depth) {
         auto found = index.find(rel);
         if (!right || found == index.end()) {
-            auto row = std::make_unique<tCompareFileItem>(rel, "", e.SizeLow(), e.SizeHigh(),
-                                                          e.Time, int32_t(list.rows.size()),
-                                                          uint8_t(e.Attr & ~0x10), 0, uint16_t(depth));
+            auto row = std::make_unique<tCompareFileItem>(
+                rel, "", e.SizeLow(), e.SizeHigh(), e.Time, int32_t(list.rows.size()),
+                uint8_t(e.Attr & ~0x10), 0, uint16_t(depth));
             row->ModTimeNs = e.MTimeNs;
             row->IsLink = e.IsLink;
             row->FirstFileTime = e.FileTime;
@@ -291,7 +292,8 @@ int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precis
 
 int CompareDirectories(HWND owner) {
     int total = 0;
-    const int64_t precision = std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    const int64_t precision =
+        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
     for (int side : {SourceSide, 1 - SourceSide}) {
         if (!Panels[side].collection || !Panels[1 - side].collection)
             continue;
@@ -308,12 +310,54 @@ int CompareDirectories(HWND owner) {
     return total;
 }
 
+int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> &reread) {
+    constexpr int kTextComparison = 23;
+    for (int side : {LeftSide, RightSide})
+        if (Panels[side].storedChecksum == 0 && reread)
+            reread(side);
+    for (int side : {LeftSide, RightSide})
+        if (!Panels[side].collection)
+            return 0;
+    const int64_t precision =
+        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    int total = 0;
+    for (int side : {SourceSide, 1 - SourceSide}) {
+        Panels[side].storedChecksum = 0;
+        total += HideEqualFiles(*Panels[side].collection, *Panels[1 - side].collection, precision);
+    }
+    for (int side : {LeftSide, RightSide}) {
+        PanelState &p = Panels[side];
+        tfilecollection &list = *p.collection;
+        p.selected.assign(size_t(list.Count()), 0);
+        for (int i = 0; i < list.Count(); ++i) {
+            tfileitem &e = *list.At(i);
+            if (e.Attr & 0x80) {
+                p.selected[size_t(i)] = 1;
+                e.Attr &= ~0x80;
+            }
+        }
+        p.caret = 0;
+        p.top = 0;
+        std::string path = p.path;
+        for (char &c : path)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (path.empty() || path.back() != '\\')
+            path += '\\';
+        p.pathCaption = TextById(kTextComparison) + path + p.mask;
+        Host().ListRefilled(side);
+        Host().CaptionsChanged(side);
+    }
+    if (total == 0)
+        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+    return total;
+}
+
 int CompareFilesReport(HWND owner, const std::string &first, const std::string &second,
                        int deleteFlags) {
     int result = CompareFilesBinary(first, second, owner, true, false);
-    int text = result == 0 ? kTextIdentical
-               : result == -1 ? kTextLeftNotFound
-               : result == -2 ? kTextRightNotFound
+    int text = result == 0                    ? kTextIdentical
+               : result == -1                 ? kTextLeftNotFound
+               : result == -2                 ? kTextRightNotFound
                : (result == 1 || result == 2) ? kTextDifferent
                                               : 0;
     if (text != 0)
@@ -376,8 +420,7 @@ int64_t TextSizeWithoutCR(const std::string &path) {
     return binary || failed ? -1 : size - crlf;
 }
 
-std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath,
-                                          const std::string &rightPath,
+std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std::string &rightPath,
                                           const CompareOptions &options) {
     auto list = std::make_unique<CompareList>();
     auto strip = [](std::string p) {
@@ -427,8 +470,9 @@ bool CompareContentsOfList(CompareList &list, HWND owner) {
         if (row->CompareSide != CS_BOTH || row->NewerSide != 0 ||
             row->ContentState != CT_NOT_COMPARED)
             continue;
-        int r = CompareFilesBinary(list.leftPath + "\\" + row->GetNameText(),
-                                   list.rightPath + "\\" + row->RightFileName(), owner, true, false);
+        int r =
+            CompareFilesBinary(list.leftPath + "\\" + row->GetNameText(),
+                               list.rightPath + "\\" + row->RightFileName(), owner, true, false);
         if (r == -3) {
             list.aborted = true;
             break;

@@ -15,6 +15,7 @@
 #include "shared/fileitem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precis
 // Selects in each panel the files that are newer than or missing in the other
 // panel; says so when there are none. Number of files selected.
 int CompareDirectories(HWND owner);
+// Hides the files equal in both panels and selects the rest that are newer
+// or alone: a panel whose list is not its plain listing any more (checksum 0)
+// is read again first through `reread`; both lists are then compared in
+// place, their checksums set to 0 (the next read replaces them) and their
+// path bars say "Comparison: ". Number of files selected.
+int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> &reread);
 // Compares two files and tells the verdict in a box: identical, different,
 // one of them missing; nothing when Esc ended the comparison. DeleteFlags bit
 // 1 deletes the first file afterwards and bit 2 the second.
@@ -119,8 +126,7 @@ struct CompareList {
 
 // Reads both trees and merges them into rows. On an invalid path the list is
 // empty and invalidSide says which; Esc sets aborted and empties it.
-std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath,
-                                          const std::string &rightPath,
+std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std::string &rightPath,
                                           const CompareOptions &options);
 // Compares the contents of every pair with equal date and size not compared
 // yet; true when any state changed.

@@ -55,7 +55,8 @@ struct MadeFolders {
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
             std::string source, target;
             FsStat st;
-            if (!FsStatProgramPath(it->second, source, st) || !st.isDir || !FsToLinux(it->first, target))
+            if (!FsStatProgramPath(it->second, source, st) || !st.isDir ||
+                !FsToLinux(it->first, target))
                 continue;
             FsSetMode(target, st.mode & 07777);
             FsSetPathMTime(target, st.mtimeNs);
@@ -76,7 +77,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
         if (Shown(request.shown, i) && list.rows[i]->SyncAction == action)
             total += int64_t(direction == 1 ? list.rows[i]->Size() : list.rows[i]->RightSize());
     if (progress) {
-        ShowProgressCaption(progress, TextById(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
+        ShowProgressCaption(progress,
+                            TextById(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
         SetProgressTotal(progress, total);
     }
     for (size_t i = 0; i < list.rows.size(); ++i) {
@@ -94,7 +96,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
         std::string target = to + "\\" + name;
         folders.Note(from + "\\" + name, target);
         ForceFileDirs(target.substr(0, target.rfind('\\') + 1), true);
-        int r = CopyOneFile(progress, from + "\\" + name, target, OpCopy, false, flags, false, &run);
+        int r =
+            CopyOneFile(progress, from + "\\" + name, target, OpCopy, false, flags, false, &run);
         done += size;
         if (r == CR_DONE)
             ++report.copied;

@@ -23,12 +23,12 @@ SyncCounts CountSyncActions(const CompareList &list, const std::vector<bool> &sh
 
 struct SyncRequest {
     HWND owner = 0;
-    HWND progress = 0;  // progress window of the copies (0: none)
+    HWND progress = 0;   // progress window of the copies (0: none)
     bool toRight = true; // the three directions the user ticked
     bool toLeft = true;
     bool deleteRight = true;
-    bool confirm = true; // ask before every overwrite
-    bool recycle = true; // deletes go to the Trash
+    bool confirm = true;     // ask before every overwrite
+    bool recycle = true;     // deletes go to the Trash
     std::vector<bool> shown; // rows shown in the list; all when empty
 };
 

@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
@@ -208,6 +209,21 @@ void MultiRename(TQORVANMAIN &w, const Row &, int32_t) {
 void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunSplitFile(w.Handle());
+}
+
+// Quick compares of the two panels: mark the newer files, or also hide the
+// files that are the same on both sides.
+void CompareDirs(TQORVANMAIN &w, const Row &, int32_t) {
+    CompareDirectories(w.Handle());
+    for (int side : {LeftSide, RightSide})
+        UpdateSizeLine(side);
+}
+
+void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
+    CompareDirectoriesHideEqual(
+        w.Handle(), [&w](int side) { w.RefreshPanels(unsigned(RefreshBitOfSide[side]), 0); });
+    for (int side : {LeftSide, RightSide})
+        UpdateSizeLine(side);
 }
 
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -469,6 +485,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CombineFiles, CombineFiles},
     {cm_EncodeFile, EncodeFile},
     {cm_DecodeFile, DecodeFile},
+    {cm_CompareDirs, CompareDirs},
+    {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -487,9 +505,9 @@ constexpr int kPendingCommands[] = {
     cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
     cm_DirectoryHistory,
     // the panels' directories and comparing them
-    cm_Exchange, cm_MatchSrc, cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs,
-    cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight,
-    cm_CalculateSpace, cm_CopyNamesToClip, cm_CopyFullNamesToClip,
+    cm_Exchange, cm_MatchSrc, cm_SyncDirs, cm_CompareFilesByContent, cm_ShowOnlySelected,
+    cm_TransferLeft, cm_TransferRight, cm_CalculateSpace, cm_CopyNamesToClip,
+    cm_CopyFullNamesToClip,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,

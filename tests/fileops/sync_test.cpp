@@ -139,6 +139,61 @@ TEST(QuickCompare, HidingRemovesEqualFilesFromBothListsAndMarksTheNewer) {
     EXPECT_EQ(right->Count(), 3);
 }
 
+TEST_F(SyncTest, PanelCompareSelectsTheNewerAndHidesTheSame) {
+    auto fill = [](int side, const std::string &path, std::unique_ptr<tfilecollection> list) {
+        Panels[side].path = path;
+        Panels[side].mask = "*.*";
+        Panels[side].InstallCollection(std::move(list));
+        Panels[side].storedChecksum = 77;
+    };
+    auto selected = [](int side) {
+        std::string out;
+        for (int i = 0; i < Panels[side].collection->Count(); ++i)
+            if (i < int(Panels[side].selected.size()) && Panels[side].selected[size_t(i)])
+                out += Panels[side].collection->At(i)->GetNameText() + " ";
+        return out;
+    };
+    auto leftList = [] {
+        return List({Entry("same", 3, kSec), Entry("newer", 3, 9 * kSec), Entry("alone", 1, kSec),
+                     Entry("dir", 0, 0, true)});
+    };
+    auto rightList = [] {
+        return List({Entry("same", 3, kSec), Entry("newer", 3, kSec), Entry("other", 1, kSec),
+                     Entry("dir", 0, 0, true)});
+    };
+    fill(LeftSide, P(""), leftList());
+    fill(RightSide, P(""), rightList());
+    EXPECT_EQ(CompareDirectories(mainWnd), 3);
+    EXPECT_EQ(selected(LeftSide), "alone newer ");
+    EXPECT_EQ(selected(RightSide), "other ");
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    std::vector<int> reread;
+    Panels[RightSide].storedChecksum = 0;
+    EXPECT_EQ(CompareDirectoriesHideEqual(mainWnd,
+                                          [&](int side) {
+                                              reread.push_back(side);
+                                              fill(side, P(""), rightList());
+                                          }),
+              3);
+    EXPECT_EQ(reread, std::vector<int>{RightSide});
+    EXPECT_EQ(selected(LeftSide), "alone newer ");
+    EXPECT_EQ(Panels[LeftSide].collection->FindNameExact(-1, "same"), -1);
+    EXPECT_EQ(Panels[RightSide].collection->FindNameExact(-1, "same"), -1);
+    EXPECT_EQ(Panels[LeftSide].storedChecksum, 0u);
+    EXPECT_EQ(Panels[RightSide].pathCaption.rfind("Comparison: ", 0), 0u);
+    EXPECT_EQ(Panels[RightSide].pathCaption.substr(Panels[RightSide].pathCaption.size() - 4),
+              "\\*.*");
+    for (int i = 0; i < Panels[LeftSide].collection->Count(); ++i)
+        EXPECT_EQ(Panels[LeftSide].collection->At(i)->Attr & 0x80, 0);
+
+    // Nothing newer anywhere: the user is told.
+    fill(LeftSide, P(""), List({Entry("same", 3, kSec)}));
+    fill(RightSide, P(""), List({Entry("same", 3, kSec)}));
+    EXPECT_EQ(CompareDirectories(mainWnd), 0);
+    EXPECT_TRUE(dialogs.AskedContaining("look identical"));
+}
+
 TEST_F(SyncTest, CompareFilesReportTellsTheVerdict) {
     Write("a", "same");
     Write("b", "same");
@@ -324,7 +379,8 @@ TEST_F(SyncTest, UnreadableFilesAndFoldersAreReportedNotDropped) {
 TEST_F(SyncTest, ASyncKilledWithKill9LeavesEveryFileCompleteOrAbsent) {
     for (int i = 0; i < 40; ++i)
         Shell("mkdir -p " + Quote(L("L/d" + std::to_string(i % 4))) + " && head -c 300000 " +
-              "/dev/urandom > " + Quote(L("L/d" + std::to_string(i % 4) + "/f" + std::to_string(i))));
+              "/dev/urandom > " +
+              Quote(L("L/d" + std::to_string(i % 4) + "/f" + std::to_string(i))));
     Mkdir("R");
     for (int killAt : {1, 7, 30}) {
         auto list = Compare("L", "R");
@@ -334,7 +390,8 @@ TEST_F(SyncTest, ASyncKilledWithKill9LeavesEveryFileCompleteOrAbsent) {
             Sync(*list);
             return 0;
         });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed at " << killAt;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "not killed at " << killAt;
         std::istringstream files(Shell("cd " + Quote(L("L")) + " && find . -type f | sort"));
         for (std::string f; std::getline(files, f);) {
             f = f.substr(2);
@@ -356,7 +413,7 @@ TEST(CompareHelpers, TextSizeWithoutCRCountsOnlyTheLineBreaksOfText) {
         size_t length;
         int64_t expected;
     } cases[] = {
-        {"a\r\nb\r\n", 6, 4},  {"a\nb\n", 4, 4},     {"a\rb\r", 4, 4},
+        {"a\r\nb\r\n", 6, 4},    {"a\nb\n", 4, 4}, {"a\rb\r", 4, 4},
         {"a\r\n\0b\r\n", 7, -1}, {"", 0, 0},
     };
     for (const Case &c : cases) {
