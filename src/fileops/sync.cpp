@@ -69,7 +69,11 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
                    uint32_t &flags, CopyRunState &run, SyncReport &report) {
     const int action = direction == 1 ? SA_COPY_RIGHT : SA_COPY_LEFT;
     const std::string &from = direction == 1 ? list.leftPath : list.rightPath;
-    const std::string &to = direction == 1 ? list.rightPath : list.leftPath;
+    std::string to = direction == 1 ? request.rightTarget : request.leftTarget;
+    if (to.empty())
+        to = direction == 1 ? list.rightPath : list.leftPath;
+    while (to.size() > 3 && to.back() == '\\')
+        to.pop_back();
     HWND progress = request.progress;
     int64_t total = 0, done = 0;
     MadeFolders folders;

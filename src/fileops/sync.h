@@ -30,6 +30,8 @@ struct SyncRequest {
     bool confirm = true;     // ask before every overwrite
     bool recycle = true;     // deletes go to the Trash
     std::vector<bool> shown; // rows shown in the list; all when empty
+    // Where the copies go (program paths); empty: the compared folders.
+    std::string rightTarget, leftTarget;
 };
 
 struct SyncReport {

@@ -53,17 +53,16 @@ void ClickAction(tCompareFileItem &row, bool asymmetric) {
             row.SyncAction = row.NewerSide;
             break;
         case SA_COPY_LEFT:
-            row.SyncAction =
-                asymmetric && row.CompareSide == CS_RIGHT ? SA_DELETE_RIGHT : SA_NONE;
+            row.SyncAction = asymmetric && row.CompareSide == CS_RIGHT ? SA_DELETE_RIGHT : SA_NONE;
             break;
         default:
             row.SyncAction = SA_NONE;
             break;
         }
     } else if (row.CompareSide == CS_BOTH && row.ContentState != 0) {
-        row.SyncAction = row.SyncAction == SA_NONE        ? SA_COPY_RIGHT
+        row.SyncAction = row.SyncAction == SA_NONE         ? SA_COPY_RIGHT
                          : row.SyncAction == SA_COPY_RIGHT ? SA_COPY_LEFT
-                                                          : SA_NONE;
+                                                           : SA_NONE;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
+#include "fileops/ui/syncwin.h"
 #include "mainwin/copystart.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -224,6 +225,20 @@ void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
         w.Handle(), [&w](int side) { w.RefreshPanels(unsigned(RefreshBitOfSide[side]), 0); });
     for (int side : {LeftSide, RightSide})
         UpdateSizeLine(side);
+}
+
+// The synchronise window over the folders of both panels (local folders
+// only so far: archives and connections wait for their side of it).
+void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
+    const std::string left = GetPanelFullPath(LeftSide), right = GetPanelFullPath(RightSide);
+    if (IsConnectionPanel(LeftSide) || IsConnectionPanel(RightSide) || !DirExists(left) ||
+        !DirExists(right)) {
+        NotImplemented();
+        return;
+    }
+    InstallCopyEngineHooks();
+    ShowSyncDirs(w.Handle(), left, right);
+    w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
 }
 
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -487,6 +502,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_DecodeFile, DecodeFile},
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
+    {cm_SyncDirs, SyncDirs},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -505,9 +521,8 @@ constexpr int kPendingCommands[] = {
     cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
     cm_DirectoryHistory,
     // the panels' directories and comparing them
-    cm_Exchange, cm_MatchSrc, cm_SyncDirs, cm_CompareFilesByContent, cm_ShowOnlySelected,
-    cm_TransferLeft, cm_TransferRight, cm_CalculateSpace, cm_CopyNamesToClip,
-    cm_CopyFullNamesToClip,
+    cm_Exchange, cm_MatchSrc, cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft,
+    cm_TransferRight, cm_CalculateSpace, cm_CopyNamesToClip, cm_CopyFullNamesToClip,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
