@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -39,49 +40,32 @@ int CompareDos(uint32_t a, uint32_t b) {
     return CompareDosTimes(uint16_t(a >> 16), uint16_t(a), uint16_t(b >> 16), uint16_t(b));
 }
 
-// Path order: the folder parts component by component (a folder before its
-// subfolders), then the file name; a heading row (empty file name) first.
-// Names without regard to case first, then by bytes, so that case variants
-// stand side by side and both stay.
-int CompareNoCaseThenBytes(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int x = std::tolower(static_cast<unsigned char>(a[i]));
-        int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
-std::vector<std::string_view> FolderParts(std::string_view name, std::string_view &file) {
-    std::vector<std::string_view> parts;
+// The sort key of a row's name: each folder component after a 2, the file
+// name after a 1 (so the files of a folder come before its subfolders, and a
+// heading row, with an empty file name, before its files), letters lowered;
+// names hold no bytes below 0x20, so the markers sort first.
+std::string PathKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size() + 4);
     size_t start = 0, cut;
+    auto put = [&](std::string_view part) {
+        for (char c : part)
+            key += char(std::tolower(static_cast<unsigned char>(c)));
+    };
     while ((cut = name.find('\\', start)) != std::string_view::npos) {
-        parts.push_back(name.substr(start, cut - start));
+        key += '\x02';
+        put(name.substr(start, cut - start));
         start = cut + 1;
     }
-    file = name.substr(start);
-    return parts;
-}
-
-bool PathLess(const std::string &a, const std::string &b) {
-    std::string_view fa, fb;
-    std::vector<std::string_view> da = FolderParts(a, fa), db = FolderParts(b, fb);
-    for (size_t i = 0; i < da.size() && i < db.size(); ++i)
-        if (int c = CompareNoCaseThenBytes(da[i], db[i]); c != 0)
-            return c < 0;
-    if (da.size() != db.size())
-        return da.size() < db.size();
-    return CompareNoCaseThenBytes(fa, fb) < 0;
+    key += '\x01';
+    put(name.substr(start));
+    return key;
 }
 
 struct TreeWalk {
     CompareList &list;
     const CompareOptions &options;
-    std::map<std::string, size_t> index; // relative name -> row
+    std::unordered_map<std::string, size_t> index; // relative name -> row
     bool right = false;
     std::string root;
     int64_t precision = 0;
@@ -151,7 +135,7 @@ struct TreeWalk {
         std::string dir = prefix.empty() ? root : root + "\\" + prefix.substr(0, prefix.size() - 1);
         TFindEntry e;
         std::vector<std::string> subdirs;
-        FindFirstEntry(dir + "\\*.*", 0x37, e);
+        FindFirstEntry(dir + "\\*.*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
         if (FsError != 0 && FsError != 2 && FsError != 18)
             list.leftOut.emplace_back(dir, FsErrorText(FsError));
         bool more = FsError == 0;
@@ -195,9 +179,26 @@ void InsertDirectoryRows(CompareList &list) {
                                                       0x10, 0, uint16_t(depth));
         list.rows.push_back(std::move(row));
     }
-    std::stable_sort(list.rows.begin(), list.rows.end(), [](const auto &a, const auto &b) {
-        return PathLess(a->GetNameText(), b->GetNameText());
+    // Without regard to case first, then by bytes, so that case variants
+    // stand side by side and both stay.
+    struct Keyed {
+        std::string folded;
+        std::unique_ptr<tCompareFileItem> row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.rows.size());
+    for (auto &row : list.rows) {
+        const std::string &name = row->GetNameText();
+        keyed.push_back({PathKey(name), std::move(row)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (int c = a.folded.compare(b.folded); c != 0)
+            return c < 0;
+        // Equal folded keys have their separators in the same places.
+        return a.row->GetNameText() < b.row->GetNameText();
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list.rows[i] = std::move(keyed[i].row);
 }
 
 } // namespace
@@ -432,6 +433,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
     list->rightPath = strip(rightPath);
     list->precisionNs = std::max(TimePrecisionOf(list->leftPath), TimePrecisionOf(list->rightPath));
     TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
+    walk.index.reserve(1 << 16);
     for (int side = 1; side <= 2; ++side) {
         walk.right = side == 2;
         walk.root = side == 1 ? list->leftPath : list->rightPath;

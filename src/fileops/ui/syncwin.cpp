@@ -1,7 +1,7 @@
 #include "fileops/ui/syncwin.h"
 
-#include "fileops/opshelpers.h"
 #include "fileops/opsettings.h"
+#include "fileops/opshelpers.h"
 #include "fileops/sync.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
@@ -60,7 +60,8 @@ QPushButton *Toggle(const char *caption, int hint) {
 }
 
 std::string StampText(uint32_t stamp) {
-    return stamp == 0xFFFFFFFFu ? "   ?" : FormatDosDate(stamp, true) + " " + FormatDosTime(stamp, false);
+    return stamp == 0xFFFFFFFFu ? "   ?"
+                                : FormatDosDate(stamp, true) + " " + FormatDosTime(stamp, false);
 }
 
 const char *SignOf(const tCompareFileItem &row) {
@@ -224,8 +225,8 @@ void TCmpForm::SaveSettings() const {
                       (IgnoreDates->isChecked() ? 4 : 0) | (AsymmetricBox->isChecked() ? 8 : 0);
     WritePrivateProfileString("Configuration", "SyncFlags", std::to_string(flags).c_str(),
                               MainIniPath);
-    WritePrivateProfileString("Configuration", "SyncButtons",
-                              std::to_string(ShowButtons()).c_str(), MainIniPath);
+    WritePrivateProfileString("Configuration", "SyncButtons", std::to_string(ShowButtons()).c_str(),
+                              MainIniPath);
 }
 
 int TCmpForm::ShowButtons() const {
@@ -283,7 +284,7 @@ tCompareFileItem *TCmpForm::RowOf(QTreeWidgetItem *item) {
         return nullptr;
     const int index = item->data(0, Qt::UserRole).toInt();
     return index >= 0 && size_t(index) < list_->rows.size() ? list_->rows[size_t(index)].get()
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
@@ -295,8 +296,8 @@ void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
         item->setFirstColumnSpanned(true);
         return;
     }
-    QColor colour = row->NewerSide == 1   ? QColor(0, 128, 0)
-                    : row->NewerSide == 2 ? QColor(0, 0, 255)
+    QColor colour = row->NewerSide == 1     ? QColor(0, 128, 0)
+                    : row->NewerSide == 2   ? QColor(0, 0, 255)
                     : row->ContentState < 1 ? palette().color(QPalette::Text)
                                             : QColor(255, 0, 0);
     if (row->CompareSide & CS_LEFT) {
@@ -347,8 +348,8 @@ void TCmpForm::RowDoubleClicked(QTreeWidgetItem *item, int column) {
 bool TCmpForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == ResultBox && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                Qt::AltModifier)) == 0;
+        const bool plain =
+            (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
         if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Insert)) {
             QTreeWidgetItem *item = ResultBox->currentItem();
             if (tCompareFileItem *row = RowOf(item)) {
@@ -389,7 +390,8 @@ void TCmpForm::DeleteSelected(int side) {
         }
     if (count == 0)
         return;
-    const bool recycle = UseTrash.Read() != ((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+    const bool recycle =
+        UseTrash.Read() != ((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
     const std::string text = TextById(side == 1 ? kTextLeft : kTextRight) +
                              FormatTextArgs(TextById(kTextDeleteSelected), count);
     if (MessageBox(Handle(), text, TextById(kTextDeleteCaption), MB_YESNO | MB_ICONQUESTION) !=
@@ -439,7 +441,8 @@ void TCmpForm::SyncClick() {
     }
     TForm2 box(this);
     auto caption = [](int id, int count, int64_t bytes) {
-        return Q(FormatTextArgs(TextById(id), count) + std::to_string(bytes) + TextById(kTextBytes));
+        return Q(FormatTextArgs(TextById(id), count) + std::to_string(bytes) +
+                 TextById(kTextBytes));
     };
     box.LeftCheck->setText(caption(kTextCopyLeftToRight, counts.toRight, counts.bytesToRight));
     box.RightCheck->setText(caption(kTextCopyRightToLeft, counts.toLeft, counts.bytesToLeft));
