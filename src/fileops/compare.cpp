@@ -40,6 +40,11 @@ int CompareDos(uint32_t a, uint32_t b) {
     return CompareDosTimes(uint16_t(a >> 16), uint16_t(a), uint16_t(b >> 16), uint16_t(b));
 }
 
+// Letters A-Z lowered whatever the locale (bytes of UTF-8 names stay).
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 // The sort key of a row's name: each folder component after a 2, the file
 // name after a 1 (so the files of a folder come before its subfolders, and a
 // heading row, with an empty file name, before its files), letters lowered;
@@ -50,7 +55,7 @@ std::string PathKey(std::string_view name) {
     size_t start = 0, cut;
     auto put = [&](std::string_view part) {
         for (char c : part)
-            key += char(std::tolower(static_cast<unsigned char>(c)));
+            key += AsciiLower(c);
     };
     while ((cut = name.find('\\', start)) != std::string_view::npos) {
         key += '\x02';
@@ -341,7 +346,7 @@ int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> 
         p.top = 0;
         std::string path = p.path;
         for (char &c : path)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
+            c = AsciiLower(c);
         if (path.empty() || path.back() != '\\')
             path += '\\';
         p.pathCaption = TextById(kTextComparison) + path + p.mask;
