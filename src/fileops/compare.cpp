@@ -444,7 +444,8 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
         walk.root = side == 1 ? list->leftPath : list->rightPath;
         if (!DirExists(walk.root)) {
             list->invalidSide = side;
-            MessageBox(options.owner, TextById(side == 1 ? kTextLeftInvalid : kTextRightInvalid),
+            MessageBox(options.owner,
+                       side == 1 ? TextById(kTextLeftInvalid) : TextById(kTextRightInvalid),
                        "Quorvane", MB_OK | MB_ICONEXCLAMATION);
             list->rows.clear();
             return list;

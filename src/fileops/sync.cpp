@@ -81,8 +81,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
         if (Shown(request.shown, i) && list.rows[i]->SyncAction == action)
             total += int64_t(direction == 1 ? list.rows[i]->Size() : list.rows[i]->RightSize());
     if (progress) {
-        ShowProgressCaption(progress,
-                            TextById(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
+        ShowProgressCaption(progress, direction == 1 ? TextById(kTextLeftToRight)
+                                                     : TextById(kTextRightToLeft));
         SetProgressTotal(progress, total);
     }
     for (size_t i = 0; i < list.rows.size(); ++i) {

@@ -51,11 +51,11 @@ QString Q(const std::string &s) {
     return QString::fromStdString(s);
 }
 
-QPushButton *Toggle(const char *caption, int hint) {
+QPushButton *Toggle(const char *caption, const std::string &hint) {
     auto *b = new QPushButton(caption);
     b->setCheckable(true);
     b->setChecked(true);
-    b->setToolTip(Q(TextById(hint)));
+    b->setToolTip(Q(hint));
     return b;
 }
 
@@ -135,12 +135,12 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     SubdirBox = new QCheckBox("&Subdirs");
     contentbox = new QCheckBox("&by content");
     IgnoreDates = new QCheckBox("&ignore date");
-    LRShown = Toggle("->", kTextHintLeftToRight);
-    EQShown = Toggle("=", kTextHintEqual);
-    NOTEQSHOWN = Toggle("!=", kTextHintUnequal);
-    RLShown = Toggle("<-", kTextHintRightToLeft);
-    DupShown = Toggle("duplicates", kTextHintBoth);
-    SingShown = Toggle("singles", kTextHintSingle);
+    LRShown = Toggle("->", TextById(kTextHintLeftToRight));
+    EQShown = Toggle("=", TextById(kTextHintEqual));
+    NOTEQSHOWN = Toggle("!=", TextById(kTextHintUnequal));
+    RLShown = Toggle("<-", TextById(kTextHintRightToLeft));
+    DupShown = Toggle("duplicates", TextById(kTextHintBoth));
+    SingShown = Toggle("singles", TextById(kTextHintSingle));
     SyncButton = new QPushButton("S&ynchronize...");
     SyncButton->setEnabled(false);
     CloseButton = new QPushButton("Close");
@@ -392,7 +392,7 @@ void TCmpForm::DeleteSelected(int side) {
         return;
     const bool recycle =
         UseTrash.Read() != ((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-    const std::string text = TextById(side == 1 ? kTextLeft : kTextRight) +
+    const std::string text = (side == 1 ? TextById(kTextLeft) : TextById(kTextRight)) +
                              FormatTextArgs(TextById(kTextDeleteSelected), count);
     if (MessageBox(Handle(), text, TextById(kTextDeleteCaption), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
@@ -440,12 +440,13 @@ void TCmpForm::SyncClick() {
         return;
     }
     TForm2 box(this);
-    auto caption = [](int id, int count, int64_t bytes) {
-        return Q(FormatTextArgs(TextById(id), count) + std::to_string(bytes) +
-                 TextById(kTextBytes));
+    auto caption = [](const std::string &format, int count, int64_t bytes) {
+        return Q(FormatTextArgs(format, count) + std::to_string(bytes) + TextById(kTextBytes));
     };
-    box.LeftCheck->setText(caption(kTextCopyLeftToRight, counts.toRight, counts.bytesToRight));
-    box.RightCheck->setText(caption(kTextCopyRightToLeft, counts.toLeft, counts.bytesToLeft));
+    box.LeftCheck->setText(
+        caption(TextById(kTextCopyLeftToRight), counts.toRight, counts.bytesToRight));
+    box.RightCheck->setText(
+        caption(TextById(kTextCopyRightToLeft), counts.toLeft, counts.bytesToLeft));
     box.DeleteCheck->setText(Q(FormatTextArgs(TextById(kTextDeleteRightCount), counts.deletes)));
     box.LeftCheck->setChecked(counts.toRight > 0);
     box.LeftCheck->setEnabled(counts.toRight > 0);
