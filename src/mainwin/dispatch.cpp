@@ -5,9 +5,11 @@
 
 #include "mainwin/mainwin.h"
 
+#include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
+#include "fileops/ui/syncwin.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dirsizes.h"
 #include "mainwin/editfiles.h"
@@ -211,6 +213,35 @@ void MultiRename(TQORVANMAIN &w, const Row &, int32_t) {
 void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunSplitFile(w.Handle());
+}
+
+// Quick compares of the two panels: mark the newer files, or also hide the
+// files that are the same on both sides.
+void CompareDirs(TQORVANMAIN &w, const Row &, int32_t) {
+    CompareDirectories(w.Handle());
+    for (int side : {LeftSide, RightSide})
+        UpdateSizeLine(side);
+}
+
+void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
+    CompareDirectoriesHideEqual(
+        w.Handle(), [&w](int side) { w.RefreshPanels(unsigned(RefreshBitOfSide[side]), 0); });
+    for (int side : {LeftSide, RightSide})
+        UpdateSizeLine(side);
+}
+
+// The synchronise window over the folders of both panels (local folders
+// only so far: archives and connections wait for their side of it).
+void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
+    const std::string left = GetPanelFullPath(LeftSide), right = GetPanelFullPath(RightSide);
+    if (IsConnectionPanel(LeftSide) || IsConnectionPanel(RightSide) || !DirExists(left) ||
+        !DirExists(right)) {
+        NotImplemented();
+        return;
+    }
+    InstallCopyEngineHooks();
+    ShowSyncDirs(w.Handle(), left, right);
+    w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
 }
 
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -493,6 +524,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_Edit, [](TQORVANMAIN &w, const Row &, int32_t) { EditFile(w); }},
     {cm_CopyFullNamesToClip,
      [](TQORVANMAIN &w, const Row &, int32_t) { CopyNamesToClipboardCommand(w, true); }},
+    {cm_CompareDirs, CompareDirs},
+    {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
+    {cm_SyncDirs, SyncDirs},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -509,8 +543,7 @@ constexpr int kPendingCommands[] = {
     // the hotlist and the history menu
     cm_DirectoryHotlist, cm_DirectoryHistory,
     // the panels' directories and comparing them
-    cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs, cm_CompareFilesByContent,
-    cm_TransferLeft, cm_TransferRight,
+    cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,

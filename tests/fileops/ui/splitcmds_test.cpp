@@ -108,23 +108,6 @@ class SplitCommandTest : public ::testing::Test {
     std::string Names(const std::string &name) {
         return qvtest::Shell("ls -A '" + dir + "/" + name + "' | tr '\\n' ' '");
     }
-    // Runs `act` on the next active modal form of type T once it shows.
-    template <typename T> void OnForm(std::function<void(T *)> act, int tries = 0) {
-        QTimer::singleShot(30, [=, this] {
-            T *form = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *t = qobject_cast<T *>(w); t != nullptr && t->isVisible())
-                    form = t;
-            if (form != nullptr && !form->isActiveWindow())
-                form->activateWindow();
-            if (form == nullptr || !form->isActiveWindow()) {
-                if (tries < 200)
-                    OnForm<T>(act, tries + 1);
-                return;
-            }
-            act(form);
-        });
-    }
 };
 
 TEST_F(SplitCommandTest, SplitWithAPartSizeTypedIntoTheBoxAndEnter) {

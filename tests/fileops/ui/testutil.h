@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
 
+#include <functional>
 #include <string>
 
 // The application of the test run, made on first use (offscreen platform).
@@ -13,3 +15,22 @@ QApplication *App();
 // "config" folder holds the program's settings; the drives and the file
 // system layer are set up afresh. "" when the folder cannot be made.
 std::string StartWindowTest(const std::string &prefix);
+
+// Runs `act` on the next active modal form of type T once it shows (the
+// test's way of answering a dialog the code under test opens).
+template <typename T> void OnForm(std::function<void(T *)> act, int tries = 0) {
+    QTimer::singleShot(30, [=] {
+        T *form = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t != nullptr && t->isVisible())
+                form = t;
+        if (form != nullptr && !form->isActiveWindow())
+            form->activateWindow();
+        if (form == nullptr || !form->isActiveWindow()) {
+            if (tries < 200)
+                OnForm<T>(act, tries + 1);
+            return;
+        }
+        act(form);
+    });
+}

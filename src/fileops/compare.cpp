@@ -1,0 +1,494 @@
+#include "fileops/compare.h"
+
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "platform/core/dialogs.h"
+#include "shared/filesys.h"
+#include "shared/masks.h"
+#include "shared/numdate.h"
+#include "shared/texts.h"
+
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kTextFilesLookIdentical = 117;
+constexpr int kTextLeftNotFound = 1311;
+constexpr int kTextRightNotFound = 1312;
+constexpr int kTextIdentical = 1313;
+constexpr int kTextDifferent = 1337;
+constexpr int kTextCompare = 1338;
+constexpr int kTextLeftInvalid = 1322;
+constexpr int kTextRightInvalid = 1323;
+
+constexpr int64_t kFatPrecisionNs = 2'000'000'000;
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+
+std::string LastComponent(const std::string &name) {
+    size_t cut = name.rfind('\\');
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+int CompareDos(uint32_t a, uint32_t b) {
+    return CompareDosTimes(uint16_t(a >> 16), uint16_t(a), uint16_t(b >> 16), uint16_t(b));
+}
+
+// Letters A-Z lowered whatever the locale (bytes of UTF-8 names stay).
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// The sort key of a row's name: each folder component after a 2, the file
+// name after a 1 (so the files of a folder come before its subfolders, and a
+// heading row, with an empty file name, before its files), letters lowered;
+// names hold no bytes below 0x20, so the markers sort first.
+std::string PathKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size() + 4);
+    size_t start = 0, cut;
+    auto put = [&](std::string_view part) {
+        for (char c : part)
+            key += AsciiLower(c);
+    };
+    while ((cut = name.find('\\', start)) != std::string_view::npos) {
+        key += '\x02';
+        put(name.substr(start, cut - start));
+        start = cut + 1;
+    }
+    key += '\x01';
+    put(name.substr(start));
+    return key;
+}
+
+struct TreeWalk {
+    CompareList &list;
+    const CompareOptions &options;
+    std::unordered_map<std::string, size_t> index; // relative name -> row
+    bool right = false;
+    std::string root;
+    int64_t precision = 0;
+
+    bool Escaped() {
+        if (EscapePressed(options.owner))
+            list.aborted = true;
+        return list.aborted;
+    }
+
+    void Add(const std::string &rel, const TFindEntry &e, int depth) {
+        auto found = index.find(rel);
+        if (!right || found == index.end()) {
+            auto row = std::make_unique<tCompareFileItem>(
+                rel, "", e.SizeLow(), e.SizeHigh(), e.Time, int32_t(list.rows.size()),
+                uint8_t(e.Attr & ~0x10), 0, uint16_t(depth));
+            row->ModTimeNs = e.MTimeNs;
+            row->IsLink = e.IsLink;
+            row->FirstFileTime = e.FileTime;
+            if (!right) {
+                row->CompareSide = row->NewerSide = row->SyncAction = CS_LEFT;
+            } else {
+                row->CompareSide = row->NewerSide = row->SyncAction = CS_RIGHT;
+                row->RightSizeLow = e.SizeLow();
+                row->RightSizeHigh = e.SizeHigh();
+                row->RightDateTime = e.Time;
+                row->RightModTimeNs = e.MTimeNs;
+                row->RightAttr = e.AttrWord;
+                row->RightNumber = row->Number;
+                row->SecondFileTime = e.FileTime;
+            }
+            index.emplace(rel, list.rows.size());
+            list.rows.push_back(std::move(row));
+            return;
+        }
+        tCompareFileItem &row = *list.rows[found->second];
+        row.RightSizeLow = e.SizeLow();
+        row.RightSizeHigh = e.SizeHigh();
+        row.RightDateTime = e.Time;
+        row.RightModTimeNs = e.MTimeNs;
+        row.RightAttr = e.AttrWord;
+        row.RightNumber = int32_t(list.rows.size());
+        row.SecondFileTime = e.FileTime;
+        row.CompareSide = CS_BOTH;
+        bool sameDate = options.ignoreDates;
+        int newer = 0;
+        if (!sameDate) {
+            if (row.ModTimeNs != tfileitem::kNoModTime && e.MTimeNs != tfileitem::kNoModTime)
+                newer = CompareTimesNs(row.ModTimeNs, e.MTimeNs, precision);
+            else if (row.DateTime == 0xFFFFFFFFu || e.Time == 0xFFFFFFFFu)
+                newer = 0;
+            else
+                newer = CompareDos(row.DateTime, e.Time);
+            sameDate = newer == 0;
+        }
+        if (sameDate) {
+            row.NewerSide = 0;
+            row.ContentState = row.Size() != row.RightSize() ? CT_SIZES_DIFFER : CT_NOT_COMPARED;
+        } else {
+            row.NewerSide = newer > 0 ? 1 : 2;
+        }
+        row.SyncAction = row.NewerSide;
+    }
+
+    // The files of one folder, then (when asked) its subfolders.
+    void Folder(const std::string &prefix, int depth) {
+        std::string dir = prefix.empty() ? root : root + "\\" + prefix.substr(0, prefix.size() - 1);
+        TFindEntry e;
+        std::vector<std::string> subdirs;
+        FindFirstEntry(dir + "\\*.*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
+        if (FsError != 0 && FsError != 2 && FsError != 18)
+            list.leftOut.emplace_back(dir, FsErrorText(FsError));
+        bool more = FsError == 0;
+        while (more && !Escaped()) {
+            const std::string &name = e.Name;
+            if (name != "." && name != "..") {
+                if (!IsPlainRelativeName(name) || name.find('\\') != std::string::npos) {
+                    list.leftOut.emplace_back(dir + "\\" + name, "name cannot be used here");
+                } else if ((e.Attr & 0x10) != 0 && !e.IsLink) {
+                    subdirs.push_back(name);
+                } else if (MatchMaskList(options.mask, name)) {
+                    Add(prefix + name, e, depth);
+                }
+            }
+            FindNextEntry(e);
+            if (FsError != 0 && FsError != 18)
+                list.leftOut.emplace_back(dir, FsErrorText(FsError));
+            more = FsError == 0;
+        }
+        FindCloseEntry(e);
+        if (!options.subdirs)
+            return;
+        for (const std::string &sub : subdirs) {
+            if (Escaped())
+                return;
+            Folder(prefix + sub + "\\", depth + 1);
+        }
+    }
+};
+
+void InsertDirectoryRows(CompareList &list) {
+    std::map<std::string, int> dirs; // folder part -> depth of its files
+    for (const auto &row : list.rows) {
+        const std::string &name = row->GetNameText();
+        size_t cut = name.rfind('\\');
+        if (cut != std::string::npos)
+            dirs.emplace(name.substr(0, cut + 1), row->Group);
+    }
+    for (const auto &[dir, depth] : dirs) {
+        auto row = std::make_unique<tCompareFileItem>(dir, "", 0, 0, 0, int32_t(list.rows.size()),
+                                                      0x10, 0, uint16_t(depth));
+        list.rows.push_back(std::move(row));
+    }
+    // Without regard to case first, then by bytes, so that case variants
+    // stand side by side and both stay.
+    struct Keyed {
+        std::string folded;
+        std::unique_ptr<tCompareFileItem> row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.rows.size());
+    for (auto &row : list.rows) {
+        const std::string &name = row->GetNameText();
+        keyed.push_back({PathKey(name), std::move(row)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (int c = a.folded.compare(b.folded); c != 0)
+            return c < 0;
+        // Equal folded keys have their separators in the same places.
+        return a.row->GetNameText() < b.row->GetNameText();
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list.rows[i] = std::move(keyed[i].row);
+}
+
+} // namespace
+
+int64_t TimePrecisionOf(const std::string &programDir) {
+    std::string linux;
+    struct statfs fs {};
+    if (!FsToLinux(programDir, linux) || ::statfs(linux.c_str(), &fs) != 0)
+        return 0;
+    long type = long(fs.f_type);
+    return type == kMsdosMagic || type == kExfatMagic ? kFatPrecisionNs : 0;
+}
+
+int CompareTimesNs(int64_t a, int64_t b, int64_t precisionNs) {
+    int64_t d = a - b;
+    if (d <= precisionNs && -d <= precisionNs)
+        return 0;
+    return d > 0 ? 1 : -1;
+}
+
+int CompareEntryTimes(const tfileitem &a, const tfileitem &b, int64_t precisionNs) {
+    if (a.ModTimeNs != tfileitem::kNoModTime && b.ModTimeNs != tfileitem::kNoModTime)
+        return CompareTimesNs(a.ModTimeNs, b.ModTimeNs, precisionNs);
+    auto stamp = [](uint32_t t) { return (t & 0xFFFF) == 0xC000 ? t & 0xFFFF0000u : t; };
+    int c = CompareDos(stamp(a.DateTime), stamp(b.DateTime));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::vector<int> NewerOrMissingFiles(tfilecollection &side, tfilecollection &other,
+                                     int64_t precisionNs) {
+    std::multimap<std::string, tfileitem *> byName;
+    for (int i = 0; i < other.Count(); ++i)
+        if (!other.At(i)->IsDirectory())
+            byName.emplace(LastComponent(other.At(i)->GetNameText()), other.At(i));
+    std::vector<int> rows;
+    for (int i = 0; i < side.Count(); ++i) {
+        tfileitem &item = *side.At(i);
+        if (item.IsDirectory())
+            continue;
+        bool covered = false;
+        auto [from, to] = byName.equal_range(LastComponent(item.GetNameText()));
+        for (auto it = from; it != to && !covered; ++it) {
+            int c = CompareEntryTimes(item, *it->second, precisionNs);
+            covered = c < 0 || (c == 0 && item.Size() == it->second->Size());
+        }
+        if (!covered)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precisionNs) {
+    int marked = 0;
+    for (int j = 0; j < side.Count();) {
+        tfileitem &item = *side.At(j);
+        if (item.IsDirectory()) {
+            ++j;
+            continue;
+        }
+        int verdict = 1; // 1 newer or alone, 0 equal, -1 older
+        int equalAt = -1;
+        for (int k = 0; k < other.Count(); ++k) {
+            tfileitem &o = *other.At(k);
+            if (o.IsDirectory() || o.GetNameText() != item.GetNameText())
+                continue;
+            int c = CompareEntryTimes(item, o, precisionNs);
+            if (c < 0) {
+                verdict = -1;
+                break;
+            }
+            if (c == 0 && o.Size() == item.Size()) {
+                verdict = 0;
+                equalAt = k;
+                break;
+            }
+        }
+        if (verdict == 0) {
+            other.FreeAt(equalAt);
+            side.FreeAt(j);
+            continue;
+        }
+        if (verdict < 0) {
+            item.Attr &= ~0x80;
+        } else {
+            item.Attr |= 0x80;
+            ++marked;
+        }
+        ++j;
+    }
+    return marked;
+}
+
+int CompareDirectories(HWND owner) {
+    int total = 0;
+    const int64_t precision =
+        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    for (int side : {SourceSide, 1 - SourceSide}) {
+        if (!Panels[side].collection || !Panels[1 - side].collection)
+            continue;
+        tfilecollection &list = *Panels[side].collection;
+        for (int i = 0; i < list.Count(); ++i)
+            SelectPanelItem(side, false, i);
+        std::vector<int> rows = NewerOrMissingFiles(list, *Panels[1 - side].collection, precision);
+        for (int i : rows)
+            SelectPanelItem(side, true, i);
+        total += int(rows.size());
+    }
+    if (total == 0)
+        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+    return total;
+}
+
+int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> &reread) {
+    constexpr int kTextComparison = 23;
+    for (int side : {LeftSide, RightSide})
+        if (Panels[side].storedChecksum == 0 && reread)
+            reread(side);
+    for (int side : {LeftSide, RightSide})
+        if (!Panels[side].collection)
+            return 0;
+    const int64_t precision =
+        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    int total = 0;
+    for (int side : {SourceSide, 1 - SourceSide}) {
+        Panels[side].storedChecksum = 0;
+        total += HideEqualFiles(*Panels[side].collection, *Panels[1 - side].collection, precision);
+    }
+    for (int side : {LeftSide, RightSide}) {
+        PanelState &p = Panels[side];
+        tfilecollection &list = *p.collection;
+        p.selected.assign(size_t(list.Count()), 0);
+        for (int i = 0; i < list.Count(); ++i) {
+            tfileitem &e = *list.At(i);
+            if (e.Attr & 0x80) {
+                p.selected[size_t(i)] = 1;
+                e.Attr &= ~0x80;
+            }
+        }
+        p.caret = 0;
+        p.top = 0;
+        std::string path = p.path;
+        for (char &c : path)
+            c = AsciiLower(c);
+        if (path.empty() || path.back() != '\\')
+            path += '\\';
+        p.pathCaption = TextById(kTextComparison) + path + p.mask;
+        Host().ListRefilled(side);
+        Host().CaptionsChanged(side);
+    }
+    if (total == 0)
+        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+    return total;
+}
+
+int CompareFilesReport(HWND owner, const std::string &first, const std::string &second,
+                       int deleteFlags) {
+    int result = CompareFilesBinary(first, second, owner, true, false);
+    int text = result == 0                    ? kTextIdentical
+               : result == -1                 ? kTextLeftNotFound
+               : result == -2                 ? kTextRightNotFound
+               : (result == 1 || result == 2) ? kTextDifferent
+                                              : 0;
+    if (text != 0)
+        MessageBox(owner, TextById(text), TextById(kTextCompare), MB_OK);
+    if (deleteFlags & 1)
+        EraseFile(first, false);
+    if (deleteFlags & 2)
+        EraseFile(second, false);
+    return result;
+}
+
+bool IsPlainRelativeName(const std::string &name) {
+    if (name.empty())
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('\\', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        for (unsigned char c : part)
+            if (c < 0x20 || c == 0x7F || c == '/' || c == ':')
+                return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int64_t TextSizeWithoutCR(const std::string &path) {
+    std::string linux;
+    if (!FsToLinux(path, linux))
+        return -1;
+    FILE *f = std::fopen(linux.c_str(), "rb");
+    if (!f)
+        return -1;
+    char buf[32768];
+    int64_t size = 0, crlf = 0;
+    bool lastCr = false, binary = false;
+    size_t got;
+    int blocks = 0;
+    while (!binary && (got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = buf[i];
+            if (c == '\0') {
+                binary = true;
+                break;
+            }
+            if (c == '\n' && lastCr)
+                ++crlf;
+            lastCr = c == '\r';
+        }
+        size += int64_t(got);
+        if (++blocks % 16 == 0 && EscapePressed(0))
+            binary = true;
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return binary || failed ? -1 : size - crlf;
+}
+
+std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std::string &rightPath,
+                                          const CompareOptions &options) {
+    auto list = std::make_unique<CompareList>();
+    auto strip = [](std::string p) {
+        while (p.size() > 3 && p.back() == '\\')
+            p.pop_back();
+        return p;
+    };
+    list->leftPath = strip(leftPath);
+    list->rightPath = strip(rightPath);
+    list->precisionNs = std::max(TimePrecisionOf(list->leftPath), TimePrecisionOf(list->rightPath));
+    TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
+    walk.index.reserve(1 << 16);
+    for (int side = 1; side <= 2; ++side) {
+        walk.right = side == 2;
+        walk.root = side == 1 ? list->leftPath : list->rightPath;
+        if (!DirExists(walk.root)) {
+            list->invalidSide = side;
+            MessageBox(options.owner,
+                       side == 1 ? TextById(kTextLeftInvalid) : TextById(kTextRightInvalid),
+                       "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+            list->rows.clear();
+            return list;
+        }
+        walk.Folder("", 0);
+        if (list->aborted) {
+            list->rows.clear();
+            return list;
+        }
+    }
+    if (options.asymmetric)
+        for (auto &row : list->rows) {
+            if (row->CompareSide == CS_RIGHT)
+                row->SyncAction = SA_DELETE_RIGHT;
+            else if (row->CompareSide == CS_BOTH && row->SyncAction == SA_COPY_LEFT)
+                row->SyncAction = SA_NONE;
+        }
+    InsertDirectoryRows(*list);
+    if (options.byContent)
+        CompareContentsOfList(*list, options.owner);
+    for (auto &row : list->rows)
+        if (row->ContentState == CT_NOT_COMPARED && !options.byContent)
+            row->ContentState = CT_EQUAL;
+    return list;
+}
+
+bool CompareContentsOfList(CompareList &list, HWND owner) {
+    bool changed = false;
+    for (auto &row : list.rows) {
+        if (row->CompareSide != CS_BOTH || row->NewerSide != 0 ||
+            row->ContentState != CT_NOT_COMPARED)
+            continue;
+        int r =
+            CompareFilesBinary(list.leftPath + "\\" + row->GetNameText(),
+                               list.rightPath + "\\" + row->RightFileName(), owner, true, false);
+        if (r == -3) {
+            list.aborted = true;
+            break;
+        }
+        if (r == 0 || r == 1 || r == 2) {
+            row->ContentState = r == 0 ? CT_EQUAL : CT_DIFFERENT;
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,498 @@
+#include "fileops/ui/syncwin.h"
+
+#include "fileops/opsettings.h"
+#include "fileops/opshelpers.h"
+#include "fileops/sync.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/profile.h"
+#include "shared/filesys.h"
+#include "shared/numdate.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTextHeader = 1315;
+constexpr int kTextHintLeftToRight = 1316;
+constexpr int kTextHintEqual = 1317;
+constexpr int kTextHintRightToLeft = 1318;
+constexpr int kTextHintBoth = 1319;
+constexpr int kTextHintSingle = 1320;
+constexpr int kTextFilesFound = 1321;
+constexpr int kTextSynchronize = 1327;
+constexpr int kTextCopyLeftToRight = 1328;
+constexpr int kTextCopyRightToLeft = 1329;
+constexpr int kTextBytes = 1330;
+constexpr int kTextLeft = 1331;
+constexpr int kTextRight = 1332;
+constexpr int kTextConfirmOverwrites = 1334;
+constexpr int kTextHintUnequal = 1353;
+constexpr int kTextDeleteRightCount = 1440;
+constexpr int kTextDeleteSelected = 8;
+constexpr int kTextDeleteCaption = 666;
+constexpr int kTextStart = 9762;
+
+QString Q(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+QPushButton *Toggle(const char *caption, const std::string &hint) {
+    auto *b = new QPushButton(caption);
+    b->setCheckable(true);
+    b->setChecked(true);
+    b->setToolTip(Q(hint));
+    return b;
+}
+
+std::string StampText(uint32_t stamp) {
+    return stamp == 0xFFFFFFFFu ? "   ?"
+                                : FormatDosDate(stamp, true) + " " + FormatDosTime(stamp, false);
+}
+
+const char *SignOf(const tCompareFileItem &row) {
+    switch (row.SyncAction) {
+    case SA_COPY_RIGHT:
+        return "->";
+    case SA_COPY_LEFT:
+        return "<-";
+    case SA_DELETE_RIGHT:
+        return "X";
+    default:
+        break;
+    }
+    if (row.NewerSide != 0)
+        return "[ ]";
+    if (row.ContentState == CT_NOT_COMPARED)
+        return "?";
+    if (row.ContentState > 1)
+        return "!=";
+    return row.ContentState < 0 ? "=TXT" : "=";
+}
+
+std::string LastPart(const std::string &name) {
+    size_t cut = name.rfind('\\');
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
+    setWindowTitle(Q(TextById(kTextSynchronize)));
+    HelpContext = 500;
+    LeftCheck = new QCheckBox;
+    LeftEdit = new QLineEdit;
+    LeftEdit->setMaxLength(259);
+    RightCheck = new QCheckBox;
+    RightEdit = new QLineEdit;
+    RightEdit->setMaxLength(259);
+    DeleteCheck = new QCheckBox;
+    ConfirmCheck = new QCheckBox(Q(TextById(kTextConfirmOverwrites)));
+    Button1 = new QPushButton("OK");
+    Button2 = new QPushButton("Cancel");
+    Button1->setDefault(true);
+    SetButtonResult(Button1, mrOk);
+    SetButtonResult(Button2, mrCancel);
+    auto *v = new QVBoxLayout(this);
+    for (QWidget *w : {static_cast<QWidget *>(LeftCheck), static_cast<QWidget *>(LeftEdit),
+                       static_cast<QWidget *>(RightCheck), static_cast<QWidget *>(RightEdit),
+                       static_cast<QWidget *>(DeleteCheck), static_cast<QWidget *>(ConfirmCheck)})
+        v->addWidget(w);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    v->addLayout(buttons);
+}
+
+TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
+    setWindowTitle("Synchronize directories");
+    HelpContext = 490;
+    LeftEdit = new QLineEdit;
+    LeftEdit->setMaxLength(259);
+    RightEdit = new QLineEdit;
+    RightEdit->setMaxLength(259);
+    WildCards = new QComboBox;
+    WildCards->setEditable(true);
+    WildCards->setEditText("*.*");
+    CompareButton = new QPushButton("&Compare");
+    CompareButton->setDefault(true);
+    AsymmetricBox = new QCheckBox("&Asymmetric");
+    SubdirBox = new QCheckBox("&Subdirs");
+    contentbox = new QCheckBox("&by content");
+    IgnoreDates = new QCheckBox("&ignore date");
+    LRShown = Toggle("->", TextById(kTextHintLeftToRight));
+    EQShown = Toggle("=", TextById(kTextHintEqual));
+    NOTEQSHOWN = Toggle("!=", TextById(kTextHintUnequal));
+    RLShown = Toggle("<-", TextById(kTextHintRightToLeft));
+    DupShown = Toggle("duplicates", TextById(kTextHintBoth));
+    SingShown = Toggle("singles", TextById(kTextHintSingle));
+    SyncButton = new QPushButton("S&ynchronize...");
+    SyncButton->setEnabled(false);
+    CloseButton = new QPushButton("Close");
+    ResultBox = new QTreeWidget;
+    ResultBox->setRootIsDecorated(false);
+    ResultBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ResultBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    QStringList headers;
+    for (const QString &h : Q(TextById(kTextHeader)).split(';'))
+        headers << h;
+    ResultBox->setHeaderLabels(headers);
+    ResultBox->installEventFilter(this);
+    StatusBar1 = new QLabel(Q(TextById(kTextStart)));
+    StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(LeftEdit, 1);
+    top->addWidget(WildCards);
+    top->addWidget(RightEdit, 1);
+    auto *options = new QHBoxLayout;
+    options->addWidget(CompareButton);
+    for (QWidget *w : {static_cast<QWidget *>(AsymmetricBox), static_cast<QWidget *>(SubdirBox),
+                       static_cast<QWidget *>(contentbox), static_cast<QWidget *>(IgnoreDates)})
+        options->addWidget(w);
+    options->addWidget(new QLabel("Show:"));
+    for (QPushButton *b : {LRShown, EQShown, NOTEQSHOWN, RLShown, DupShown, SingShown}) {
+        options->addWidget(b);
+        connect(b, &QPushButton::toggled, this, [this] { FillCompareList(); });
+    }
+    options->addStretch();
+    options->addWidget(SyncButton);
+    options->addWidget(CloseButton);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addLayout(options);
+    v->addWidget(ResultBox, 1);
+    v->addWidget(StatusBar1);
+
+    connect(CompareButton, &QPushButton::clicked, this, [this] { CompareClick(); });
+    connect(SyncButton, &QPushButton::clicked, this, [this] { SyncClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] {
+        if (busy_) {
+            QApplication::beep();
+            if (list_)
+                list_->aborted = true;
+            return;
+        }
+        SetModalResult(mrCancel);
+    });
+    for (QCheckBox *b : {AsymmetricBox, SubdirBox, contentbox, IgnoreDates})
+        connect(b, &QCheckBox::toggled, this, [this] {
+            SyncButton->setDefault(false);
+            CompareButton->setDefault(true);
+        });
+    connect(ResultBox, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item, int column) { RowClicked(item, column); });
+    connect(ResultBox, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item, int column) { RowDoubleClicked(item, column); });
+    connect(ResultBox, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ShowMenu(at); });
+    resize(760, 480);
+}
+
+TCmpForm::~TCmpForm() = default;
+
+void TCmpForm::LoadSettings() {
+    const int flags = GetPrivateProfileInt("Configuration", "SyncFlags", 0, MainIniPath);
+    SubdirBox->setChecked(flags & 1);
+    contentbox->setChecked(flags & 2);
+    IgnoreDates->setChecked(flags & 4);
+    AsymmetricBox->setChecked(flags & 8);
+    const int buttons = GetPrivateProfileInt("Configuration", "SyncButtons", -1, MainIniPath);
+    QPushButton *all[] = {LRShown, EQShown, NOTEQSHOWN, RLShown, DupShown, SingShown};
+    for (int i = 0; i < 6; ++i) {
+        QSignalBlocker quiet(all[i]);
+        all[i]->setChecked((buttons >> i) & 1);
+    }
+}
+
+void TCmpForm::SaveSettings() const {
+    const int flags = (SubdirBox->isChecked() ? 1 : 0) | (contentbox->isChecked() ? 2 : 0) |
+                      (IgnoreDates->isChecked() ? 4 : 0) | (AsymmetricBox->isChecked() ? 8 : 0);
+    WritePrivateProfileString("Configuration", "SyncFlags", std::to_string(flags).c_str(),
+                              MainIniPath);
+    WritePrivateProfileString("Configuration", "SyncButtons", std::to_string(ShowButtons()).c_str(),
+                              MainIniPath);
+}
+
+int TCmpForm::ShowButtons() const {
+    int bits = 0, bit = 1;
+    for (QPushButton *b : {LRShown, EQShown, NOTEQSHOWN, RLShown, DupShown, SingShown}) {
+        bits |= b->isChecked() ? bit : 0;
+        bit <<= 1;
+    }
+    return bits;
+}
+
+bool TCmpForm::CloseQuery() {
+    return !busy_;
+}
+
+void TCmpForm::CompareClick() {
+    if (busy_) {
+        QApplication::beep();
+        return;
+    }
+    busy_ = true;
+    CompareOptions options;
+    std::string mask = WildCards->currentText().toStdString();
+    for (char &c : mask)
+        c = c == ';' ? ' ' : c;
+    options.mask = mask.empty() ? "*.*" : mask;
+    options.subdirs = SubdirBox->isChecked();
+    options.ignoreDates = IgnoreDates->isChecked();
+    options.asymmetric = AsymmetricBox->isChecked();
+    options.byContent = contentbox->isChecked();
+    options.owner = Handle();
+    ResultBox->clear();
+    shown_.clear();
+    list_.reset();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    list_ = CompareTrees(LeftEdit->text().toStdString(), RightEdit->text().toStdString(), options);
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    if (list_->aborted || list_->invalidSide != 0) {
+        list_.reset();
+        StatusBar1->clear();
+        return;
+    }
+    FillCompareList();
+    if (ResultBox->topLevelItemCount() > 0) {
+        ResultBox->setFocus();
+        ResultBox->setCurrentItem(ResultBox->topLevelItem(0));
+    }
+    CompareButton->setDefault(false);
+    SyncButton->setDefault(true);
+}
+
+tCompareFileItem *TCmpForm::RowOf(QTreeWidgetItem *item) {
+    if (!item || !list_)
+        return nullptr;
+    const int index = item->data(0, Qt::UserRole).toInt();
+    return index >= 0 && size_t(index) < list_->rows.size() ? list_->rows[size_t(index)].get()
+                                                            : nullptr;
+}
+
+void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
+    tCompareFileItem *row = RowOf(item);
+    if (!row)
+        return;
+    if (row->IsHeading()) {
+        item->setText(0, Q(row->GetNameText()));
+        item->setFirstColumnSpanned(true);
+        return;
+    }
+    QColor colour = row->NewerSide == 1     ? QColor(0, 128, 0)
+                    : row->NewerSide == 2   ? QColor(0, 0, 255)
+                    : row->ContentState < 1 ? palette().color(QPalette::Text)
+                                            : QColor(255, 0, 0);
+    if (row->CompareSide & CS_LEFT) {
+        item->setText(0, Q(LastPart(row->GetNameText())));
+        item->setText(1, Q(std::to_string(row->Size())));
+        item->setText(2, Q(StampText(row->DateTime)));
+    }
+    item->setText(3, SignOf(*row));
+    if (row->CompareSide & CS_RIGHT) {
+        item->setText(4, Q(StampText(row->RightDateTime)));
+        item->setText(5, Q(std::to_string(row->RightSize())));
+        item->setText(6, Q(LastPart(row->RightFileName())));
+    }
+    for (int c = 0; c < 7; ++c)
+        item->setForeground(c, colour);
+}
+
+void TCmpForm::FillCompareList() {
+    ResultBox->clear();
+    shown_.clear();
+    if (!list_)
+        return;
+    int files = 0;
+    shown_ = ShownRows(*list_, ShowButtons(), files);
+    for (int index : shown_) {
+        auto *item = new QTreeWidgetItem(ResultBox);
+        item->setData(0, Qt::UserRole, index);
+        RedrawRow(item);
+    }
+    StatusBar1->setText(Q(TextById(kTextFilesFound) + " " + std::to_string(files)));
+    SyncButton->setEnabled(files > 0);
+}
+
+void TCmpForm::RowClicked(QTreeWidgetItem *item, int column) {
+    if (tCompareFileItem *row = RowOf(item); row && column == 3) {
+        ClickAction(*row, AsymmetricBox->isChecked());
+        RedrawRow(item);
+    }
+}
+
+void TCmpForm::RowDoubleClicked(QTreeWidgetItem *item, int column) {
+    if (tCompareFileItem *row = RowOf(item); row && column == 3) {
+        DoubleClickAction(*row);
+        RedrawRow(item);
+    }
+}
+
+bool TCmpForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ResultBox && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain =
+            (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Insert)) {
+            QTreeWidgetItem *item = ResultBox->currentItem();
+            if (tCompareFileItem *row = RowOf(item)) {
+                ToggleAction(*row);
+                RedrawRow(item);
+            }
+            if (key->key() == Qt::Key_Insert && item) {
+                if (QTreeWidgetItem *next = ResultBox->itemBelow(item)) {
+                    ResultBox->clearSelection();
+                    ResultBox->setCurrentItem(next);
+                    next->setSelected(true);
+                }
+            }
+            return true;
+        }
+    }
+    return tMorvaForm::eventFilter(watched, event);
+}
+
+void TCmpForm::ApplyToSelected(ActionCommand command) {
+    for (QTreeWidgetItem *item : ResultBox->selectedItems())
+        if (tCompareFileItem *row = RowOf(item)) {
+            ApplyActionCommand(*row, command);
+            RedrawRow(item);
+        }
+}
+
+void TCmpForm::DeleteSelected(int side) {
+    if (!list_ || busy_)
+        return;
+    std::vector<bool> chosen(list_->rows.size(), false);
+    int count = 0;
+    for (QTreeWidgetItem *item : ResultBox->selectedItems())
+        if (tCompareFileItem *row = RowOf(item);
+            row && !row->IsHeading() && (row->CompareSide & (side == 1 ? CS_LEFT : CS_RIGHT))) {
+            chosen[size_t(item->data(0, Qt::UserRole).toInt())] = true;
+            ++count;
+        }
+    if (count == 0)
+        return;
+    const bool recycle =
+        UseTrash.Read() != ((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+    const std::string text = (side == 1 ? TextById(kTextLeft) : TextById(kTextRight)) +
+                             FormatTextArgs(TextById(kTextDeleteSelected), count);
+    if (MessageBox(Handle(), text, TextById(kTextDeleteCaption), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    // The rows chosen are deleted whatever their proposed action.
+    std::vector<uint8_t> saved;
+    for (size_t i = 0; i < list_->rows.size(); ++i) {
+        saved.push_back(list_->rows[i]->SyncAction);
+        if (chosen[i])
+            list_->rows[i]->SyncAction = 0xFF;
+    }
+    SyncReport report;
+    DeleteCompareFiles(side, *list_, chosen, 0xFF, recycle, report);
+    for (size_t i = 0; i < list_->rows.size(); ++i)
+        list_->rows[i]->SyncAction = saved[i];
+    CompareClick();
+}
+
+void TCmpForm::ShowMenu(const QPoint &at) {
+    QMenu menu(this);
+    menu.addAction("&Select for copying (default direction)", this,
+                   [this] { ApplyToSelected(ActionCommand::Default); });
+    menu.addAction("&Remove selection", this, [this] { ApplyToSelected(ActionCommand::Remove); });
+    menu.addAction("Select for copying -> (left to right)", this,
+                   [this] { ApplyToSelected(ActionCommand::ToRight); });
+    menu.addAction("Select for copying <- (right to left)", this,
+                   [this] { ApplyToSelected(ActionCommand::ToLeft); });
+    menu.addAction("Reverse copy direction", this,
+                   [this] { ApplyToSelected(ActionCommand::Reverse); });
+    menu.addSeparator();
+    menu.addAction("Delete left", this, [this] { DeleteSelected(1); });
+    menu.addAction("Delete right", this, [this] { DeleteSelected(2); });
+    menu.exec(ResultBox->viewport()->mapToGlobal(at));
+}
+
+void TCmpForm::SyncClick() {
+    if (!list_ || busy_) {
+        QApplication::beep();
+        return;
+    }
+    const std::vector<bool> shown = ShownFlags(*list_, shown_);
+    const SyncCounts counts = CountSyncActions(*list_, shown);
+    if (counts.toRight + counts.toLeft + counts.deletes == 0) {
+        QApplication::beep();
+        return;
+    }
+    TForm2 box(this);
+    auto caption = [](const std::string &format, int count, int64_t bytes) {
+        return Q(FormatTextArgs(format, count) + std::to_string(bytes) + TextById(kTextBytes));
+    };
+    box.LeftCheck->setText(
+        caption(TextById(kTextCopyLeftToRight), counts.toRight, counts.bytesToRight));
+    box.RightCheck->setText(
+        caption(TextById(kTextCopyRightToLeft), counts.toLeft, counts.bytesToLeft));
+    box.DeleteCheck->setText(Q(FormatTextArgs(TextById(kTextDeleteRightCount), counts.deletes)));
+    box.LeftCheck->setChecked(counts.toRight > 0);
+    box.LeftCheck->setEnabled(counts.toRight > 0);
+    box.LeftEdit->setEnabled(counts.toRight > 0);
+    box.RightCheck->setChecked(counts.toLeft > 0);
+    box.RightCheck->setEnabled(counts.toLeft > 0);
+    box.RightEdit->setEnabled(counts.toLeft > 0);
+    box.DeleteCheck->setChecked(counts.deletes > 0);
+    box.DeleteCheck->setEnabled(counts.deletes > 0);
+    box.LeftEdit->setText(Q(list_->rightPath));
+    box.RightEdit->setText(Q(list_->leftPath));
+    box.ConfirmCheck->setChecked(confirm_);
+    box.OnShowModal = [&box] { box.Button1->setFocus(); };
+    if (box.ShowModalOver(Handle()) != mrOk)
+        return;
+    const bool shift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+    confirm_ = box.ConfirmCheck->isChecked();
+    SyncRequest request;
+    request.owner = Handle();
+    request.toRight = box.LeftCheck->isChecked();
+    request.toLeft = box.RightCheck->isChecked();
+    request.deleteRight = box.DeleteCheck->isChecked();
+    if (!request.toRight && !request.toLeft && !request.deleteRight)
+        return;
+    request.confirm = confirm_;
+    request.recycle = UseTrash.Read() != shift;
+    request.shown = shown;
+    request.rightTarget = box.LeftEdit->text().toStdString();
+    request.leftTarget = box.RightEdit->text().toStdString();
+    busy_ = true;
+    if ((request.toRight || request.toLeft) && FileOpsHooksRef().openProgress)
+        request.progress = FileOpsHooksRef().openProgress(Handle(), ProgressLayout::TwoBars);
+    SyncReport report = RunSynchronisation(*list_, request);
+    if (request.progress) {
+        if (FileOpsHooksRef().closeProgress)
+            FileOpsHooksRef().closeProgress(request.progress);
+    }
+    busy_ = false;
+    CompareClick();
+}
+
+void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath) {
+    TCmpForm form(MainForm());
+    form.LoadSettings();
+    form.LeftEdit->setText(Q(leftPath));
+    form.RightEdit->setText(Q(rightPath));
+    form.ShowModalOver(owner);
+    form.SaveSettings();
+}

@@ -1,0 +1,80 @@
+// The "Synchronize directories" window: two folders, a mask and the options,
+// the compared rows with their filters and proposed actions (editable by
+// click, key and menu), and the "Synchronize" box that confirms a run.
+#pragma once
+
+#include "fileops/compare.h"
+#include "fileops/syncedit.h"
+#include "shared/widgets/morvform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The box that confirms a run: the three directions with their counts, the
+// two targets and the confirm switch.
+class TForm2 : public tMorvaForm {
+    Q_OBJECT
+  public:
+    explicit TForm2(QWidget *ownerComponent = nullptr);
+    QCheckBox *LeftCheck, *RightCheck, *DeleteCheck, *ConfirmCheck;
+    QLineEdit *LeftEdit, *RightEdit;
+    QPushButton *Button1, *Button2;
+};
+
+class TCmpForm : public tMorvaForm {
+    Q_OBJECT
+  public:
+    explicit TCmpForm(QWidget *ownerComponent = nullptr);
+    ~TCmpForm() override;
+
+    QLineEdit *LeftEdit, *RightEdit;
+    QComboBox *WildCards;
+    QPushButton *CompareButton;
+    QCheckBox *AsymmetricBox, *SubdirBox, *contentbox, *IgnoreDates;
+    QPushButton *LRShown, *EQShown, *NOTEQSHOWN, *RLShown, *DupShown, *SingShown;
+    QPushButton *SyncButton, *CloseButton;
+    QTreeWidget *ResultBox;
+    QLabel *StatusBar1;
+
+    const CompareList *List() const { return list_.get(); }
+    // Index into the list of each row of the result box.
+    const std::vector<int> &ShownIndices() const { return shown_; }
+
+    void LoadSettings();
+    void SaveSettings() const;
+    void CompareClick();
+    void SyncClick();
+    void FillCompareList();
+    // Pop-up menu commands on the selected rows.
+    void ApplyToSelected(ActionCommand command);
+    void DeleteSelected(int side);
+    int ShowButtons() const;
+    bool CloseQuery() override;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void RowClicked(QTreeWidgetItem *item, int column);
+    void RowDoubleClicked(QTreeWidgetItem *item, int column);
+    void ShowMenu(const QPoint &at);
+    void RedrawRow(QTreeWidgetItem *item);
+    tCompareFileItem *RowOf(QTreeWidgetItem *item);
+
+    std::unique_ptr<CompareList> list_;
+    std::vector<int> shown_;
+    bool busy_ = false;
+    bool confirm_ = true;
+};
+
+// Opens the window over `owner` with the two folders and returns when it closes.
+void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath);

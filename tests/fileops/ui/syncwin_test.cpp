@@ -1,0 +1,189 @@
+// The synchronise window on screen (offscreen platform): comparing two real
+// trees with the keys a user presses, filtering the rows, changing actions
+// with a click in the middle column and the space bar, and confirming a run
+// in the "Synchronize" box with Enter or Esc.
+#include "fileops/ui/syncwin.h"
+
+#include "fileops/opshelpers.h"
+#include "fileops/ui/copymovedlg.h"
+#include "panel/panel.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "platform/core/profile.h"
+#include "shared/filesys.h"
+#include "shared/startenv.h"
+#include "testutil.h"
+#include "testutil/sandbox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+class AnsweringBoxes : public DialogProvider {
+  public:
+    std::vector<std::string> texts;
+    int answer = IDYES;
+    int Ask(DialogRequest &req) override {
+        texts.push_back(req.text);
+        return answer;
+    }
+};
+
+class SyncWindowTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    AnsweringBoxes boxes;
+    qvtest::SavedEnv env;
+
+    void SetUp() override {
+        App();
+        env.Clear(std::vector<const char *>{"TZ"});
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        dir = qvtest::MakeTempDir("qv-syncwin");
+        ASSERT_FALSE(dir.empty());
+        qvtest::UseFolder("QUORVANE_CONFIG_DIR", dir, "config");
+        ResetLocationsForTests();
+        RescanDrives();
+        DeclareWin32Functions();
+        MainIniPath = "QORVAN.INI";
+        ResetPanels();
+        InstallFileOpsUiHooks();
+        SetDialogProvider(&boxes);
+    }
+    void TearDown() override {
+        SetDialogProvider(nullptr);
+        FileOpsHooksRef() = FileOpsHooks{};
+        qvtest::RemoveTree(dir);
+        env.Restore();
+        ::tzset();
+    }
+    std::string P(const std::string &name) { return LinuxToProgram(dir + "/" + name); }
+    void File(const std::string &name, const std::string &text, int seconds) {
+        qvtest::Shell("mkdir -p \"$(dirname '" + dir + "/" + name + "')\"");
+        qvtest::WriteFile(dir + "/" + name, text);
+        qvtest::Shell("touch -d @" + std::to_string(1577836800 + seconds) + " '" + dir + "/" +
+                      name + "'");
+    }
+    std::string Read(const std::string &name) { return qvtest::ReadFile(dir + "/" + name); }
+    bool Exists(const std::string &name) {
+        struct stat st;
+        return ::lstat((dir + "/" + name).c_str(), &st) == 0;
+    }
+    // Keys go where the user's would: to the focused control of the window.
+    static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget *target = w->focusWidget();
+        QTest::keyClick(target ? target : w, key, mods);
+        // A mnemonic presses its button for a moment before it acts.
+        if (mods & Qt::AltModifier)
+            QTest::qWait(200);
+    }
+    static std::string Rows(TCmpForm *f) {
+        std::string out;
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = f->ResultBox->topLevelItem(i);
+            out += (item->text(0) + "|" + item->text(3) + "|" + item->text(6)).toStdString() + "\n";
+        }
+        return out;
+    }
+    static void ClickMiddle(TCmpForm *f, int row) {
+        QTreeWidgetItem *item = f->ResultBox->topLevelItem(row);
+        QRect r = f->ResultBox->visualItemRect(item);
+        const int x = f->ResultBox->header()->sectionViewportPosition(3) +
+                      f->ResultBox->header()->sectionSize(3) / 2;
+        QTest::mouseClick(f->ResultBox->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
+    }
+};
+
+TEST_F(SyncWindowTest, CompareEditAndSynchroniseWithTheKeys) {
+    File("L/newer.txt", "left newer", 300);
+    File("R/newer.txt", "right", 100);
+    File("L/same.txt", "same", 100);
+    File("R/same.txt", "same", 100);
+    File("L/sub/deep.txt", "deep", 100);
+    File("R/rightonly.txt", "right only", 100);
+    File("L/skipped.txt", "not copied", 100);
+    std::string rowsFirst, rowsEqualHidden, status, boxCaption;
+    bool ran = false;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        Key(f, Qt::Key_S, Qt::AltModifier); // &Subdirs
+        EXPECT_TRUE(f->SubdirBox->isChecked());
+        Key(f, Qt::Key_C, Qt::AltModifier); // &Compare
+        rowsFirst = Rows(f);
+        status = f->StatusBar1->text().toStdString();
+        f->EQShown->click();
+        rowsEqualHidden = Rows(f);
+        f->EQShown->click();
+        // skipped.txt: a click in the middle column takes its action away.
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i)
+            if (f->ResultBox->topLevelItem(i)->text(0) == "skipped.txt")
+                ClickMiddle(f, i);
+        // rightonly.txt: the space bar takes its action away, and gives it back.
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i)
+            if (f->ResultBox->topLevelItem(i)->text(6) == "rightonly.txt") {
+                f->ResultBox->setCurrentItem(f->ResultBox->topLevelItem(i));
+                QTest::keyClick(f->ResultBox, Qt::Key_Space);
+                EXPECT_EQ(f->ResultBox->topLevelItem(i)->text(3).toStdString(), "[ ]");
+                QTest::keyClick(f->ResultBox, Qt::Key_Space);
+            }
+        OnForm<TForm2>([&](TForm2 *box) {
+            boxCaption = box->LeftCheck->text().toStdString();
+            // Overwrite without asking.
+            QTest::mouseClick(box->ConfirmCheck, Qt::LeftButton, {},
+                              QPoint(4, box->ConfirmCheck->height() / 2));
+            EXPECT_FALSE(box->ConfirmCheck->isChecked());
+            Key(box, Qt::Key_Return);
+        });
+        Key(f, Qt::Key_Y, Qt::AltModifier); // S&ynchronize...
+        ran = true;
+        f->CloseButton->click();
+    });
+    ShowSyncDirs(0, P("L"), P("R"));
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rowsFirst, "newer.txt|->|newer.txt\n"
+                         "|<-|rightonly.txt\n"
+                         "same.txt|=|same.txt\n"
+                         "skipped.txt|->|\n"
+                         "sub\\||\n"
+                         "deep.txt|->|\n");
+    EXPECT_EQ(status, "Files found: 5");
+    EXPECT_EQ(rowsEqualHidden.find("same.txt"), std::string::npos);
+    EXPECT_EQ(boxCaption, "Left to right: Copy 2 files, total size: 14 bytes");
+    EXPECT_EQ(Read("R/newer.txt"), "left newer");
+    EXPECT_EQ(Read("R/sub/deep.txt"), "deep");
+    EXPECT_EQ(Read("L/rightonly.txt"), "right only");
+    EXPECT_FALSE(Exists("R/skipped.txt"));
+    // The options are kept.
+    EXPECT_EQ(GetPrivateProfileInt("Configuration", "SyncFlags", 0, MainIniPath), 1);
+}
+
+TEST_F(SyncWindowTest, EscapeInTheSynchronizeBoxCopiesNothing) {
+    File("L/a.txt", "a", 100);
+    bool ran = false;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        Key(f, Qt::Key_C, Qt::AltModifier);
+        OnForm<TForm2>([&](TForm2 *box) { Key(box, Qt::Key_Escape); });
+        Key(f, Qt::Key_Y, Qt::AltModifier);
+        ran = true;
+        Key(f, Qt::Key_Escape);
+    });
+    qvtest::Shell("mkdir -p '" + dir + "/R'");
+    ShowSyncDirs(0, P("L"), P("R"));
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(Exists("R/a.txt"));
+}
+
+} // namespace
