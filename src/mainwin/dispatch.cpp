@@ -12,6 +12,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/popupmenus.h"
 #include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -218,6 +220,20 @@ void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
 void EncodeFile(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunEncodeFile(w.Handle());
+}
+
+// The hotlist and history menus: at the mouse when the argument is not 0,
+// else at the top-left corner of the source panel's list.
+QPoint PopupPoint(TQORVANMAIN &w, int32_t arg) {
+    return arg != 0 ? QCursor::pos() : w.P[SourceSide].list->mapToGlobal(QPoint(0, 0));
+}
+
+void DirectoryHotlist(TQORVANMAIN &w, const Row &, int32_t arg) {
+    ShowDirHotlist(w, PopupPoint(w, arg));
+}
+
+void DirectoryHistory(TQORVANMAIN &w, const Row &, int32_t arg) {
+    ShowDirHistory(w, SourceSide, PopupPoint(w, arg));
 }
 
 void DecodeFile(TQORVANMAIN &w, const Row &, int32_t) {
@@ -469,6 +485,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CombineFiles, CombineFiles},
     {cm_EncodeFile, EncodeFile},
     {cm_DecodeFile, DecodeFile},
+    {cm_DirectoryHotlist, DirectoryHotlist},
+    {cm_DirectoryHistory, DirectoryHistory},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -484,8 +502,7 @@ constexpr int kPendingCommands[] = {
     cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
     // selecting groups, the hotlist and the history menu
     cm_SpreadSelection, cm_ShrinkSelection, cm_SelectAll, cm_ClearAll, cm_ExchangeSelection,
-    cm_DirectoryHotlist, cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
-    cm_DirectoryHistory,
+    cm_SelectCurrentExtension, cm_UnselectCurrentExtension,
     // the panels' directories and comparing them
     cm_Exchange, cm_MatchSrc, cm_CompareDirs, cm_CompareDirsWithSubdirs, cm_SyncDirs,
     cm_CompareFilesByContent, cm_ShowOnlySelected, cm_TransferLeft, cm_TransferRight,

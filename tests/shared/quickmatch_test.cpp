@@ -54,8 +54,7 @@ TEST(QuickSearchMatch, NamePartAndExtensionPartBeginWithTheTypedParts) {
         {"readme.txt", "", true},
     };
     for (const MatchCase &c : cases)
-        EXPECT_EQ(QuickSearchMatches(c.name, c.typed), c.matches)
-            << c.name << " / " << c.typed;
+        EXPECT_EQ(QuickSearchMatches(c.name, c.typed), c.matches) << c.name << " / " << c.typed;
 }
 
 struct FindCase {
@@ -68,17 +67,12 @@ struct FindCase {
 TEST(QuickSearchMatch, FindsTheNextMatchAndWrapsAroundOnce) {
     const std::vector<std::string> names = {"..", "alpha", "beta", "alpine.txt", "Beta.c", "gamma"};
     const FindCase cases[] = {
-        {0, "a", true, 1},
-        {2, "a", true, 3},
-        {4, "a", true, 1},   // wraps past the end
-        {4, "a", false, 3},  // backward
-        {0, "a", false, 3},  // backward wraps past the start
-        {-1, "b", true, 2},  // below 0: the last entry, then around
-        {-1, "g", false, 5},
-        {6, "b", true, 2},   // past the end: the first entry
-        {99, "al.t", true, 3},
-        {0, "x", true, -1},
-        {3, "gamma", true, 5},
+        {0, "a", true, 1},     {2, "a", true, 3},  {4, "a", true, 1}, // wraps past the end
+        {4, "a", false, 3},                                           // backward
+        {0, "a", false, 3},                       // backward wraps past the start
+        {-1, "b", true, 2},                       // below 0: the last entry, then around
+        {-1, "g", false, 5},   {6, "b", true, 2}, // past the end: the first entry
+        {99, "al.t", true, 3}, {0, "x", true, -1}, {3, "gamma", true, 5},
     };
     auto at = [&](int i) { return std::string_view(names[size_t(i)]); };
     for (const FindCase &c : cases)
