@@ -150,9 +150,8 @@ std::vector<HistoryMenuItem> DirHistoryMenuItems(int side) {
         const std::string text = GetDirHistoryEntry(side, i);
         if (text.empty())
             continue;
-        auto same = std::find_if(newestFirst.begin(), newestFirst.end(), [&](const auto &item) {
-            return SameTextFolded(item.text, text);
-        });
+        auto same = std::find_if(newestFirst.begin(), newestFirst.end(),
+                                 [&](const auto &item) { return SameTextFolded(item.text, text); });
         if (same != newestFirst.end()) {
             if (i == current)
                 checked = int(same - newestFirst.begin());

@@ -34,8 +34,7 @@ bool RemoveHotlistEntry(const std::string &ini, int k);
 std::string ProposedHotlistTitle(const std::string &location);
 // Writes menu<i> and cmd<i> = "cd <location>" at the first free number;
 // false when the list is full or the file could not be written.
-bool AddHotlistEntry(const std::string &ini, const std::string &title,
-                     const std::string &location);
+bool AddHotlistEntry(const std::string &ini, const std::string &title, const std::string &location);
 
 // One item of a panel's history menu, oldest first.
 struct HistoryMenuItem {

@@ -6,16 +6,27 @@
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
+#include "mainwin/shellverbs.h"
 #include "panel/dirhist.h"
 #include "panel/panel.h"
+#include "panel/panelsettings.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "shared/casefold.h"
+#include "shared/fileitem.h"
+#include "shared/startenv.h"
+#include "shared/startprog.h"
+#include "shared/strutil.h"
 #include "shared/texts.h"
+#include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -25,6 +36,39 @@ constexpr int kTextRemoveCurrentDir = 1147;
 constexpr int kTextConfigureHotlist = 1148;
 constexpr int kTextNewMenuTitle = 131;
 constexpr int kMaxSubmenuDepth = 9;
+constexpr int kTextFilesSelected = 1088;
+
+// The program's commands in the context menu: text id and command number.
+struct MenuCommand {
+    int text;
+    int command;
+};
+constexpr MenuCommand kView{1089, 903}, kEdit{1090, 904}, kPrint{1096, 504}, kCopy{1091, 905},
+    kRename{1092, 1002}, kMove{1093, 906}, kShortcut{1097, 1004}, kDelete{1094, 908},
+    kProperties{1095, 1003};
+constexpr int kOpenCommand = 1001;
+constexpr size_t kMaxShownName = 32;
+
+// The caret entry's name as the menu's first item.
+std::string ContextMenuName(const tfileitem &e) {
+    std::string name = e.GetNameText();
+    size_t cut = 0, chars = 0;
+    while (cut < name.size() && chars < kMaxShownName) {
+        cut += CharLenAt(name, cut);
+        ++chars;
+    }
+    if (cut < name.size())
+        name = name.substr(0, cut) + "..";
+    if (e.IsDirectory() && DirBrackets)
+        name = "[" + name + "]";
+    return DoubleAmpersands(name);
+}
+
+bool InZipArchive(int side) {
+    const std::string raw = GetPanelRawPath(side);
+    const size_t n = size_t(Panels[side].collection->ArchivePrefixLen);
+    return n >= 4 && n <= raw.size() && SameTextFolded(raw.substr(n - 4, 4), ".zip");
+}
 
 QString Q(const std::string &s) {
     return QString::fromStdString(s);
@@ -41,7 +85,127 @@ int Track(QMenu &menu, QPoint at) {
     return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
+struct ArmedMenu {
+    QPointer<QTimer> timer;
+    int side = 0;
+    QPoint point;
+};
+ArmedMenu Armed;
+
 } // namespace
+
+void ArmContextMenu(TQORVANMAIN &w, int side, QPoint listPoint, int ms) {
+    DisarmContextMenu();
+    auto *timer = new QTimer(&w);
+    timer->setSingleShot(true);
+    Armed = {timer, side, listPoint};
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, timer] {
+        if (Armed.timer != timer)
+            return;
+        const int side = Armed.side;
+        const QPoint at = w.P[side].list->viewport()->mapToGlobal(Armed.point);
+        DisarmContextMenu();
+        const int caret = GetPanelCaret(side);
+        if (UseRightButton && IsValidItemIndex(caret, side))
+            SelectPanelItem(side, true, caret);
+        if (side == SourceSide)
+            ShowFileContextMenu(w, at);
+    });
+    timer->start(ms);
+}
+
+bool DisarmContextMenu() {
+    if (!Armed.timer)
+        return false;
+    Armed.timer->stop();
+    Armed.timer->deleteLater();
+    Armed.timer = nullptr;
+    return true;
+}
+
+void ContextMenuMouseMoved(QPoint listPoint) {
+    if (Armed.timer && (std::abs(listPoint.x() - Armed.point.x()) > 4 ||
+                        std::abs(listPoint.y() - Armed.point.y()) > 4))
+        DisarmContextMenu();
+}
+
+void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
+    const int side = SourceSide;
+    tfilecollection &list = *Panels[side].collection;
+    if (list.Count() == 0 || (RestrictInterface & 0x10))
+        return;
+    const int caret = GetPanelCaret(side);
+    const bool validCaret = IsValidItemIndex(caret, side);
+    if (validCaret)
+        SelectPanelItem(side, true, caret);
+    const int selected = GetPanelSelCount(side);
+    const bool archive = list.ArchivePrefixLen > 0;
+    const bool connection = IsConnectionPanel(side);
+    const bool directory = validCaret && list.At(caret)->IsDirectory();
+    QMenu menu(&w);
+    auto add = [&](const MenuCommand &c) { AddItem(&menu, TextById(c.text), c.command); };
+    if (selected <= 1 && validCaret) {
+        const tfileitem &e = *list.At(caret);
+        AddItem(&menu, ContextMenuName(e), kOpenCommand);
+        if (!archive && !connection)
+            for (const ShellVerb &v : ShellVerbsOf(e.GetNameText(), e.IsDirectory()))
+                AddItem(&menu, v.text, kShellVerbFirstId + v.index);
+    } else {
+        std::string text = TextById(kTextFilesSelected);
+        const size_t at = text.find("%i");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(selected));
+        AddItem(&menu, text, 0);
+    }
+    menu.addSeparator();
+    if (!directory) {
+        add(kView);
+        add(kEdit);
+        if (selected <= 1 && !archive && !connection)
+            add(kPrint);
+        menu.addSeparator();
+    }
+    add(kCopy);
+    if (!archive || InZipArchive(side))
+        add(kRename);
+    if (!archive && !connection) {
+        add(kMove);
+        if (IsNewShell)
+            add(kShortcut);
+    }
+    add(kDelete);
+    menu.addSeparator();
+    add(kProperties);
+    const int choice = Track(menu, at);
+    if (choice >= kShellVerbFirstId && choice <= kShellVerbFirstId + 100)
+        RunShellVerb(w, choice - kShellVerbFirstId);
+    else if (choice != 0)
+        w.ExecuteCommand(choice, 0);
+    if (selected <= 1 && IsValidItemIndex(caret, side))
+        SelectPanelItem(side, false, caret);
+}
+
+void RunShellVerb(TQORVANMAIN &w, int verb) {
+    const int side = SourceSide;
+    const int caret = GetPanelCaret(side);
+    if (!IsValidItemIndex(caret, side))
+        return;
+    const tfileitem &e = *Panels[side].collection->At(caret);
+    const std::string name = e.GetNameText();
+    const std::string action = ShellVerbAt(name, e.IsDirectory(), verb);
+    if (action.empty())
+        return;
+    std::string dir = GetPanelPath(side);
+    if (dir.empty())
+        return;
+    if (dir.size() > 3 && dir.back() == '\\')
+        dir.pop_back();
+    // The entry by its full path, so that a document never turns into a
+    // program of the same name found on the search path.
+    const std::string file = (dir.back() == '\\' ? dir : dir + "\\") + name;
+    ProgramHandle handle = 0;
+    StartProgram(w.Handle(), action.c_str(), file, {}, dir, SW_SHOWNORMAL, false, handle);
+}
 
 void ShowDirHotlist(TQORVANMAIN &w, QPoint at) {
     const std::string ini = MainSettingsFile();

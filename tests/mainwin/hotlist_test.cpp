@@ -36,17 +36,13 @@ TEST_F(DirHistoryTable, BackAndForwardStepThroughTheEntries) {
     };
     Fill({"c:\\a\\", "c:\\b\\", "c:\\c\\"});
     const Step steps[] = {
-        {'f', false, "", 2},         // at the newest entry: no forward
-        {'b', true, "c:\\b\\", 1},
-        {'b', true, "c:\\a\\", 0},
-        {'b', false, "", 0},         // at the oldest: no back
-        {'f', true, "c:\\b\\", 1},
-        {'f', true, "c:\\c\\", 2},
-        {'f', false, "", 2},
-        {'b', true, "c:\\b\\", 1},
+        {'f', false, "", 2}, // at the newest entry: no forward
+        {'b', true, "c:\\b\\", 1}, {'b', true, "c:\\a\\", 0},
+        {'b', false, "", 0}, // at the oldest: no back
+        {'f', true, "c:\\b\\", 1}, {'f', true, "c:\\c\\", 2},
+        {'f', false, "", 2},       {'b', true, "c:\\b\\", 1},
         {'v', true, "c:\\d\\", 2}, // a new place drops the entries after the current one
-        {'f', false, "", 2},
-        {'b', true, "c:\\b\\", 1},
+        {'f', false, "", 2},       {'b', true, "c:\\b\\", 1},
     };
     for (const Step &s : steps) {
         std::string text = s.text;
@@ -179,27 +175,31 @@ TEST_F(HotlistMenu, AddAndRemoveTheCurrentDirectoryThroughTheMenu) {
     EXPECT_EQ(Crudini("DirMenu", "menu1"), "Left & right");
     EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd " + here);
     // Now it is there: checked, and the menu offers to remove it.
-    EXPECT_EQ(Menu(cm_DirectoryHotlist, {Qt::Key_R}),
-              (std::vector<std::string>{"[x] Left & right", "", "&Remove current dir",
-                                        "&Configure..."}));
+    EXPECT_EQ(
+        Menu(cm_DirectoryHotlist, {Qt::Key_R}),
+        (std::vector<std::string>{"[x] Left & right", "", "&Remove current dir", "&Configure..."}));
     EXPECT_EQ(Crudini("DirMenu", "menu1"), "");
     EXPECT_EQ(Crudini("DirMenu", "cmd1"), "");
 }
 
 TEST_F(HotlistMenu, RemovingAnEntryMovesEveryKeyOfTheLaterOnesDown) {
     Write("menu1=First\r\ncmd1=cd c:\\first\r\n"
-          "menu2=Here\r\ncmd2=cd " + leftProg_ + "\r\nparam2=p2\r\npath2=c:\\other2\r\n"
+          "menu2=Here\r\ncmd2=cd " +
+          leftProg_ +
+          "\r\nparam2=p2\r\npath2=c:\\other2\r\n"
           "menu3=Third\r\ncmd3=cd c:\\third\r\npath3=c:\\other3\r\n"
           "menu4=Fourth\r\ncmd4=cd c:\\fourth\r\nparam4=p4\r\n");
     ShowLeft();
     Menu(cm_DirectoryHotlist, {Qt::Key_R});
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"menu1", "First"},  {"cmd1", "cd c:\\first"}, {"param1", ""},
-        {"path1", ""},       {"menu2", "Third"},       {"cmd2", "cd c:\\third"},
-        {"param2", ""},      {"path2", "c:\\other3"},  {"menu3", "Fourth"},
-        {"cmd3", "cd c:\\fourth"}, {"param3", "p4"},   {"path3", ""},
-        {"menu4", ""},       {"cmd4", ""},             {"param4", ""},
-        {"path4", ""},
+        {"menu1", "First"},  {"cmd1", "cd c:\\first"},
+        {"param1", ""},      {"path1", ""},
+        {"menu2", "Third"},  {"cmd2", "cd c:\\third"},
+        {"param2", ""},      {"path2", "c:\\other3"},
+        {"menu3", "Fourth"}, {"cmd3", "cd c:\\fourth"},
+        {"param3", "p4"},    {"path3", ""},
+        {"menu4", ""},       {"cmd4", ""},
+        {"param4", ""},      {"path4", ""},
     };
     for (const auto &[key, value] : expected)
         EXPECT_EQ(Crudini("DirMenu", key), value) << key;
@@ -207,7 +207,8 @@ TEST_F(HotlistMenu, RemovingAnEntryMovesEveryKeyOfTheLaterOnesDown) {
 
 TEST_F(HotlistMenu, SubmenusSeparatorsAndAMaskedEntryOfTheCurrentDirectory) {
     Write("menu1=-Group\r\nmenu2=Inside\r\ncmd2=cd c:\\x\r\nmenu3=--\r\nmenu4=-\r\n"
-          "menu5=Masked\r\ncmd5=cd " + leftProg_ + "\\*.txt\r\nmenu6=After\r\ncmd6=cd c:\\y\r\n");
+          "menu5=Masked\r\ncmd5=cd " +
+          leftProg_ + "\\*.txt\r\nmenu6=After\r\ncmd6=cd c:\\y\r\n");
     ShowLeft();
     EXPECT_EQ(Menu(cm_DirectoryHotlist, {Qt::Key_Escape}),
               (std::vector<std::string>{"Group", "", "[x] Masked", "After", "",
@@ -222,12 +223,13 @@ TEST_F(HotlistMenu, HistoryMenuShowsAmpersandsAndGoesToTheChosenEntry) {
     ShowPanelPath(LeftSide, amp, 0, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == amp + "\\"; }, 5000))
         << GetPanelRawPath(LeftSide);
-    const std::vector<std::string> items = Menu(cm_DirectoryHistory, {Qt::Key_Up, Qt::Key_Up,
-                                                                      Qt::Key_Return});
+    const std::vector<std::string> items =
+        Menu(cm_DirectoryHistory, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands(amp + "\\"));
     EXPECT_EQ(items[items.size() - 2], leftProg_ + "\\");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 5000))
         << GetPanelRawPath(LeftSide);
 }
 
