@@ -14,8 +14,7 @@ std::string ShellKeyOf(const std::string &name, bool directory) {
         return {};
     const std::string ext = name.substr(dot);
     std::string type;
-    if (AssociationValue(ext, "", type) && !type.empty() &&
-        AssociationKeyExists(type + "\\shell"))
+    if (AssociationValue(ext, "", type) && !type.empty() && AssociationKeyExists(type + "\\shell"))
         return type + "\\shell";
     return ext + "\\shell";
 }

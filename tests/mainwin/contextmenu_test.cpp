@@ -2,6 +2,7 @@
 
 #include "shared/startenv.h"
 
+#include "popupanswer.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -14,16 +15,18 @@ class ContextMenu : public MainWindowTest {
     void SetUp() override {
         MainWindowTest::SetUp();
         out_ = (root_ / "data" / "verb-ran").string();
-        WriteConfig("associations.ini",
-                    "[.txt]\n@=txtfile\n[txtfile\\shell]\n@=\n"
-                    "[txtfile\\shell\\open]\n@=\n[txtfile\\shell\\print]\n@=\n"
-                    "[txtfile\\shell\\mark]\n@=Mark it\n"
-                    "[txtfile\\shell\\mark\\command]\n@=/bin/sh -c \"cp $0 " + out_ +
-                        "\" %1\n"
-                    "[txtfile\\shell\\nameonly]\n@=\n"
-                    "[txtfile\\shell\\novalue\\command]\n@=true\n"
-                    "[.bin]\n@=binfile\n[binfile\\shell\\open]\n@=\n[binfile\\shell\\PRINT]\n@=\n"
-                    "[directory\\shell\\explore]\n@=Explore here\n");
+        WriteConfig(
+            "associations.ini",
+            "[.txt]\n@=txtfile\n[txtfile\\shell]\n@=\n"
+            "[txtfile\\shell\\open]\n@=\n[txtfile\\shell\\print]\n@=\n"
+            "[txtfile\\shell\\mark]\n@=Mark it\n"
+            "[txtfile\\shell\\mark\\command]\n@=/bin/sh -c \"cp $0 " +
+                out_ +
+                "\" %1\n"
+                "[txtfile\\shell\\nameonly]\n@=\n"
+                "[txtfile\\shell\\novalue\\command]\n@=true\n"
+                "[.bin]\n@=binfile\n[binfile\\shell\\open]\n@=\n[binfile\\shell\\PRINT]\n@=\n"
+                "[directory\\shell\\explore]\n@=Explore here\n");
     }
     void Caret(const std::string &name) {
         tfilecollection &list = *Panels[LeftSide].collection;
@@ -33,23 +36,9 @@ class ContextMenu : public MainWindowTest {
     }
     // Shows the menu, notes its items and presses `keys` in it.
     std::vector<std::string> Menu(std::vector<Qt::Key> keys) {
-        std::vector<std::string> items;
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
-                                  5000);
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            shown = true;
-            for (QAction *a : menu->actions())
-                items.push_back(a->text().toStdString());
-            for (Qt::Key k : keys)
-                QTest::keyClick(menu, k);
-        });
-        ShowFileContextMenu(*window_, window_->P[LeftSide].list->mapToGlobal(QPoint(5, 5)));
-        QApplication::processEvents();
-        EXPECT_TRUE(shown);
-        return items;
+        QWidget *list = window_->P[LeftSide].list;
+        return AnswerPopup([&] { ShowFileContextMenu(*window_, list->mapToGlobal(QPoint(5, 5))); },
+                           keys);
     }
     std::vector<std::string> Commands(bool directory, bool print) {
         std::vector<std::string> v;
@@ -131,8 +120,8 @@ TEST_F(ContextMenu, HeldRightButtonOpensTheMenuAtTheEntry) {
             row = i;
     ASSERT_GE(row, 0);
     QWidget *viewport = w.P[LeftSide].list->viewport();
-    const QPoint at = w.P[LeftSide].list->visualRect(w.P[LeftSide].list->model()->index(row, 0))
-                          .center();
+    const QPoint at =
+        w.P[LeftSide].list->visualRect(w.P[LeftSide].list->model()->index(row, 0)).center();
     // A short press: selected, no menu.
     QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at);

@@ -5,6 +5,7 @@
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 
+#include "popupanswer.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -141,23 +142,7 @@ class HotlistMenu : public MainWindowTest {
     // Opens the menu of `command` and, once it shows, notes its items and
     // presses `keys` in it.
     std::vector<std::string> Menu(int command, std::vector<Qt::Key> keys) {
-        std::vector<std::string> items;
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
-                                  5000);
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            shown = true;
-            for (QAction *a : menu->actions())
-                items.push_back((a->isChecked() ? "[x] " : "") + a->text().toStdString());
-            for (Qt::Key k : keys)
-                QTest::keyClick(menu, k);
-        });
-        window_->ExecuteCommand(command, 0);
-        QApplication::processEvents();
-        EXPECT_TRUE(shown);
-        return items;
+        return AnswerPopup([&] { window_->ExecuteCommand(command, 0); }, keys);
     }
     void Write(const std::string &dirMenu) {
         WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
