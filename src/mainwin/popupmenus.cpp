@@ -38,14 +38,25 @@ constexpr int kTextNewMenuTitle = 131;
 constexpr int kMaxSubmenuDepth = 9;
 constexpr int kTextFilesSelected = 1088;
 
-// The program's commands in the context menu: text id and command number.
-struct MenuCommand {
-    int text;
-    int command;
-};
-constexpr MenuCommand kView{1089, 903}, kEdit{1090, 904}, kPrint{1096, 504}, kCopy{1091, 905},
-    kRename{1092, 1002}, kMove{1093, 906}, kShortcut{1097, 1004}, kDelete{1094, 908},
-    kProperties{1095, 1003};
+// The program's commands in the context menu: texts and command numbers.
+constexpr int kTextView = 1089;
+constexpr int kTextEdit = 1090;
+constexpr int kTextCopy = 1091;
+constexpr int kTextRename = 1092;
+constexpr int kTextMove = 1093;
+constexpr int kTextDelete = 1094;
+constexpr int kTextProperties = 1095;
+constexpr int kTextPrint = 1096;
+constexpr int kTextShortcut = 1097;
+constexpr int kViewCommand = 903;
+constexpr int kEditCommand = 904;
+constexpr int kPrintCommand = 504;
+constexpr int kCopyCommand = 905;
+constexpr int kRenameCommand = 1002;
+constexpr int kMoveCommand = 906;
+constexpr int kShortcutCommand = 1004;
+constexpr int kDeleteCommand = 908;
+constexpr int kPropertiesCommand = 1003;
 constexpr int kOpenCommand = 1001;
 constexpr size_t kMaxShownName = 32;
 
@@ -143,7 +154,6 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     const bool connection = IsConnectionPanel(side);
     const bool directory = validCaret && list.At(caret)->IsDirectory();
     QMenu menu(&w);
-    auto add = [&](const MenuCommand &c) { AddItem(&menu, TextById(c.text), c.command); };
     if (selected <= 1 && validCaret) {
         const tfileitem &e = *list.At(caret);
         AddItem(&menu, ContextMenuName(e), kOpenCommand);
@@ -159,23 +169,23 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     }
     menu.addSeparator();
     if (!directory) {
-        add(kView);
-        add(kEdit);
+        AddItem(&menu, TextById(kTextView), kViewCommand);
+        AddItem(&menu, TextById(kTextEdit), kEditCommand);
         if (selected <= 1 && !archive && !connection)
-            add(kPrint);
+            AddItem(&menu, TextById(kTextPrint), kPrintCommand);
         menu.addSeparator();
     }
-    add(kCopy);
+    AddItem(&menu, TextById(kTextCopy), kCopyCommand);
     if (!archive || InZipArchive(side))
-        add(kRename);
+        AddItem(&menu, TextById(kTextRename), kRenameCommand);
     if (!archive && !connection) {
-        add(kMove);
+        AddItem(&menu, TextById(kTextMove), kMoveCommand);
         if (IsNewShell)
-            add(kShortcut);
+            AddItem(&menu, TextById(kTextShortcut), kShortcutCommand);
     }
-    add(kDelete);
+    AddItem(&menu, TextById(kTextDelete), kDeleteCommand);
     menu.addSeparator();
-    add(kProperties);
+    AddItem(&menu, TextById(kTextProperties), kPropertiesCommand);
     const int choice = Track(menu, at);
     if (choice >= kShellVerbFirstId && choice <= kShellVerbFirstId + 100)
         RunShellVerb(w, choice - kShellVerbFirstId);
@@ -236,8 +246,9 @@ void ShowDirHotlist(TQORVANMAIN &w, QPoint at) {
     }
     if (!list.empty())
         menu.addSeparator();
-    AddItem(&menu, TextById(found ? kTextRemoveCurrentDir : kTextAddCurrentDir),
-            kHotlistAddRemoveId);
+    const std::string addRemove =
+        found ? TextById(kTextRemoveCurrentDir) : TextById(kTextAddCurrentDir);
+    AddItem(&menu, addRemove, kHotlistAddRemoveId);
     if (!(RestrictInterface & 0x20))
         AddItem(&menu, TextById(kTextConfigureHotlist), kHotlistConfigureId);
     const int choice = Track(menu, at);
