@@ -17,6 +17,7 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/selcmds.h"
+#include "mainwin/popupmenus.h"
 #include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
@@ -40,6 +41,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -252,6 +254,20 @@ void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
 void EncodeFile(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunEncodeFile(w.Handle());
+}
+
+// The hotlist and history menus: at the mouse when the argument is not 0,
+// else at the top-left corner of the source panel's list.
+QPoint PopupPoint(TQORVANMAIN &w, int32_t arg) {
+    return arg != 0 ? QCursor::pos() : w.P[SourceSide].list->mapToGlobal(QPoint(0, 0));
+}
+
+void DirectoryHotlist(TQORVANMAIN &w, const Row &, int32_t arg) {
+    ShowDirHotlist(w, PopupPoint(w, arg));
+}
+
+void DirectoryHistory(TQORVANMAIN &w, const Row &, int32_t arg) {
+    ShowDirHistory(w, SourceSide, PopupPoint(w, arg));
 }
 
 void DecodeFile(TQORVANMAIN &w, const Row &, int32_t) {
@@ -527,6 +543,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
     {cm_SyncDirs, SyncDirs},
+    {cm_DirectoryHotlist, DirectoryHotlist},
+    {cm_DirectoryHistory, DirectoryHistory},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -534,14 +552,12 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, attributes, space, printing the caret
-    // file, volume label, associations, packing, properties, the command
-    // interpreter, network drives and shares
+    // the tree dialog, Find Files, printing the caret file, volume label,
+    // associations, packing, properties, the command interpreter, network
+    // drives and shares
     cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
     cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
     cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
-    // the hotlist and the history menu
-    cm_DirectoryHotlist, cm_DirectoryHistory,
     // the panels' directories and comparing them
     cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections

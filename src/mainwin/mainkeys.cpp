@@ -13,6 +13,7 @@
 #include "mainwin/keymap.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/quicksearch.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -124,8 +125,8 @@ bool TQORVANMAIN::KeyPreview(QObject *obj, QKeyEvent *e) {
     // nothing has the focus), not again while it travels up to the parents.
     if (target != (focus != nullptr ? focus : static_cast<QWidget *>(this)))
         return false;
-    // The rename edit over a row takes its keys itself.
-    if (InPlaceEdit != nullptr && focus == InPlaceEdit)
+    // The rename edit over a row and the quick-search box take their keys themselves.
+    if ((InPlaceEdit != nullptr && focus == InPlaceEdit) || IsQuickSearchWidget(focus))
         return false;
     if (e->type() == QEvent::KeyRelease) {
         // FormKeyUp; a held key's repeats leave the Shift range running.
@@ -273,8 +274,9 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
         P[TargetSide()].list->setFocus();
         return true;
     case KeySpecial::QuickSearch:
-        // The quick-search box is not built yet; the key only takes the focus.
         FocusSourceList();
+        if (qtKey > 32 && qtKey < 127)
+            StartQuickSearch(*this, QChar(qtKey).toLower(), SourceSide);
         return true;
     case KeySpecial::ToggleQuickView:
         // The quick view is not built yet.
@@ -392,8 +394,11 @@ bool TQORVANMAIN::FormKeyPress(QChar c, Qt::KeyboardModifiers mods) {
         CmdLine->lineEdit()->end(false);
         return true;
     }
-    if (AltSearch == 3)
-        return false; // the quick-search box is not built yet
+    if (AltSearch == 3) {
+        FocusSourceList();
+        StartQuickSearch(*this, c, SourceSide);
+        return true;
+    }
     SearchInList(c);
     return true;
 }

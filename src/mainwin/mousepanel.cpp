@@ -4,6 +4,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/popupmenus.h"
 #include "panel/panel.h"
 #include "platform/core/formatter.h"
 #include "shared/widgets/headclk.h"
@@ -12,6 +13,7 @@
 #include "shared/widgets/mypanel.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QMenu>
 #include <QMouseEvent>
@@ -195,9 +197,14 @@ void TQORVANMAIN::ListRButtonDown(int side, TWMMouse &m) {
     }
     if (side != SourceSide)
         ActivatePanel(side);
+    ArmContextMenu(*this, side, QPoint(m.XPos, m.YPos), 500);
 }
 
 void TQORVANMAIN::ListRButtonUp(int side) {
+    // A short press only selects; without right-button selection the
+    // release opens the context menu.
+    if (!DisarmContextMenu() && !UseRightButton)
+        ArmContextMenu(*this, side, P[side].list->viewport()->mapFromGlobal(QCursor::pos()), 50);
     if (!UseRightButton)
         return;
     mouse_.rightDown = false;
@@ -229,6 +236,7 @@ void TQORVANMAIN::PaintWithRightButton(int side, int x, int y) {
 }
 
 void TQORVANMAIN::ListMouseMoved(int side, int x, int y, bool buttonHeld) {
+    ContextMenuMouseMoved(QPoint(x, y));
     PanelMouseState &s = mouse_;
     if (s.rightDown && s.paintMode != 0 && UseRightButton)
         PaintWithRightButton(side, x, y);
