@@ -7,13 +7,13 @@
 #include "archive/builtinreaders.h"
 #include "archive/zip/zippack.h"
 #include "archive/zip/zipunpack.h"
+#include "archivetestutil.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/texts.h"
-#include "archivetestutil.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "archive/arj/arjreader.h"
 
 #include "archive/arj/arjformat.h"
+#include "archive/arjlzhbind.h"
 #include "archive/headerwalk.h"
 #include "shared/filesys.h"
 
@@ -123,4 +124,12 @@ ListingResult ArjReader::Open(const std::string &archiveName, const ArchiveBid &
 const ArjReader &TheArjReader() {
     static const ArjReader reader;
     return reader;
+}
+
+uint32_t ArjReader::SupportedMethods() const {
+    return GetArjMethods();
+}
+
+UnpackEntryFunc ArjReader::Unpacker() const {
+    return UnarjEntry;
 }

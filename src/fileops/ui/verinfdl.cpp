@@ -45,8 +45,8 @@ TVERSIONINFODLG::TVERSIONINFODLG(QWidget *ownerComponent) : tMorvaForm(ownerComp
     auto *group = new QGroupBox("Version information", this);
     group->setObjectName("Versioninformation");
     auto *grid = new QGridLayout(group);
-    id_verFileDescription = ValueLabel(group, "id_verFileDescription",
-                                       "No version information found in this file!");
+    id_verFileDescription =
+        ValueLabel(group, "id_verFileDescription", "No version information found in this file!");
     id_verFileDescription->setWordWrap(true);
     id_verProductName = ValueLabel(group, "id_verProductName", "-");
     id_verCompany = ValueLabel(group, "id_verCompany", "-");
@@ -54,9 +54,12 @@ TVERSIONINFODLG::TVERSIONINFODLG(QWidget *ownerComponent) : tMorvaForm(ownerComp
     id_verProductVersion = ValueLabel(group, "id_verProductVersion", "-");
     id_verCopyright = ValueLabel(group, "id_verCopyright", "-");
     const std::pair<const char *, QLabel *> rows[] = {
-        {"Description:", id_verFileDescription}, {"Product name:", id_verProductName},
-        {"Company:", id_verCompany},             {"File version:", id_verFileVersion},
-        {"Product version:", id_verProductVersion}, {"Copyright:", id_verCopyright},
+        {"Description:", id_verFileDescription},
+        {"Product name:", id_verProductName},
+        {"Company:", id_verCompany},
+        {"File version:", id_verFileVersion},
+        {"Product version:", id_verProductVersion},
+        {"Copyright:", id_verCopyright},
     };
     int row = 0;
     for (const auto &[caption, value] : rows) {
@@ -116,8 +119,8 @@ void TVERSIONINFODLG::FormShow() {
     if (base.empty())
         base = list.empty() ? tries[0] : BlockName(list[0].first, list[0].second);
     const std::pair<const char *, QLabel *> values[] = {
-        {"\\CompanyName", id_verCompany},        {"\\FileVersion", id_verFileVersion},
-        {"\\ProductName", id_verProductName},    {"\\ProductVersion", id_verProductVersion},
+        {"\\CompanyName", id_verCompany},      {"\\FileVersion", id_verFileVersion},
+        {"\\ProductName", id_verProductName},  {"\\ProductVersion", id_verProductVersion},
         {"\\LegalCopyright", id_verCopyright},
     };
     for (const auto &[key, label] : values)
