@@ -10,10 +10,8 @@ namespace {
 
 uint32_t ArjMethodsStub();
 uint32_t LzhMethodsStub();
-UnpackResult UnarjStub(const std::string &, const std::string &, uint8_t, uint64_t, HWND,
-                       unsigned);
-UnpackResult UnlzhStub(const std::string &, const std::string &, uint8_t, uint64_t, HWND,
-                       unsigned);
+UnpackResult UnarjStub(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
+UnpackResult UnlzhStub(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
 
 struct ArjLzhBinding {
     void *handle = nullptr;

@@ -14,11 +14,9 @@
 uint32_t GetArjMethods();
 uint32_t GetLzhMethods();
 UnpackResult UnarjEntry(const std::string &archive, const std::string &destination,
-                        uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                        unsigned controlId);
+                        uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId);
 UnpackResult UnlzhEntry(const std::string &archive, const std::string &destination,
-                        uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                        unsigned controlId);
+                        uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId);
 
 // Loads the library (the first call only) and binds its four functions;
 // false when that failed now or before.

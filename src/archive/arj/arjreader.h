@@ -18,5 +18,10 @@ class ArjReader final : public ArchiveReader {
 
 const ArjReader &TheArjReader();
 
+// The entry that leads the ARJ volume `volume` with the rest of a file
+// begun in the volume before: LISTING_ENTRY, LISTING_CANNOT_READ, or
+// LISTING_DAMAGED when the volume begins with no such entry.
+ListingResult OpenArjContinuation(const std::string &volume, ArchiveEntry &entry);
+
 // The volume number an ARJ file's extension gives: ".A01" 1, others 0.
 int ArjVolumeNumber(const std::string &archiveName);

@@ -50,8 +50,7 @@ class DispatchTest : public ArchiveTest {
             if (!e.name.empty() && e.name.back() == '\\')
                 continue;
             const std::string dest = ArchiveEntryTarget(Program("out"), e.name);
-            EXPECT_EQ(ArchiveUnpackEntry(e.type, archive, dest, e.attributes, e.headerOffset, 0,
-                                         0),
+            EXPECT_EQ(ArchiveUnpackEntry(e.type, archive, dest, e.attributes, e.headerOffset, 0, 0),
                       UNPACK_OK)
                 << sample << " " << e.name;
             EXPECT_EQ(Crc(qvtest::ReadFile(Linux(dest))), expected[i].crc) << e.name;
@@ -87,13 +86,13 @@ TEST_F(DispatchTest, WithoutTheLibraryArjAndLzhOfferNothingAndLoadingIsTriedOnce
         EXPECT_EQ(ArchiveSupportedMethods(PACKER_LZH), 0u) << c.what;
         const std::vector<ArchiveEntry> entries = List(arj);
         ASSERT_FALSE(entries.empty());
-        EXPECT_EQ(ArchiveUnpackEntry(PACKER_ARJ, arj, Program("a"), 0, entries[0].headerOffset, 0,
-                                     0),
-                  UNPACK_LIBRARY_MISSING)
+        EXPECT_EQ(
+            ArchiveUnpackEntry(PACKER_ARJ, arj, Program("a"), 0, entries[0].headerOffset, 0, 0),
+            UNPACK_LIBRARY_MISSING)
             << c.what;
-        EXPECT_EQ(ArchiveUnpackEntry(PACKER_LZH, lzh, Program("b"), 0, List(lzh)[0].headerOffset,
-                                     0, 0),
-                  UNPACK_LIBRARY_MISSING)
+        EXPECT_EQ(
+            ArchiveUnpackEntry(PACKER_LZH, lzh, Program("b"), 0, List(lzh)[0].headerOffset, 0, 0),
+            UNPACK_LIBRARY_MISSING)
             << c.what;
         EXPECT_EQ(ArjLzhLoadAttempts(), 1) << c.what;
         EXPECT_NE(::access((root_ + "/a").c_str(), F_OK), 0) << c.what;
@@ -102,7 +101,8 @@ TEST_F(DispatchTest, WithoutTheLibraryArjAndLzhOfferNothingAndLoadingIsTriedOnce
 
 TEST_F(DispatchTest, TypesWithoutAnUnpackerHereAnswerMethodNotSupported) {
     const std::string any = File("x.bin", "data");
-    for (int type : {int(PACKER_RAR), int(PACKER_UC2), int(PACKER_ACE), int(PACKER_CAB), 0, 10050}) {
+    for (int type :
+         {int(PACKER_RAR), int(PACKER_UC2), int(PACKER_ACE), int(PACKER_CAB), 0, 10050}) {
         EXPECT_EQ(ArchiveUnpackEntry(type, any, Program("o"), 0, 0, 0, 0), UNPACK_METHOD) << type;
         EXPECT_EQ(ArchiveTestFile(type, any, 0, 0, 0, 0), UNPACK_METHOD) << type;
     }
