@@ -258,9 +258,9 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
     if (FsError != 0)
         return ET_WRITE; // not there
     if ((flags & CF_OVERWRITE_ALL) == 0) {
-        const int answer = OverwritePrompt(owner, entry.name, target, false, true, false,
-                                           entry.size, DosStamp(entry), 0, 0, renameAllowed,
-                                           false, flags);
+        const int answer =
+            OverwritePrompt(owner, entry.name, target, false, true, false, entry.size,
+                            DosStamp(entry), 0, 0, renameAllowed, false, flags);
         switch (answer) {
         case OA_OVERWRITE_ALL:
             flags |= CF_OVERWRITE_ALL;
@@ -302,8 +302,9 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
     if (!testing) {
         if (isDir && !keepPaths)
             return 0; // flat: no folders
-        const std::string rel = keepPaths ? entry.name.substr(std::min(prefixLength, entry.name.size()))
-                                          : LastComponent(entry.name);
+        const std::string rel = keepPaths
+                                    ? entry.name.substr(std::min(prefixLength, entry.name.size()))
+                                    : LastComponent(entry.name);
         target = ArchiveEntryTarget(targetDir, rel);
         if (target.empty())
             return 0;

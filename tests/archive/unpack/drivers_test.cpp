@@ -37,7 +37,8 @@ struct ScriptedDialogs : DialogProvider {
 };
 
 // Every regular file below `dir` with its content, by path relative to it.
-void Collect(const std::string &dir, const std::string &rel, std::map<std::string, std::string> &out) {
+void Collect(const std::string &dir, const std::string &rel,
+             std::map<std::string, std::string> &out) {
     DIR *d = ::opendir(dir.c_str());
     if (d == nullptr)
         return;
@@ -108,8 +109,8 @@ TEST_F(DriversTest, SamplesUnpackWholeWithTheirPaths) {
             const std::string out = root_ + "/out-" + format + "-" + sample;
             ::mkdir(out.c_str(), 0755);
             uint32_t flags = 0;
-            EXPECT_EQ(UnpackAllInternally(archive, LinuxToProgram(out), "*.*", true, flags, 0, true),
-                      0)
+            EXPECT_EQ(
+                UnpackAllInternally(archive, LinuxToProgram(out), "*.*", true, flags, 0, true), 0)
                 << sample;
             const auto files = Files(out);
             for (const qvarc::Expected &e : expected) {
@@ -183,7 +184,8 @@ TEST_F(DriversTest, ArjFilesOverSeveralVolumesBecomeOneFileWithTheFirstPartsStam
     EXPECT_EQ(stamp, uint32_t(first[1].dosDate) << 16 | first[1].dosTime);
     // The same through a volume set arj makes here, checked against the source.
     qvarc::MakeSourceTree(root_);
-    const std::string archive = Pack("arj a -v30k -y ../m.arj sub/deeper/rep.txt sub/r.bin", "m.arj");
+    const std::string archive =
+        Pack("arj a -v30k -y ../m.arj sub/deeper/rep.txt sub/r.bin", "m.arj");
     const std::string out2 = root_ + "/vol2";
     ::mkdir(out2.c_str(), 0755);
     EXPECT_EQ(UnpackAllInternally(archive, LinuxToProgram(out2), "*.*", false, flags, 0, true), 0);
