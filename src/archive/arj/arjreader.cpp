@@ -2,6 +2,7 @@
 #include "archive/arj/arjreader.h"
 
 #include "archive/arj/arjformat.h"
+#include "archive/arjlzhbind.h"
 #include "archive/headerwalk.h"
 #include "shared/filesys.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 class ArjListing final : public HeaderWalkListing {
   public:
-    ArjListing(int volume, uint8_t detection) : volume_(volume), detection_(detection) {}
+    ArjListing(int volume, uint8_t detection, bool continuation)
+        : volume_(volume), detection_(detection), continuation_(continuation) {}
     bool dualNames = false;
 
   protected:
@@ -31,8 +33,10 @@ class ArjListing final : public HeaderWalkListing {
         if (h.basicSize == 0)
             return HeaderParse::End;
         next = at + int64_t(h.dataOffset) + int64_t(h.packed);
-        if ((h.flags & ARJ_EXTFILE) != 0)
-            return HeaderParse::Skip; // the rest of a file begun in the previous volume
+        // The rest of a file begun in the previous volume leads a volume; it is
+        // delivered only to a listing that asks for it, and alone.
+        if (((h.flags & ARJ_EXTFILE) != 0) != continuation_)
+            return continuation_ ? HeaderParse::End : HeaderParse::Skip;
         e.type = PACKER_ARJ;
         std::string raw = h.name;
         if (LongNamesOn && dualNames && !h.secondName.empty())
@@ -67,7 +71,11 @@ class ArjListing final : public HeaderWalkListing {
   private:
     int volume_;
     uint8_t detection_;
+    bool continuation_;
 };
+
+ListingResult OpenArjListing(const std::string &archiveName, const ArchiveBid &bid,
+                             ArchiveEntry &first, ArchiveListingPtr &listing, bool continuation);
 
 } // namespace
 
@@ -92,8 +100,23 @@ ArchiveBid ArjReader::Bid(const ArchiveProbe &probe) const {
 
 ListingResult ArjReader::Open(const std::string &archiveName, const ArchiveBid &bid,
                               ArchiveEntry &first, ArchiveListingPtr &listing) const {
+    return OpenArjListing(archiveName, bid, first, listing, false);
+}
+
+ListingResult OpenArjContinuation(const std::string &volume, ArchiveEntry &entry) {
+    ArchiveListingPtr listing;
+    const ArchiveBid bid{BID_SIGNATURE, DETECT_MULTIVOLUME, 0};
+    const ListingResult r = OpenArjListing(volume, bid, entry, listing, true);
+    return r == LISTING_END ? LISTING_DAMAGED : r;
+}
+
+namespace {
+
+ListingResult OpenArjListing(const std::string &archiveName, const ArchiveBid &bid,
+                             ArchiveEntry &first, ArchiveListingPtr &listing, bool continuation) {
     listing.reset();
-    auto walk = std::make_unique<ArjListing>(ArjVolumeNumber(archiveName), bid.detection);
+    auto walk =
+        std::make_unique<ArjListing>(ArjVolumeNumber(archiveName), bid.detection, continuation);
     if (!walk->OpenFile(archiveName))
         return LISTING_CANNOT_READ;
     // The main header: its id may stand two bytes further in a self-extractor.
@@ -120,7 +143,17 @@ ListingResult ArjReader::Open(const std::string &archiveName, const ArchiveBid &
     return StartHeaderWalk(std::move(walk), first, listing);
 }
 
+} // namespace
+
 const ArjReader &TheArjReader() {
     static const ArjReader reader;
     return reader;
+}
+
+uint32_t ArjReader::SupportedMethods() const {
+    return GetArjMethods();
+}
+
+UnpackEntryFunc ArjReader::Unpacker() const {
+    return UnarjEntry;
 }

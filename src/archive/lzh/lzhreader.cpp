@@ -1,6 +1,7 @@
 // Listing an LZH archive from its headers.
 #include "archive/lzh/lzhreader.h"
 
+#include "archive/arjlzhbind.h"
 #include "archive/headerwalk.h"
 #include "archive/lzh/lzhformat.h"
 
@@ -56,4 +57,12 @@ ListingResult LzhReader::Open(const std::string &archiveName, const ArchiveBid &
 const LzhReader &TheLzhReader() {
     static const LzhReader reader;
     return reader;
+}
+
+uint32_t LzhReader::SupportedMethods() const {
+    return GetLzhMethods();
+}
+
+UnpackEntryFunc LzhReader::Unpacker() const {
+    return UnlzhEntry;
 }

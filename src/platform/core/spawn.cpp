@@ -77,7 +77,7 @@ struct SpawnSetup {
 } // namespace
 
 int SpawnProgram(const std::vector<std::string> &argv, const std::string &dir, bool watch,
-                 ProcessHandle &handle, int *sysErr) {
+                 ProcessHandle &handle, int *sysErr, const std::vector<std::string> *extraEnv) {
     handle = 0;
     if (sysErr)
         *sysErr = 0;
@@ -125,8 +125,29 @@ int SpawnProgram(const std::vector<std::string> &argv, const std::string &dir, b
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
 
+    // The environment: this program's, with the caller's NAME=value entries
+    // in place of those of the same name.
+    std::vector<char *> env;
+    if (extraEnv != nullptr) {
+        for (char **e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            bool replaced = false;
+            for (const std::string &x : *extraEnv) {
+                const size_t eq = x.find('=');
+                replaced =
+                    replaced || (eq != std::string::npos && entry.size() > eq &&
+                                 entry.substr(0, eq + 1) == std::string_view(x).substr(0, eq + 1));
+            }
+            if (!replaced)
+                env.push_back(*e);
+        }
+        for (const std::string &x : *extraEnv)
+            env.push_back(const_cast<char *>(x.c_str()));
+        env.push_back(nullptr);
+    }
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(),
+                         extraEnv != nullptr ? env.data() : environ);
     if (rc != 0) {
         if (sysErr)
             *sysErr = rc;
@@ -176,6 +197,24 @@ std::string FindProgramOnPath(const std::string &name) {
         rest.remove_prefix(colon + 1);
     }
     return "";
+}
+
+bool StopProcess(ProcessHandle handle) {
+    auto child = Find(handle);
+    if (!child)
+        return false;
+    // Asked to end first; a program that does not within two seconds is
+    // killed. The waiter thread reaps it, so the pid is still ours while
+    // `ended` is not set.
+    if (!child->ended.load(std::memory_order_acquire))
+        ::kill(child->pid, SIGTERM);
+    for (int i = 0; i < 1000 && !child->ended.load(std::memory_order_acquire); ++i)
+        ::usleep(2000);
+    if (!child->ended.load(std::memory_order_acquire))
+        ::kill(child->pid, SIGKILL);
+    while (!child->ended.load(std::memory_order_acquire))
+        ::usleep(2000);
+    return true;
 }
 
 bool ProcessRunning(ProcessHandle handle) {

@@ -40,14 +40,21 @@ constexpr int SPAWN_OTHER_ERROR = 31;
 // Returns SPAWN_STARTED, SPAWN_FILE_NOT_FOUND (no such program),
 // SPAWN_PATH_NOT_FOUND (working folder), SPAWN_ACCESS_DENIED (not
 // executable), SPAWN_BAD_FORMAT (no format the system can run),
-// SPAWN_OUT_OF_MEMORY or SPAWN_OTHER_ERROR.
+// SPAWN_OUT_OF_MEMORY or SPAWN_OTHER_ERROR. `extraEnv` (optional) holds
+// NAME=value entries the program gets in its environment in place of this
+// program's of the same name: the way to hand it a secret, which only the
+// same user can read there, unlike a command line.
 int SpawnProgram(const std::vector<std::string> &argv, const std::string &dir, bool watch,
-                 ProcessHandle &handle, int *sysErr = nullptr);
+                 ProcessHandle &handle, int *sysErr = nullptr,
+                 const std::vector<std::string> *extraEnv = nullptr);
 
 // The full path of an executable regular file `name` in the folders of
 // PATH (the first one), "" when there is none or `name` holds a "/".
 std::string FindProgramOnPath(const std::string &name);
 
+// Ends a watched program: SIGTERM, SIGKILL when it has not ended two
+// seconds later; returns once it has ended. False for an unknown handle.
+bool StopProcess(ProcessHandle handle);
 // True while the watched program runs; false when it has ended or the handle
 // is unknown (closed, or never watched).
 bool ProcessRunning(ProcessHandle handle);

@@ -1,0 +1,204 @@
+// Running external packers and their exit codes (see packerrun.h).
+#include "archive/commands/packerrun.h"
+
+#include "archive/tempdirs.h"
+#include "fileops/opshelpers.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "shared/archiveentry.h"
+#include "shared/filesys.h"
+#include "shared/progresscmd.h"
+#include "shared/casefold.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTextUserAbort = 618;
+constexpr int kTextZipWarning = 619;
+constexpr int kTextCommandTooLong = 9801;
+
+struct CodeText {
+    int from, to, text;
+};
+
+struct ExitTable {
+    int direction;
+    const char *caption;
+    std::vector<CodeText> codes;
+};
+
+const std::vector<ExitTable> &Tables() {
+    static const std::vector<ExitTable> tables = {
+        {1,
+         "zip",
+         {{1, 1, 608},
+          {2, 3, 609},
+          {4, 11, 610},
+          {12, 12, 611},
+          {13, 13, 612},
+          {14, 14, 613},
+          {15, 15, 614},
+          {16, 16, 615},
+          {17, 17, 616},
+          {18, 18, 617},
+          {255, 255, 618}}},
+        {1001,
+         "UNZIP",
+         {{1, 1, kTextZipWarning},
+          {2, 3, 609},
+          {51, 51, 609},
+          {4, 8, 610},
+          {9, 9, 612},
+          {10, 10, 615},
+          {11, 11, 611},
+          {50, 50, 613},
+          {255, 255, 618}}},
+        {PACKER_ARJ,
+         "arj",
+         {{1, 1, 612}, {3, 3, 622}, {4, 4, 623}, {5, 5, 613}, {6, 6, 617}, {7, 7, 615}, {8, 8, 610}}},
+        {PACKER_LZH, "lha", {{2, 2, 618}, {3, 3, 613}}},
+        {PACKER_RAR,
+         "rar",
+         {{3, 3, 622},
+          {4, 4, 617},
+          {6, 6, 617},
+          {5, 5, 613},
+          {7, 7, 615},
+          {8, 8, 610},
+          {255, 255, 618}}},
+        {PACKER_UC2,
+         "uc2",
+         {{20, 20, 611},
+          {25, 25, 618},
+          {100, 100, 618},
+          {170, 170, 618},
+          {80, 80, 612},
+          {130, 130, 612},
+          {120, 120, 615},
+          {123, 123, 615},
+          {140, 140, 615},
+          {135, 135, 617},
+          {175, 175, 617},
+          {160, 160, 610},
+          {163, 163, 610},
+          {165, 165, 610},
+          {200, 200, 609}}},
+        {PACKER_ACE,
+         "ace",
+         {{1, 1, 610},
+          {2, 2, 615},
+          {8, 8, 615},
+          {3, 3, 612},
+          {4, 4, 613},
+          {5, 5, 617},
+          {6, 6, 1125},
+          {9, 9, 622},
+          {255, 255, 618}}},
+    };
+    return tables;
+}
+
+// The table of a direction: ZIP has one each way, the others one for both.
+const ExitTable *FindTable(int direction) {
+    for (const ExitTable &t : Tables())
+        if (t.direction == direction)
+            return &t;
+    if (direction > 1000 && direction != 1001)
+        return FindTable(direction - 1000);
+    return nullptr;
+}
+
+// Whether the arguments fit what the system passes to a new program: each
+// one below its own limit, all together below the whole list's.
+bool ArgumentsFit(const std::vector<std::string> &argv) {
+    constexpr size_t kMaxOneArgument = 32 * 4096; // MAX_ARG_STRLEN
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    size_t total = 0;
+    for (const std::string &a : argv) {
+        if (a.size() + 1 > kMaxOneArgument)
+            return false;
+        total += a.size() + 1 + sizeof(char *);
+    }
+    // Leave room for the environment the program inherits.
+    return limit <= 0 || total < size_t(limit) / 2;
+}
+
+} // namespace
+
+int PackerErrorTextId(int direction, int exitCode) {
+    if (exitCode == 0)
+        return 0;
+    if (exitCode == kPackerCancelled)
+        return kTextUserAbort;
+    const ExitTable *t = FindTable(direction);
+    if (t != nullptr)
+        for (const CodeText &c : t->codes)
+            if (exitCode >= c.from && exitCode <= c.to)
+                return c.text;
+    return direction >= 1000 && t != nullptr ? 620 : 621;
+}
+
+std::string PackerErrorCaption(int direction) {
+    const ExitTable *t = FindTable(direction);
+    std::string caption = t != nullptr ? t->caption : "Packer";
+    return LongNamesOn ? caption : UpperCase(caption);
+}
+
+void ShowPackerError(HWND owner, int direction, int &exitCode) {
+    if (exitCode == 0)
+        return;
+    const int text = PackerErrorTextId(direction, exitCode);
+    OpBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, TextById(text), PackerErrorCaption(direction), MB_OK | MB_ICONEXCLAMATION);
+    if (text == kTextZipWarning)
+        exitCode = 0;
+}
+
+int WaitForPacker(ProcessHandle handle, HWND progress) {
+    while (ProcessRunning(handle)) {
+        ProcessMessages();
+        if (AskProgressCancelled(progress)) {
+            StopProcess(handle);
+            CloseProcessHandle(handle);
+            return kPackerCancelled;
+        }
+        ::usleep(5000);
+    }
+    const int code = ProcessExitCode(handle);
+    CloseProcessHandle(handle);
+    return code;
+}
+
+PackerOutcome RunPacker(const PackerCommand &command, int packerType, HWND owner, HWND progress) {
+    PackerOutcome out;
+    if (command.argv.empty() || !ArgumentsFit(command.argv)) {
+        const std::string program = command.argv.empty() ? std::string() : command.argv[0];
+        MessageBox(owner, FormatTextArgs(TextById(kTextCommandTooLong), program),
+                   PackerErrorCaption(packerType), MB_OK | MB_ICONEXCLAMATION);
+        out.spawnResult = SPAWN_OTHER_ERROR;
+        return out;
+    }
+    out.workDir = command.workDir;
+    if (out.workDir.empty()) {
+        const std::string dir = MakeNumberedWorkDir();
+        if (dir.empty() || !ProgramToLinux(dir, out.workDir)) {
+            out.spawnResult = SPAWN_PATH_NOT_FOUND;
+            return out;
+        }
+        while (out.workDir.size() > 1 && out.workDir.back() == '/')
+            out.workDir.pop_back();
+    }
+    ProcessHandle handle = 0;
+    out.spawnResult = SpawnProgram(command.argv, out.workDir, true, handle, nullptr,
+                                   command.secretEnv.empty() ? nullptr : &command.secretEnv);
+    if (out.spawnResult != SPAWN_STARTED)
+        return out;
+    out.exitCode = WaitForPacker(handle, progress);
+    if (packerType == PACKER_LZH && out.exitCode == 1)
+        out.exitCode = 0;
+    return out;
+}

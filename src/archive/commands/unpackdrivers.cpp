@@ -1,0 +1,432 @@
+// Unpacking many entries of one archive inside the program (see
+// unpackdrivers.h).
+#include "archive/commands/unpackdrivers.h"
+
+#include "archive/archive.h"
+#include "archive/arj/arjreader.h"
+#include "archive/unpackdispatch.h"
+#include "archive/zip/zipunpack.h"
+#include "fileops/confirm.h"
+#include "fileops/opshelpers.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
+#include "platform/core/locations.h"
+#include "shared/filesys.h"
+#include "shared/masks.h"
+#include "shared/progresscmd.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTextUserAbort = 14;
+constexpr int kTextErrorInPackedFile = 165;
+constexpr int kTextUnpackAction = 169;
+constexpr int kTextPasswordCaption = 172;
+constexpr int kTextPasswordPrompt = 173;
+constexpr int kTextCrcErrorDeleted = 176;
+constexpr int kTextMethodNotSupported = 177;
+constexpr int kTextWriteError = 178;
+constexpr int kTextEncryptedSkipped = 179;
+constexpr int kTextLibraryBusy = 182;
+constexpr int kTextInsertDisk = 184;
+constexpr int kTextArchiveError = 609;
+constexpr int kTextCrcArchiveCorrupted = 622;
+constexpr int kTextVerifyAction = 1139;
+constexpr int kTextDiskReadError = 30001;
+constexpr int kTextLibraryMissing = 9800;
+
+constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
+constexpr unsigned kEscapeKey = 27;
+constexpr int64_t kAppendBlock = 32768;
+
+bool IsDirectoryEntry(const ArchiveEntry &e) {
+    return (!e.name.empty() && e.name.back() == '\\') || (e.attributes & 0x10) != 0;
+}
+
+std::string LastComponent(const std::string &name) {
+    std::string n = name;
+    while (!n.empty() && n.back() == '\\')
+        n.pop_back();
+    const size_t cut = n.find_last_of("\\/:");
+    return cut == std::string::npos ? n : n.substr(cut + 1);
+}
+
+uint32_t DosStamp(const ArchiveEntry &e) {
+    return uint32_t(e.dosDate) << 16 | e.dosTime;
+}
+
+// A folder of our own in the private temporary folder for the parts of one
+// spanned file; removed with what is in it (only plain files we made).
+class PartsFolder {
+  public:
+    PartsFolder() {
+        const std::string base = PrivateTempDir();
+        if (base.empty())
+            return;
+        std::string tmpl = base + "/arjparts-XXXXXX";
+        if (::mkdtemp(tmpl.data()) != nullptr)
+            dir_ = tmpl;
+    }
+    ~PartsFolder() {
+        if (dir_.empty())
+            return;
+        for (int i = 0; i < count_; ++i)
+            ::unlink(LinuxPart(i).c_str());
+        ::rmdir(dir_.c_str());
+    }
+    bool Ok() const { return !dir_.empty(); }
+    std::string LinuxPart(int i) const { return dir_ + "/part" + std::to_string(i); }
+    // The program-form name of the next part.
+    std::string NewPart() { return LinuxToProgram(LinuxPart(count_++)); }
+    int Count() const { return count_; }
+
+  private:
+    std::string dir_;
+    int count_ = 0;
+};
+
+// Appends the file `part` to the open handle; false on a read or write error.
+bool AppendPart(FileHandle out, const std::string &part, UnpackResult &result) {
+    FileHandle in = OpenFileHandle(part, 0);
+    if (in == INVALID_FILE_HANDLE) {
+        result = UNPACK_CANNOT_READ;
+        return false;
+    }
+    std::string block(size_t(kAppendBlock), '\0');
+    bool ok = true;
+    for (;;) {
+        const int64_t n = ReadFileBlockLong(in, block.data(), kAppendBlock);
+        if (n < 0) {
+            result = UNPACK_CANNOT_READ;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (WriteFileBlockLong(out, block.data(), n) != n) {
+            result = UNPACK_CANNOT_CREATE;
+            ok = false;
+            break;
+        }
+    }
+    CloseFileHandle(in);
+    return ok;
+}
+
+// An ARJ file that goes on in the next volumes: each part is unpacked (and
+// checked) into a folder of its own, then the parts are written one after
+// the other into a staged file that takes the target's name only when
+// complete, with the first part's date and time.
+UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &entry,
+                              const std::string &target, uint8_t attributes, HWND dialog,
+                              unsigned controlId) {
+    PartsFolder parts;
+    if (!parts.Ok())
+        return UNPACK_CANNOT_CREATE;
+    UnpackResult r = ArchiveUnpackEntry(PACKER_ARJ, archive, parts.NewPart(), attributes,
+                                        entry.headerOffset, dialog, controlId);
+    std::string volume = archive;
+    ArchiveEntry current = entry;
+    while (r == UNPACK_OK && (current.flags & ARCF_CONTINUED) != 0) {
+        const std::string next = NextArjVolumeName(volume);
+        if (next.empty())
+            return UNPACK_CANNOT_READ;
+        ArchiveEntry cont;
+        if (OpenArjContinuation(next, cont) != LISTING_ENTRY) {
+            const std::string text =
+                FormatTextArgs(TextById(kTextInsertDisk), ArjVolumeNumber(next) + 1);
+            if (MessageBox(0, text, LastComponent(archive), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
+                    IDOK ||
+                OpenArjContinuation(next, cont) != LISTING_ENTRY)
+                return UNPACK_CANNOT_READ;
+        }
+        r = ArchiveUnpackEntry(PACKER_ARJ, next, parts.NewPart(), 0x20, cont.headerOffset, dialog,
+                               controlId);
+        volume = next;
+        current = cont;
+    }
+    if (r != UNPACK_OK)
+        return r;
+    FileHandle out = ReplaceFileBegin(target, false);
+    if (out == INVALID_FILE_HANDLE)
+        return UNPACK_CANNOT_CREATE;
+    for (int i = 0; i < parts.Count(); ++i) {
+        if (!AppendPart(out, LinuxToProgram(parts.LinuxPart(i)), r)) {
+            CloseFileHandle(out);
+            return r;
+        }
+    }
+    SetFileDateTime(out, DosStamp(entry));
+    CommitStagedFile(out, true);
+    if (FsError != 0)
+        return UNPACK_CANNOT_CREATE;
+    SetFileAttr(target, attributes);
+    return UNPACK_OK;
+}
+
+// The box for a failed entry: 0 go on, 2 stop, -1 stop after a busy call.
+int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntry &entry,
+                       const std::string &target, bool testing, HWND owner) {
+    const std::string entryName = testing ? std::string("CRC") : ShortenPath(entry.name);
+    std::string text;
+    switch (result) {
+    case UNPACK_CRC_ERROR:
+        text = testing ? TextById(kTextCrcArchiveCorrupted)
+                       : FormatTextArgs(TextById(kTextCrcErrorDeleted), ShortenPath(target));
+        break;
+    case UNPACK_CANNOT_CREATE:
+        text = FormatTextArgs(TextById(kTextWriteError), ShortenPath(target));
+        break;
+    case UNPACK_CANNOT_READ:
+        text = TextById(kTextDiskReadError);
+        break;
+    case UNPACK_BAD_HEADER: {
+        std::string name = archive;
+        if (name.size() > 60)
+            name = "..." + name.substr(name.size() - 57);
+        text = TextById(kTextErrorInPackedFile) + name;
+        break;
+    }
+    case UNPACK_ABORTED:
+        text = TextById(kTextUserAbort);
+        break;
+    case UNPACK_ENCRYPTED:
+        text = FormatTextArgs(TextById(kTextEncryptedSkipped), entryName);
+        break;
+    case UNPACK_BUSY:
+        text = TextById(kTextLibraryBusy);
+        break;
+    case UNPACK_LIBRARY_MISSING:
+        text = FormatTextArgs(TextById(kTextLibraryMissing), ShortenPath(entry.name));
+        break;
+    default:
+        text = FormatTextArgs(TextById(kTextMethodNotSupported), entryName);
+        break;
+    }
+    if (result != UNPACK_ENCRYPTED)
+        OpBeep(MB_ICONEXCLAMATION);
+    if (result == UNPACK_ABORTED) {
+        MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return 2;
+    }
+    const int answer = MessageBox(owner, text, LastComponent(archive),
+                                  MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    if (answer == IDOK)
+        return 0;
+    return result == UNPACK_BUSY ? -1 : 2;
+}
+
+} // namespace
+
+std::string NextArjVolumeName(const std::string &volume) {
+    const size_t dot = volume.rfind('.');
+    if (dot == std::string::npos || volume.size() - dot != 4)
+        return {};
+    std::string next = volume;
+    char &letter = next[dot + 1];
+    if (letter != 'a' && letter != 'A')
+        return {};
+    if (next[dot + 2] == 'r' || next[dot + 2] == 'R') {
+        next.replace(dot + 2, 2, "01");
+        return next;
+    }
+    const char hi = next[dot + 2], lo = next[dot + 3];
+    if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
+        return {};
+    const int n = (hi - '0') * 10 + (lo - '0') + 1;
+    if (n > 99)
+        return {};
+    next[dot + 2] = char('0' + n / 10);
+    next[dot + 3] = char('0' + n % 10);
+    return next;
+}
+
+int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &target,
+                         uint32_t &flags, bool renameAllowed) {
+    if (IsDirectoryEntry(entry)) {
+        if (target.empty() || target.back() != '\\')
+            target += '\\';
+        return ET_WRITE;
+    }
+    const uint16_t attr = GetFileAttr(target);
+    if (FsError != 0)
+        return ET_WRITE; // not there
+    if ((flags & CF_OVERWRITE_ALL) == 0) {
+        const int answer =
+            OverwritePrompt(owner, entry.name, target, false, true, false, entry.size,
+                            DosStamp(entry), 0, 0, renameAllowed, false, flags);
+        switch (answer) {
+        case OA_OVERWRITE_ALL:
+            flags |= CF_OVERWRITE_ALL;
+            break;
+        case OA_OVERWRITE:
+            break;
+        case OA_SKIP:
+            return ET_SKIP;
+        case OA_RENAME:
+            return ET_RENAMED;
+        default:
+            return ET_CANCEL;
+        }
+    }
+    const bool readOnly = (attr & FA_READONLY) != 0;
+    const bool hidSys = (attr & (FA_HIDDEN | FA_SYSTEM)) != 0;
+    if ((readOnly && (flags & CF_READONLY_RUN) == 0) || (hidSys && (flags & CF_HIDSYS_RUN) == 0)) {
+        const int answer = ConfirmOverwriteProtected(owner, target, hidSys);
+        if (answer == 103)
+            return ET_SKIP;
+        if (answer != 101 && answer != 102)
+            return ET_CANCEL;
+        if (answer == 102)
+            flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
+    }
+    SetFileAttr(target, 0x20);
+    return ET_WRITE;
+}
+
+int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
+                      const std::string &targetDir, bool keepPaths, size_t prefixLength,
+                      uint32_t &flags, HWND owner, HWND progress, bool renameAllowed) {
+    const bool testing = targetDir.empty();
+    const bool isDir = IsDirectoryEntry(entry);
+    const HWND dialog = progress;
+    const unsigned controlId = progress != 0 ? kUnpackPercentCommand : kEscapeKey;
+    std::string target;
+    int result = UNPACK_OK;
+    if (!testing) {
+        if (isDir && !keepPaths)
+            return 0; // flat: no folders
+        const std::string rel = keepPaths
+                                    ? entry.name.substr(std::min(prefixLength, entry.name.size()))
+                                    : LastComponent(entry.name);
+        target = ArchiveEntryTarget(targetDir, rel);
+        if (target.empty())
+            return 0;
+        int answer;
+        while ((answer = ConfirmExtractTarget(owner, entry, target, flags, renameAllowed)) ==
+               ET_RENAMED) {
+        }
+        if (answer == ET_CANCEL)
+            return 2;
+        if (answer == ET_SKIP)
+            return 0;
+        ShowProgressFromTo(progress, archive, target);
+        const uint8_t attributes = isDir ? entry.attributes : uint8_t(entry.attributes | 0x20);
+        if (entry.type == PACKER_ARJ && (entry.flags & ARCF_CONTINUED) != 0 && !isDir)
+            result = UnpackArjSpanned(archive, entry, target, attributes, dialog, controlId);
+        else
+            result = ArchiveUnpackEntry(entry.type, archive, target, attributes, entry.headerOffset,
+                                        dialog, controlId);
+    } else {
+        ShowProgressFromTo(progress, archive, entry.name);
+        if (isDir)
+            return 0;
+        result = ArchiveTestFile(entry.type, archive, entry.headerOffset, entry.attributes, dialog,
+                                 controlId);
+    }
+    if (result == UNPACK_OK)
+        return 0;
+    if (result != UNPACK_ABORTED && AskProgressCancelled(progress))
+        result = UNPACK_ABORTED;
+    return ReportEntryFailure(result, archive, entry, target, testing, owner);
+}
+
+int UnpackEntriesInternally(const std::string &archive, const std::vector<ArchiveEntry> &entries,
+                            const std::string &targetDir, bool keepPaths, size_t prefixLength,
+                            uint32_t &flags, HWND owner, bool showProgress, bool renameAllowed) {
+    FileOpsHooks &hooks = FileOpsHooksRef();
+    int64_t total = 0;
+    bool anyDir = false;
+    for (const ArchiveEntry &e : entries) {
+        if (IsDirectoryEntry(e))
+            anyDir = true;
+        else
+            total += int64_t(e.size);
+    }
+    if (hooks.hourglass)
+        hooks.hourglass(true);
+    HWND progress = 0;
+    if (showProgress) {
+        const ProgressLayout layout =
+            entries.size() > 1 || anyDir ? ProgressLayout::TwoBars : ProgressLayout::OneBar;
+        progress = OpenOperationProgress(
+            owner, layout, TextById(targetDir.empty() ? kTextVerifyAction : kTextUnpackAction));
+        SetProgressTotal(progress, total);
+    } else if (hooks.enableWindow) {
+        hooks.enableWindow(owner, false);
+    }
+    OperationWindow = progress;
+    int result = 0;
+    int64_t done = 0;
+    for (const ArchiveEntry &e : entries) {
+        const int64_t size = IsDirectoryEntry(e) ? 0 : int64_t(e.size);
+        SetProgressBytes(progress, done, size);
+        result = UnpackEntryReport(archive, e, targetDir, keepPaths, prefixLength, flags, owner,
+                                   progress, renameAllowed);
+        done += size;
+        if (result != 0)
+            break;
+    }
+    EndOperationRun(owner, progress);
+    return result;
+}
+
+int UnpackAllInternally(const std::string &archive, const std::string &targetDir,
+                        const std::string &mask, bool keepPaths, uint32_t &flags, HWND owner,
+                        bool showProgress) {
+    const int type = GetArchiveType(archive);
+    if (type != PACKER_ZIP && type != PACKER_ARJ && type != PACKER_LZH && type != PACKER_GZIP &&
+        type != PACKER_TAR)
+        return 1;
+    if (ArchiveSupportedMethods(type) == 0)
+        return 1; // the unpacker library is missing: the external packer's job
+    ArchiveListingPtr listing;
+    ArchiveEntry e;
+    std::vector<ArchiveEntry> entries;
+    bool encrypted = false;
+    ListingResult r = OpenArchiveListing(archive, listing, e);
+    for (; r == LISTING_ENTRY; r = NextArchiveEntry(listing, e)) {
+        const bool isDir = IsDirectoryEntry(e);
+        if (mask != "*.*" && !MatchMaskList(mask, LastComponent(e.name)))
+            continue;
+        if ((e.flags & ARCF_ENCRYPTED) != 0) {
+            if (e.type != PACKER_ZIP) {
+                CloseArchiveListing(listing);
+                return 3;
+            }
+            encrypted = true;
+        }
+        if (isDir) {
+            if (e.name.empty() || e.name.back() != '\\')
+                e.name += '\\';
+            e.size = 0;
+        }
+        entries.push_back(e);
+    }
+    CloseArchiveListing(listing);
+    if (r != LISTING_END) {
+        MessageBox(owner, TextById(kTextArchiveError), LastComponent(archive),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return 2;
+    }
+    if (encrypted) {
+        DialogRequest req;
+        req.kind = DialogKind::Input;
+        req.owner = owner;
+        req.caption = TextById(kTextPasswordCaption);
+        req.text = TextById(kTextPasswordPrompt);
+        req.formName = "Password";
+        if (AskDialog(req) != IDOK)
+            return 2;
+        SetZipPassword(&req.input);
+    }
+    const int result = UnpackEntriesInternally(archive, entries, targetDir, keepPaths, 0, flags,
+                                               owner, showProgress, true);
+    return result != 0 ? 2 : 0;
+}
