@@ -6,9 +6,9 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/archiveentry.h"
+#include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
-#include "shared/casefold.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -59,7 +59,13 @@ const std::vector<ExitTable> &Tables() {
           {255, 255, 618}}},
         {PACKER_ARJ,
          "arj",
-         {{1, 1, 612}, {3, 3, 622}, {4, 4, 623}, {5, 5, 613}, {6, 6, 617}, {7, 7, 615}, {8, 8, 610}}},
+         {{1, 1, 612},
+          {3, 3, 622},
+          {4, 4, 623},
+          {5, 5, 613},
+          {6, 6, 617},
+          {7, 7, 615},
+          {8, 8, 610}}},
         {PACKER_LZH, "lha", {{2, 2, 618}, {3, 3, 613}}},
         {PACKER_RAR,
          "rar",

@@ -18,15 +18,15 @@ constexpr int kPackerCancelled = -1;
 constexpr int kPackerNotStarted = -2;
 
 struct PackerCommand {
-    std::vector<std::string> argv; // the program, then each argument as it is
-    std::string workDir;           // Linux path; empty: a new work folder of its own
+    std::vector<std::string> argv;      // the program, then each argument as it is
+    std::string workDir;                // Linux path; empty: a new work folder of its own
     std::vector<std::string> secretEnv; // NAME=value entries for the packer's environment
 };
 
 struct PackerOutcome {
-    int spawnResult = 0;             // SPAWN_* of the start
+    int spawnResult = 0;              // SPAWN_* of the start
     int exitCode = kPackerNotStarted; // after the wait; kPackerCancelled after Cancel
-    std::string workDir;             // where it ran
+    std::string workDir;              // where it ran
 };
 
 // Waits until the packer ends or the progress window is cancelled, serving

@@ -47,17 +47,19 @@ class PackerRunTest : public ArchiveTest {
         script_ = root_ + "/stand-in";
         qvtest::WriteFile(script_,
                           "#!/bin/sh\n"
-                          "out='" + record_ + "'\n"
-                          "pwd > \"$out.tmp\"\n"
-                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
-                          "if tr '\\0' '\\n' < /proc/$$/cmdline | grep -q s3cret; then "
-                          "echo SECRET-ON-LINE >> \"$out.tmp\"; fi\n"
-                          "echo \"env:$QV_TEST_SECRET\" >> \"$out.tmp\"\n"
-                          "echo $$ > \"$out.pid\"\n"
-                          "touch made-by-packer\n"
-                          "mv \"$out.tmp\" \"$out\"\n"
-                          "[ -n \"$SLEEP\" ] && sleep \"$SLEEP\"\n"
-                          "exit ${EXITCODE:-0}\n");
+                          "out='" +
+                              record_ +
+                              "'\n"
+                              "pwd > \"$out.tmp\"\n"
+                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+                              "if tr '\\0' '\\n' < /proc/$$/cmdline | grep -q s3cret; then "
+                              "echo SECRET-ON-LINE >> \"$out.tmp\"; fi\n"
+                              "echo \"env:$QV_TEST_SECRET\" >> \"$out.tmp\"\n"
+                              "echo $$ > \"$out.pid\"\n"
+                              "touch made-by-packer\n"
+                              "mv \"$out.tmp\" \"$out\"\n"
+                              "[ -n \"$SLEEP\" ] && sleep \"$SLEEP\"\n"
+                              "exit ${EXITCODE:-0}\n");
         ::chmod(script_.c_str(), 0755);
     }
     void TearDown() override {
@@ -80,8 +82,8 @@ class PackerRunTest : public ArchiveTest {
 
 TEST_F(PackerRunTest, ArgumentsArriveAsListedInAFolderOfTheirOwnWithTheSecretOffTheLine) {
     PackerCommand cmd;
-    cmd.argv = {script_, "x", "-gs3cret-not-here", "two words", "quote\"d", "$(touch pwned)",
-                "a;b", "*.txt", "back\\slash", ""};
+    cmd.argv = {script_, "x",     "-gs3cret-not-here", "two words", "quote\"d", "$(touch pwned)",
+                "a;b",   "*.txt", "back\\slash",       ""};
     cmd.argv[2] = "-g?"; // the switch goes without its value
     cmd.secretEnv = {"QV_TEST_SECRET=s3cret"};
     const PackerOutcome out = RunPacker(cmd, PACKER_ARJ, 0, 0);
@@ -111,20 +113,13 @@ TEST_F(PackerRunTest, ExitCodesGiveTheirMessages) {
     };
     const Case cases[] = {
         {1001, 1, 619, "UNZIP", 0}, // a warning: the run counts as done
-        {1001, 51, 609, "UNZIP", 51},
-        {1001, 77, 620, "UNZIP", 77},
-        {1, 4, 610, "zip", 4},
-        {1, 11, 610, "zip", 11},
-        {1, 99, 621, "zip", 99},
-        {1002, 7, 615, "arj", 7},
-        {2, 99, 621, "arj", 99},
-        {1002, 99, 620, "arj", 99},
-        {1003, 3, 613, "lha", 3},
-        {1004, 255, 618, "rar", 255},
-        {1005, 200, 609, "uc2", 200},
-        {1011, 6, 1125, "ace", 6},
-        {42, 5, 621, "Packer", 5},
-        {1002, kPackerCancelled, 618, "arj", kPackerCancelled},
+        {1001, 51, 609, "UNZIP", 51}, {1001, 77, 620, "UNZIP", 77},
+        {1, 4, 610, "zip", 4},        {1, 11, 610, "zip", 11},
+        {1, 99, 621, "zip", 99},      {1002, 7, 615, "arj", 7},
+        {2, 99, 621, "arj", 99},      {1002, 99, 620, "arj", 99},
+        {1003, 3, 613, "lha", 3},     {1004, 255, 618, "rar", 255},
+        {1005, 200, 609, "uc2", 200}, {1011, 6, 1125, "ace", 6},
+        {42, 5, 621, "Packer", 5},    {1002, kPackerCancelled, 618, "arj", kPackerCancelled},
         {1002, 0, 0, "", 0},
     };
     for (const Case &c : cases) {
@@ -137,7 +132,8 @@ TEST_F(PackerRunTest, ExitCodesGiveTheirMessages) {
             continue;
         }
         ASSERT_EQ(dialogs_.asked.size(), 1u) << c.direction << "/" << c.exitCode;
-        EXPECT_EQ(dialogs_.asked[0].text, TextById(c.shownText)) << c.direction << "/" << c.exitCode;
+        EXPECT_EQ(dialogs_.asked[0].text, TextById(c.shownText))
+            << c.direction << "/" << c.exitCode;
         EXPECT_EQ(dialogs_.asked[0].caption, c.caption);
     }
     LongNamesOn = false;
