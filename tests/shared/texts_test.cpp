@@ -587,6 +587,15 @@ void CollectIdUses(const std::string &path, const std::string &file, std::vector
             ids = NumbersIn(arg);
             if (ids.empty() && std::regex_match(arg, m, std::regex(R"(\s*(?:\w+\.)*(\w+)\s*)")))
                 ids = IdsOfName(file, m[1]);
+            // "test ? kA : kB": the ids each side names.
+            const size_t choice = arg.find('?');
+            if (ids.empty() && choice != std::string::npos) {
+                const std::string sides = arg.substr(choice + 1);
+                const std::regex word(R"(\b[A-Za-z_]\w*\b)");
+                for (std::sregex_iterator w(sides.begin(), sides.end(), word), e; w != e; ++w)
+                    for (int id : IdsOfName(file, w->str()))
+                        ids.push_back(id);
+            }
         }
         if (ids.empty())
             unread.push_back(where + ": TextById(" + arg + ")");
@@ -636,6 +645,8 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
         {9019, "refused template name"},
         {9021, "too many colours"},
         {9023, "a constant chosen in an assignment"},
+        {1139, "a choice of named constants"},
+        {608, "a table column of several ranges"},
     };
     for (const auto &e : expected)
         EXPECT_TRUE(found.count(e.id)) << e.id << " (" << e.form << ")";

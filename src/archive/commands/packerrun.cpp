@@ -21,96 +21,87 @@ constexpr int kTextUserAbort = 618;
 constexpr int kTextZipWarning = 619;
 constexpr int kTextCommandTooLong = 9801;
 
-struct CodeText {
-    int from, to, text;
+// What the packer's exit codes mean: the text of each range of codes, by
+// direction (ZIP has one table each way, the others one for both).
+const struct ExitCodeText {
+    int direction, from, to;
+    int text;
+} kExitTexts[] = {
+    {1, 1, 1, 608},
+    {1, 2, 3, 609},
+    {1, 4, 11, 610},
+    {1, 12, 12, 611},
+    {1, 13, 13, 612},
+    {1, 14, 14, 613},
+    {1, 15, 15, 614},
+    {1, 16, 16, 615},
+    {1, 17, 17, 616},
+    {1, 18, 18, 617},
+    {1, 255, 255, 618},
+    {1001, 1, 1, kTextZipWarning},
+    {1001, 2, 3, 609},
+    {1001, 51, 51, 609},
+    {1001, 4, 8, 610},
+    {1001, 9, 9, 612},
+    {1001, 10, 10, 615},
+    {1001, 11, 11, 611},
+    {1001, 50, 50, 613},
+    {1001, 255, 255, 618},
+    {PACKER_ARJ, 1, 1, 612},
+    {PACKER_ARJ, 3, 3, 622},
+    {PACKER_ARJ, 4, 4, 623},
+    {PACKER_ARJ, 5, 5, 613},
+    {PACKER_ARJ, 6, 6, 617},
+    {PACKER_ARJ, 7, 7, 615},
+    {PACKER_ARJ, 8, 8, 610},
+    {PACKER_LZH, 2, 2, 618},
+    {PACKER_LZH, 3, 3, 613},
+    {PACKER_RAR, 3, 3, 622},
+    {PACKER_RAR, 4, 4, 617},
+    {PACKER_RAR, 6, 6, 617},
+    {PACKER_RAR, 5, 5, 613},
+    {PACKER_RAR, 7, 7, 615},
+    {PACKER_RAR, 8, 8, 610},
+    {PACKER_RAR, 255, 255, 618},
+    {PACKER_UC2, 20, 20, 611},
+    {PACKER_UC2, 25, 25, 618},
+    {PACKER_UC2, 100, 100, 618},
+    {PACKER_UC2, 170, 170, 618},
+    {PACKER_UC2, 80, 80, 612},
+    {PACKER_UC2, 130, 130, 612},
+    {PACKER_UC2, 120, 120, 615},
+    {PACKER_UC2, 123, 123, 615},
+    {PACKER_UC2, 140, 140, 615},
+    {PACKER_UC2, 135, 135, 617},
+    {PACKER_UC2, 175, 175, 617},
+    {PACKER_UC2, 160, 160, 610},
+    {PACKER_UC2, 163, 163, 610},
+    {PACKER_UC2, 165, 165, 610},
+    {PACKER_UC2, 200, 200, 609},
+    {PACKER_ACE, 1, 1, 610},
+    {PACKER_ACE, 2, 2, 615},
+    {PACKER_ACE, 8, 8, 615},
+    {PACKER_ACE, 3, 3, 612},
+    {PACKER_ACE, 4, 4, 613},
+    {PACKER_ACE, 5, 5, 617},
+    {PACKER_ACE, 6, 6, 1125},
+    {PACKER_ACE, 9, 9, 622},
+    {PACKER_ACE, 255, 255, 618},
 };
 
 struct ExitTable {
     int direction;
     const char *caption;
-    std::vector<CodeText> codes;
 };
 
-const std::vector<ExitTable> &Tables() {
-    static const std::vector<ExitTable> tables = {
-        {1,
-         "zip",
-         {{1, 1, 608},
-          {2, 3, 609},
-          {4, 11, 610},
-          {12, 12, 611},
-          {13, 13, 612},
-          {14, 14, 613},
-          {15, 15, 614},
-          {16, 16, 615},
-          {17, 17, 616},
-          {18, 18, 617},
-          {255, 255, 618}}},
-        {1001,
-         "UNZIP",
-         {{1, 1, kTextZipWarning},
-          {2, 3, 609},
-          {51, 51, 609},
-          {4, 8, 610},
-          {9, 9, 612},
-          {10, 10, 615},
-          {11, 11, 611},
-          {50, 50, 613},
-          {255, 255, 618}}},
-        {PACKER_ARJ,
-         "arj",
-         {{1, 1, 612},
-          {3, 3, 622},
-          {4, 4, 623},
-          {5, 5, 613},
-          {6, 6, 617},
-          {7, 7, 615},
-          {8, 8, 610}}},
-        {PACKER_LZH, "lha", {{2, 2, 618}, {3, 3, 613}}},
-        {PACKER_RAR,
-         "rar",
-         {{3, 3, 622},
-          {4, 4, 617},
-          {6, 6, 617},
-          {5, 5, 613},
-          {7, 7, 615},
-          {8, 8, 610},
-          {255, 255, 618}}},
-        {PACKER_UC2,
-         "uc2",
-         {{20, 20, 611},
-          {25, 25, 618},
-          {100, 100, 618},
-          {170, 170, 618},
-          {80, 80, 612},
-          {130, 130, 612},
-          {120, 120, 615},
-          {123, 123, 615},
-          {140, 140, 615},
-          {135, 135, 617},
-          {175, 175, 617},
-          {160, 160, 610},
-          {163, 163, 610},
-          {165, 165, 610},
-          {200, 200, 609}}},
-        {PACKER_ACE,
-         "ace",
-         {{1, 1, 610},
-          {2, 2, 615},
-          {8, 8, 615},
-          {3, 3, 612},
-          {4, 4, 613},
-          {5, 5, 617},
-          {6, 6, 1125},
-          {9, 9, 622},
-          {255, 255, 618}}},
-    };
-    return tables;
-}
+constexpr ExitTable kExitTables[] = {
+    {1, "zip"},          {1001, "UNZIP"},     {PACKER_ARJ, "arj"}, {PACKER_LZH, "lha"},
+    {PACKER_RAR, "rar"}, {PACKER_UC2, "uc2"}, {PACKER_ACE, "ace"},
+};
 
 // The table of a direction: ZIP has one each way, the others one for both.
 const ExitTable *FindTable(int direction) {
-    for (const ExitTable &t : Tables())
+    for (const ExitTable &t : kExitTables)
         if (t.direction == direction)
             return &t;
     if (direction > 1000 && direction != 1001)
@@ -142,8 +133,8 @@ int PackerErrorTextId(int direction, int exitCode) {
         return kTextUserAbort;
     const ExitTable *t = FindTable(direction);
     if (t != nullptr)
-        for (const CodeText &c : t->codes)
-            if (exitCode >= c.from && exitCode <= c.to)
+        for (const ExitCodeText &c : kExitTexts)
+            if (c.direction == t->direction && exitCode >= c.from && exitCode <= c.to)
                 return c.text;
     return direction >= 1000 && t != nullptr ? 620 : 621;
 }

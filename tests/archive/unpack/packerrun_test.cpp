@@ -181,7 +181,7 @@ TEST_F(PackerRunTest, ACommandTooLongForTheSystemIsNotRun) {
     EXPECT_NE(::access(record_.c_str(), F_OK), 0);
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text,
-              "The command line for " + script_ + " would be too long; it was not run.");
+              "The command line for " + script_ + " would be too long: it was not run.");
 }
 
 } // namespace
