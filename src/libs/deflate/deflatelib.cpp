@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <utility>
-#include <vector>
 #include <zlib.h>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,18 +22,33 @@ static_assert(sizeof(z_stream) <= kDeflateRecordBytes, "the caller's record must
 constexpr size_t kHeader = 16;
 constexpr size_t kKeep = 16;
 std::mutex cacheLock;
-// Never destroyed: streams may still end while the program exits.
-auto &kept = *new std::vector<std::pair<size_t, void *>>;
+// Plain memory without a constructor or destructor: streams may still end
+// while the program exits, and unloading the library must leave nothing
+// allocated behind (see DropKeptBlocks).
+struct KeptBlock {
+    size_t size;
+    void *block;
+};
+KeptBlock kept[kKeep];
+size_t keptCount = 0;
+
+// Unloading the library (or the program's end) gives the kept blocks back.
+__attribute__((destructor)) void DropKeptBlocks() {
+    std::lock_guard<std::mutex> lock(cacheLock);
+    for (size_t i = 0; i < keptCount; ++i)
+        std::free(kept[i].block);
+    keptCount = 0;
+}
 
 voidpf StreamAlloc(voidpf, uInt items, uInt size) {
     const size_t n = size_t(items) * size;
     void *block = nullptr;
     {
         std::lock_guard<std::mutex> lock(cacheLock);
-        for (size_t i = 0; i < kept.size(); ++i)
-            if (kept[i].first == n) {
-                block = kept[i].second;
-                kept.erase(kept.begin() + long(i));
+        for (size_t i = 0; i < keptCount; ++i)
+            if (kept[i].size == n) {
+                block = kept[i].block;
+                kept[i] = kept[--keptCount];
                 break;
             }
     }
@@ -57,8 +70,8 @@ void StreamFree(voidpf, voidpf address) {
     const size_t n = *static_cast<size_t *>(block);
     {
         std::lock_guard<std::mutex> lock(cacheLock);
-        if (kept.size() < kKeep) {
-            kept.emplace_back(n, block);
+        if (keptCount < kKeep) {
+            kept[keptCount++] = {n, block};
             return;
         }
     }
