@@ -2,6 +2,7 @@
 // copy between a panel and a connection drive does (no windows).
 // Usage: ftp_bench get|put HOST:PORT REMOTE-NAME LOCAL-FILE   (a Linux path)
 // Logs on anonymously, binary mode, passive data connection.
+#include "ftplogon.h"
 #include "platform/core/drives.h"
 #include "remote/morvaftp.h"
 
@@ -14,14 +15,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     TMorvaFtp ftp;
-    ftp.hostname = argv[2];
-    ftp.username = "anonymous";
-    ftp.password = "bench@";
-    ftp.UnattendedMode = true;
-    if (ftp.Connect() != CONNECT_OK) {
-        std::fprintf(stderr, "cannot log on to %s\n", argv[2]);
+    if (!LogOnAnonymously(ftp, argv[2]))
         return 1;
-    }
     const std::string local = LinuxToProgram(argv[4]);
     const TransferResult r = std::strcmp(argv[1], "get") == 0
                                  ? ftp.GetFile(false, TRANSFER_BINARY, 0, local, argv[3])

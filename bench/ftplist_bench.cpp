@@ -3,6 +3,7 @@
 // Usage: ftplist_bench HOST:PORT REMOTE-FOLDER
 // Logs on anonymously; prints the number of entries. The listing cache is
 // not used: every run lists anew.
+#include "ftplogon.h"
 #include "remote/morvaftp.h"
 
 #include <cstdio>
@@ -13,14 +14,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     TMorvaFtp ftp;
-    ftp.hostname = argv[1];
-    ftp.username = "anonymous";
-    ftp.password = "bench@";
-    ftp.UnattendedMode = true;
-    if (ftp.Connect() != CONNECT_OK) {
-        std::fprintf(stderr, "cannot log on to %s\n", argv[1]);
+    if (!LogOnAnonymously(ftp, argv[1]))
         return 1;
-    }
     ftp.ChangeDir(argv[2]);
     if (!ftp.Success()) {
         std::fprintf(stderr, "no folder %s\n", argv[2]);
