@@ -158,6 +158,17 @@ uint32_t ArchiveSupportedMethods(int packerType) {
     return reader != nullptr ? reader->SupportedMethods() : 0;
 }
 
+std::unordered_map<std::string, ArchiveEntry> ArchiveEntriesByName(const std::string &archiveName) {
+    std::unordered_map<std::string, ArchiveEntry> entries;
+    ArchiveListingPtr listing;
+    ArchiveEntry entry;
+    for (ListingResult r = OpenArchiveListing(archiveName, listing, entry); r == LISTING_ENTRY;
+         r = NextArchiveEntry(listing, entry))
+        entries.emplace(entry.name, entry);
+    CloseArchiveListing(listing);
+    return entries;
+}
+
 int ArchiveUnpackFile(int packerType, const std::string &archivePath, const std::string &,
                       const std::string &destFile, uint8_t attributes, uint64_t headerOffset,
                       uint16_t &, int abortKey) {

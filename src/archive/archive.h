@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // Results of opening a listing and of each next entry.
 enum ListingResult : int {
@@ -65,6 +66,9 @@ ListingResult OpenArchiveListing(const std::string &archiveName, ArchiveListingP
 ListingResult NextArchiveEntry(ArchiveListingPtr &listing, ArchiveEntry &entry);
 // Closes the listing and frees what it holds; an empty one is left alone.
 void CloseArchiveListing(ArchiveListingPtr &listing);
+// Every entry of the archive by name, read now (so header offsets are
+// those of the archive as it is); the first of two equal names wins.
+std::unordered_map<std::string, ArchiveEntry> ArchiveEntriesByName(const std::string &archiveName);
 
 // Bit m set when entries packed with method m (mod 32) are unpacked inside
 // the program: the answer of the type's reader, 0 without one.

@@ -1,5 +1,7 @@
 #include "fileops/compare.h"
 
+#include "archive/archive.h"
+#include "archive/tempdirs.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
@@ -9,6 +11,7 @@
 #include "shared/texts.h"
 
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,12 +84,16 @@ struct TreeWalk {
         return list.aborted;
     }
 
-    void Add(const std::string &rel, const TFindEntry &e, int depth) {
+    // `number` is the running number the row keeps for this side; -1 gives
+    // the list's count.
+    void Add(const std::string &rel, const TFindEntry &e, int depth, int32_t number = -1) {
+        if (number < 0)
+            number = int32_t(list.rows.size());
         auto found = index.find(rel);
         if (!right || found == index.end()) {
-            auto row = std::make_unique<tCompareFileItem>(
-                rel, "", e.SizeLow(), e.SizeHigh(), e.Time, int32_t(list.rows.size()),
-                uint8_t(e.Attr & ~0x10), 0, uint16_t(depth));
+            auto row = std::make_unique<tCompareFileItem>(rel, "", e.SizeLow(), e.SizeHigh(),
+                                                          e.Time, number, uint8_t(e.Attr & ~0x10),
+                                                          0, uint16_t(depth));
             row->ModTimeNs = e.MTimeNs;
             row->IsLink = e.IsLink;
             row->FirstFileTime = e.FileTime;
@@ -112,7 +119,7 @@ struct TreeWalk {
         row.RightDateTime = e.Time;
         row.RightModTimeNs = e.MTimeNs;
         row.RightAttr = e.AttrWord;
-        row.RightNumber = int32_t(list.rows.size());
+        row.RightNumber = number;
         row.SecondFileTime = e.FileTime;
         row.CompareSide = CS_BOTH;
         bool sameDate = options.ignoreDates;
@@ -168,6 +175,37 @@ struct TreeWalk {
                 return;
             Folder(prefix + sub + "\\", depth + 1);
         }
+    }
+
+    // The files of a ZIP archive below its folder `inner` ("\"-terminated or
+    // empty). False when the archive cannot be listed.
+    bool Zip(const std::string &archive, const std::string &inner) {
+        ArchiveListingPtr listing;
+        ArchiveEntry entry;
+        ListingResult r = OpenArchiveListing(archive, listing, entry);
+        for (int32_t position = 0; r == LISTING_ENTRY && !Escaped(); ++position) {
+            const std::string &name = entry.name;
+            if (!name.empty() && name.back() != '\\' && (entry.attributes & 0x10) == 0 &&
+                name.size() > inner.size() && name.compare(0, inner.size(), inner) == 0) {
+                const std::string rel = name.substr(inner.size());
+                const int depth = int(std::count(rel.begin(), rel.end(), '\\'));
+                if (!IsPlainRelativeName(rel)) {
+                    list.leftOut.emplace_back(archive + "\\" + name, "name cannot be used here");
+                } else if ((options.subdirs || depth == 0) &&
+                           MatchMaskList(options.mask, LastComponent(rel))) {
+                    TFindEntry e;
+                    e.Attr = entry.attributes;
+                    e.AttrWord = entry.attributes;
+                    e.Time = (uint32_t(entry.dosDate) << 16) | entry.dosTime;
+                    e.Size = entry.size;
+                    e.MTimeNs = tfileitem::kNoModTime;
+                    Add(rel, e, depth, position);
+                }
+            }
+            r = NextArchiveEntry(listing, entry);
+        }
+        CloseArchiveListing(listing);
+        return r == LISTING_ENTRY || r == LISTING_END;
     }
 };
 
@@ -426,6 +464,22 @@ int64_t TextSizeWithoutCR(const std::string &path) {
     return binary || failed ? -1 : size - crlf;
 }
 
+bool FindZipInPath(const std::string &path, size_t &archiveLength) {
+    std::string part = path;
+    while (part.size() > 3 && part.back() == '\\')
+        part.pop_back();
+    for (;;) {
+        if (!DirExists(part) && GetArchiveType(part) == PACKER_ZIP) {
+            archiveLength = part.size();
+            return true;
+        }
+        const size_t cut = part.rfind('\\');
+        if (cut == std::string::npos || cut < 3)
+            return false;
+        part.resize(cut);
+    }
+}
+
 std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std::string &rightPath,
                                           const CompareOptions &options) {
     auto list = std::make_unique<CompareList>();
@@ -442,7 +496,16 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
     for (int side = 1; side <= 2; ++side) {
         walk.right = side == 2;
         walk.root = side == 1 ? list->leftPath : list->rightPath;
-        if (!DirExists(walk.root)) {
+        size_t archiveLength = 0;
+        if (DirExists(walk.root)) {
+            walk.Folder("", 0);
+        } else if (FindZipInPath(walk.root, archiveLength)) {
+            list->zipArchive[side - 1] = walk.root.substr(0, archiveLength);
+            if (walk.root.size() > archiveLength + 1)
+                list->zipInner[side - 1] = walk.root.substr(archiveLength + 1) + "\\";
+            if (!walk.Zip(list->zipArchive[side - 1], list->zipInner[side - 1]))
+                list->leftOut.emplace_back(list->zipArchive[side - 1], FsErrorText(FsError));
+        } else {
             list->invalidSide = side;
             MessageBox(options.owner,
                        side == 1 ? TextById(kTextLeftInvalid) : TextById(kTextRightInvalid),
@@ -450,11 +513,20 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
             list->rows.clear();
             return list;
         }
-        walk.Folder("", 0);
         if (list->aborted) {
             list->rows.clear();
             return list;
         }
+    }
+    // An archive inside the folder it is compared with is never copied into itself.
+    if (list->IsZipSide(1) != list->IsZipSide(2)) {
+        const int zipSide = list->IsZipSide(1) ? 1 : 2;
+        const std::string &archive = list->zipArchive[zipSide - 1];
+        const std::string folder = (zipSide == 1 ? list->rightPath : list->leftPath) + "\\";
+        if (archive.size() > folder.size() && archive.compare(0, folder.size(), folder) == 0)
+            for (auto &row : list->rows)
+                if (row->GetNameText() == archive.substr(folder.size()))
+                    row->NewerSide = row->SyncAction = SA_NONE;
     }
     if (options.asymmetric)
         for (auto &row : list->rows) {
@@ -473,14 +545,40 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
 }
 
 bool CompareContentsOfList(CompareList &list, HWND owner) {
+    if (list.IsZipSide(1) && list.IsZipSide(2))
+        return false;
     bool changed = false;
+    const int zipSide = list.IsZipSide(1) ? 1 : list.IsZipSide(2) ? 2 : 0;
+    std::unordered_map<std::string, ArchiveEntry> zipEntries;
+    std::string scratch;
+    if (zipSide != 0) {
+        zipEntries = ArchiveEntriesByName(list.zipArchive[zipSide - 1]);
+        scratch = MakeTempDir();
+        if (scratch.empty())
+            return false;
+        scratch += "cmp" + std::to_string(::getpid()) + ".tmp";
+    }
     for (auto &row : list.rows) {
         if (row->CompareSide != CS_BOTH || row->NewerSide != 0 ||
             row->ContentState != CT_NOT_COMPARED)
             continue;
-        int r =
-            CompareFilesBinary(list.leftPath + "\\" + row->GetNameText(),
-                               list.rightPath + "\\" + row->RightFileName(), owner, true, false);
+        std::string leftFile = list.leftPath + "\\" + row->GetNameText();
+        std::string rightFile = list.rightPath + "\\" + row->RightFileName();
+        if (zipSide != 0) {
+            // The entry is unpacked into the private temporary folder and
+            // that copy compared.
+            const std::string &rel = zipSide == 1 ? row->GetNameText() : row->RightFileName();
+            auto found = zipEntries.find(list.zipInner[zipSide - 1] + rel);
+            uint16_t status = 0;
+            if (found == zipEntries.end() ||
+                ArchiveUnpackFile(PACKER_ZIP, list.zipArchive[zipSide - 1], found->first, scratch,
+                                  32, found->second.headerOffset, status, 27) != UNPACK_OK)
+                continue;
+            (zipSide == 1 ? leftFile : rightFile) = scratch;
+        }
+        int r = CompareFilesBinary(leftFile, rightFile, owner, true, false);
+        if (zipSide != 0)
+            EraseFile(scratch, false);
         if (r == -3) {
             list.aborted = true;
             break;

@@ -122,9 +122,20 @@ struct CompareList {
     int64_t precisionNs = 1;
     bool aborted = false;
     int invalidSide = 0; // 1 left, 2 right when a path was no folder
+    // A ZIP side: the archive file and the folder inside it ("\"-terminated,
+    // empty for the whole archive); the archive empty for a folder side.
+    std::string zipArchive[2], zipInner[2];
+    bool IsZipSide(int side) const { return !zipArchive[side - 1].empty(); }
 };
 
-// Reads both trees and merges them into rows. On an invalid path the list is
+// Whether `path` (program form) names a ZIP archive or a folder inside one:
+// the whole path is tried first, then one component less after the other.
+// `archiveLength` is the length of the archive file's part.
+bool FindZipInPath(const std::string &path, size_t &archiveLength);
+
+// Reads both trees and merges them into rows. A side is a folder or a ZIP
+// archive (or a folder inside one); a ZIP side's rows carry the entry's
+// position in the archive as their running number and no full time. On an invalid path the list is
 // empty and invalidSide says which; Esc sets aborted and empties it.
 std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std::string &rightPath,
                                           const CompareOptions &options);

@@ -2,6 +2,7 @@
 
 #include "fileops/confirm.h"
 #include "fileops/copyfile.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
@@ -17,6 +18,12 @@ constexpr int kTextRightToLeft = 1325;
 constexpr int kTextRight = 1332;
 constexpr int kTextChangedSinceCompared = 9760;
 constexpr int kTextNotPlainName = 9761;
+constexpr int kTextLeftInvalid = 1322;
+constexpr int kTextRightInvalid = 1323;
+constexpr int kTextZipToZip = 1326;
+constexpr int kTextSynchronize = 1327;
+constexpr int kTextZipNotHere = 9763;
+constexpr const char *kZipPrefix = "zip:";
 
 bool Shown(const std::vector<bool> &shown, size_t i) {
     return shown.empty() || (i < shown.size() && shown[i]);
@@ -64,16 +71,125 @@ struct MadeFolders {
     }
 };
 
+bool HasZipPrefix(const std::string &path) {
+    return path.size() > 4 && EqualNoCaseAscii(std::string_view(path).substr(0, 4), kZipPrefix);
+}
+
+void SyncMessage(HWND owner, const std::string &text) {
+    MessageBox(owner, text, TextById(kTextSynchronize), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The archive and its inner folder ("\"-terminated or empty) of a ZIP path.
+bool SplitZipPath(const std::string &path, std::string &archive, std::string &inner) {
+    size_t length = 0;
+    if (!FindZipInPath(path, length))
+        return false;
+    archive = path.substr(0, length);
+    inner = path.size() > length + 1 ? path.substr(length + 1) : std::string();
+    while (!inner.empty() && inner.back() == '\\')
+        inner.pop_back();
+    if (!inner.empty())
+        inner += '\\';
+    return true;
+}
+
+// The rows a direction copies (shown, with its action), in list order; rows
+// whose name cannot be a path here are reported and left out.
+std::vector<const tCompareFileItem *> DirectionRows(const CompareList &list,
+                                                    const SyncRequest &request, int direction,
+                                                    SyncReport &report) {
+    const int action = direction == 1 ? SA_COPY_RIGHT : SA_COPY_LEFT;
+    std::vector<const tCompareFileItem *> rows;
+    for (size_t i = 0; i < list.rows.size(); ++i) {
+        const tCompareFileItem &row = *list.rows[i];
+        if (!Shown(request.shown, i) || row.SyncAction != action)
+            continue;
+        const std::string &name = direction == 1 ? row.GetNameText() : row.RightFileName();
+        if (!IsPlainRelativeName(name))
+            report.leftOut.emplace_back(name, TextById(kTextNotPlainName));
+        else
+            rows.push_back(&row);
+    }
+    return rows;
+}
+
+// A direction whose source or target is a ZIP archive. False when it ended
+// early (cancelled, refused, or not possible).
+bool ZipDirection(const CompareList &list, const SyncRequest &request, int direction,
+                  const std::string &to, bool toZip, uint32_t &flags, SyncReport &report) {
+    const int sourceSide = direction == 1 ? 1 : 2;
+    const bool fromZip = list.IsZipSide(sourceSide);
+    const std::string &from = sourceSide == 1 ? list.leftPath : list.rightPath;
+    const SyncArchiveHooks &hooks = SyncArchiveHooksRef();
+    if (toZip && fromZip) {
+        SyncMessage(request.owner, TextById(kTextZipToZip));
+        return false;
+    }
+    std::vector<std::string> names;
+    std::vector<SyncZipFile> files;
+    for (const tCompareFileItem *listed : DirectionRows(list, request, direction, report)) {
+        const tCompareFileItem &row = *listed;
+        const std::string &name = direction == 1 ? row.GetNameText() : row.RightFileName();
+        names.push_back(name);
+        files.push_back({list.zipInner[sourceSide - 1] + name,
+                         direction == 1 ? row.Size() : row.RightSize(),
+                         direction == 1 ? row.DateTime : row.RightDateTime});
+    }
+    if (names.empty())
+        return true;
+    if (toZip) {
+        std::string archive, inner;
+        if (!DirExists(from) || !SplitZipPath(to, archive, inner)) {
+            SyncMessage(request.owner,
+                        TextById(direction == 1 ? kTextLeftInvalid : kTextRightInvalid));
+            return false;
+        }
+        if (!hooks.add) {
+            SyncMessage(request.owner, TextById(kTextZipNotHere));
+            return false;
+        }
+        if (!hooks.add(request.owner, request.progress, archive, inner, from, names, flags))
+            return false;
+        report.copied += int(names.size());
+        return true;
+    }
+    if (!hooks.unpack) {
+        SyncMessage(request.owner, TextById(kTextZipNotHere));
+        return false;
+    }
+    ForceFileDirs(to + "\\", true);
+    const int r = hooks.unpack(request.owner, list.zipArchive[sourceSide - 1], files, to,
+                               list.zipInner[sourceSide - 1].size(), flags);
+    if (r == 0)
+        report.copied += int(files.size());
+    return r == 0;
+}
+
 // Copies the rows of one direction; false when the user cancelled.
 bool CopyDirection(const CompareList &list, const SyncRequest &request, int direction,
                    uint32_t &flags, CopyRunState &run, SyncReport &report) {
     const int action = direction == 1 ? SA_COPY_RIGHT : SA_COPY_LEFT;
     const std::string &from = direction == 1 ? list.leftPath : list.rightPath;
     std::string to = direction == 1 ? request.rightTarget : request.leftTarget;
-    if (to.empty())
+    const int targetSide = direction == 1 ? 2 : 1;
+    bool toZip = false;
+    if (to.empty()) {
         to = direction == 1 ? list.rightPath : list.leftPath;
+        toZip = list.IsZipSide(targetSide);
+    } else if (HasZipPrefix(to)) {
+        to = to.substr(4);
+        toZip = true;
+    }
     while (to.size() > 3 && to.back() == '\\')
         to.pop_back();
+    if (toZip || list.IsZipSide(direction == 1 ? 1 : 2)) {
+        if (request.progress)
+            ShowProgressCaption(request.progress, direction == 1 ? TextById(kTextLeftToRight)
+                                                                 : TextById(kTextRightToLeft));
+        if (!ZipDirection(list, request, direction, to, toZip, flags, report))
+            report.cancelled = true;
+        return !report.cancelled;
+    }
     HWND progress = request.progress;
     int64_t total = 0, done = 0;
     MadeFolders folders;
@@ -85,15 +201,9 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
                                                      : TextById(kTextRightToLeft));
         SetProgressTotal(progress, total);
     }
-    for (size_t i = 0; i < list.rows.size(); ++i) {
-        const tCompareFileItem &row = *list.rows[i];
-        if (!Shown(request.shown, i) || row.SyncAction != action)
-            continue;
+    for (const tCompareFileItem *listed : DirectionRows(list, request, direction, report)) {
+        const tCompareFileItem &row = *listed;
         const std::string &name = direction == 1 ? row.GetNameText() : row.RightFileName();
-        if (!IsPlainRelativeName(name)) {
-            report.leftOut.emplace_back(name, TextById(kTextNotPlainName));
-            continue;
-        }
         const int64_t size = int64_t(direction == 1 ? row.Size() : row.RightSize());
         if (progress)
             SetProgressBytes(progress, done, size);
@@ -141,9 +251,39 @@ SyncCounts CountSyncActions(const CompareList &list, const std::vector<bool> &sh
     return c;
 }
 
+SyncArchiveHooks &SyncArchiveHooksRef() {
+    static SyncArchiveHooks hooks;
+    return hooks;
+}
+
 void DeleteCompareFiles(int side, const CompareList &list, const std::vector<bool> &shown,
                         int action, bool recycle, SyncReport &report) {
     const std::string &root = side == 1 ? list.leftPath : list.rightPath;
+    if (list.IsZipSide(side)) {
+        std::vector<SyncZipFile> files;
+        for (size_t i = 0; i < list.rows.size(); ++i) {
+            const tCompareFileItem &row = *list.rows[i];
+            if (!Shown(shown, i) || row.SyncAction != action || row.IsHeading() ||
+                !(row.CompareSide & (side == 1 ? CS_LEFT : CS_RIGHT)))
+                continue;
+            const bool left = side == 1;
+            files.push_back(
+                {list.zipInner[side - 1] + (left ? row.GetNameText() : row.RightFileName()),
+                 left ? row.Size() : row.RightSize(), left ? row.DateTime : row.RightDateTime});
+        }
+        if (files.empty())
+            return;
+        const SyncArchiveHooks &hooks = SyncArchiveHooksRef();
+        if (!hooks.remove) {
+            SyncMessage(0, TextById(kTextZipNotHere));
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> leftOut;
+        if (hooks.remove(0, list.zipArchive[side - 1], files, leftOut))
+            report.deleted += int(files.size() - leftOut.size());
+        report.leftOut.insert(report.leftOut.end(), leftOut.begin(), leftOut.end());
+        return;
+    }
     for (size_t i = 0; i < list.rows.size(); ++i) {
         const tCompareFileItem &row = *list.rows[i];
         if (!Shown(shown, i) || row.SyncAction != action || row.IsHeading())
@@ -183,10 +323,22 @@ SyncReport RunSynchronisation(const CompareList &list, const SyncRequest &reques
         flags |= CF_OVERWRITE_ALL;
     }
     CopyRunState run;
-    if (request.toRight)
-        CopyDirection(list, request, 1, flags, run, report);
-    if (request.toLeft)
-        CopyDirection(list, request, 2, flags, run, report);
+    // Into a ZIP archive on the right, unpacking and deleting come first: the
+    // archive is rewritten once, at the end.
+    const bool rightIsZip =
+        request.rightTarget.empty() ? list.IsZipSide(2) : HasZipPrefix(request.rightTarget);
+    const bool zipOrder = request.toRight && (request.toLeft || request.deleteRight) && rightIsZip;
+    if (zipOrder) {
+        if (request.toLeft)
+            CopyDirection(list, request, 2, flags, run, report);
+        if (request.progress)
+            SetProgressBytes(request.progress, 0, 0);
+    } else {
+        if (request.toRight)
+            CopyDirection(list, request, 1, flags, run, report);
+        if (request.toLeft)
+            CopyDirection(list, request, 2, flags, run, report);
+    }
     if (request.deleteRight) {
         SyncCounts counts = CountSyncActions(list, request.shown);
         if (counts.deletes > 0) {
@@ -198,5 +350,7 @@ SyncReport RunSynchronisation(const CompareList &list, const SyncRequest &reques
                                    report);
         }
     }
+    if (zipOrder)
+        CopyDirection(list, request, 1, flags, run, report);
     return report;
 }

@@ -10,6 +10,7 @@
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,44 @@ struct SyncReport {
     std::vector<std::pair<std::string, std::string>> leftOut;
 };
 
+// A file of a ZIP side as the comparison listed it.
+struct SyncZipFile {
+    std::string name; // full name inside the archive ("\" between components)
+    uint64_t size = 0;
+    uint32_t dosTime = 0;
+};
+
+// What a run needs of the archive commands for a ZIP side; the program fills
+// it at the start (a run without it reports ZIP sides as not possible here).
+struct SyncArchiveHooks {
+    // Unpacks the files below `targetDir`, each keeping its name after the
+    // first `prefixLength` characters, asking about existing targets with
+    // the run's flags. 0 done, 2 stopped.
+    std::function<int(HWND owner, const std::string &archive, const std::vector<SyncZipFile> &files,
+                      const std::string &targetDir, size_t prefixLength, uint32_t &flags)>
+        unpack;
+    // Adds the files (relative names below `sourceDir`) into the archive's
+    // folder `inner` ("\"-terminated or empty). True when the archive was
+    // written.
+    std::function<bool(HWND owner, HWND progress, const std::string &archive,
+                       const std::string &inner, const std::string &sourceDir,
+                       const std::vector<std::string> &names, uint32_t &flags)>
+        add;
+    // Deletes the files from the archive, each only while it is still the
+    // entry listed; the others go into `leftOut`.
+    std::function<bool(HWND owner, const std::string &archive,
+                       const std::vector<SyncZipFile> &files,
+                       std::vector<std::pair<std::string, std::string>> &leftOut)>
+        remove;
+};
+SyncArchiveHooks &SyncArchiveHooksRef();
+
 // Runs the directions of the request over the list: left to right, right to
-// left, then the deletes (asked once, "RIGHT: " and the count).
+// left, then the deletes (asked once, "RIGHT: " and the count). When the
+// right side is a ZIP archive and left to right runs with another
+// direction, the order is right to left, the deletes, then left to right. A
+// target beginning with "zip:" is the ZIP archive (or folder inside one)
+// after those four characters.
 SyncReport RunSynchronisation(const CompareList &list, const SyncRequest &request);
 // Deletes the rows of `side` (1 left, 2 right) whose action is `action` and
 // that are shown; each file only while it is still the one listed.

@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "archive/commands/syncarchive.h"
 #include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
@@ -232,16 +233,26 @@ void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
         UpdateSizeLine(side);
 }
 
-// The synchronise window over the folders of both panels (local folders
-// only so far: archives and connections wait for their side of it).
+constexpr int kTextSyncCombinations = 1360;
+
+// The synchronise window over the folders or ZIP archives of both panels
+// (connections wait for their side of it).
 void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     const std::string left = GetPanelFullPath(LeftSide), right = GetPanelFullPath(RightSide);
-    if (IsConnectionPanel(LeftSide) || IsConnectionPanel(RightSide) || !DirExists(left) ||
-        !DirExists(right)) {
+    if (IsConnectionPanel(LeftSide) || IsConnectionPanel(RightSide)) {
         NotImplemented();
         return;
     }
+    for (const std::string &path : {left, right}) {
+        size_t archiveLength = 0;
+        if (!DirExists(path) && !FindZipInPath(path, archiveLength)) {
+            MessageBox(w.Handle(), TextById(kTextSyncCombinations), "Quorvane",
+                       MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     InstallCopyEngineHooks();
+    InstallSyncArchiveHooks();
     ShowSyncDirs(w.Handle(), left, right);
     w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
 }

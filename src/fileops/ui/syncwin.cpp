@@ -456,8 +456,13 @@ void TCmpForm::SyncClick() {
     box.RightEdit->setEnabled(counts.toLeft > 0);
     box.DeleteCheck->setChecked(counts.deletes > 0);
     box.DeleteCheck->setEnabled(counts.deletes > 0);
-    box.LeftEdit->setText(Q(list_->rightPath));
-    box.RightEdit->setText(Q(list_->leftPath));
+    // A ZIP side is named with "zip:" in front, as the run reads it.
+    auto target = [this](int side) {
+        const std::string &path = side == 1 ? list_->leftPath : list_->rightPath;
+        return Q(list_->IsZipSide(side) ? "zip:" + path : path);
+    };
+    box.LeftEdit->setText(target(2));
+    box.RightEdit->setText(target(1));
     box.ConfirmCheck->setChecked(confirm_);
     box.OnShowModal = [&box] { box.Button1->setFocus(); };
     if (box.ShowModalOver(Handle()) != mrOk)
