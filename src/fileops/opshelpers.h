@@ -7,6 +7,8 @@
 // user-interface half fills the hooks, tests put doubles in.
 #pragma once
 
+#include "viewer/listerfiles.h"
+
 #include "platform/core/winmsg.h"
 #include "shared/progresscmd.h"
 
@@ -37,6 +39,8 @@ struct FileOpsHooks {
     std::function<void(bool busy)> hourglass;
     // Polled while the selection is measured: true while Esc is down.
     std::function<bool()> escapeDown;
+    // Opens the viewer on the files; false when no window could be made.
+    std::function<bool(HWND owner, const ListerFileList &files)> viewFiles;
 };
 FileOpsHooks &FileOpsHooksRef();
 

@@ -228,6 +228,9 @@ void InstallCopyEngineHooks() {
     };
     h.flushTreeCache = [] { FlushTreeCacheChanges(); };
     h.escapeDown = [] { return QORVANMAIN != nullptr && QORVANMAIN->EscapeDown(); };
+    h.viewFiles = [](HWND owner, const ListerFileList &files) {
+        return OpenLister(owner, files) != 0;
+    };
 }
 
 void TQORVANMAIN::StartCopyMove(int kind, bool ask) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 bool StillAsListed(const ArchiveEntry &entry, const SyncZipFile &file) {
     const uint32_t stamp = (uint32_t(entry.dosDate) << 16) | entry.dosTime;
     return entry.size == file.size && stamp == file.dosTime;

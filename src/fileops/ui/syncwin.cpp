@@ -1,5 +1,8 @@
 #include "fileops/ui/syncwin.h"
 
+#include "archive/tempdirs.h"
+#include "fileops/compare.h"
+#include "fileops/confirm.h"
 #include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "fileops/sync.h"
@@ -10,6 +13,7 @@
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
+#include "viewer/viewerapi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +50,7 @@ constexpr int kTextDeleteRightCount = 1440;
 constexpr int kTextDeleteSelected = 8;
 constexpr int kTextDeleteCaption = 666;
 constexpr int kTextStart = 9762;
+constexpr int kTextUnzip = 9764;
 
 QString Q(const std::string &s) {
     return QString::fromStdString(s);
@@ -365,6 +370,12 @@ bool TCmpForm::eventFilter(QObject *watched, QEvent *event) {
             }
             return true;
         }
+        // Shift+F10 opens the menu under the caret row, at the second column.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            const QRect r = ResultBox->visualItemRect(ResultBox->currentItem());
+            ShowMenu(QPoint(ResultBox->header()->sectionViewportPosition(1), r.bottom()));
+            return true;
+        }
     }
     return tMorvaForm::eventFilter(watched, event);
 }
@@ -411,6 +422,107 @@ void TCmpForm::DeleteSelected(int side) {
     CompareClick();
 }
 
+namespace {
+
+// Unpacks the files of a ZIP side into a new work folder; empty when that
+// failed (the folder is gone again then).
+std::string UnpackToWorkDir(HWND owner, const CompareList &list, int side,
+                            const std::vector<SyncZipFile> &files) {
+    const SyncArchiveHooks &hooks = SyncArchiveHooksRef();
+    std::string dir = MakeNumberedWorkDir();
+    if (dir.empty() || !hooks.unpack)
+        return std::string();
+    uint32_t flags = CF_OVERWRITE_ALL;
+    if (hooks.unpack(owner, list.zipArchive[side - 1], files, dir, list.zipInner[side - 1].size(),
+                     flags) != 0) {
+        RemoveDirectoryTree(dir);
+        return std::string();
+    }
+    return dir;
+}
+
+SyncZipFile ZipFileOf(const CompareList &list, const tCompareFileItem &row, int side) {
+    return side == 1 ? SyncZipFile{list.zipInner[0] + row.GetNameText(), row.Size(), row.DateTime}
+                     : SyncZipFile{list.zipInner[1] + row.RightFileName(), row.RightSize(),
+                                   row.RightDateTime};
+}
+
+} // namespace
+
+void TCmpForm::ViewSelected(int side) {
+    if (!list_ || busy_)
+        return;
+    ListerFileList files;
+    std::vector<SyncZipFile> packed;
+    for (QTreeWidgetItem *item : ResultBox->selectedItems()) {
+        const tCompareFileItem *row = RowOf(item);
+        if (!row || row->IsHeading() || !(row->CompareSide & (side == 1 ? CS_LEFT : CS_RIGHT)))
+            continue;
+        files.names.push_back(side == 1 ? row->GetNameText() : row->RightFileName());
+        packed.push_back(ZipFileOf(*list_, *row, side));
+    }
+    if (files.names.empty() || !FileOpsHooksRef().viewFiles)
+        return;
+    files.directory = side == 1 ? list_->leftPath : list_->rightPath;
+    if (list_->IsZipSide(side)) {
+        busy_ = true;
+        HWND progress =
+            OpenOperationProgress(Handle(), ProgressLayout::TwoBars, TextById(kTextUnzip));
+        files.directory = UnpackToWorkDir(Handle(), *list_, side, packed);
+        CloseOperationProgress(progress);
+        busy_ = false;
+        if (files.directory.empty()) {
+            QApplication::beep();
+            return;
+        }
+        files.tempCopies = true;
+    }
+    if (!FileOpsHooksRef().viewFiles(Handle(), files) && files.tempCopies)
+        RemoveDirectoryTree(files.directory);
+}
+
+void TCmpForm::CompareCaretFiles() {
+    tCompareFileItem *row = list_ && !busy_ ? RowOf(ResultBox->currentItem()) : nullptr;
+    if (!row || row->IsHeading())
+        return;
+    std::string names[2] = {list_->leftPath + "\\" + row->GetNameText(),
+                            list_->rightPath + "\\" + row->RightFileName()};
+    std::string workDirs[2];
+    int temporary = 0;
+    for (int side = 1; side <= 2; ++side) {
+        if (!list_->IsZipSide(side) || !(row->CompareSide & (side == 1 ? CS_LEFT : CS_RIGHT)))
+            continue;
+        workDirs[side - 1] =
+            UnpackToWorkDir(Handle(), *list_, side, {ZipFileOf(*list_, *row, side)});
+        if (workDirs[side - 1].empty()) {
+            QApplication::beep();
+            for (const std::string &dir : workDirs)
+                if (!dir.empty())
+                    RemoveDirectoryTree(dir);
+            return;
+        }
+        names[side - 1] =
+            workDirs[side - 1] + (side == 1 ? row->GetNameText() : row->RightFileName());
+        temporary |= side;
+    }
+    CompareFilesReport(Handle(), names[0], names[1], temporary);
+    for (const std::string &dir : workDirs)
+        if (!dir.empty())
+            RemoveDirectoryTree(dir);
+}
+
+void TCmpForm::PrintSelected() {
+    if (!list_ || busy_)
+        return;
+    tfilecollection rows(50, 100, 6, false, true, 0);
+    for (QTreeWidgetItem *item : ResultBox->selectedItems())
+        if (const tCompareFileItem *row = RowOf(item))
+            rows.Insert(new tCompareFileItem(*row));
+    if (rows.Count() > 0)
+        ShowPrintDialog(Handle(), &rows, list_->leftPath + "<->" + list_->rightPath,
+                        PrintSyncResults);
+}
+
 void TCmpForm::ShowMenu(const QPoint &at) {
     QMenu menu(this);
     menu.addAction("&Select for copying (default direction)", this,
@@ -423,8 +535,14 @@ void TCmpForm::ShowMenu(const QPoint &at) {
     menu.addAction("Reverse copy direction", this,
                    [this] { ApplyToSelected(ActionCommand::Reverse); });
     menu.addSeparator();
+    menu.addAction("View left", this, [this] { ViewSelected(1); });
+    menu.addAction("View right", this, [this] { ViewSelected(2); });
+    menu.addAction("&Compare left && right", this, [this] { CompareCaretFiles(); });
+    menu.addSeparator();
     menu.addAction("Delete left", this, [this] { DeleteSelected(1); });
     menu.addAction("Delete right", this, [this] { DeleteSelected(2); });
+    menu.addSeparator();
+    menu.addAction("&Print selected...", this, [this] { PrintSelected(); });
     menu.exec(ResultBox->viewport()->mapToGlobal(at));
 }
 

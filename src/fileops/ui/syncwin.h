@@ -57,6 +57,12 @@ class TCmpForm : public tMorvaForm {
     // Pop-up menu commands on the selected rows.
     void ApplyToSelected(ActionCommand command);
     void DeleteSelected(int side);
+    // The selected rows' files of a side in the viewer (a ZIP side's
+    // unpacked into a work folder first).
+    void ViewSelected(int side);
+    // The caret row's two files compared by content.
+    void CompareCaretFiles();
+    void PrintSelected();
     int ShowButtons() const;
     bool CloseQuery() override;
 

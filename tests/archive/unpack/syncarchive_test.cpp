@@ -74,7 +74,7 @@ class SyncArchiveTest : public ArchiveTest {
         Put("z/e.txt", "only in the archive", 100);
         Zip("t.zip", "z");
         Put("d/a.txt", "alpha", 100);
-        Put("d/b.txt", "BETA", 100);      // same size and time, other bytes
+        Put("d/b.txt", "BETA", 100);       // same size and time, other bytes
         Put("d/sub/c.txt", "gamma2", 200); // newer on the left
         Put("d/d.txt", "only in the folder", 100);
     }

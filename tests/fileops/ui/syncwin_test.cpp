@@ -4,6 +4,9 @@
 // in the "Synchronize" box with Enter or Esc.
 #include "fileops/ui/syncwin.h"
 
+#include "archive/builtinreaders.h"
+#include "archive/commands/syncarchive.h"
+
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
 #include "panel/panel.h"
@@ -27,6 +30,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -184,6 +188,88 @@ TEST_F(SyncWindowTest, EscapeInTheSynchronizeBoxCopiesNothing) {
     ShowSyncDirs(0, P("L"), P("R"));
     ASSERT_TRUE(ran);
     EXPECT_FALSE(Exists("R/a.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// Presses `keys` in the pop-up menu once it is open.
+void InMenu(std::vector<Qt::Key> keys, int tries = 0) {
+    QTimer::singleShot(30, [=] {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (menu == nullptr) {
+            if (tries < 200)
+                InMenu(keys, tries + 1);
+            return;
+        }
+        for (Qt::Key key : keys)
+            QTest::keyClick(menu, key);
+    });
+}
+
+TEST_F(SyncWindowTest, AZipSideIsComparedViewedAndUnpackedFromTheWindow) {
+    RegisterBuiltinArchiveReaders();
+    InstallSyncArchiveHooks();
+    File("Z/b.txt", "beta", 100);
+    File("Z/e.txt", "only in the archive", 100);
+    File("L/b.txt", "BETA", 100);
+    int status = 0;
+    qvtest::Shell("cd '" + dir + "/Z' && zip -X -r ../t.zip . >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    ListerFileList viewed;
+    std::string viewedText;
+    FileOpsHooksRef().viewFiles = [&](HWND, const ListerFileList &files) {
+        viewed = files;
+        std::string linux;
+        if (ProgramToLinux(files.FullName(0), linux))
+            viewedText = qvtest::ReadFile(linux);
+        return true;
+    };
+    std::string rightTarget;
+    bool ran = false;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        Key(f, Qt::Key_C, Qt::AltModifier); // &Compare
+        f->ResultBox->setFocus();
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = f->ResultBox->topLevelItem(i);
+            if (item->text(6) == "b.txt") {
+                f->ResultBox->setCurrentItem(item);
+                InMenu({Qt::Key_C}); // &Compare left && right
+                QTest::keyClick(f->ResultBox, Qt::Key_F10, Qt::ShiftModifier);
+            }
+        }
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = f->ResultBox->topLevelItem(i);
+            if (item->text(6) == "e.txt") {
+                f->ResultBox->clearSelection();
+                f->ResultBox->setCurrentItem(item);
+                item->setSelected(true);
+                // View right: the seventh item.
+                InMenu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                        Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+                QTest::keyClick(f->ResultBox, Qt::Key_F10, Qt::ShiftModifier);
+            }
+        }
+        OnForm<TForm2>([&](TForm2 *box) {
+            rightTarget = box->LeftEdit->text().toStdString();
+            Key(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(f->SyncButton, Qt::LeftButton); // S&ynchronize...
+        ran = true;
+        f->CloseButton->click();
+    });
+    ShowSyncDirs(0, P("L"), P("t.zip"));
+    ASSERT_TRUE(ran);
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "The two files are DIFFERENT!"),
+              boxes.texts.end());
+    EXPECT_EQ(rightTarget, "zip:" + P("t.zip"));
+    EXPECT_TRUE(viewed.tempCopies);
+    EXPECT_EQ(viewedText, "only in the archive");
+    EXPECT_EQ(Read("L/e.txt"), "only in the archive");
+    EXPECT_EQ(Read("L/b.txt"), "BETA");
+    UnregisterBuiltinArchiveReaders();
 }
 
 } // namespace
