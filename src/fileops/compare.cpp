@@ -73,7 +73,8 @@ std::string PathKey(std::string_view name) {
 struct TreeWalk {
     CompareList &list;
     const CompareOptions &options;
-    std::unordered_map<std::string, size_t> index; // relative name -> row
+    // Relative name (the row's own name text, which stays put) -> row.
+    std::unordered_map<std::string_view, size_t> index;
     bool right = false;
     std::string root;
     int64_t precision = 0;
@@ -109,7 +110,7 @@ struct TreeWalk {
                 row->RightNumber = row->Number;
                 row->SecondFileTime = e.FileTime;
             }
-            index.emplace(rel, list.rows.size());
+            index.emplace(row->GetNameText(), list.rows.size());
             list.rows.push_back(std::move(row));
             return;
         }
@@ -493,6 +494,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
     list->precisionNs = std::max(TimePrecisionOf(list->leftPath), TimePrecisionOf(list->rightPath));
     TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
     walk.index.reserve(1 << 16);
+    list->rows.reserve(1 << 16);
     for (int side = 1; side <= 2; ++side) {
         walk.right = side == 2;
         walk.root = side == 1 ? list->leftPath : list->rightPath;
