@@ -10,6 +10,7 @@
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "fileops/ui/syncwin.h"
+#include "mainwin/cmpfiles.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dirsizes.h"
 #include "mainwin/editfiles.h"
@@ -17,6 +18,8 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
+#include "mainwin/propscmd.h"
+#include "mainwin/runterm.h"
 #include "mainwin/selcmds.h"
 #include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
@@ -545,6 +548,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_SyncDirs, SyncDirs},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
+    {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
+    {cm_RunDos, [](TQORVANMAIN &w, const Row &, int32_t) { StartCommandInterpreter(w); }},
+    {cm_CompareFilesByContent,
+     [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -553,13 +560,12 @@ constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
     // the tree dialog, Find Files, printing the caret file, volume label,
-    // associations, packing, properties, the command interpreter, network
-    // drives and shares
+    // associations, packing, network drives and shares
     cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
-    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_UnpackFiles, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn,
+    cm_TestArchive,
     // the panels' directories and comparing them
-    cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
+    cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
