@@ -22,6 +22,7 @@
 #include "mainwin/runterm.h"
 #include "mainwin/selcmds.h"
 #include "mainwin/viewfiles.h"
+#include "mainwin/vollabel.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -550,6 +551,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_DirectoryHistory, DirectoryHistory},
     {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
     {cm_RunDos, [](TQORVANMAIN &w, const Row &, int32_t) { StartCommandInterpreter(w); }},
+    {cm_VolumeId, [](TQORVANMAIN &w, const Row &, int32_t) { EditVolumeLabel(w); }},
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
 };
@@ -559,11 +561,10 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, printing the caret file, volume label,
-    // associations, packing, network drives and shares
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn,
-    cm_TestArchive,
+    // the tree dialog, Find Files, printing the caret file, associations, packing, network drives
+    // and shares
+    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
+    cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
