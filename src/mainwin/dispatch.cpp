@@ -16,6 +16,7 @@
 #include "mainwin/editfiles.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
+#include "mainwin/netdrives.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
 #include "mainwin/propscmd.h"
@@ -552,6 +553,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
     {cm_RunDos, [](TQORVANMAIN &w, const Row &, int32_t) { StartCommandInterpreter(w); }},
     {cm_VolumeId, [](TQORVANMAIN &w, const Row &, int32_t) { EditVolumeLabel(w); }},
+    {cm_NetConnect, [](TQORVANMAIN &w, const Row &, int32_t) { ConnectNetDrive(w); }},
+    {cm_NetDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { DisconnectNetDrive(w); }},
+    {cm_NetShareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, true); }},
+    {cm_NetUnshareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, false); }},
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
 };
@@ -561,10 +566,9 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, printing the caret file, associations, packing, network drives
-    // and shares
+    // the tree dialog, Find Files, printing the caret file, associations, packing
     cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
-    cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
