@@ -19,9 +19,8 @@ TEST(VolumeLabelRules, LeadingBlankAndForbiddenCharacters) {
     struct Case {
         std::string label;
         int problem;
-    } cases[] = {{"", 0},           {"DATA", 0},     {"my disk", 0}, {"x-y_z!", 0},
-                 {" x", 135},       {"a.b", 136},    {"a\"b", 136},  {"a\\b", 136},
-                 {"a\xA6", 136},    {"a\xC2\xA6", 136}};
+    } cases[] = {{"", 0},      {"DATA", 0},   {"my disk", 0}, {"x-y_z!", 0},  {" x", 135},
+                 {"a.b", 136}, {"a\"b", 136}, {"a\\b", 136},  {"a\xA6", 136}, {"a\xC2\xA6", 136}};
     for (const Case &c : cases)
         EXPECT_EQ(VolumeLabelProblem(c.label), c.problem) << c.label;
     for (char c : std::string("&()*+,./:;<=>?[]^|"))
