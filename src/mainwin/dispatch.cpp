@@ -22,6 +22,7 @@
 #include "mainwin/propscmd.h"
 #include "mainwin/runterm.h"
 #include "mainwin/selcmds.h"
+#include "mainwin/urlabout.h"
 #include "mainwin/viewfiles.h"
 #include "mainwin/vollabel.h"
 #include "panel/dirhist.h"
@@ -29,7 +30,6 @@
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "panel/treecache.h"
-#include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -321,16 +321,7 @@ void Help(TQORVANMAIN &w, const Row &, int32_t) {
                    "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
-    switch (OpenWithDesktop(linux)) {
-    case DesktopOpenResult::Started:
-        break;
-    case DesktopOpenResult::NoOpener:
-        MessageBox(w.Handle(), TextById(kTextNoViewer), "Quorvane", MB_OK | MB_ICONHAND);
-        break;
-    case DesktopOpenResult::StartFailed:
-        MessageBox(w.Handle(), TextById(kTextViewerFailed), "Quorvane", MB_OK | MB_ICONHAND);
-        break;
-    }
+    OpenWithDesktopOrSay(w.Handle(), linux, kTextNoViewer, kTextViewerFailed);
 }
 
 void View(TQORVANMAIN &w, const Row &, int32_t) {
@@ -557,6 +548,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_NetDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { DisconnectNetDrive(w); }},
     {cm_NetShareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, true); }},
     {cm_NetUnshareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, false); }},
+    {cm_VisitHomepage, [](TQORVANMAIN &w, const Row &, int32_t) { VisitHomepage(w); }},
+    {cm_About, [](TQORVANMAIN &w, const Row &, int32_t) { ShowAboutBox(w); }},
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
 };
@@ -574,8 +567,6 @@ constexpr int kPendingCommands[] = {
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
-    // help and about
-    cm_VisitHomepage, cm_About,
     // no command at all
     NotACommandShiftF10};
 
