@@ -321,7 +321,7 @@ void Help(TQORVANMAIN &w, const Row &, int32_t) {
                    "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
-    OpenWithDesktopOrSay(w.Handle(), linux, kTextNoViewer, kTextViewerFailed);
+    OpenWithDesktopOrSay(w.Handle(), linux, TextById(kTextNoViewer), TextById(kTextViewerFailed));
 }
 
 void View(TQORVANMAIN &w, const Row &, int32_t) {

@@ -87,30 +87,30 @@ class TPropertiesDlg : public QDialog {
         setObjectName("TPropertiesDlg");
         setWindowTitle(Q(FormatTextV(TextById(kTextCaption), p.name.c_str())));
         auto *form = new QFormLayout;
-        auto add = [&](int label, const std::string &value, const char *name) {
+        auto add = [&](const std::string &label, const std::string &value, const char *name) {
             auto *l = new QLabel(Q(value));
             l->setObjectName(name);
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            form->addRow(Q(TextById(label)), l);
+            form->addRow(Q(label), l);
         };
-        add(kTextName, p.name, "name");
-        add(kTextFolder, p.folder, "folder");
+        add(TextById(kTextName), p.name, "name");
+        add(TextById(kTextFolder), p.folder, "folder");
         std::string type = TextById(p.isDir ? kTextDirectory : kTextFile);
         if (p.isLink)
             type = FormatTextV(TextById(kTextLinkTo), p.linkTarget.c_str());
-        add(kTextType, type, "type");
+        add(TextById(kTextType), type, "type");
         if (!p.isDir) {
-            add(kTextSize,
+            add(TextById(kTextSize),
                 FormatTextV(TextById(kTextBytes), FormatInt64Grouped(int64_t(p.size)).c_str()),
                 "size");
         }
-        add(kTextOccupied,
+        add(TextById(kTextOccupied),
             FormatTextV(TextById(kTextBytes), FormatInt64Grouped(int64_t(p.occupied)).c_str()),
             "occupied");
-        add(kTextModified, DateText(p.mtimeNs), "modified");
-        add(kTextAccessed, DateText(p.atimeNs), "accessed");
-        add(kTextPermissions, PermissionText(p.mode), "permissions");
-        add(kTextOwner, p.owner + ":" + p.group, "owner");
+        add(TextById(kTextModified), DateText(p.mtimeNs), "modified");
+        add(TextById(kTextAccessed), DateText(p.atimeNs), "accessed");
+        add(TextById(kTextPermissions), PermissionText(p.mode), "permissions");
+        add(TextById(kTextOwner), p.owner + ":" + p.group, "owner");
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         auto *box = new QVBoxLayout(this);

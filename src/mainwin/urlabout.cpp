@@ -32,18 +32,18 @@ bool StartsWithNoCase(const std::string &text, const char *prefix) {
 
 } // namespace
 
-bool OpenWithDesktopOrSay(HWND owner, const std::string &target, int noOpenerText,
-                          int failedText) {
+bool OpenWithDesktopOrSay(HWND owner, const std::string &target, const std::string &noOpener,
+                          const std::string &failed) {
     switch (OpenWithDesktop(target)) {
     case DesktopOpenResult::Started:
         return true;
     case DesktopOpenResult::NoOpener:
-        MessageBox(owner, TextById(noOpenerText), "Quorvane", MB_OK | MB_ICONHAND);
+        MessageBox(owner, noOpener, "Quorvane", MB_OK | MB_ICONHAND);
         return false;
     case DesktopOpenResult::StartFailed:
         break;
     }
-    MessageBox(owner, TextById(failedText), "Quorvane", MB_OK | MB_ICONHAND);
+    MessageBox(owner, failed, "Quorvane", MB_OK | MB_ICONHAND);
     return false;
 }
 
@@ -71,7 +71,7 @@ void VisitHomepage(TQORVANMAIN &w) {
                    "Quorvane", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    OpenWithDesktopOrSay(w.Handle(), address, kTextNoOpener, kTextOpenerFailed);
+    OpenWithDesktopOrSay(w.Handle(), address, TextById(kTextNoOpener), TextById(kTextOpenerFailed));
 }
 
 void ShowAboutBox(TQORVANMAIN &w) {

@@ -15,10 +15,10 @@ class TQORVANMAIN;
 bool IsWebAddress(const std::string &address);
 
 // Hands `target` (a Linux path or an address) to the desktop's opener; when
-// there is none, or it does not start, the text of that id is said in a box.
-// True when it started.
-bool OpenWithDesktopOrSay(HWND owner, const std::string &target, int noOpenerText,
-                          int failedText);
+// there is none, or it does not start, `noOpener` or `failed` is said in a
+// box. True when it started.
+bool OpenWithDesktopOrSay(HWND owner, const std::string &target, const std::string &noOpener,
+                          const std::string &failed);
 
 void VisitHomepage(TQORVANMAIN &w);
 void ShowAboutBox(TQORVANMAIN &w);

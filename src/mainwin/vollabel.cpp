@@ -59,8 +59,9 @@ class TVOLLABELDLG : public QDialog {
     void Ok() {
         const std::string text = edit_->text().toStdString();
         if (const int problem = VolumeLabelProblem(text)) {
-            MessageBox(HandleOfWidget(this), TextById(problem), "Quorvane",
-                       MB_OK | MB_ICONEXCLAMATION);
+            const std::string warning = problem == kTextLeadingSpace ? TextById(kTextLeadingSpace)
+                                                                     : TextById(kTextBadCharacters);
+            MessageBox(HandleOfWidget(this), warning, "Quorvane", MB_OK | MB_ICONEXCLAMATION);
             edit_->setFocus();
             return;
         }

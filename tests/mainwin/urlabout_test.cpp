@@ -98,7 +98,11 @@ TEST_F(WebSiteAndAbout, OnlyWebAddressesAreOpened) {
 TEST_F(WebSiteAndAbout, AboutBoxNamesProductAndVersion) {
     Show();
     const std::string box = Box(cm_About);
-    EXPECT_EQ(box.rfind(std::to_string(int(QMessageBox::Information)) + "|About Quorvane|Quorvane 16 bit\nVersion ", 0), 0u) << box;
+    EXPECT_EQ(box.rfind(std::to_string(int(QMessageBox::Information)) +
+                            "|About Quorvane|Quorvane 16 bit\nVersion ",
+                        0),
+              0u)
+        << box;
     EXPECT_NE(box.find("Version 0."), std::string::npos) << box;
 }
 
