@@ -8,10 +8,18 @@
 #include "mainwin/propscmd.h"
 #include "shared/numdate.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QLabel>
+#include <QThread>
+#include <QUrl>
+
+#include "testutil/sandbox.h"
 
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -155,6 +163,84 @@ TEST(PropertiesText, PermissionLetters) {
                  {01776, "rwxrwxrwT"}, {0, "---------"}};
     for (const Case &c : cases)
         EXPECT_EQ(PermissionText(c.mode), c.text) << std::oct << c.mode;
+}
+
+} // namespace
+
+// ---- A file manager on a private session bus ----
+
+namespace {
+
+// The file manager's properties call, answered from a thread of its own
+// (the program waits for the answer on the main thread).
+class StandInFileManager : public QDBusVirtualObject {
+  public:
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        if (message.member() != "ShowItemProperties")
+            return false;
+        const QList<QVariant> args = message.arguments();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!args.isEmpty())
+                uris = args[0].toStringList();
+        }
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+    std::mutex mutex;
+    QStringList uris;
+};
+
+TEST_F(Properties, AFileManagerOnTheBusShowsItsOwnSheet) {
+    const std::string out = qvtest::Shell("dbus-daemon --session --fork --print-address=1 "
+                                          "--print-pid=1 2>/dev/null");
+    const size_t nl = out.find('\n');
+    if (out.empty() || nl == std::string::npos)
+        GTEST_SKIP() << "no dbus-daemon";
+    const std::string address = out.substr(0, nl), pid = out.substr(nl + 1);
+    QThread thread;
+    thread.start();
+    auto *manager = new StandInFileManager;
+    manager->moveToThread(&thread);
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromStdString(address), "stand-in-file-manager");
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+        ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/FileManager1", manager));
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TQORVANMAIN &w = ShowLeft();
+    std::ofstream(leftDir_ / "with blank #1.txt") << "x";
+    w.RefreshPanels(3, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return IndexOf(LeftSide, "with blank #1.txt") < GetPanelItemCount(LeftSide); }));
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, "with blank #1.txt"));
+    auto ownSheet = std::make_shared<bool>(false);
+    EveryPass([ownSheet] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (dlg != nullptr && dlg->objectName() == "TPropertiesDlg") {
+            *ownSheet = true;
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        }
+        return false;
+    });
+    Key(Qt::Key_Return, Qt::AltModifier);
+    // No own sheet came up; the file manager got the file's address.
+    EXPECT_FALSE(*ownSheet);
+    {
+        std::lock_guard<std::mutex> lock(manager->mutex);
+        EXPECT_EQ(manager->uris,
+                  QStringList{QUrl::fromLocalFile(
+                                  QString::fromStdString((leftDir_ / "with blank #1.txt").string()))
+                                  .toString(QUrl::FullyEncoded)});
+    }
+    QDBusConnection::disconnectFromBus("stand-in-file-manager");
+    thread.quit();
+    thread.wait();
+    delete manager;
+    qvtest::Shell("kill " + pid);
 }
 
 } // namespace
