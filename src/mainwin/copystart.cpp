@@ -1,5 +1,6 @@
 // The copy, rename/move and shortcut starters (see copystart.h).
 #include "mainwin/copystart.h"
+#include "mainwin/propscmd.h"
 
 #include "mainwin/mainwin.h"
 
@@ -170,7 +171,7 @@ void AttributesCommand(TQORVANMAIN &w) {
 
 void OccupiedSpaceCommand(TQORVANMAIN &w, bool properties) {
     if (properties && GetPanelSelCount(SourceSide) <= 1) {
-        NotImplemented(w); // the properties of one entry come with the properties helper
+        ShowItemPropertiesCommand(w);
         return;
     }
     InstallCopyEngineHooks();

@@ -11,21 +11,26 @@
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "fileops/ui/syncwin.h"
+#include "mainwin/cmpfiles.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dirsizes.h"
 #include "mainwin/editfiles.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
+#include "mainwin/netdrives.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
+#include "mainwin/propscmd.h"
+#include "mainwin/runterm.h"
 #include "mainwin/selcmds.h"
+#include "mainwin/urlabout.h"
 #include "mainwin/viewfiles.h"
+#include "mainwin/vollabel.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "panel/treecache.h"
-#include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -327,16 +332,7 @@ void Help(TQORVANMAIN &w, const Row &, int32_t) {
                    "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
-    switch (OpenWithDesktop(linux)) {
-    case DesktopOpenResult::Started:
-        break;
-    case DesktopOpenResult::NoOpener:
-        MessageBox(w.Handle(), TextById(kTextNoViewer), "Quorvane", MB_OK | MB_ICONHAND);
-        break;
-    case DesktopOpenResult::StartFailed:
-        MessageBox(w.Handle(), TextById(kTextViewerFailed), "Quorvane", MB_OK | MB_ICONHAND);
-        break;
-    }
+    OpenWithDesktopOrSay(w.Handle(), linux, TextById(kTextNoViewer), TextById(kTextViewerFailed));
 }
 
 void View(TQORVANMAIN &w, const Row &, int32_t) {
@@ -556,6 +552,17 @@ constexpr CommandRow kCommandRows[] = {
     {cm_SyncDirs, SyncDirs},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
+    {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
+    {cm_RunDos, [](TQORVANMAIN &w, const Row &, int32_t) { StartCommandInterpreter(w); }},
+    {cm_VolumeId, [](TQORVANMAIN &w, const Row &, int32_t) { EditVolumeLabel(w); }},
+    {cm_NetConnect, [](TQORVANMAIN &w, const Row &, int32_t) { ConnectNetDrive(w); }},
+    {cm_NetDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { DisconnectNetDrive(w); }},
+    {cm_NetShareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, true); }},
+    {cm_NetUnshareDir, [](TQORVANMAIN &w, const Row &, int32_t) { ShareDirectory(w, false); }},
+    {cm_VisitHomepage, [](TQORVANMAIN &w, const Row &, int32_t) { VisitHomepage(w); }},
+    {cm_About, [](TQORVANMAIN &w, const Row &, int32_t) { ShowAboutBox(w); }},
+    {cm_CompareFilesByContent,
+     [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -563,19 +570,14 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, printing the caret file, volume label,
-    // associations, packing, properties, the command interpreter, network
-    // drives and shares
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
-    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    // the tree dialog, Find Files, printing the caret file, associations, packing
+    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
+    cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
-    cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
+    cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
     cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
-    // help and about
-    cm_VisitHomepage, cm_About,
     // no command at all
     NotACommandShiftF10};
 

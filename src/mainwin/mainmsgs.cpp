@@ -15,6 +15,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/pathpopup.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
@@ -164,6 +165,8 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             RenameClickTimer();
         if (wParam == 7)
             DriveRecheck();
+        if (wParam == kPathHistoryTimer)
+            PathLabelHistoryTimer(*this);
         return 0;
     case WM_ACTIVATE:
         OnActivate(wParam != 0);

@@ -4,6 +4,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/pathpopup.h"
 #include "mainwin/popupmenus.h"
 #include "panel/panel.h"
 #include "platform/core/formatter.h"
@@ -265,6 +266,14 @@ bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
             if (obj == P[side].path || obj == P[side].size) {
                 // A click on a panel's path or size line makes it the source panel.
                 P[side].list->setFocus();
+                return true;
+            }
+    if (e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
+        for (int side : {LeftSide, RightSide})
+            if (obj == P[side].path) {
+                PathLabelRightPressed(*this, side,
+                                      static_cast<QMouseEvent *>(e)->globalPosition().toPoint());
                 return true;
             }
     if (e->type() != QEvent::MouseMove)
