@@ -18,6 +18,7 @@
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
 #include "mainwin/selcmds.h"
+#include "mainwin/treedlg.h"
 #include "mainwin/viewfiles.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
@@ -81,6 +82,10 @@ void BriefView(TQORVANMAIN &w, const Row &r, int32_t) {
 void FullView(TQORVANMAIN &w, const Row &r, int32_t) {
     w.SetFullView(SideOf(r), true);
     w.UpdateMenuMarks();
+}
+
+void CdTree(TQORVANMAIN &, const Row &, int32_t) {
+    ChangeDirByTree(SourceSide);
 }
 
 void TreeView(TQORVANMAIN &w, const Row &r, int32_t) {
@@ -428,6 +433,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_LeftTree, TreeView},
     {cm_RightTree, TreeView},
     {cm_SrcTree, TreeView},
+    {cm_CDTree, CdTree},
     {cm_LeftExecutableFiles, ShowFilter},
     {cm_RightExecutableFiles, ShowFilter},
     {cm_SrcExecutableFiles, ShowFilter},
@@ -552,12 +558,12 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // quick view
     cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, printing the caret file, volume label,
+    // Find Files, printing the caret file, volume label,
     // associations, packing, properties, the command interpreter, network
     // drives and shares
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
-    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles, cm_UnpackFiles,
+    cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir,
+    cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
     cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections
