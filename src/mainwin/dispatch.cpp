@@ -17,6 +17,7 @@
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
+#include "mainwin/quickview.h"
 #include "mainwin/selcmds.h"
 #include "mainwin/treedlg.h"
 #include "mainwin/viewfiles.h"
@@ -82,6 +83,10 @@ void BriefView(TQORVANMAIN &w, const Row &r, int32_t) {
 void FullView(TQORVANMAIN &w, const Row &r, int32_t) {
     w.SetFullView(SideOf(r), true);
     w.UpdateMenuMarks();
+}
+
+void QuickView(TQORVANMAIN &w, const Row &r, int32_t) {
+    QuickViewCommand(w, r.number);
 }
 
 void CdTree(TQORVANMAIN &, const Row &, int32_t) {
@@ -434,6 +439,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_RightTree, TreeView},
     {cm_SrcTree, TreeView},
     {cm_CDTree, CdTree},
+    {cm_LeftQuickView, QuickView},
+    {cm_RightQuickView, QuickView},
+    {cm_SrcQuickView, QuickView},
     {cm_LeftExecutableFiles, ShowFilter},
     {cm_RightExecutableFiles, ShowFilter},
     {cm_SrcExecutableFiles, ShowFilter},
@@ -556,8 +564,6 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // quick view
-    cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
     // Find Files, printing the caret file, volume label,
     // associations, packing, properties, the command interpreter, network
     // drives and shares
@@ -649,6 +655,8 @@ void TQORVANMAIN::ExecuteCommand(int command, int32_t argument) {
 }
 
 void TQORVANMAIN::SetBriefView(int side, bool redraw) {
+    if (QuickViewSourceSide() == 1 - side)
+        CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewBrief;
@@ -662,6 +670,8 @@ void TQORVANMAIN::SetBriefView(int side, bool redraw) {
 }
 
 void TQORVANMAIN::SetFullView(int side, bool redraw) {
+    if (QuickViewSourceSide() == 1 - side)
+        CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewFull;
@@ -682,6 +692,8 @@ void TQORVANMAIN::SetTreeView(int side) {
         Beep(0);
         return;
     }
+    if (QuickViewSourceSide() == other)
+        CloseQuickView(*this);
     std::string root = GetPanelPath(other);
     CutToRoot(root);
     PanelState &p = Panels[side];

@@ -14,6 +14,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/quicksearch.h"
+#include "mainwin/treeview.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -132,6 +133,8 @@ bool TQORVANMAIN::KeyPreview(QObject *obj, QKeyEvent *e) {
         // FormKeyUp; a held key's repeats leave the Shift range running.
         if (!e->isAutoRepeat())
             shiftSelecting_ = false;
+        if (const int listSide = SideOfList(focus); listSide >= 0)
+            PanelListKeyUp(*this, listSide);
         return false;
     }
     if (FormKeyDown(e))
@@ -279,11 +282,14 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
             StartQuickSearch(*this, QChar(qtKey).toLower(), SourceSide);
         return true;
     case KeySpecial::ToggleQuickView:
-        // The quick view is not built yet.
         ExecuteCommand(cm_SrcQuickView, 0);
         return true;
     case KeySpecial::TreeExpand:
+        ExpandTreeFolder(side);
+        return true;
     case KeySpecial::TreeCollapse:
+        CollapseTreeFolder(side);
+        return true;
     case KeySpecial::None:
     default:
         return a.consume;

@@ -14,8 +14,8 @@
 #include "platform/core/drives.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
-#include "shared/startenv.h"
 #include "shared/progpath.h"
+#include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
@@ -66,8 +66,7 @@ TCHANGETREEDLG::TCHANGETREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerCompon
     TreeListbox->OnChange = [this](TMyListBox *) { CaretChanged(); };
     TreeListbox->OnKeyPress1 = [this](TMyListBox *, const QString &key) { TypedChar(key); };
     TreeListbox->installEventFilter(this);
-    connect(TreeListbox, &QAbstractItemView::doubleClicked, this,
-            [this] { SetModalResult(mrOk); });
+    connect(TreeListbox, &QAbstractItemView::doubleClicked, this, [this] { SetModalResult(mrOk); });
 
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName("BottomPanel");
@@ -176,7 +175,8 @@ void TCHANGETREEDLG::FillTreeList(const std::string &selectIn) {
         select = cut == std::string::npos ? std::string() : select.substr(0, cut);
     }
     TreeListbox->SetItemIndex(found);
-    TreeListbox->scrollTo(TreeListbox->model()->index(found, 0), QAbstractItemView::PositionAtCenter);
+    TreeListbox->scrollTo(TreeListbox->model()->index(found, 0),
+                          QAbstractItemView::PositionAtCenter);
     CaretChanged();
 }
 
@@ -200,7 +200,7 @@ int TCHANGETREEDLG::EntryCount() const {
 
 std::string TCHANGETREEDLG::EntryName(int index) const {
     return tree_ && index >= 0 && index < tree_->Count() ? tree_->At(index)->GetNameText()
-                                                          : std::string();
+                                                         : std::string();
 }
 
 void TCHANGETREEDLG::CaretChanged() {
@@ -333,8 +333,7 @@ void TCHANGETREEDLG::DrawRow(QPainter *p, int index, const QRect &rect, bool sel
     QRect text = rect.adjusted(h * (depth + 1), 0, 0, 0);
     p->setPen(fore);
     p->setFont(MainFonts.panelFont);
-    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                QStr(Bracketed(name)));
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QStr(Bracketed(name)));
     if (caret && TreeListbox->hasFocus()) {
         QPen pen(fore, 1, Qt::DotLine);
         p->setPen(pen);
@@ -354,8 +353,8 @@ bool RunTreeDialog(HWND owner, QWidget *ownerWidget, const std::string &startPat
     }
     QPointer<TCHANGETREEDLG> previous = gRunning;
     gRunning = &dlg;
-    const int r = ownerWidget != nullptr ? dlg.ShowModalOverWidget(ownerWidget)
-                                         : dlg.ShowModalOver(owner);
+    const int r =
+        ownerWidget != nullptr ? dlg.ShowModalOverWidget(ownerWidget) : dlg.ShowModalOver(owner);
     gRunning = previous;
     if (r != mrOk)
         return false;

@@ -31,8 +31,7 @@ class TreeDialog : public MainWindowTest {
         std::ofstream(drive_ / "bravo" / "file.txt") << "x";
         WriteConfig("drives.ini", "[Drives]\nD=" + drive_.string() + "\n");
         RescanDrives();
-        WriteConfig("QORVAN.INI",
-                    "[left]\r\npath=d:\\\r\n[right]\r\npath=" + rightProg_ + "\r\n");
+        WriteConfig("QORVAN.INI", "[left]\r\npath=d:\\\r\n[right]\r\npath=" + rightProg_ + "\r\n");
     }
     void TearDown() override {
         window_.reset();
