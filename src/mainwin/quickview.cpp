@@ -4,12 +4,15 @@
 #include "archive/tempdirs.h"
 #include "fileops/space.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/fonts.h"
+#include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/paneldraw.h"
 #include "panel/panel.h"
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/widgets/dlgservices.h"
@@ -29,6 +32,7 @@ struct QuickViewState {
     int sourceSide = -1;
     std::string shown; // path, name and time of the entry shown last
     bool guard = false;
+    int dividerBefore = 500;
 };
 
 QuickViewState &State() {
@@ -70,8 +74,7 @@ bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &n
         text += "?";
     const std::string work = WorkFolder();
     std::string linux;
-    if (work.empty() || !FsToLinux(work + "\\" + name, linux) ||
-        FsReplaceContent(linux, text) != 0)
+    if (work.empty() || !FsToLinux(work + "\\" + name, linux) || FsReplaceContent(linux, text) != 0)
         return false;
     ListerFileList files;
     files.directory = work;
@@ -79,6 +82,15 @@ bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &n
     files.tempCopies = true;
     ListerLoadFile(files, viewer);
     return true;
+}
+
+// The divider while the view is open, as the left panel's share when the
+// left panel is the source (else 1000 minus it); "Divider" until one was
+// stored.
+int StoredQuickDivider(int current) {
+    return std::clamp(
+        GetPrivateProfileInt(FormatScreenKey(), "DividerQuickView", current, MainSettingsFile()), 0,
+        1000);
 }
 
 } // namespace
@@ -173,7 +185,10 @@ void OpenQuickView(TQORVANMAIN &w, int sourceSide) {
         s.guard = false;
         return;
     }
+    s.dividerBefore = w.DividerRatio();
+    const int quick = StoredQuickDivider(s.dividerBefore);
     SetCoveredShown(w, 1 - sourceSide, false);
+    w.SetDividerRatio(sourceSide == LeftSide ? quick : 1000 - quick);
     PlaceQuickView(w);
     s.viewer->show();
     s.viewer->raise();
@@ -199,6 +214,14 @@ void CloseQuickView(TQORVANMAIN &w) {
     s.handle = 0;
     if (hadFocus)
         w.P[s.sourceSide].list->setFocus();
+    // The divider chosen meanwhile is the next view's; the one from before
+    // comes back.
+    const int current = w.DividerRatio();
+    const int quick = s.sourceSide == LeftSide ? current : 1000 - current;
+    WritePrivateProfileString(FormatScreenKey().c_str(), "DividerQuickView",
+                              std::to_string(quick).c_str(), MainSettingsFile());
+    if (s.dividerBefore != current)
+        w.SetDividerRatio(s.dividerBefore);
     s.shown.clear();
     // The covered panel's label and history are its folder's again.
     ShowPanelPath(covered, GetPanelFullPath(covered), Panels[covered].collection->ArchivePrefixLen,

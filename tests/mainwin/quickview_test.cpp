@@ -4,6 +4,7 @@
 #include "mainwin/quickview.h"
 
 #include "mainwin/dispatch.h"
+#include "mainwin/fonts.h"
 
 #include "viewer/ui/lister.h"
 #include "windowfixture.h"
@@ -105,6 +106,29 @@ TEST_F(QuickView, OpensOverTheNamedPanel) {
     w.ExecuteCommand(cm_RightFull, 0);
     EXPECT_FALSE(QuickViewOpen());
     EXPECT_TRUE(w.P[RightSide].list->isVisible());
+}
+
+// The view has a divider of its own: Ctrl+Q twice gives the one from before
+// back, and the one chosen while the view was open (as the left panel's
+// share when the left panel is the source) is the next view's.
+TEST_F(QuickView, KeepsADividerOfItsOwn) {
+    TQORVANMAIN &w = ShowLeft();
+    w.SetDividerRatio(400);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    EXPECT_EQ(w.DividerRatio(), 400); // none stored: the divider itself
+    w.SetDividerRatio(700);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_FALSE(QuickViewOpen());
+    EXPECT_EQ(w.DividerRatio(), 400);
+    EXPECT_EQ(Crudini(FormatScreenKey(), "DividerQuickView"), "700");
+    // Over the left panel the right one is the source: 1000 minus the share.
+    w.ExecuteCommand(cm_LeftQuickView, 0);
+    EXPECT_EQ(w.DividerRatio(), 300);
+    w.SetDividerRatio(200);
+    w.ExecuteCommand(cm_SrcQuickView, 0);
+    EXPECT_EQ(w.DividerRatio(), 400);
+    EXPECT_EQ(Crudini(FormatScreenKey(), "DividerQuickView"), "800");
 }
 
 } // namespace

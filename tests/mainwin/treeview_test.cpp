@@ -62,7 +62,8 @@ TEST_F(TreeViewPanel, NumPlusAndMinusOpenAndCloseAFolder) {
     NumKey(Qt::Key_Plus);
     fs::remove(drive_ / "alpha" / "gamma");
     NumKey(Qt::Key_Plus);
-    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{".\\.", "alpha", "alpha\\Delta", "bravo"}));
+    EXPECT_EQ(Names(LeftSide),
+              (std::vector<std::string>{".\\.", "alpha", "alpha\\Delta", "bravo"}));
 }
 
 TEST_F(TreeViewPanel, TheCaretShowsItsFolderInTheOtherPanel) {
