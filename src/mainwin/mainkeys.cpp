@@ -14,6 +14,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/quicksearch.h"
+#include "mainwin/quickview.h"
 #include "mainwin/treeview.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
@@ -129,6 +130,8 @@ bool TQORVANMAIN::KeyPreview(QObject *obj, QKeyEvent *e) {
     // The rename edit over a row and the quick-search box take their keys themselves.
     if ((InPlaceEdit != nullptr && focus == InPlaceEdit) || IsQuickSearchWidget(focus))
         return false;
+    if (const int q = QuickViewKey(*this, focus, e); q != 0)
+        return q > 0;
     if (e->type() == QEvent::KeyRelease) {
         // FormKeyUp; a held key's repeats leave the Shift range running.
         if (!e->isAutoRepeat())

@@ -22,6 +22,7 @@
 #include "viewer/ui/lister.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -238,6 +239,30 @@ void CloseQuickView(TQORVANMAIN &w) {
     s.sourceSide = -1;
     s.guard = false;
     w.UpdateMenuMarks();
+}
+
+int QuickViewKey(TQORVANMAIN &w, QWidget *focus, QKeyEvent *e) {
+    QuickViewState &s = State();
+    if (s.viewer.isNull() || focus == nullptr)
+        return 0;
+    const bool inViewer = focus == s.viewer || s.viewer->isAncestorOf(focus);
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (e->type() == QEvent::KeyPress && tab) {
+        if (inViewer) {
+            w.P[s.sourceSide].list->setFocus();
+            return 1;
+        }
+        if (focus == w.P[s.sourceSide].list) {
+            s.viewer->setFocus();
+            return 1;
+        }
+        return 0;
+    }
+    if (!inViewer)
+        return 0;
+    // Ctrl+Q still ends the view; every other key is the viewer's.
+    const bool ctrlQ = e->key() == Qt::Key_Q && (e->modifiers() & Qt::ControlModifier);
+    return ctrlQ ? 0 : -1;
 }
 
 void QuickViewCommand(TQORVANMAIN &w, int command) {

@@ -8,6 +8,7 @@
 #include "platform/core/winmsg.h"
 
 class TQORVANMAIN;
+class QKeyEvent;
 class QWidget;
 
 bool QuickViewOpen();
@@ -27,5 +28,9 @@ void PlaceQuickView(TQORVANMAIN &w);
 void QuickViewPanelResized(TQORVANMAIN &w, int side);
 // Shows the source panel's caret entry (nothing when it is still shown).
 void UpdateQuickView(TQORVANMAIN &w);
+// A key for the window's key preview while the view is open: Tab moves the
+// focus between the source list and the viewer (1, handled); the viewer's
+// own keys stay with it (-1, not the preview's); 0 for the others.
+int QuickViewKey(TQORVANMAIN &w, QWidget *focus, QKeyEvent *e);
 // The commands 104, 204 and 304.
 void QuickViewCommand(TQORVANMAIN &w, int command);

@@ -108,6 +108,30 @@ TEST_F(QuickView, OpensOverTheNamedPanel) {
     EXPECT_TRUE(w.P[RightSide].list->isVisible());
 }
 
+// Tab moves the focus into the viewer and back; the viewer's keys stay
+// with it and leave the source panel's caret alone.
+TEST_F(QuickView, TabMovesBetweenTheListAndTheViewer) {
+    TQORVANMAIN &w = ShowLeft();
+    CaretTo("notes.txt");
+    const int caret = GetPanelCaret(LeftSide);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    Key(Qt::Key_Tab);
+    ASSERT_NE(Focus(), nullptr);
+    EXPECT_TRUE(Focus() == Viewer() || Viewer()->isAncestorOf(Focus()));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(GetPanelCaret(LeftSide), caret);
+    EXPECT_EQ(SourceSide, LeftSide);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), w.P[LeftSide].list);
+    // Ctrl+Q from the viewer ends the view as well.
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(QuickViewOpen());
+    EXPECT_EQ(SourceSide, LeftSide);
+}
+
 // The view has a divider of its own: Ctrl+Q twice gives the one from before
 // back, and the one chosen while the view was open (as the left panel's
 // share when the left panel is the source) is the next view's.
