@@ -5,6 +5,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
+#include "mainwin/quickview.h"
 #include "panel/panel.h"
 #include "platform/core/formatter.h"
 #include "shared/widgets/headclk.h"
@@ -267,6 +268,9 @@ bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
                 P[side].list->setFocus();
                 return true;
             }
+    if (e->type() == QEvent::MouseButtonRelease && QuickViewOpen() &&
+        obj == P[QuickViewSourceSide()].list->viewport())
+        UpdateQuickView(*this); // the caret moved at the press
     if (e->type() != QEvent::MouseMove)
         return false;
     for (int side : {LeftSide, RightSide})

@@ -108,6 +108,21 @@ TEST_F(QuickView, OpensOverTheNamedPanel) {
     EXPECT_TRUE(w.P[RightSide].list->isVisible());
 }
 
+// A click on an entry of the source list shows it as well.
+TEST_F(QuickView, AClickShowsTheEntry) {
+    TQORVANMAIN &w = ShowLeft();
+    CaretTo("notes.txt");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    TMyListBox *list = w.P[LeftSide].list;
+    const QRect row = list->visualRect(list->model()->index(IndexOf(LeftSide, "a.txt"), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QApplication::processEvents();
+    EXPECT_EQ(Names(LeftSide)[size_t(GetPanelCaret(LeftSide))], "a.txt");
+    EXPECT_EQ(Shown(), leftProg_ + "\\a.txt");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+}
+
 // Tab moves the focus into the viewer and back; the viewer's keys stay
 // with it and leave the source panel's caret alone.
 TEST_F(QuickView, TabMovesBetweenTheListAndTheViewer) {
