@@ -147,6 +147,37 @@ TEST_F(TreeDialog, QuickSearchStepsWrapsAndDropsWhatMatchesNothing) {
     EXPECT_EQ(Panels[LeftSide].path, "d:\\alpha");
 }
 
+// The Tree buttons of the input dialogs ask the same dialog: a bare drive
+// starts at its root, a text that is no path at the target panel's folder,
+// a folder that is gone at its nearest parent.
+TEST_F(TreeDialog, TreeButtonsChooseThroughTheDialog) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=d:\\\r\n[right]\r\npath=d:\\bravo\r\n");
+    ShowLeft();
+    struct Case {
+        std::string text, caretAtStart, typed, chosen;
+    } cases[] = {
+        {"d:", "", "br", "d:\\bravo\\"},
+        {"not a path", "bravo", "ch", "d:\\charlie\\"},
+        {"d:\\alpha\\beta\\gone", "alpha\\beta", "", "d:\\alpha\\beta\\"},
+    };
+    for (const Case &c : cases) {
+        std::string caret = "<no dialog>";
+        EveryPass([&] {
+            TCHANGETREEDLG *d = RunningTreeDialog();
+            if (d == nullptr || d->EntryCount() == 0 || !d->isVisible())
+                return false;
+            caret = d->CaretName();
+            Type(*d, QString::fromStdString(c.typed));
+            Press(*d, Qt::Key_Return);
+            return true;
+        });
+        std::string chosen;
+        EXPECT_TRUE(ChooseDirectoryByTree(window_.get(), c.text, chosen)) << c.text;
+        EXPECT_EQ(caret, c.caretAtStart) << c.text;
+        EXPECT_EQ(chosen, c.chosen) << c.text;
+    }
+}
+
 // A cache file cut short, or with its last line end gone, is never trusted:
 // the dialog scans the drive and writes it whole again.
 TEST_F(TreeDialog, ACacheCutShortIsBuiltAgain) {
