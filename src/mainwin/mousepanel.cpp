@@ -264,8 +264,12 @@ bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
         for (int side : {LeftSide, RightSide})
             if (obj == P[side].path || obj == P[side].size) {
-                // A click on a panel's path or size line makes it the source panel.
-                P[side].list->setFocus();
+                // A click on a panel's path or size line makes it the source
+                // panel; over a covered panel it goes to the quick view.
+                if (QuickViewOpen() && side == 1 - QuickViewSourceSide())
+                    QuickViewWidget()->setFocus();
+                else
+                    P[side].list->setFocus();
                 return true;
             }
     if (e->type() == QEvent::MouseButtonRelease && QuickViewOpen() &&

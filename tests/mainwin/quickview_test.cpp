@@ -6,6 +6,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/fonts.h"
 
+#include "shared/widgets/mypanel.h"
 #include "viewer/ui/lister.h"
 #include "windowfixture.h"
 
@@ -140,8 +141,12 @@ TEST_F(QuickView, TabMovesBetweenTheListAndTheViewer) {
     EXPECT_EQ(SourceSide, LeftSide);
     Key(Qt::Key_Tab);
     EXPECT_EQ(Focus(), w.P[LeftSide].list);
+    // A click on the covered panel's path label goes to the viewer too.
+    QTest::mouseClick(w.P[RightSide].path, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(Focus() == Viewer() || Viewer()->isAncestorOf(Focus()));
+    EXPECT_EQ(SourceSide, LeftSide);
     // Ctrl+Q from the viewer ends the view as well.
-    Key(Qt::Key_Tab);
     Key(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(QuickViewOpen());
     EXPECT_EQ(SourceSide, LeftSide);
