@@ -6,6 +6,7 @@
 #include "archive/tempcopies.h"
 #include "fileops/opshelpers.h"
 #include "mainwin/mainsettings.h"
+#include "mainwin/quickview.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "shared/shellsvc.h"
@@ -40,6 +41,7 @@ bool TQORVANMAIN::MainCloseQuery() {
             return false;
     }
     // Agreed: from here on the window stops and saves.
+    CloseQuickView(*this);
     for (unsigned id : {1u, 2u, 3u, 4u, 6u, 7u, 10u})
         KillTimer(Handle(), id);
     SaveForSessionEnd();

@@ -2,6 +2,7 @@
 #include "mainwin/dialogservices.h"
 
 #include "mainwin/paneldraw.h"
+#include "mainwin/treedlg.h"
 #include "panel/panel.h"
 #include "shared/widgets/morvform.h"
 
@@ -19,6 +20,11 @@ void MainDialogServices::LoadColorFilters() {
     LoadColors(false);
     if (QWidget *main = MainForm())
         main->update();
+}
+
+bool MainDialogServices::ChooseDirectory(QWidget *owner, const std::string &start,
+                                         std::string &chosen) {
+    return ChooseDirectoryByTree(owner, start, chosen);
 }
 
 void InstallDialogServices() {

@@ -1,8 +1,9 @@
 // What the shared dialogs ask of the rest of the program: the drive filter of
-// the configuration and taking changed colour filters into use. The directory
-// tree chooser, the file browser and defining a search template are not built
-// yet: those keep the plain answers (nothing chosen, nothing defined), and the
-// Tree, ">>" and Define buttons already ask through these services.
+// the configuration, taking changed colour filters into use and the directory
+// tree dialog behind the Tree buttons. The file browser and defining a search
+// template are not built yet: those keep the plain answers (nothing chosen,
+// nothing defined), and the ">>" and Define buttons already ask through these
+// services.
 #pragma once
 
 #include "shared/widgets/dlgservices.h"
@@ -14,6 +15,8 @@ class MainDialogServices : public DialogServices {
     // Reloads the colour filters, forgets the entries' cached colours and
     // redraws the panels.
     void LoadColorFilters() override;
+    // The directory tree dialog (treedlg.h).
+    bool ChooseDirectory(QWidget *owner, const std::string &start, std::string &chosen) override;
 };
 
 // Installs the services above for the shared dialogs.

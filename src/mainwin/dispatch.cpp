@@ -21,8 +21,10 @@
 #include "mainwin/paneldraw.h"
 #include "mainwin/popupmenus.h"
 #include "mainwin/propscmd.h"
+#include "mainwin/quickview.h"
 #include "mainwin/runterm.h"
 #include "mainwin/selcmds.h"
+#include "mainwin/treedlg.h"
 #include "mainwin/urlabout.h"
 #include "mainwin/viewfiles.h"
 #include "mainwin/vollabel.h"
@@ -87,6 +89,14 @@ void BriefView(TQORVANMAIN &w, const Row &r, int32_t) {
 void FullView(TQORVANMAIN &w, const Row &r, int32_t) {
     w.SetFullView(SideOf(r), true);
     w.UpdateMenuMarks();
+}
+
+void QuickView(TQORVANMAIN &w, const Row &r, int32_t) {
+    QuickViewCommand(w, r.number);
+}
+
+void CdTree(TQORVANMAIN &, const Row &, int32_t) {
+    ChangeDirByTree(SourceSide);
 }
 
 void TreeView(TQORVANMAIN &w, const Row &r, int32_t) {
@@ -435,6 +445,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_LeftTree, TreeView},
     {cm_RightTree, TreeView},
     {cm_SrcTree, TreeView},
+    {cm_CDTree, CdTree},
+    {cm_LeftQuickView, QuickView},
+    {cm_RightQuickView, QuickView},
+    {cm_SrcQuickView, QuickView},
     {cm_LeftExecutableFiles, ShowFilter},
     {cm_RightExecutableFiles, ShowFilter},
     {cm_SrcExecutableFiles, ShowFilter},
@@ -568,10 +582,8 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // quick view
-    cm_LeftQuickView, cm_RightQuickView, cm_SrcQuickView,
-    // the tree dialog, Find Files, printing the caret file, associations, packing
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
+    // Find Files, printing the caret file, associations, packing
+    cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
     cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
@@ -656,6 +668,8 @@ void TQORVANMAIN::ExecuteCommand(int command, int32_t argument) {
 }
 
 void TQORVANMAIN::SetBriefView(int side, bool redraw) {
+    if (QuickViewSourceSide() == 1 - side)
+        CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewBrief;
@@ -669,6 +683,8 @@ void TQORVANMAIN::SetBriefView(int side, bool redraw) {
 }
 
 void TQORVANMAIN::SetFullView(int side, bool redraw) {
+    if (QuickViewSourceSide() == 1 - side)
+        CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewFull;
@@ -689,6 +705,8 @@ void TQORVANMAIN::SetTreeView(int side) {
         Beep(0);
         return;
     }
+    if (QuickViewSourceSide() == other)
+        CloseQuickView(*this);
     std::string root = GetPanelPath(other);
     CutToRoot(root);
     PanelState &p = Panels[side];

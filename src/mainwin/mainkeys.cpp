@@ -14,6 +14,8 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/paneldraw.h"
 #include "mainwin/quicksearch.h"
+#include "mainwin/quickview.h"
+#include "mainwin/treeview.h"
 #include "platform/ui/vkeys.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -128,10 +130,14 @@ bool TQORVANMAIN::KeyPreview(QObject *obj, QKeyEvent *e) {
     // The rename edit over a row and the quick-search box take their keys themselves.
     if ((InPlaceEdit != nullptr && focus == InPlaceEdit) || IsQuickSearchWidget(focus))
         return false;
+    if (const int q = QuickViewKey(*this, focus, e); q != 0)
+        return q > 0;
     if (e->type() == QEvent::KeyRelease) {
         // FormKeyUp; a held key's repeats leave the Shift range running.
         if (!e->isAutoRepeat())
             shiftSelecting_ = false;
+        if (const int listSide = SideOfList(focus); listSide >= 0)
+            PanelListKeyUp(*this, listSide);
         return false;
     }
     if (FormKeyDown(e))
@@ -279,11 +285,14 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
             StartQuickSearch(*this, QChar(qtKey).toLower(), SourceSide);
         return true;
     case KeySpecial::ToggleQuickView:
-        // The quick view is not built yet.
         ExecuteCommand(cm_SrcQuickView, 0);
         return true;
     case KeySpecial::TreeExpand:
+        ExpandTreeFolder(side);
+        return true;
     case KeySpecial::TreeCollapse:
+        CollapseTreeFolder(side);
+        return true;
     case KeySpecial::None:
     default:
         return a.consume;

@@ -13,6 +13,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+#include "mainwin/quickview.h"
 #include "mainwin/winsettings.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -664,6 +665,7 @@ void TQORVANMAIN::PanelResize(int side) {
                         std::max(0, ph - sizeH - y));
     w.list->setVisible(pw >= 5);
     UpdateHeader(side);
+    QuickViewPanelResized(*this, side);
 }
 
 void TQORVANMAIN::BottomPanelResize() {

@@ -6,6 +6,7 @@
 #include "mainwin/paneldraw.h"
 #include "mainwin/pathpopup.h"
 #include "mainwin/popupmenus.h"
+#include "mainwin/quickview.h"
 #include "panel/panel.h"
 #include "platform/core/formatter.h"
 #include "shared/widgets/headclk.h"
@@ -264,8 +265,12 @@ bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
         for (int side : {LeftSide, RightSide})
             if (obj == P[side].path || obj == P[side].size) {
-                // A click on a panel's path or size line makes it the source panel.
-                P[side].list->setFocus();
+                // A click on a panel's path or size line makes it the source
+                // panel; over a covered panel it goes to the quick view.
+                if (QuickViewOpen() && side == 1 - QuickViewSourceSide())
+                    QuickViewWidget()->setFocus();
+                else
+                    P[side].list->setFocus();
                 return true;
             }
     if (e->type() == QEvent::MouseButtonPress &&
@@ -276,6 +281,9 @@ bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {
                                       static_cast<QMouseEvent *>(e)->globalPosition().toPoint());
                 return true;
             }
+    if (e->type() == QEvent::MouseButtonRelease && QuickViewOpen() &&
+        obj == P[QuickViewSourceSide()].list->viewport())
+        UpdateQuickView(*this); // the caret moved at the press
     if (e->type() != QEvent::MouseMove)
         return false;
     for (int side : {LeftSide, RightSide})

@@ -75,11 +75,16 @@ std::string CacheFolderOf(const std::string &path, bool create) {
 }
 
 // The lines of a cache file, without their line ends. The error number
-// when it cannot be read whole (2 or 3 when there is none).
+// when it cannot be read whole or was cut short (2 or 3 when there is none).
 int ReadLines(const std::string &file, std::vector<std::string> &lines) {
     std::string text;
     if (int err = FsReadFile(file, text); err != 0)
         return err;
+    // Every line the program writes ends with CR LF; a file whose last line
+    // has no end was cut short (by a full disk or another program) and may
+    // lack any number of folders, so it is not read at all.
+    if (!text.empty() && text.back() != '\n')
+        return FS_GEN_FAILURE;
     std::string line;
     for (char c : text) {
         if (c == '\n') {
@@ -512,8 +517,15 @@ bool ScanDirectoryTree(HWND window, const std::string &path, std::unique_ptr<tfi
         rels.push_back(std::move(f.first));
     FillTree(*tree, std::move(rels));
     ComputeTreeLineBits(*tree);
+    if (s.stopped) {
+        // A scan stopped with Esc knows only part of the drive: the list
+        // keeps what was found, but no cache is written from it (the next
+        // tree scans again) and an older one goes as well.
+        DeleteTreeCache(root);
+        return false;
+    }
     WriteTreeCache(root, *tree);
-    return !s.stopped;
+    return true;
 }
 
 bool ReadTreeOneLevel(HWND window, const std::string &path,

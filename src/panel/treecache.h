@@ -65,8 +65,12 @@ int NormalizeTreeLine(std::string &text);
 bool ReadTreeCache(const std::string &path, std::unique_ptr<tfilecollection> &tree);
 // The cache's relative paths in name order, no root entry.
 bool ReadTreeCacheNames(const std::string &path, std::vector<std::string> &names);
-// Full scan of the path's drive, written to the cache. False after Esc (the
-// directories found so far are kept and written).
+// Full scan of the path's drive, written to the cache. False after Esc: the
+// directories found so far are kept in the list, and the drive is left
+// without a cache file. Links to directories and pseudo file systems are
+// never entered.
+// A cache file whose last line has no line end was cut short: the readers
+// take it as unreadable (so it is scanned again).
 bool ScanDirectoryTree(HWND window, const std::string &path, std::unique_ptr<tfilecollection> &tree,
                        const std::string &progressText);
 // The root and its own subdirectories only; the cache is not touched.

@@ -109,7 +109,6 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
         {Qt::Key_F10, Qt::ShiftModifier},
         {Qt::Key_F6, Qt::AltModifier},
         {Qt::Key_M, Qt::ControlModifier},
-        {Qt::Key_Q, Qt::ControlModifier},
     };
     ShowLeft();
     for (const Case &c : cases) {

@@ -119,6 +119,23 @@ TEST_F(TreeCacheTest, ReadingAddsMissingParentsAndRewrites) {
               "[a]\r\n[a\\b]\r\n[a\\b\\c]\r\n[a\\x]\r\n[DIR]\r\n[DIR\\SUB]\r\n");
 }
 
+// A file whose last line has no line end was cut short: no reader trusts
+// it, a flush leaves it for the next scan, a rename removes it.
+TEST_F(TreeCacheTest, ACacheCutShortIsNeverRead) {
+    for (const char *cut : {"[a]\r\n[a\\b", "[a]\r\n[a\\b]\r", "[a]"}) {
+        SetCache(cut);
+        std::unique_ptr<tfilecollection> tree;
+        EXPECT_FALSE(ReadTreeCache("d:\\", tree)) << cut;
+        std::vector<std::string> names;
+        EXPECT_FALSE(ReadTreeCacheNames("d:\\", names)) << cut;
+        NoteDirCreated("d:\\new");
+        FlushTreeCacheChanges();
+        EXPECT_EQ(qvtest::ReadFile(CacheFile()), cut);
+        RenameInTreeCache("d:\\a", "d:\\b");
+        EXPECT_FALSE(std::ifstream(CacheFile()).good()) << cut;
+    }
+}
+
 TEST_F(TreeCacheTest, NormalisesLines) {
     struct {
         const char *in, *out;
