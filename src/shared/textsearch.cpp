@@ -591,6 +591,8 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
         const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock));
         if (FsError != 0)
             return -1; // unreadable: no match, also for "not containing"
+        if (opt.bytesRead != nullptr)
+            *opt.bytesRead += r;
         const size_t len = kept + size_t(r);
         const bool lastBlock = size_t(r) < kBlock;
         const int64_t decided = lastBlock ? int64_t(len) : int64_t(len) - int64_t(tail);
