@@ -13,6 +13,7 @@
 #include "mainwin/copystart.h"
 #include "mainwin/dirsizes.h"
 #include "mainwin/editfiles.h"
+#include "mainwin/findstart.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
@@ -543,6 +544,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
     {cm_SyncDirs, SyncDirs},
+    {cm_SearchFor, [](TQORVANMAIN &w, const Row &, int32_t) { FindFilesFrom(w, false, 0); }},
+    {cm_SearchIn,
+     [](TQORVANMAIN &w, const Row &, int32_t arg) { FindFilesFrom(w, true, arg & 0xFF); }},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
 };
@@ -555,9 +559,9 @@ constexpr int kPendingCommands[] = {
     // the tree dialog, Find Files, printing the caret file, volume label,
     // associations, packing, properties, the command interpreter, network
     // drives and shares
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
-    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_CDTree, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles, cm_UnpackFiles,
+    cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir,
+    cm_TestArchive,
     // the panels' directories and comparing them
     cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections
