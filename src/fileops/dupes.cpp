@@ -71,7 +71,8 @@ int CompareFilesExactly(const std::string &a, const std::string &b, int64_t *byt
     FileCloser fb{OpenFileHandle(b, 0)};
     if (fb.h == INVALID_FILE_HANDLE)
         return -2;
-    std::vector<char> ba(static_cast<size_t>(kCompareBlock)), bb(static_cast<size_t>(kCompareBlock));
+    std::vector<char> ba(static_cast<size_t>(kCompareBlock)),
+        bb(static_cast<size_t>(kCompareBlock));
     for (;;) {
         if (cancel != nullptr && *cancel)
             return 1;

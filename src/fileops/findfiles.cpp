@@ -202,8 +202,8 @@ bool FileFinder::Run(const FindFilesRequest &request) {
             if ((e.Attr & FA_DIRECTORY) && !e.IsLink)
                 WalkDir(p, 0);
             else
-                TestEntry(WithoutTrailingSeparator(std::string(DirPartOf(p))), e.Name, e.Time, e.Size, e.Attr,
-                          e.MTimeNs, e.IsLink);
+                TestEntry(WithoutTrailingSeparator(std::string(DirPartOf(p))), e.Name, e.Time,
+                          e.Size, e.Attr, e.MTimeNs, e.IsLink);
         }
     } else {
         for (const std::string &root : request.roots) {
@@ -232,10 +232,10 @@ std::unique_ptr<tfilecollection> FoundFilesToCollection(const std::vector<FoundF
     list->Duplicates = true;
     int number = 0;
     for (const FoundFile &f : found) {
-        auto *item = new tsearchfileitem(
-            f.path, "", uint32_t(f.size), uint32_t(f.size >> 32), f.dosTime, ++number,
-            int64_t(f.headerOffset), f.attr, uint8_t(f.supported ? 1 : 0),
-            f.groupEnd ? uint16_t(1) : f.entryFlags);
+        auto *item = new tsearchfileitem(f.path, "", uint32_t(f.size), uint32_t(f.size >> 32),
+                                         f.dosTime, ++number, int64_t(f.headerOffset), f.attr,
+                                         uint8_t(f.supported ? 1 : 0),
+                                         f.groupEnd ? uint16_t(1) : f.entryFlags);
         item->ModTimeNs = f.mtimeNs;
         item->IsLink = f.isLink;
         if (!list->Insert(item))

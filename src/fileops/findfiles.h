@@ -65,11 +65,11 @@ class FileFinder {
     // Called between entries; may set `cancel`.
     std::function<void()> poll;
 
-    bool cancel = false;     // set to stop; the search ends soon after
-    int64_t bytesRead = 0;   // bytes read by text searches so far
-    int files = 0;           // results that are not folders
-    int dirs = 0;            // folder results
-    bool aborted = false;    // ended by `cancel`
+    bool cancel = false;      // set to stop; the search ends soon after
+    int64_t bytesRead = 0;    // bytes read by text searches so far
+    int files = 0;            // results that are not folders
+    int dirs = 0;             // folder results
+    bool aborted = false;     // ended by `cancel`
     bool pathMissing = false; // no root could be entered
     std::vector<FoundFile> results;
 
@@ -79,8 +79,8 @@ class FileFinder {
 
   private:
     void WalkDir(const std::string &dir, int depth);
-    void TestEntry(const std::string &dir, const std::string &name, uint32_t dosTime,
-                   uint64_t size, uint8_t attr, int64_t mtimeNs, bool isLink);
+    void TestEntry(const std::string &dir, const std::string &name, uint32_t dosTime, uint64_t size,
+                   uint8_t attr, int64_t mtimeNs, bool isLink);
     void SearchArchive(const std::string &archive);
     void Add(FoundFile f);
     bool Stopped() const { return cancel; }

@@ -56,8 +56,8 @@ class FindFilesTest : public FileOpsTest {
         for (const FoundFile &f : found) {
             if (filesOnly && f.IsDirectory())
                 continue;
-            std::string p = f.path.substr(0, root.size()) == root ? f.path.substr(root.size())
-                                                                  : "?" + f.path;
+            std::string p =
+                f.path.substr(0, root.size()) == root ? f.path.substr(root.size()) : "?" + f.path;
             std::replace(p.begin(), p.end(), '\\', '/');
             names.push_back(p);
         }
@@ -133,7 +133,8 @@ TEST_F(FindFilesTest, ResultsEqualFindAndGrep) {
     const std::vector<Case> cases = {
         {"all", Names("*.*"), "find . -type f"},
         {"mask", Names("*.txt"), "find . -type f -iname '*.txt'"},
-        {"two masks", Names("*.doc;*.log"), "find . -type f \\( -iname '*.doc' -o -iname '*.log' \\)"},
+        {"two masks", Names("*.doc;*.log"),
+         "find . -type f \\( -iname '*.doc' -o -iname '*.log' \\)"},
         {"part of name", Names("öß"), "find . -type f -iname '*öß*'"},
         {"larger", sized(TSM_LARGER, 100), "find . -type f -size +100c"},
         {"smaller", sized(TSM_SMALLER, 12), "find . -type f -size -12c"},
@@ -155,7 +156,8 @@ TEST_F(FindFilesTest, ResultsEqualFindAndGrep) {
 TEST_F(FindFilesTest, LinksAreListedNotFollowed) {
     File("tree/x/a.txt", "a");
     File("outside/b.txt", "b");
-    Shell("cd " + Quote(L("tree")) + " && ln -s ../outside out && ln -s .. x/up && ln -s x/a.txt al");
+    Shell("cd " + Quote(L("tree")) +
+          " && ln -s ../outside out && ln -s .. x/up && ln -s x/a.txt al");
     const auto all = Search(Names("*.*"));
     EXPECT_EQ(Rel(all, false), Peer("find . -mindepth 1"));
     int dirs = 0;
@@ -267,7 +269,8 @@ class DupesTest : public FindFilesTest {
     }
     // fdupes' groups in the same form.
     std::string FdupesGroups(const std::string &as = {}) {
-        const std::string raw = Shell("cd " + Quote(L("tree")) + " && " + as + "fdupes -rH . 2>/dev/null");
+        const std::string raw =
+            Shell("cd " + Quote(L("tree")) + " && " + as + "fdupes -rH . 2>/dev/null");
         std::vector<std::string> lines;
         std::vector<std::string> group;
         std::istringstream in(raw + "\n\n");
@@ -306,7 +309,8 @@ class DupesTest : public FindFilesTest {
         Random("tree/big1", 100000);
         Shell("cd " + Quote(L("tree")) + " && cp big1 big2 && cp big1 big3 && ln big1 hard1");
         // Same first 4096 bytes, different ends.
-        Shell("cd " + Quote(L("tree")) + " && head -c 4096 big1 > p1 && cp p1 p2 && echo x >> p1 && echo y >> p2");
+        Shell("cd " + Quote(L("tree")) +
+              " && head -c 4096 big1 > p1 && cp p1 p2 && echo x >> p1 && echo y >> p2");
         File("tree/e1", "");
         File("tree/e2", "");
         File("tree/x/a1", "other!!!!\n"); // same name and size as a1, other bytes

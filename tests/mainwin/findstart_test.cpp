@@ -55,7 +55,8 @@ TEST_F(FindFilesCommand, ResultsFedToThePanel) {
     std::set<std::string> names;
     for (int i = 0; i < p.collection->Count(); ++i)
         names.insert(p.collection->At(i)->GetNameText());
-    EXPECT_EQ(names, (std::set<std::string>{leftProg_ + "\\a.txt", leftProg_ + "\\sub\\inner.txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{leftProg_ + "\\a.txt", leftProg_ + "\\sub\\inner.txt"}));
 }
 
 TEST_F(FindFilesCommand, GoToFileShowsItsFolder) {

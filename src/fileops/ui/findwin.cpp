@@ -208,8 +208,7 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     connect(DeleteBtn, &QPushButton::clicked, this, &TFindFile::DeleteClick);
     connect(ResultBox, &QListWidget::itemDoubleClicked, this, [this] { GoToClick(); });
     connect(PreviousList, &QListWidget::itemDoubleClicked, this, [this] { LoadClick(); });
-    connect(PreviousList, &QListWidget::currentRowChanged, this,
-            [this] { ShowTemplateSummary(); });
+    connect(PreviousList, &QListWidget::currentRowChanged, this, [this] { ShowTemplateSummary(); });
     connect(ResultBox, &QListWidget::currentRowChanged, this, [this](int row) {
         const int i = SelectedResult();
         if (i < 0) {
@@ -218,8 +217,9 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
             return;
         }
         const FoundFile &f = Results[size_t(i)];
-        StatusPanel->setText(Q(FormatDosDate(f.dosTime, true) + " " + FormatDosTime(f.dosTime, false) + ", " +
-                               std::to_string(f.size) + " bytes"));
+        StatusPanel->setText(Q(FormatDosDate(f.dosTime, true) + " " +
+                               FormatDosTime(f.dosTime, false) + ", " + std::to_string(f.size) +
+                               " bytes"));
     });
     // Dupe finder boxes keep each other consistent.
     connect(SameNames, &QCheckBox::toggled, this, [this](bool on) {
@@ -245,8 +245,8 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
 TFindFile::~TFindFile() = default;
 
 void TFindFile::ShowResults(bool show) {
-    for (QWidget *w : std::initializer_list<QWidget *>{ResultLabel, ResultBox, StatusPanel,
-                                                       ViewBtn, NewSearchBtn, GoToBtn, FeedBtn})
+    for (QWidget *w : std::initializer_list<QWidget *>{ResultLabel, ResultBox, StatusPanel, ViewBtn,
+                                                       NewSearchBtn, GoToBtn, FeedBtn})
         w->setVisible(show);
 }
 
@@ -300,12 +300,12 @@ std::string TFindFile::FlagsText() const {
     f += '0';
     f += "|" + (SearchDate->isChecked() ? S(DateFrom->text()) : std::string());
     f += "|" + (SearchDate->isChecked() ? S(DateTo->text()) : std::string());
-    f += "|";       // not older than
-    f += "|";       // its unit
+    f += "|"; // not older than
+    f += "|"; // its unit
     f += "|" + (SearchSize->isChecked() ? std::to_string(LargerSmaller->currentIndex()) : "");
     f += "|" + (SearchSize->isChecked() ? S(SizeEdit->text()) : std::string());
     f += "|" + (SearchSize->isChecked() ? std::to_string(SizeUnit->currentIndex()) : "");
-    f += "|";       // attributes: either
+    f += "|"; // attributes: either
     f += "|";
     f += DupeFinderBox->isChecked() ? '1' : '0';
     f += SameContents->isChecked() ? '1' : '0';
@@ -462,8 +462,8 @@ void TFindFile::RunSearch() {
                 dupes.cancel = true;
         };
         dupes.onProgress = [&](int percent) {
-            StatusPanel->setText(Q(TextById(kTextComparison) + " " + std::to_string(percent) +
-                                   " %"));
+            StatusPanel->setText(
+                Q(TextById(kTextComparison) + " " + std::to_string(percent) + " %"));
         };
         DupeOptions opt;
         opt.sameName = req.tpl.sameName;
@@ -592,8 +592,7 @@ void TFindFile::FeedClick() {
         return;
     if (Results.empty()) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(kTextNothingFound), kProductCaption,
-                   MB_ICONASTERISK);
+        MessageBox(Handle(), TextById(kTextNothingFound), kProductCaption, MB_ICONASTERISK);
         return;
     }
     ResultText = dupeSearch_ ? "##" : "#";
@@ -682,8 +681,7 @@ void TFindFile::DeleteClick() {
         return;
     const std::string name = S(item->text());
     for (const char *suffix : {"_SearchFor", "_SearchIn", "_SearchText", "_SearchFlags"})
-        WritePrivateProfileString(kSearches, (name + suffix).c_str(), nullptr,
-                                  MainIniPath.c_str());
+        WritePrivateProfileString(kSearches, (name + suffix).c_str(), nullptr, MainIniPath.c_str());
     FillTemplateList();
 }
 
