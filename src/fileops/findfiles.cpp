@@ -148,7 +148,9 @@ void FileFinder::WalkDir(const std::string &dir, int depth) {
         onPlace(dir);
     std::vector<std::string> subdirs;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", uint16_t(req_->listAttr | FA_DIRECTORY), e);
+    // The stored hidden, system and archive bits only when a condition asks.
+    const uint16_t stored = tpl_.attrActive ? 0 : FIND_WITHOUT_STORED_BITS;
+    FindFirstEntry(dir + "\\*", uint16_t(req_->listAttr | FA_DIRECTORY | stored), e);
     for (; FsError == 0; FindNextEntry(e)) {
         if (poll)
             poll();
