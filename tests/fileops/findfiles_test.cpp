@@ -166,6 +166,27 @@ TEST_F(FindFilesTest, LinksAreListedNotFollowed) {
     EXPECT_EQ(dirs, 1);
 }
 
+// A proc file system mounted inside the tree is not entered; searched
+// itself, it is.
+TEST_F(FindFilesTest, KernelFileSystemsAreNotEntered) {
+    File("tree/a.txt", "a");
+    Mkdir("tree/p");
+    int status = 0;
+    Shell("mount -t proc proc " + Quote(L("tree/p")) + " 2>&1", &status);
+    if (status != 0)
+        GTEST_SKIP() << "cannot mount proc";
+    mounts.push_back(L("tree/p"));
+    EXPECT_EQ(Rel(Search(Names("*.*")), false), "a.txt\np\n");
+    FindFilesRequest req;
+    ParseTemplateNameMask("version", req.tpl);
+    req.roots = {P("tree/p")};
+    req.recursive = false;
+    FileFinder finder;
+    finder.Run(req);
+    ASSERT_EQ(finder.results.size(), 1u);
+    EXPECT_EQ(finder.results[0].path, P("tree/p") + "\\version");
+}
+
 // A folder nobody may read yields nothing, the rest is searched; a file
 // nobody may read is no match for "NOT containing" either.
 TEST_F(FindFilesTest, UnreadableFolderAndFileAsNobody) {
