@@ -15,6 +15,7 @@
 #include "mainwin/copystart.h"
 #include "mainwin/dirsizes.h"
 #include "mainwin/editfiles.h"
+#include "mainwin/findstart.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/netdrives.h"
@@ -564,6 +565,9 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
     {cm_SyncDirs, SyncDirs},
+    {cm_SearchFor, [](TQORVANMAIN &w, const Row &, int32_t) { FindFilesFrom(w, false, 0); }},
+    {cm_SearchIn,
+     [](TQORVANMAIN &w, const Row &, int32_t arg) { FindFilesFrom(w, true, arg & 0xFF); }},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
     {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
@@ -582,9 +586,8 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // Find Files, printing the caret file, associations, packing
-    cm_SearchFor, cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles,
-    cm_SearchIn, cm_TestArchive,
+    // printing the caret file, associations, packing
+    cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections

@@ -330,6 +330,7 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const TMatc
     opt.caseSensitive = tpl.caseSensitive;
     opt.dosCharset = tpl.dosCharset;
     opt.notContaining = tpl.notContaining;
+    opt.bytesRead = tpl.bytesRead;
     return FindTextInFile(fileName, abortFlag, opt);
 }
 

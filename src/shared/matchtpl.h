@@ -112,6 +112,8 @@ struct TMatchFile {
     // 0x20 archive) that must be set / must be clear.
     uint8_t attrMustSet = 0;
     uint8_t attrMustClear = 0;
+    // When set, text searches add the bytes they read to it (not owned).
+    int64_t *bytesRead = nullptr;
 };
 
 // Splits the search-for text at its last "\" into directory part and mask and

@@ -584,13 +584,31 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
     // which begins with the bytes from one character before them on.
     const size_t tail = maxLen + 3;
     const size_t keepMax = tail + 4;
-    std::vector<char> buf(kBlock + keepMax);
+    // One buffer per thread, kept between files: a search over many small
+    // files would otherwise map and clear a fresh block for each. A search
+    // started from a message served inside another gets a buffer of its own.
+    thread_local std::vector<char> shared;
+    thread_local bool sharedInUse = false;
+    std::vector<char> own;
+    std::vector<char> &buf = sharedInUse ? own : shared;
+    struct Release {
+        bool *flag;
+        ~Release() {
+            if (flag != nullptr)
+                *flag = false;
+        }
+    } release{sharedInUse ? nullptr : &sharedInUse};
+    sharedInUse = true;
+    if (buf.size() < kBlock + keepMax)
+        buf.resize(kBlock + keepMax);
     size_t kept = 0;
     int64_t base = 0, from = 0;
     for (;;) {
         const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock));
         if (FsError != 0)
             return -1; // unreadable: no match, also for "not containing"
+        if (opt.bytesRead != nullptr)
+            *opt.bytesRead += r;
         const size_t len = kept + size_t(r);
         const bool lastBlock = size_t(r) < kBlock;
         const int64_t decided = lastBlock ? int64_t(len) : int64_t(len) - int64_t(tail);

@@ -60,6 +60,7 @@ struct FindTextOptions {
     bool caseSensitive = false;
     bool dosCharset = false; // fold with the OEM table
     bool notContaining = false;
+    int64_t *bytesRead = nullptr; // when set, counts the bytes read
 };
 
 // Bytes read per block by FindTextInFile. Pending messages are processed

@@ -1,0 +1,701 @@
+// The Find Files window (see findwin.h).
+#include "fileops/ui/findwin.h"
+
+#include "fileops/dupes.h"
+#include "fileops/opshelpers.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/profile.h"
+#include "shared/historylist.h"
+#include "shared/numdate.h"
+#include "shared/progpath.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <ctime>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTextNoFiles = 33;
+constexpr int kTextFound = 34;
+constexpr int kTextAborted = 35;
+constexpr int kTextNoItem = 37;
+constexpr int kTextNothingFound = 38;
+constexpr int kTextStop = 1142;
+constexpr int kTextPathNotFound = 30009;
+constexpr int kTextComparison = 23;
+
+constexpr const char *kSearches = "searches";
+constexpr const char *kForSuffix = "_SearchFor";
+
+QString Q(const std::string &s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString &s) {
+    return s.toStdString();
+}
+
+QComboBox *HistoryCombo(const char *section) {
+    auto *box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->lineEdit()->setMaxLength(255);
+    for (const std::string &e : ReadHistoryList(section, MainIniPath))
+        box->addItem(Q(e));
+    box->setProperty("qvHistory", section);
+    return box;
+}
+
+void SaveHistory(QComboBox *box) {
+    std::vector<std::string> list;
+    for (int i = 0; i < box->count(); ++i)
+        list.push_back(S(box->itemText(i)));
+    AddToHistory(list, S(box->currentText()));
+    WriteHistoryList(box->property("qvHistory").toString().toStdString(), MainIniPath, list);
+}
+
+} // namespace
+
+TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
+    setWindowTitle("Find Files");
+    Pages = new QTabWidget;
+
+    auto *general = new QWidget;
+    auto *g = new QGridLayout(general);
+    SearchName = HistoryCombo("SearchName");
+    SearchIn = HistoryCombo("SearchIn");
+    TextToFind = HistoryCombo("SearchText");
+    auto *nameLabel = new QLabel("Search &for:");
+    nameLabel->setBuddy(SearchName);
+    auto *inLabel = new QLabel("Search &in:");
+    inLabel->setBuddy(SearchIn);
+    SearchSelected = new QCheckBox("Onl&y search in selected directories/files");
+    SearchPackers = new QCheckBox("Search a&rchives (all except for UC2)");
+    DoFindText = new QCheckBox("Find &text:");
+    WholeWords = new QCheckBox("&Whole words only");
+    CaseBox = new QCheckBox("Cas&e sensitive");
+    DosBox = new QCheckBox("&ASCII charset (DOS)");
+    NotContained = new QCheckBox("Find files N&OT containing the text");
+    HexBox = new QCheckBox("&Hex");
+    g->addWidget(nameLabel, 0, 0);
+    g->addWidget(SearchName, 0, 1, 1, 2);
+    g->addWidget(inLabel, 1, 0);
+    g->addWidget(SearchIn, 1, 1, 1, 2);
+    g->addWidget(SearchSelected, 2, 1, 1, 2);
+    g->addWidget(SearchPackers, 3, 1, 1, 2);
+    g->addWidget(DoFindText, 4, 0);
+    g->addWidget(TextToFind, 4, 1, 1, 2);
+    g->addWidget(WholeWords, 5, 1);
+    g->addWidget(CaseBox, 5, 2);
+    g->addWidget(DosBox, 6, 1);
+    g->addWidget(NotContained, 6, 2);
+    g->addWidget(HexBox, 7, 1);
+    Pages->addTab(general, "General");
+
+    auto *advanced = new QWidget;
+    auto *a = new QGridLayout(advanced);
+    SearchDate = new QCheckBox("Date &between:");
+    DateFrom = new QLineEdit;
+    DateFrom->setMaxLength(17);
+    {
+        // The to-date starts as today.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        const uint32_t stamp = (uint32_t(local.tm_year - 80) << 25) |
+                               (uint32_t(local.tm_mon + 1) << 21) | (uint32_t(local.tm_mday) << 16);
+        DateTo = new QLineEdit(Q(FormatDosDate(stamp, true)));
+    }
+    DateTo->setMaxLength(17);
+    SearchSize = new QCheckBox("&File size:");
+    LargerSmaller = new QComboBox;
+    LargerSmaller->addItems({"=", ">", "<"});
+    SizeEdit = new QLineEdit("1");
+    SizeEdit->setMaxLength(10);
+    SizeUnit = new QComboBox;
+    SizeUnit->addItems({"bytes", "kbytes", "Mbytes"});
+    SizeUnit->setCurrentIndex(1);
+    DupeFinderBox = new QCheckBox("Find duplicate files:");
+    SameNames = new QCheckBox("same name");
+    SameSize = new QCheckBox("same size");
+    SameContents = new QCheckBox("same contents");
+    SameNames->setChecked(true);
+    SameSize->setChecked(true);
+    a->addWidget(SearchDate, 0, 0);
+    a->addWidget(DateFrom, 0, 1);
+    a->addWidget(new QLabel("and"), 0, 2);
+    a->addWidget(DateTo, 0, 3);
+    a->addWidget(SearchSize, 1, 0);
+    a->addWidget(LargerSmaller, 1, 1);
+    a->addWidget(SizeEdit, 1, 2);
+    a->addWidget(SizeUnit, 1, 3);
+    a->addWidget(DupeFinderBox, 2, 0);
+    a->addWidget(SameNames, 2, 1);
+    a->addWidget(SameSize, 2, 2);
+    a->addWidget(SameContents, 2, 3);
+    Pages->addTab(advanced, "Advanced");
+
+    auto *loadSave = new QWidget;
+    auto *l = new QGridLayout(loadSave);
+    PreviousList = new QListWidget;
+    PreviousList->setSortingEnabled(true);
+    auto *prevLabel = new QLabel("&Previous searches:");
+    prevLabel->setBuddy(PreviousList);
+    SearchContents = new QLabel;
+    LoadBtn = new QPushButton("L&oad");
+    SaveBtn = new QPushButton("S&ave");
+    DeleteBtn = new QPushButton("&Delete");
+    l->addWidget(prevLabel, 0, 0);
+    l->addWidget(PreviousList, 1, 0, 3, 1);
+    l->addWidget(LoadBtn, 1, 1);
+    l->addWidget(SaveBtn, 2, 1);
+    l->addWidget(DeleteBtn, 3, 1);
+    l->addWidget(SearchContents, 4, 0, 1, 2);
+    Pages->addTab(loadSave, "Load/Save");
+
+    StartBtn = new QPushButton("&Start search");
+    StartBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel");
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(StartBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addWidget(Pages, 1);
+    top->addLayout(buttons);
+
+    ResultLabel = new QLabel("Search res&ults:");
+    ResultBox = new QListWidget;
+    ResultLabel->setBuddy(ResultBox);
+    StatusPanel = new QLabel;
+    ViewBtn = new QPushButton("&View");
+    NewSearchBtn = new QPushButton("&New search");
+    GoToBtn = new QPushButton("&Go to file");
+    FeedBtn = new QPushButton("Feed to &listbox");
+    auto *resultButtons = new QHBoxLayout;
+    for (QPushButton *b : {ViewBtn, NewSearchBtn, GoToBtn, FeedBtn}) {
+        b->setAutoDefault(false);
+        resultButtons->addWidget(b);
+    }
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(ResultLabel);
+    main->addWidget(ResultBox, 1);
+    main->addWidget(StatusPanel);
+    main->addLayout(resultButtons);
+
+    connect(StartBtn, &QPushButton::clicked, this, &TFindFile::StartSearchClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TFindFile::CancelClick);
+    connect(ViewBtn, &QPushButton::clicked, this, &TFindFile::ViewClick);
+    connect(GoToBtn, &QPushButton::clicked, this, &TFindFile::GoToClick);
+    connect(FeedBtn, &QPushButton::clicked, this, &TFindFile::FeedClick);
+    connect(NewSearchBtn, &QPushButton::clicked, this, &TFindFile::NewSearchClick);
+    connect(LoadBtn, &QPushButton::clicked, this, &TFindFile::LoadClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TFindFile::SaveClick);
+    connect(DeleteBtn, &QPushButton::clicked, this, &TFindFile::DeleteClick);
+    connect(ResultBox, &QListWidget::itemDoubleClicked, this, [this] { GoToClick(); });
+    connect(PreviousList, &QListWidget::itemDoubleClicked, this, [this] { LoadClick(); });
+    connect(PreviousList, &QListWidget::currentRowChanged, this, [this] { ShowTemplateSummary(); });
+    connect(ResultBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        const int i = SelectedResult();
+        if (i < 0) {
+            if (row == 0 && ResultBox->count() > 0)
+                StatusPanel->setText(ResultBox->item(0)->text());
+            return;
+        }
+        const FoundFile &f = Results[size_t(i)];
+        StatusPanel->setText(Q(FormatDosDate(f.dosTime, true) + " " +
+                               FormatDosTime(f.dosTime, false) + ", " + std::to_string(f.size) +
+                               " bytes"));
+    });
+    // Dupe finder boxes keep each other consistent.
+    connect(SameNames, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            SameSize->setChecked(true);
+    });
+    connect(SameSize, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) {
+            SameContents->setChecked(false);
+            SameNames->setChecked(true);
+        }
+    });
+    connect(SameContents, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            SameSize->setChecked(true);
+    });
+    ResultBox->installEventFilter(this);
+    FillTemplateList();
+    ShowResults(false);
+    EnableResultButtons(false);
+}
+
+TFindFile::~TFindFile() = default;
+
+void TFindFile::ShowResults(bool show) {
+    for (QWidget *w : std::initializer_list<QWidget *>{ResultLabel, ResultBox, StatusPanel, ViewBtn,
+                                                       NewSearchBtn, GoToBtn, FeedBtn})
+        w->setVisible(show);
+}
+
+void TFindFile::EnableResultButtons(bool on) {
+    for (QPushButton *b : {ViewBtn, GoToBtn, FeedBtn, NewSearchBtn})
+        b->setEnabled(on);
+}
+
+TMatchFile TFindFile::BuildTemplate() const {
+    TMatchFile tpl;
+    ParseTemplateNameMask(S(SearchName->currentText()), tpl);
+    tpl.searchArchives = SearchPackers->isChecked();
+    if (DoFindText->isChecked() && !TextToFind->currentText().isEmpty()) {
+        tpl.findTextOn = true;
+        tpl.findText = S(TextToFind->currentText());
+        tpl.wholeWords = WholeWords->isChecked();
+        tpl.caseSensitive = CaseBox->isChecked();
+        tpl.dosCharset = DosBox->isChecked();
+        tpl.notContaining = NotContained->isChecked();
+        tpl.hexText = HexBox->isChecked();
+    }
+    if (SearchDate->isChecked()) {
+        ParseTemplateDate(false, S(DateFrom->text()), tpl);
+        ParseTemplateDate(true, S(DateTo->text()), tpl);
+        tpl.dateMode = TDM_BETWEEN;
+    }
+    if (SearchSize->isChecked()) {
+        tpl.sizeMode = int16_t(TSM_EQUAL + LargerSmaller->currentIndex());
+        bool ok = false;
+        const qlonglong n = SizeEdit->text().trimmed().toLongLong(&ok);
+        const int64_t unit = SizeUnit->currentIndex() == 1   ? 1024
+                             : SizeUnit->currentIndex() == 2 ? 1048576
+                                                             : 1;
+        tpl.sizeValue = ok && n >= 0 ? int64_t(n) * unit : 0;
+    }
+    tpl.dupeFinder = DupeFinderBox->isChecked();
+    tpl.sameName = SameNames->isChecked();
+    tpl.sameContents = SameContents->isChecked();
+    tpl.sameSize = SameSize->isChecked() || tpl.sameContents;
+    return tpl;
+}
+
+std::string TFindFile::FlagsText() const {
+    std::string f;
+    f += SearchPackers->isChecked() ? "1" : "0";
+    f += "|";
+    for (QCheckBox *b : {WholeWords, CaseBox, DosBox, NotContained, SearchSelected})
+        f += b->isChecked() ? '1' : '0';
+    f += '2';
+    f += HexBox->isChecked() ? '1' : '0';
+    f += '0';
+    f += "|" + (SearchDate->isChecked() ? S(DateFrom->text()) : std::string());
+    f += "|" + (SearchDate->isChecked() ? S(DateTo->text()) : std::string());
+    f += "|"; // not older than
+    f += "|"; // its unit
+    f += "|" + (SearchSize->isChecked() ? std::to_string(LargerSmaller->currentIndex()) : "");
+    f += "|" + (SearchSize->isChecked() ? S(SizeEdit->text()) : std::string());
+    f += "|" + (SearchSize->isChecked() ? std::to_string(SizeUnit->currentIndex()) : "");
+    f += "|"; // attributes: either
+    f += "|";
+    f += DupeFinderBox->isChecked() ? '1' : '0';
+    f += SameContents->isChecked() ? '1' : '0';
+    f += SameNames->isChecked() ? '0' : '1';
+    f += SameSize->isChecked() ? '0' : '1';
+    return f;
+}
+
+void TFindFile::ApplyFlags(const std::string &flags) {
+    std::vector<std::string> field;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = flags.find('|', start);
+        field.push_back(flags.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    field.resize(11);
+    SearchPackers->setChecked(field[0] == "1");
+    const std::string &b = field[1];
+    auto bit = [&](size_t i) { return i < b.size() && b[i] == '1'; };
+    WholeWords->setChecked(bit(0));
+    CaseBox->setChecked(bit(1));
+    DosBox->setChecked(bit(2));
+    NotContained->setChecked(bit(3));
+    if (SearchSelected->isEnabled())
+        SearchSelected->setChecked(bit(4));
+    HexBox->setChecked(bit(6));
+    SearchDate->setChecked(!field[2].empty() || !field[3].empty());
+    if (SearchDate->isChecked()) {
+        DateFrom->setText(Q(field[2]));
+        DateTo->setText(Q(field[3]));
+    }
+    SearchSize->setChecked(!field[6].empty());
+    if (SearchSize->isChecked()) {
+        LargerSmaller->setCurrentIndex(std::clamp(std::atoi(field[6].c_str()), 0, 2));
+        SizeEdit->setText(Q(field[7]));
+        SizeUnit->setCurrentIndex(std::clamp(std::atoi(field[8].c_str()), 0, 2));
+    }
+    const std::string &d = field[10];
+    if (d.size() > 1) {
+        DupeFinderBox->setChecked(d[0] == '1');
+        SameContents->setChecked(d[1] == '1');
+        SameNames->setChecked(d.size() < 3 || d[2] != '1');
+        SameSize->setChecked(d.size() < 4 || d[3] != '1');
+    } else {
+        DupeFinderBox->setChecked(false);
+    }
+}
+
+void TFindFile::AddRow(const FoundFile &f) {
+    const std::string text = f.IsDirectory() ? "[" + f.path + "]" : f.path;
+    ResultBox->addItem(Q(text));
+}
+
+int TFindFile::SelectedResult() const {
+    const int row = ResultBox->currentRow();
+    const int index = searching_ ? row : row - 1;
+    if (row < 0 || index < 0 || index >= int(Results.size()))
+        return -1;
+    return index;
+}
+
+void TFindFile::StartSearchClick() {
+    if (searching_) {
+        cancel_ = true;
+        if (finder_ != nullptr)
+            finder_->cancel = true;
+        if (dupes_ != nullptr)
+            dupes_->cancel = true;
+        return;
+    }
+    if (ResultBox->hasFocus() && SelectedResult() >= 0) {
+        GoToClick();
+        return;
+    }
+    if (PreviousList->hasFocus() && PreviousList->currentItem() != nullptr) {
+        LoadClick();
+        return;
+    }
+    const uint32_t now = GetTickCount();
+    if (lastStart_ != 0 && now - lastStart_ < 500) {
+        QApplication::beep();
+        return;
+    }
+    RunSearch();
+    lastStart_ = GetTickCount();
+}
+
+void TFindFile::RunSearch() {
+    searching_ = true;
+    cancel_ = false;
+    StartBtn->setText(Q(TextById(kTextStop)));
+    EnableResultButtons(false);
+    Results.clear();
+    ResultBox->clear();
+
+    FindFilesRequest req;
+    req.tpl = BuildTemplate();
+    dupeSearch_ = req.tpl.dupeFinder;
+    archivesSearched_ = req.tpl.searchArchives;
+    std::string searchIn = req.tpl.dirPart.empty() ? S(SearchIn->currentText()) : req.tpl.dirPart;
+    InputPathToProgram(searchIn);
+    std::vector<std::string> roots = SplitSearchRoots(searchIn);
+    if (roots.empty())
+        roots.push_back(std::string());
+    for (std::string &r : roots) {
+        if (HasDriveOrUnc(r))
+            continue;
+        std::string base = PanelPath;
+        if (!r.empty() && r[0] == '\\')
+            r = RootOf(base) + r.substr(1);
+        else
+            r = r.empty() ? base : JoinPath(base, r);
+    }
+    req.roots = roots;
+    if (SearchSelected->isChecked())
+        req.selected = PanelSelection;
+
+    SaveHistories();
+    ShowResults(true);
+    FileFinder finder;
+    finder_ = &finder;
+    uint32_t lastPump = 0;
+    finder.poll = [&] {
+        const uint32_t t = GetTickCount();
+        if (t - lastPump >= 20) {
+            lastPump = t;
+            ProcessMessages();
+        }
+        if (cancel_)
+            finder.cancel = true;
+    };
+    finder.onPlace = [&](const std::string &place) { StatusPanel->setText(Q(place)); };
+    finder.onFound = [&](const FoundFile &f) {
+        if (!dupeSearch_)
+            AddRow(f);
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    finder.Run(req);
+    pathMissing_ = finder.pathMissing && req.selected.empty();
+    bool aborted = finder.aborted;
+    Results = std::move(finder.results);
+    int files = finder.files, dirs = finder.dirs;
+    finder_ = nullptr;
+
+    if (dupeSearch_ && !aborted) {
+        DupeFinder dupes;
+        dupes_ = &dupes;
+        dupes.poll = [&] {
+            ProcessMessages();
+            if (cancel_)
+                dupes.cancel = true;
+        };
+        dupes.onProgress = [&](int percent) {
+            StatusPanel->setText(
+                Q(TextById(kTextComparison) + " " + std::to_string(percent) + " %"));
+        };
+        DupeOptions opt;
+        opt.sameName = req.tpl.sameName;
+        opt.sameSize = req.tpl.sameSize;
+        opt.sameContents = req.tpl.sameContents;
+        dupes.Run(Results, opt);
+        aborted = dupes.cancel;
+        dupes_ = nullptr;
+        files = int(Results.size());
+        dirs = 0;
+        for (const FoundFile &f : Results)
+            ResultBox->addItem(Q(std::string(LastComponentOf(f.path)) + "  -  " + f.path));
+    }
+    QApplication::restoreOverrideCursor();
+    QApplication::beep();
+
+    std::string summary = files + dirs > 0 ? FormatTextArgs(TextById(kTextFound), files, dirs)
+                                           : TextById(kTextNoFiles);
+    if (aborted)
+        summary += TextById(kTextAborted);
+    ResultBox->insertItem(0, Q(summary));
+    StatusPanel->setText(Q(summary));
+    NewSearchBtn->setEnabled(true);
+    if (!pathMissing_) {
+        ViewBtn->setEnabled(true);
+        GoToBtn->setEnabled(true);
+        FeedBtn->setEnabled(!archivesSearched_);
+    }
+    StartBtn->setText("&Start search");
+    searching_ = false;
+    ResultBox->setCurrentRow(Results.empty() ? 0 : 1);
+    ResultBox->setFocus();
+    if (pathMissing_) {
+        QApplication::beep();
+        MessageBox(Handle(), TextById(kTextPathNotFound), kProductCaption, MB_ICONEXCLAMATION);
+    }
+}
+
+void TFindFile::SaveHistories() {
+    if (!SearchSelected->isChecked())
+        SaveHistory(SearchIn);
+    SaveHistory(SearchName);
+    if (DoFindText->isChecked())
+        SaveHistory(TextToFind);
+}
+
+void TFindFile::CancelClick() {
+    if (searching_) {
+        StartSearchClick(); // stops
+        return;
+    }
+    if (lastStart_ != 0 && GetTickCount() - lastStart_ < 500) {
+        QApplication::beep();
+        return;
+    }
+    Results.clear();
+    SetModalResult(mrCancel);
+}
+
+void TFindFile::reject() {
+    if (searching_) {
+        StartSearchClick();
+        return;
+    }
+    tMorvaForm::reject();
+}
+
+bool TFindFile::CloseQuery() {
+    return !searching_;
+}
+
+void TFindFile::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F3 && ResultBox->isVisible()) {
+        ViewClick();
+        return;
+    }
+    tMorvaForm::keyPressEvent(event);
+}
+
+bool TFindFile::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ResultBox && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F3) {
+            ViewClick();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!searching_)
+                GoToClick();
+            return true;
+        }
+    }
+    return tMorvaForm::eventFilter(watched, event);
+}
+
+void TFindFile::ViewClick() {
+    if (searching_ || !ViewBtn->isEnabled())
+        return;
+    const int i = SelectedResult();
+    if (i < 0 || Results[size_t(i)].IsDirectory()) {
+        QApplication::beep();
+        return;
+    }
+    if (!ViewFile || !ViewFile(Results[size_t(i)])) {
+        QApplication::beep();
+        MessageBox(Handle(), TextById(116), kProductCaption, MB_ICONEXCLAMATION);
+    }
+}
+
+void TFindFile::GoToClick() {
+    if (searching_ || !GoToBtn->isEnabled())
+        return;
+    const int i = SelectedResult();
+    if (i < 0) {
+        QApplication::beep();
+        MessageBox(Handle(), TextById(kTextNoItem), kProductCaption, MB_ICONEXCLAMATION);
+        return;
+    }
+    ResultText = Results[size_t(i)].path;
+    Results.clear();
+    SetModalResult(mrOk);
+}
+
+void TFindFile::FeedClick() {
+    if (searching_ || !FeedBtn->isEnabled())
+        return;
+    if (Results.empty()) {
+        QApplication::beep();
+        MessageBox(Handle(), TextById(kTextNothingFound), kProductCaption, MB_ICONASTERISK);
+        return;
+    }
+    ResultText = dupeSearch_ ? "##" : "#";
+    SetModalResult(mrOk);
+}
+
+void TFindFile::NewSearchClick() {
+    if (searching_)
+        return;
+    ShowResults(false);
+    EnableResultButtons(false);
+    Results.clear();
+    ResultBox->clear();
+    Pages->setCurrentIndex(0);
+    SearchName->setFocus();
+}
+
+void TFindFile::FillTemplateList() {
+    PreviousList->clear();
+    for (const std::string &key : GetPrivateProfileKeys(kSearches, MainIniPath)) {
+        const size_t n = std::string(kForSuffix).size();
+        if (key.size() > n && CompareNoCase(key.substr(key.size() - n), kForSuffix) == 0)
+            PreviousList->addItem(Q(key.substr(0, key.size() - n)));
+    }
+}
+
+void TFindFile::ShowTemplateSummary() {
+    QListWidgetItem *item = PreviousList->currentItem();
+    if (item == nullptr) {
+        SearchContents->clear();
+        return;
+    }
+    const std::string name = S(item->text());
+    std::string forText = GetPrivateProfileString(kSearches, name + kForSuffix, "", MainIniPath);
+    const std::string in = GetPrivateProfileString(kSearches, name + "_SearchIn", "", MainIniPath);
+    const std::string text =
+        GetPrivateProfileString(kSearches, name + "_SearchText", "", MainIniPath);
+    std::string summary = "\"" + (forText.empty() ? std::string("*.*") : forText) + "\"";
+    if (!in.empty())
+        summary += " in \"" + in + "\"";
+    if (!text.empty())
+        summary += ", text \"" + text + "\"";
+    SearchContents->setText(Q(summary));
+}
+
+void TFindFile::LoadClick() {
+    QListWidgetItem *item = PreviousList->currentItem();
+    if (item == nullptr)
+        return;
+    const std::string name = S(item->text());
+    SearchName->setCurrentText(
+        Q(GetPrivateProfileString(kSearches, name + kForSuffix, "", MainIniPath)));
+    SearchIn->setCurrentText(
+        Q(GetPrivateProfileString(kSearches, name + "_SearchIn", "", MainIniPath)));
+    const std::string text =
+        GetPrivateProfileString(kSearches, name + "_SearchText", "", MainIniPath);
+    TextToFind->setCurrentText(Q(text));
+    DoFindText->setChecked(!text.empty());
+    ApplyFlags(GetPrivateProfileString(kSearches, name + "_SearchFlags", "", MainIniPath));
+    Pages->setCurrentIndex(0);
+}
+
+void TFindFile::SaveClick() {
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = Handle();
+    req.caption = req.text = "Save";
+    req.formName = "TFindFile";
+    if (PreviousList->currentItem() != nullptr)
+        req.input = S(PreviousList->currentItem()->text());
+    if (AskDialog(req) != 1)
+        return;
+    const std::string text = DoFindText->isChecked() ? S(TextToFind->currentText()) : "";
+    if (!SaveSearchTemplate(Handle(), req.input, S(SearchName->currentText()),
+                            S(SearchIn->currentText()), text, FlagsText()))
+        return;
+    FillTemplateList();
+    const auto found = PreviousList->findItems(Q(StoredTemplateName(req.input)), Qt::MatchExactly);
+    if (!found.isEmpty())
+        PreviousList->setCurrentItem(found.front());
+}
+
+void TFindFile::DeleteClick() {
+    QListWidgetItem *item = PreviousList->currentItem();
+    if (item == nullptr)
+        return;
+    const std::string name = S(item->text());
+    for (const char *suffix : {"_SearchFor", "_SearchIn", "_SearchText", "_SearchFlags"})
+        WritePrivateProfileString(kSearches, (name + suffix).c_str(), nullptr, MainIniPath.c_str());
+    FillTemplateList();
+}
+
+std::string ShowFindFiles(HWND owner, const std::string &searchIn, const std::string &panelPath,
+                          const std::vector<std::string> &panelSelection,
+                          std::vector<FoundFile> &results, ViewFoundFileFunc view) {
+    TFindFile form;
+    form.PanelPath = panelPath;
+    form.PanelSelection = panelSelection;
+    form.ViewFile = std::move(view);
+    form.SearchIn->setCurrentText(QString::fromStdString(searchIn));
+    form.SearchSelected->setEnabled(!panelSelection.empty());
+    form.SearchSelected->setChecked(!panelSelection.empty());
+    form.ShowModalOver(owner);
+    results = std::move(form.Results);
+    return form.ResultText;
+}
