@@ -228,8 +228,8 @@ int EditList(ZipEntryList &list, const RunArgs &a, HWND progress, int64_t &total
                                      a.recurse, a.keepPaths, limit, total);
             } else if (e.CountedSize() < kLargestFile) {
                 total += e.CountedSize();
-                r = AddZipEntry(list, disk, JoinInArchive(inner, part), e.CountedSize(),
-                                e.DateTime, e.Attr, limit);
+                r = AddZipEntry(list, disk, JoinInArchive(inner, part), e.CountedSize(), e.DateTime,
+                                e.Attr, limit);
             } else {
                 r = ZW_FILE_TOO_LARGE;
             }
@@ -310,8 +310,8 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     const bool adds = mode == IZ_ADD || mode == IZ_MOVE;
     const std::string archiveName = ResolveArchiveName(archive);
     const bool oldExists = PathExists(archiveName) && !DirExists(archiveName);
-    const RunArgs args{mode,    sourceDir,  pathInArchive, keepPaths,
-                       recurse, entries,    singleName,    singleSource};
+    const RunArgs args{mode,    sourceDir, pathInArchive, keepPaths,
+                       recurse, entries,   singleName,    singleSource};
     int result = ZW_OK;
     auto finish = [&](int r) {
         if (removeSourceDir && !sourceDir.empty()) {
@@ -367,8 +367,8 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     if (result == ZW_OK && list.items.empty() && !hadEntries)
         result = ZW_NOTHING;
     if (result == ZW_OK && total > kLargestFile &&
-        MessageBox(progress, TextById(kTextOver2Gb), kProductCaption,
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        MessageBox(progress, TextById(kTextOver2Gb), kProductCaption, MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
         result = ZW_CANCELLED_WARNING;
     SetPackPassword(password.empty() ? nullptr : &password);
 
@@ -405,12 +405,11 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     if (result == ZW_OK && mode == IZ_MOVE && !removeSourceDir) {
         int changed = 0;
         // After an unfinished test the sources stay; its box was shown.
-        result = moveVerified ? DeleteSources(list, stamps, args, oldName, changed)
-                              : ZW_NOT_VERIFIED;
+        result =
+            moveVerified ? DeleteSources(list, stamps, args, oldName, changed) : ZW_NOT_VERIFIED;
         if (result == ZW_DELETE_SOURCES && deselectReport) {
-            const std::string text = changed > 0
-                                         ? FormatTextV(TextById(kTextChangedKept), changed)
-                                         : TextById(kTextDeleteSources);
+            const std::string text = changed > 0 ? FormatTextV(TextById(kTextChangedKept), changed)
+                                                 : TextById(kTextDeleteSources);
             OpBeep(MB_ICONEXCLAMATION);
             MessageBox(progress, text, TextById(kTextZipErrorCaption), MB_OK | MB_ICONEXCLAMATION);
         }
@@ -433,8 +432,8 @@ bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dir
     return r == ZW_OK;
 }
 
-bool RenameInZip(const std::string &oldName, const std::string &newName,
-                 const std::string &archive, HWND owner) {
+bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
+                 HWND owner) {
     std::string name = archive;
     if (!name.empty() && name.back() == '\\')
         name.pop_back();

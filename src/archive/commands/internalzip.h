@@ -69,5 +69,5 @@ bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dir
 // Renames (or with a path, moves) the entry or folder `oldName` inside
 // `archive` to `newName`; the source panel reads the archive again and puts
 // its caret on the new name. True on success.
-bool RenameInZip(const std::string &oldName, const std::string &newName,
-                 const std::string &archive, HWND owner);
+bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
+                 HWND owner);

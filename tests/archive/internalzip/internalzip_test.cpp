@@ -73,9 +73,7 @@ class InternalZipTest : public ArchiveTest {
     }
     std::string Linux(const std::string &rel) { return root_ + "/" + rel; }
     // What stands in the test's folder besides the program's own folders.
-    std::string Beside() {
-        return Sh("ls -A | grep -v -x -e cache -e config -e run -e tmp");
-    }
+    std::string Beside() { return Sh("ls -A | grep -v -x -e cache -e config -e run -e tmp"); }
     // The command's output in the test's folder, ending in a line break
     // unless empty.
     std::string Sh(const std::string &cmd, int *status = nullptr) {
@@ -109,8 +107,8 @@ class InternalZipTest : public ArchiveTest {
         auto list = std::make_unique<tfilecollection>(10, 10, SortReadingOrder, false, false, 0);
         for (size_t i = 0; i < names.size(); ++i) {
             const int32_t number = i < offsets.size() ? int32_t(offsets[i]) : int32_t(i + 1);
-            list->Insert(new tfileitem(names[i], "", 6, 0, 0x58B15000, number,
-                                       dirs[i] ? 0x10 : 0x20, 0, 0));
+            list->Insert(
+                new tfileitem(names[i], "", 6, 0, 0x58B15000, number, dirs[i] ? 0x10 : 0x20, 0, 0));
         }
         return list;
     }
@@ -158,8 +156,9 @@ TEST_F(InternalZipTest, AddsFilesAndFoldersWithAndWithoutPathsIntoAFolderOfTheAr
 TEST_F(InternalZipTest, NewArchivesSingleEntriesAndFolderEntries) {
     Sh("mkdir src && echo hi > src/hi.txt");
     // A new archive from one file given by name, then a folder entry.
-    ASSERT_EQ(RunInternalZip(IZ_ADD, "", Program("n.zip"), "", true, false, 0, nullptr, "docs\\hi.txt",
-                             Program("src/hi.txt"), false, 0, false, false, false, ""),
+    ASSERT_EQ(RunInternalZip(IZ_ADD, "", Program("n.zip"), "", true, false, 0, nullptr,
+                             "docs\\hi.txt", Program("src/hi.txt"), false, 0, false, false, false,
+                             ""),
               ZW_OK);
     ASSERT_TRUE(MakeDirInZip(0, Program("n.zip"), "empty\\inner"));
     EXPECT_EQ(PendingCaretName, "empty\\inner");
@@ -220,16 +219,15 @@ TEST_F(InternalZipTest, NamesFromOutsideBecomePlainRelativeNamesAndStayBytes) {
     Sh("mkdir -p deep/x/y && echo secret > deep/x/y/s.txt && printf 'latin' > "
        "\"deep/x/$(printf 'caf\\351')\"");
     auto list = ListOf({"x\\y\\..\\y\\s.txt", "x\\.\\caf\xE9"}, {false, false});
-    ASSERT_EQ(RunInternalZip(IZ_ADD, Program("deep"), Program("p.zip"), "..\\..\\etc", true,
-                             false, 0, list.get(), "", "", false, 0, false, false, false, ""),
+    ASSERT_EQ(RunInternalZip(IZ_ADD, Program("deep"), Program("p.zip"), "..\\..\\etc", true, false,
+                             0, list.get(), "", "", false, 0, false, false, false, ""),
               ZW_OK);
     // Python reads the stored bytes of each name (a name that claimed to be
     // UTF-8 without being it would make it refuse the whole archive).
-    const std::string py =
-        "import zipfile,sys\n"
-        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-        "  raw=i.filename.encode('utf-8' if i.flag_bits&0x800 else 'cp437')\n"
-        "  print(raw.hex())\n";
+    const std::string py = "import zipfile,sys\n"
+                           "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                           "  raw=i.filename.encode('utf-8' if i.flag_bits&0x800 else 'cp437')\n"
+                           "  print(raw.hex())\n";
     qvtest::WriteFile(Linux("names.py"), py);
     const std::string names = Sh("python3 names.py p.zip | LC_ALL=C sort");
     auto hex = [](const std::string &s) {
@@ -245,8 +243,8 @@ TEST_F(InternalZipTest, NamesFromOutsideBecomePlainRelativeNamesAndStayBytes) {
 
 TEST(FoldRelativeName, NoNameClimbsAboveWhereItStarts) {
     const std::pair<const char *, const char *> cases[] = {
-        {"a\\b.txt", "a\\b.txt"},   {"..\\..\\etc\\passwd", "etc\\passwd"},
-        {"a/../../b", "b"},         {"/abs/x", "abs\\x"},
+        {"a\\b.txt", "a\\b.txt"}, {"..\\..\\etc\\passwd", "etc\\passwd"},
+        {"a/../../b", "b"},       {"/abs/x", "abs\\x"},
         {"a//b/./c/", "a\\b\\c"}, {"..", ""},
         {"\\\\srv\\x", "srv\\x"}, {"d:\\x", "d:\\x"},
     };
@@ -423,8 +421,8 @@ TEST_F(InternalZipTest, RefusalsBeforeTheWriterStartsChangeNothing) {
     // A relative archive name is taken in the source panel's folder.
     SourceSide = 0;
     Panels[0].path = Program("start") + "\\";
-    ASSERT_EQ(RunInternalZip(IZ_ADD, Program("start"), "\\rel.zip", "", true, false, 0,
-                             list.get(), "", "", false, 0, false, false, false, ""),
+    ASSERT_EQ(RunInternalZip(IZ_ADD, Program("start"), "\\rel.zip", "", true, false, 0, list.get(),
+                             "", "", false, 0, false, false, false, ""),
               ZW_OK);
     EXPECT_EQ(Names("start/rel.zip"), "a.txt\n");
     Panels[0].path.clear();
