@@ -6,6 +6,7 @@
 #include "archive/zip/zippack.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
+#include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
@@ -18,8 +19,10 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -319,7 +322,10 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
             if (RemoveDirectoryTree(sourceDir))
                 OpNoteDirRemoved(sourceDir);
         }
-        PostMessage(owner, UM_REFRESH, 3, 0);
+        if (owner != 0)
+            PostMessage(owner, UM_REFRESH, 3, 0);
+        else
+            Host().PostToMain(UM_REFRESH, 3, 0);
         if (FileOpsHooksRef().flushTreeCache)
             FileOpsHooksRef().flushTreeCache();
         return r;
@@ -356,6 +362,8 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
         progress = OpenOperationProgress(
             owner, twoBars ? ProgressLayout::TwoBars : ProgressLayout::OneBar, "ZIP prep:");
         OperationWindow = progress;
+    } else {
+        ShowProgressCaption(progress, "ZIP prep:");
     }
 
     ZipEntryList list;
@@ -445,4 +453,42 @@ bool RenameInZip(const std::string &oldName, const std::string &newName, const s
     if (r == ZW_OK)
         PendingCaretName = PlainEntryName(newName);
     return r == ZW_OK;
+}
+
+void ZipFromList(const std::string &listFile, const std::string &archive) {
+    std::string linux, text;
+    if (!ProgramToLinux(listFile, linux) || FsReadFile(linux, text) != 0)
+        return;
+    SwitchToDir(GetPanelPath(SourceSide));
+    tfilecollection list(16, 16, SortReadingOrder, false, false, 0);
+    int32_t number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, std::min<size_t>(end - start, 511));
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\\'))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const size_t cut = line.find_last_of("\\:");
+        const std::string dir = cut == std::string::npos ? "" : line.substr(0, cut + 1);
+        TFindEntry f;
+        FindFirstEntry(line, 0x37, f);
+        for (bool more = FsError == 0; more; FindNextEntry(f), more = FsError == 0) {
+            if (f.Name == "." || f.Name == "..")
+                continue;
+            auto item =
+                std::make_unique<tfileitem>(dir + f.Name, "", uint32_t(f.Size),
+                                            uint32_t(f.Size >> 32), f.Time, ++number, f.Attr, 0, 0);
+            if (list.Insert(item.get()))
+                item.release();
+        }
+        FindCloseEntry(f);
+    }
+    if (list.Count() > 0)
+        RunInternalZip(IZ_ADD, "", archive, "", true, true, 0, &list, "", "", false, 0, false,
+                       false, true, "");
 }

@@ -71,3 +71,10 @@ bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dir
 // its caret on the new name. True on success.
 bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
                  HWND owner);
+
+// Packs what the lines of the text file `listFile` name into `archive`
+// (entries already there are replaced). Each line is a path, relative to
+// the source panel's folder or with a drive, whose last part may hold
+// wildcards; names keep their paths and folders go in with their
+// subfolders. A list that cannot be read ends the command silently.
+void ZipFromList(const std::string &listFile, const std::string &archive);

@@ -428,4 +428,27 @@ TEST_F(InternalZipTest, RefusalsBeforeTheWriterStartsChangeNothing) {
     Panels[0].path.clear();
 }
 
+TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths) {
+    Sh("mkdir -p work/docs work/tree/sub elsewhere && echo 1 > work/docs/one.txt && "
+       "echo 2 > work/docs/two.txt && echo x > work/docs/skip.bin && "
+       "echo deep > work/tree/sub/deep.txt && echo far > elsewhere/far.txt");
+    qvtest::WriteFile(Linux("list.txt"), "docs\\*.txt\r\n\ntree\\\n" + Program("elsewhere") +
+                                             "\\far.txt\nmissing\\*\n");
+    SourceSide = 0;
+    Panels[0].path = Program("work") + "\\";
+    ZipFromList(Program("list.txt"), Program("l.zip"));
+    Panels[0].path.clear();
+    const std::string far = FoldRelativeName(Program("elsewhere").substr(2)) + "\\far.txt";
+    std::string farStored = far;
+    for (char &c : farStored)
+        if (c == '\\')
+            c = '/';
+    EXPECT_EQ(Names("l.zip"), "docs/one.txt\ndocs/two.txt\n" + farStored +
+                                  "\ntree/\ntree/sub/\ntree/sub/deep.txt\n");
+    ExpectTested("l.zip");
+    // A list that cannot be read does nothing.
+    ZipFromList(Program("nolist.txt"), Program("none.zip"));
+    EXPECT_EQ(::access(Linux("none.zip").c_str(), F_OK), -1);
+}
+
 } // namespace

@@ -72,12 +72,10 @@ class InternalZipBoxTest : public ::testing::Test {
         tfilecollection list(4, 4, SortReadingOrder, false, false, 0);
         list.Insert(new tfileitem("a.txt", "", 4, 0, 0x58B15000, 1, 0x20, 0, 0));
         return RunInternalZip(IZ_ADD, LinuxToProgram(root_ + "/new"),
-                              LinuxToProgram(root_ + "/a.zip"), "", true, false, 0, &list, "",
-                              "", false, 0, false, false, false, "");
+                              LinuxToProgram(root_ + "/a.zip"), "", true, false, 0, &list, "", "",
+                              false, 0, false, false, false, "");
     }
-    std::string Content() {
-        return qvtest::Shell("unzip -p '" + root_ + "/a.zip' a.txt");
-    }
+    std::string Content() { return qvtest::Shell("unzip -p '" + root_ + "/a.zip' a.txt"); }
     std::string root_;
 };
 
@@ -90,9 +88,7 @@ TEST_F(InternalZipBoxTest, TheBoxAnswersWithItsLetterAndWithEsc) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             // The cancelled run reports "Pack aborted!" in a message box.
             OnBox<QMessageBox>(
-                [](QMessageBox *) {
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                },
+                [](QMessageBox *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
                 &reported);
         },
         &asked);
