@@ -357,8 +357,7 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     const bool ownProgress = progress == 0;
     if (ownProgress) {
         const bool twoBars =
-            adds && entries != nullptr &&
-            (entries->Count() != 1 || (entries->Count() == 1 && entries->At(0)->IsDirectory()));
+            adds && entries != nullptr && (entries->Count() != 1 || entries->At(0)->IsDirectory());
         progress = OpenOperationProgress(
             owner, twoBars ? ProgressLayout::TwoBars : ProgressLayout::OneBar, "ZIP prep:");
         OperationWindow = progress;
