@@ -3,11 +3,10 @@
 // moving entries inside it and making a folder entry.
 //
 // Every change writes a complete new archive beside the old one, tests the
-// entries it added and only then renames it over the old archive in one
-// step: a kill, a full disk or a failed test leaves the old archive as it
-// was, and no part of an archive ever stands under the archive's name. A
-// move deletes a source only after that, and only when the file is still
-// what was packed.
+// entries it added ([Packer] VerifyZip; a move always) and only then
+// renames it over the old archive in one step: a kill, a full disk or a failed test leaves the old
+// archive as it was, and no part of an archive ever stands under the archive's name. A move deletes
+// a source only after that, and only when the file is still what was packed.
 #pragma once
 
 #include "platform/core/winmsg.h"
