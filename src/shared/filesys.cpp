@@ -11,6 +11,7 @@
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -256,6 +257,13 @@ std::string FsAbsolutePath(const std::string &path) {
         abs = JoinPath(CurrentDir(), path);
     }
     return Normalise(abs);
+}
+
+std::string FoldRelativeName(const std::string &name) {
+    std::string s = name;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    // Below a root of its own, whatever the name begins with.
+    return Normalise("C:\\" + s).substr(3);
 }
 
 bool FsToLinux(const std::string &programPath, std::string &linuxPath) {

@@ -89,6 +89,11 @@ void FindNextEntry(TFindEntry &entry);
 // Ends the search (call after every FindFirstEntry).
 void FindCloseEntry(TFindEntry &entry);
 
+// A relative name with "." and empty components dropped and each ".."
+// taking the component before it away (dropped where there is none), so
+// the result never climbs above where it starts; "/" counts as "\".
+std::string FoldRelativeName(const std::string &name);
+
 // ---- Existence ----
 
 // 0 nothing there, 1 file, 2 directory (a link counts as what it points to;

@@ -42,13 +42,15 @@ std::string KeyOfOld(const ZipFileItem &item) {
     return KeyOf(StoredName(ZipEntryName(item.name, item.Word(ZC_FLAGS), item.extra)));
 }
 
-// Flag bit 11 follows the name: set for UTF-8 names, clear for plain ASCII.
+// Flag bit 11 follows the name: set for UTF-8 names, clear for plain ASCII
+// and for names that are bytes of another character set (stored as they
+// are: claiming UTF-8 for them makes strict readers refuse the archive).
 void SetNameFields(ZipFileItem &item, const std::string &stored) {
     item.name = stored;
     item.key = KeyOf(stored);
     item.SetWord(ZC_NAME_LEN, uint16_t(stored.size()));
     uint16_t flags = item.Word(ZC_FLAGS) & ~0x800;
-    if (!PlainAscii(stored))
+    if (!PlainAscii(stored) && IsValidUtf8(stored))
         flags |= 0x800;
     item.SetWord(ZC_FLAGS, flags);
 }

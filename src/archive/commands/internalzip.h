@@ -1,0 +1,79 @@
+// Changing a ZIP archive with the program's own writer: packing files and
+// folders into it (also moving them in), deleting entries, renaming or
+// moving entries inside it and making a folder entry.
+//
+// Every change writes a complete new archive beside the old one, tests the
+// entries it added ([Packer] VerifyZip; a move always) and only then
+// renames it over the old archive in one step: a kill, a full disk or a failed test leaves the old
+// archive as it was, and no part of an archive ever stands under the archive's name. A move deletes
+// a source only after that, and only when the file is still what was packed.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <cstdint>
+#include <string>
+
+class tfilecollection;
+
+enum InternalZipMode : int {
+    IZ_ADD = 1,
+    IZ_DELETE = 2,
+    IZ_MOVE = 3, // add, then delete the sources
+    IZ_RENAME = 5,
+};
+
+// The one entry for changing a ZIP archive. Returns a ZipWriterError
+// (archive/zip/zippack.h; 0 done) or -1 when the new archive could not take
+// the old one's place. Every failure has been shown in one box by then
+// (ZW_CANCELLED_WARNING, -100, is the user's No to the 2 GB question).
+//
+//  mode            IZ_ADD, IZ_DELETE, IZ_MOVE or IZ_RENAME.
+//  sourceDir       the folder the names of `entries` are relative to.
+//  archive         "x:\dir\a.zip", a UNC path, or a name relative to the
+//                  source panel's folder (a leading "\" is dropped).
+//  pathInArchive   folder inside the archive ("" the root) the additions
+//                  go into; for deleting, the folder the listed names lie in.
+//  keepPaths       added names keep the path they have in the list (else
+//                  the last component only; a folder's contents go straight
+//                  into `pathInArchive`).
+//  recurse         folders are packed with their subfolders.
+//  owner           window the progress window and the boxes belong to.
+//  entries         the panel entries to add or delete, or null. Added names
+//                  become plain relative names: a drive, a server, ".", ".."
+//                  and empty components are dropped.
+//  singleName      "" none; else the name in the archive of the one entry
+//                  to add or delete, or the old name of a rename.
+//  singleSource    for an add: the file on disk ("" a folder entry); for a
+//                  rename: the new name.
+//  multiVolume     a spanned archive (new archives only).
+//  unused          kept for the callers; not read.
+//  removeSourceDir the source folder is emptied and removed after the run,
+//                  whatever its result (work folders).
+//  deselectReport  success deselects the source panel; a move's sources
+//                  that stayed are reported.
+//  overwriteAll    entries already in the archive are replaced unasked.
+//  password        "" no encryption.
+int RunInternalZip(int mode, const std::string &sourceDir, const std::string &archive,
+                   const std::string &pathInArchive, bool keepPaths, bool recurse, HWND owner,
+                   tfilecollection *entries, const std::string &singleName,
+                   const std::string &singleSource, bool multiVolume, uint16_t unused,
+                   bool removeSourceDir, bool deselectReport, bool overwriteAll,
+                   const std::string &password);
+
+// A folder entry `dirName` in `archive`; the panel's caret goes onto it
+// after the refresh. True on success.
+bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dirName);
+
+// Renames (or with a path, moves) the entry or folder `oldName` inside
+// `archive` to `newName`; the source panel reads the archive again and puts
+// its caret on the new name. True on success.
+bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
+                 HWND owner);
+
+// Packs what the lines of the text file `listFile` name into `archive`
+// (entries already there are replaced). Each line is a path, relative to
+// the source panel's folder or with a drive, whose last part may hold
+// wildcards; names keep their paths and folders go in with their
+// subfolders. A list that cannot be read ends the command silently.
+void ZipFromList(const std::string &listFile, const std::string &archive);
