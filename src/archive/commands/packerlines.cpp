@@ -32,7 +32,9 @@ int CanonicalType(int type) {
     return type == PACKER_INTZIP || type == PACKER_EXTZIP ? int(PACKER_ZIP) : type;
 }
 
-bool IsPacking(PackerAction a) { return a == PackerAction::Add || a == PackerAction::Move; }
+bool IsPacking(PackerAction a) {
+    return a == PackerAction::Add || a == PackerAction::Move;
+}
 
 // A name relative to a folder: no leading "/", no empty, "." or ".."
 // component, no NUL; in a list file also no line break.
@@ -80,7 +82,9 @@ std::string EscapeZipPattern(const std::string &name) {
 
 // A name that cannot be taken for a switch where the packer takes names
 // relative to its working folder.
-std::string NotASwitch(const std::string &name) { return name[0] == '-' ? "./" + name : name; }
+std::string NotASwitch(const std::string &name) {
+    return name[0] == '-' ? "./" + name : name;
+}
 
 std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
@@ -127,8 +131,7 @@ std::vector<std::string> NamesToPack(const PackerJob &job, bool walk) {
         const auto take = [&](const std::filesystem::directory_entry &e) {
             std::error_code fec;
             if (e.is_regular_file(fec) && !e.is_symlink(fec))
-                files.push_back(name + "/" +
-                                e.path().lexically_relative(full).string());
+                files.push_back(name + "/" + e.path().lexically_relative(full).string());
         };
         if (job.recurse)
             for (std::filesystem::recursive_directory_iterator it(full, ec), end; !ec && it != end;

@@ -44,9 +44,9 @@ struct PackerJob {
     bool keepPaths = true; // packing: store the names' folders
     bool recurse = true;   // packing: a folder with everything below it, else its files only
     bool overwrite = false;
-    bool hidden = false;     // packing: some names are hidden or system files
-    std::string password;    // not empty: handed to the packer through its environment
-    bool askPassword = false; // the packer asks for the password itself
+    bool hidden = false;               // packing: some names are hidden or system files
+    std::string password;              // not empty: handed to the packer through its environment
+    bool askPassword = false;          // the packer asks for the password itself
     std::vector<std::string> switches; // typed by the user behind the archive or target
 };
 

@@ -27,8 +27,8 @@ struct ScriptedDialogs : DialogProvider {
 
 // Names that a shell or a packer could misread.
 const std::vector<std::string> kOddNames = {
-    "two words.txt", "quo\"te'd.txt", "semi;colon.txt", "$(touch pwned).txt", "-leading.txt",
-    "back\\slash.txt", "n\xe9-latin1.txt"};
+    "two words.txt", "quo\"te'd.txt",   "semi;colon.txt",  "$(touch pwned).txt",
+    "-leading.txt",  "back\\slash.txt", "n\xe9-latin1.txt"};
 
 class PackerLinesTest : public ArchiveTest {
   protected:
@@ -44,30 +44,32 @@ class PackerLinesTest : public ArchiveTest {
         // NUL bytes; a copy of the list file named by an argument "!..." or
         // "@..."; its secret environment.
         script_ = root_ + "/stand-in";
-        qvtest::WriteFile(script_, "#!/bin/sh\n"
-                                   "out='" + record_ +
-                                       "'\n"
-                                       "pwd > \"$out.dir\"\n"
-                                       ": > \"$out\"\n"
-                                       "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out\";\n"
-                                       "  case \"$a\" in !*|@*) cp \"${a#?}\" \"$out.list\";; esac\n"
-                                       "done\n"
-                                       "printf '%s' \"$ARJ_SW$UNZIP$RAR\" > \"$out.env\"\n"
-                                       "exit 0\n");
+        qvtest::WriteFile(script_,
+                          "#!/bin/sh\n"
+                          "out='" +
+                              record_ +
+                              "'\n"
+                              "pwd > \"$out.dir\"\n"
+                              ": > \"$out\"\n"
+                              "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out\";\n"
+                              "  case \"$a\" in !*|@*) cp \"${a#?}\" \"$out.list\";; esac\n"
+                              "done\n"
+                              "printf '%s' \"$ARJ_SW$UNZIP$RAR\" > \"$out.env\"\n"
+                              "exit 0\n");
         ::chmod(script_.c_str(), 0755);
     }
     void TearDown() override {
-        for (TextSetting *s : {&ZipPackerCommand, &ZipUnpackerCommand, &ArjPackerCommand,
-                               &LhaPackerCommand, &RarPackerCommand, &Uc2PackerCommand,
-                               &AcePackerCommand})
+        for (TextSetting *s :
+             {&ZipPackerCommand, &ZipUnpackerCommand, &ArjPackerCommand, &LhaPackerCommand,
+              &RarPackerCommand, &Uc2PackerCommand, &AcePackerCommand})
             s->Reset();
         SetDialogProvider(nullptr);
         ArchiveTest::TearDown();
     }
     void UseStandIn() {
-        for (TextSetting *s : {&ZipPackerCommand, &ZipUnpackerCommand, &ArjPackerCommand,
-                               &LhaPackerCommand, &RarPackerCommand, &Uc2PackerCommand,
-                               &AcePackerCommand})
+        for (TextSetting *s :
+             {&ZipPackerCommand, &ZipUnpackerCommand, &ArjPackerCommand, &LhaPackerCommand,
+              &RarPackerCommand, &Uc2PackerCommand, &AcePackerCommand})
             *s = QuoteCommandWord(script_);
     }
     std::vector<std::string> RecordedArgs() {
@@ -127,9 +129,9 @@ TEST_F(PackerLinesTest, EachNameIsOneArgumentOrOneListLineForEveryPacker) {
     UseStandIn();
     MakeFiles(kOddNames);
     const int types[] = {PACKER_ZIP, PACKER_ARJ, PACKER_LZH, PACKER_RAR, PACKER_UC2, PACKER_ACE};
-    const PackerAction actions[] = {PackerAction::Add,         PackerAction::Move,
-                                    PackerAction::Extract,     PackerAction::ExtractFlat,
-                                    PackerAction::Test,        PackerAction::Delete};
+    const PackerAction actions[] = {PackerAction::Add,     PackerAction::Move,
+                                    PackerAction::Extract, PackerAction::ExtractFlat,
+                                    PackerAction::Test,    PackerAction::Delete};
     for (int type : types)
         for (PackerAction action : actions) {
             const std::string what =
@@ -269,8 +271,8 @@ TEST_F(PackerLinesTest, ArjPacksDeletesAndUnpacksOddNamesThroughItsListFile) {
     expect.push_back("sub/inner.txt");
     std::sort(expect.begin(), expect.end());
     // "arj v" shows each full name on a line of its own after its number.
-    const std::string listCmd = "arj v '" + pack.archive +
-                                "' | sed -n 's/^ *[0-9][0-9]*) //p' | sed 's/^\\.\\///'";
+    const std::string listCmd =
+        "arj v '" + pack.archive + "' | sed -n 's/^ *[0-9][0-9]*) //p' | sed 's/^\\.\\///'";
     EXPECT_EQ(Lines(listCmd), expect);
     EXPECT_FALSE(Exists(src_ + "/pwned"));
 
@@ -291,7 +293,8 @@ TEST_F(PackerLinesTest, ArjPacksDeletesAndUnpacksOddNamesThroughItsListFile) {
     ::mkdir(unpack.folder.c_str(), 0755);
     ASSERT_EQ(RunPackerJob(unpack, 0, 0).exitCode, 0);
     EXPECT_EQ(qvtest::ReadFile(unpack.folder + "/two words.txt"), "content of two words.txt\n");
-    EXPECT_EQ(qvtest::ReadFile(unpack.folder + "/sub/deeper/deep.txt"), "content of sub/deeper/deep.txt\n");
+    EXPECT_EQ(qvtest::ReadFile(unpack.folder + "/sub/deeper/deep.txt"),
+              "content of sub/deeper/deep.txt\n");
     EXPECT_FALSE(Exists(unpack.folder + "/n\xe9-latin1.txt"));
     unpack.action = PackerAction::Test;
     EXPECT_EQ(RunPackerJob(unpack, 0, 0).exitCode, 0);
@@ -409,11 +412,20 @@ TEST_F(PackerLinesTest, Uc2ScriptsFollowTheirLayout) {
         std::vector<std::string> script;
     } cases[] = {
         {PackerAction::Test, false, {}, {"T A"}},
-        {PackerAction::Extract, false, {"docs\\a.txt", "b.txt"}, {"E A ##T/", "   docs/a.txt", "   b.txt"}},
+        {PackerAction::Extract,
+         false,
+         {"docs\\a.txt", "b.txt"},
+         {"E A ##T/", "   docs/a.txt", "   b.txt"}},
         {PackerAction::ExtractFlat, true, {"a.txt"}, {"EF A #T/", "   a.txt"}},
-        {PackerAction::Extract, false, {"docs\\", "b.txt"}, {"ES A ##T/", "docs/*.*", "& E A #T/", "   b.txt"}},
+        {PackerAction::Extract,
+         false,
+         {"docs\\", "b.txt"},
+         {"ES A ##T/", "docs/*.*", "& E A #T/", "   b.txt"}},
         {PackerAction::Delete, false, {"a.txt"}, {"ds A", "a.txt"}},
-        {PackerAction::Delete, false, {"d\\", "a.txt"}, {"ds A", "d/*.*", "& ds A", "a.txt", "& $RED A"}},
+        {PackerAction::Delete,
+         false,
+         {"d\\", "a.txt"},
+         {"ds A", "d/*.*", "& ds A", "a.txt", "& $RED A"}},
     };
     for (const auto &c : cases) {
         PackerJob job = Job(PACKER_UC2, c.action, c.names);
