@@ -46,4 +46,6 @@ bool RunUc2Dump(const std::string &archive, std::string &text) {
     return ok;
 }
 
-void InstallUc2Dump() { SetUc2DumpRunner(RunUc2Dump); }
+void InstallUc2Dump() {
+    SetUc2DumpRunner(RunUc2Dump);
+}

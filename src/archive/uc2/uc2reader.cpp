@@ -62,7 +62,9 @@ class Uc2Listing final : public ArchiveListing {
 
 } // namespace
 
-void SetUc2DumpRunner(Uc2DumpFunc runner) { g_dumpRunner = runner; }
+void SetUc2DumpRunner(Uc2DumpFunc runner) {
+    g_dumpRunner = runner;
+}
 
 Uc2ListParser::Uc2ListParser(std::string_view text, uint32_t archiveStamp)
     : archiveStamp_(archiveStamp) {
@@ -130,7 +132,11 @@ bool Uc2ListParser::ReadProperties(ArchiveEntry &entry) {
             entry.size = NumberAt(line, 11);
         } else if (StartsWith(line, "      ATTRIB")) {
             for (char c : From(line, 13))
-                entry.attributes |= c == 'A' ? 0x20 : c == 'H' ? 2 : c == 'S' ? 4 : c == 'R' ? 1 : 0;
+                entry.attributes |= c == 'A'   ? 0x20
+                                    : c == 'H' ? 2
+                                    : c == 'S' ? 4
+                                    : c == 'R' ? 1
+                                               : 0;
         } else if (StartsWith(line, "      DATE(MDY)")) {
             month = NumberAt(line, 16);
             day = NumberAt(line, 19);
@@ -164,8 +170,8 @@ ArchiveBid Uc2Reader::Bid(const ArchiveProbe &probe) const {
     return SignatureBid(probe, PACKER_UC2);
 }
 
-ListingResult Uc2Reader::Open(const std::string &archiveName, const ArchiveBid &, ArchiveEntry &first,
-                              ArchiveListingPtr &listing) const {
+ListingResult Uc2Reader::Open(const std::string &archiveName, const ArchiveBid &,
+                              ArchiveEntry &first, ArchiveListingPtr &listing) const {
     listing.reset();
     std::string linux;
     FsStat st;
@@ -174,8 +180,8 @@ ListingResult Uc2Reader::Open(const std::string &archiveName, const ArchiveBid &
     std::string text;
     if (g_dumpRunner == nullptr || !g_dumpRunner(linux, text))
         return LISTING_CANNOT_READ;
-    auto open = std::make_unique<Uc2Listing>(
-        std::move(text), UnixTimeToDosTime(st.mtimeNs / 1000000000, true));
+    auto open = std::make_unique<Uc2Listing>(std::move(text),
+                                             UnixTimeToDosTime(st.mtimeNs / 1000000000, true));
     if (open->Next(first) != LISTING_ENTRY)
         return LISTING_DAMAGED;
     listing = std::move(open);

@@ -7,6 +7,7 @@
 #include "archive/commands/packerlines.h"
 #include "archive/packersettings.h"
 #include "platform/core/locations.h"
+#include "shared/strutil.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -251,6 +252,25 @@ TEST_F(PackerLinesTest, NamesThatAreNotPlainAreRefusedBeforeAnythingRuns) {
     // The work folders of the refused runs are gone too.
     EXPECT_EQ(qvtest::Shell("ls -A '" + PrivateTempDir() + "' | grep -c '^\\$qv[0-9]' || true"),
               "0");
+}
+
+// A selection whose names do not fit on one command line is refused whole
+// with a message; it is never cut to what fits.
+TEST_F(PackerLinesTest, ACommandLineThatWouldHaveToBeCutIsNotRun) {
+    UseStandIn();
+    std::vector<std::string> names;
+    for (int i = 0; i < 4000; ++i)
+        names.push_back(std::string(900, 'n') + std::to_string(i));
+    const PackerOutcome out = RunPackerJob(Job(PACKER_ZIP, PackerAction::Delete, names), 0, 0);
+    EXPECT_NE(out.spawnResult, SPAWN_STARTED);
+    EXPECT_FALSE(Exists(record_));
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, FormatTextArgs(TextById(9801), script_));
+    // ARJ reads the same names from its list file.
+    dialogs_.asked.clear();
+    EXPECT_EQ(RunPackerJob(Job(PACKER_ARJ, PackerAction::Delete, names), 0, 0).exitCode, 0);
+    EXPECT_EQ(RecordedList().size(), names.size());
+    EXPECT_TRUE(dialogs_.asked.empty());
 }
 
 TEST_F(PackerLinesTest, ArjPacksDeletesAndUnpacksOddNamesThroughItsListFile) {

@@ -64,8 +64,12 @@ std::ostream &operator<<(std::ostream &os, const Listed &l) {
     return os << l.name << " " << l.size << " " << l.attributes << " " << l.date << " " << l.time;
 }
 
-constexpr uint16_t Date(int y, int m, int d) { return uint16_t((y - 1980) << 9 | m << 5 | d); }
-constexpr uint16_t Time(int h, int m, int s) { return uint16_t(h << 11 | m << 5 | s / 2); }
+constexpr uint16_t Date(int y, int m, int d) {
+    return uint16_t((y - 1980) << 9 | m << 5 | d);
+}
+constexpr uint16_t Time(int h, int m, int s) {
+    return uint16_t(h << 11 | m << 5 | s / 2);
+}
 
 class Uc2ListTest : public ArchiveTest {
   protected:
@@ -83,7 +87,8 @@ class Uc2ListTest : public ArchiveTest {
         stand_in_ = root_ + "/uc";
         qvtest::WriteFile(stand_in_, "#!/bin/sh\n"
                                      "printf '%s\\n' \"$@\" > '" +
-                                         root_ + "/args'\n"
+                                         root_ +
+                                         "/args'\n"
                                          "cat '" +
                                          recording_ + "'\n");
         ::chmod(stand_in_.c_str(), 0755);
@@ -146,7 +151,8 @@ TEST_F(Uc2ListTest, ADumpThatBreaksOffListsTheEntriesBeforeTheBreak) {
         {"      SIZE=1234\r\n", {}}, // its date may still have followed
         {"      NAME=\"A.T", {"README.TXT"}},
         {"LIST [DOCS\\O", {"README.TXT", "A.TXT;2", "DOCS\\"}},
-        {"      NAME=\"NOTE.TXT\"\r\n      SIZE=77\r\n      ATTRIB=SH\r\n      DATE(MDY)=12-31-2001\r\n      TIME(HMS)=23:59:58\r\n      VERSION=0\r\n   FILE\r\n",
+        {"      NAME=\"NOTE.TXT\"\r\n      SIZE=77\r\n      ATTRIB=SH\r\n      "
+         "DATE(MDY)=12-31-2001\r\n      TIME(HMS)=23:59:58\r\n      VERSION=0\r\n   FILE\r\n",
          {"README.TXT", "A.TXT;2", "DOCS\\", "DOCS\\OLD\\", "DOCS\\OLD\\NOTE.TXT"}},
     };
     for (const auto &c : cases) {
