@@ -239,6 +239,8 @@ struct Builder {
     }
 
     int Arj() {
+        if (!job.password.empty())
+            Secret("ARJ_SW", "-g" + job.password);
         if (IsPacking(job.action)) {
             // Folders are walked here: ARJ's own recursion also takes the
             // files of subfolders that merely share a listed file's name.
@@ -276,9 +278,7 @@ struct Builder {
                  "-jyc", "-p1"});
             Add({job.overwrite ? "-jyo" : "-n"});
         }
-        if (!job.password.empty())
-            Secret("ARJ_SW", "-g" + job.password);
-        else if (job.askPassword)
+        if (job.askPassword && job.password.empty())
             Add({"-g?"});
         AddSwitches();
         if (!entries.empty())
@@ -401,6 +401,9 @@ struct Builder {
         std::vector<Entry> entries;
         if (int err = Entries(entries, true))
             return err;
+        // Names inside the archive in UC2's own form, "\"-separated.
+        for (Entry &e : entries)
+            std::replace(e.name.begin(), e.name.end(), '/', '\\');
         const std::string &a = job.archive;
         if (job.action == PackerAction::Test) {
             ListLine("T " + a);
@@ -411,7 +414,7 @@ struct Builder {
                     if (!dirsDone)
                         ListLine("ds " + a);
                     dirsDone = true;
-                    ListLine(e.name + "/*.*");
+                    ListLine(e.name + "\\*.*");
                 }
             for (const Entry &e : entries)
                 if (!e.dir) {
@@ -431,13 +434,13 @@ struct Builder {
                     if (!dirsDone)
                         ListLine((force ? "ESF " : "ES ") + a + " ##" + target);
                     dirsDone = true;
-                    ListLine(e.name + "/*.*");
+                    ListLine(e.name + "\\*.*");
                 }
             for (const Entry &e : entries)
                 if (!e.dir) {
                     if (!filesStarted) {
                         const bool withPaths = job.action == PackerAction::Extract &&
-                                               e.name.find('/') != std::string::npos;
+                                               e.name.find('\\') != std::string::npos;
                         ListLine(std::string(dirsDone ? "& " : "") + (force ? "EF " : "E ") + a +
                                  (withPaths ? " ##" : " #") + target);
                     }

@@ -156,7 +156,7 @@ TEST_F(PackerLinesTest, EachNameIsOneArgumentOrOneListLineForEveryPacker) {
                 // Listed names are "\"-separated: a backslash is a folder
                 // boundary there.
                 std::string expect = n;
-                if (!IsPack(action))
+                if (!IsPack(action) && type != PACKER_UC2) // UC2 keeps the DOS form
                     std::replace(expect.begin(), expect.end(), '\\', '/');
                 if (type == PACKER_ZIP && !IsPack(action)) {
                     const std::string plain = expect;
@@ -435,17 +435,17 @@ TEST_F(PackerLinesTest, Uc2ScriptsFollowTheirLayout) {
         {PackerAction::Extract,
          false,
          {"docs\\a.txt", "b.txt"},
-         {"E A ##T/", "   docs/a.txt", "   b.txt"}},
+         {"E A ##T/", "   docs\\a.txt", "   b.txt"}},
         {PackerAction::ExtractFlat, true, {"a.txt"}, {"EF A #T/", "   a.txt"}},
         {PackerAction::Extract,
          false,
          {"docs\\", "b.txt"},
-         {"ES A ##T/", "docs/*.*", "& E A #T/", "   b.txt"}},
+         {"ES A ##T/", "docs\\*.*", "& E A #T/", "   b.txt"}},
         {PackerAction::Delete, false, {"a.txt"}, {"ds A", "a.txt"}},
         {PackerAction::Delete,
          false,
          {"d\\", "a.txt"},
-         {"ds A", "d/*.*", "& ds A", "a.txt", "& $RED A"}},
+         {"ds A", "d\\*.*", "& ds A", "a.txt", "& $RED A"}},
     };
     for (const auto &c : cases) {
         PackerJob job = Job(PACKER_UC2, c.action, c.names);
