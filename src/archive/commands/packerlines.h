@@ -33,9 +33,10 @@ enum class PackerAction {
 struct PackerJob {
     int packerType = 0; // PackerType; 6 and 7 count as ZIP
     PackerAction action = PackerAction::Add;
-    std::string archive; // Linux path of the archive
+    std::string archive; // absolute Linux path of the archive
     // Packing: the folder the names are relative to (the packer runs there).
-    // Unpacking: the target folder. Testing, deleting: unused.
+    // Unpacking: the target folder. Testing, deleting: unused. Absolute:
+    // other runs start in a work folder of their own.
     std::string folder;
     // Packing: "/"-separated names below `folder`. Other actions: entries as
     // the archive lists them ("\"-separated, a directory with a trailing
