@@ -83,3 +83,23 @@ CONF
   return 1
 }
 export -f qv_make_mixed_tree qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd
+# qv_make_packer_tree DIR RANDOM_MB : fills DIR with 1000 small files of text
+# and random bytes, 60 MB of text, 40 MB of compressible binary and
+# RANDOM_MB megabytes of random data (60 makes an archive of about 100 MB).
+qv_make_packer_tree() {
+  local dir=$1 i
+  mkdir -p "$dir/small" "$dir/big"
+  set +o pipefail # the generators below end on a closed pipe
+  for i in $(seq 1 1000); do
+    if ((i % 2)); then
+      seq "$i" 3 $((i * 40 + 20000)) >"$dir/small/f$i.txt"
+    else
+      head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$dir/small/f$i.bin"
+    fi
+  done
+  seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 60000000 >"$dir/big/t.txt"
+  head -c 20000000 /dev/urandom | od -An -tx1 | head -c 40000000 >"$dir/big/b.dat"
+  head -c $(($2 * 1000000)) /dev/urandom >"$dir/big/random.bin"
+  set -o pipefail
+}
+export -f qv_make_packer_tree

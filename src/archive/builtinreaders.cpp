@@ -9,6 +9,7 @@
 #include "archive/lzh/lzhreader.h"
 #include "archive/rar/rarreader.h"
 #include "archive/tar/tarreader.h"
+#include "archive/uc2/uc2reader.h"
 #include "archive/zip/zipreader.h"
 
 #include <array>
@@ -32,12 +33,11 @@ class SignatureOnlyReader final : public ArchiveReader {
     PackerType type_;
 };
 
-const std::array<SignatureOnlyReader, 7> &SignatureReaders() {
-    static const std::array<SignatureOnlyReader, 7> readers{
-        SignatureOnlyReader(PACKER_ARJ),  SignatureOnlyReader(PACKER_LZH),
-        SignatureOnlyReader(PACKER_RAR),  SignatureOnlyReader(PACKER_UC2),
-        SignatureOnlyReader(PACKER_GZIP), SignatureOnlyReader(PACKER_TAR),
-        SignatureOnlyReader(PACKER_ACE)};
+const std::array<SignatureOnlyReader, 6> &SignatureReaders() {
+    static const std::array<SignatureOnlyReader, 6> readers{
+        SignatureOnlyReader(PACKER_ARJ), SignatureOnlyReader(PACKER_LZH),
+        SignatureOnlyReader(PACKER_RAR), SignatureOnlyReader(PACKER_GZIP),
+        SignatureOnlyReader(PACKER_TAR), SignatureOnlyReader(PACKER_ACE)};
     return readers;
 }
 
@@ -61,6 +61,7 @@ void RegisterBuiltinArchiveReaders() {
     Add(TheLzhReader());
     Add(TheRarReader());
     Add(TheAceReader());
+    Add(TheUc2Reader());
     for (const SignatureOnlyReader &r : SignatureReaders())
         Add(r);
 }

@@ -5,3 +5,10 @@
 
 SwitchSetting ExpertMode{MainKey("Packer", "ExpertMode"), false};
 SwitchSetting ZipLikeDirectory{MainKey("Packer", "ZIPlikeDirectory"), true, SwitchRule::ExactlyOne};
+TextSetting ZipPackerCommand{MainKey("Packer", "ZIP"), "zip"};
+TextSetting ZipUnpackerCommand{MainKey("Packer", "UnZIP"), "unzip"};
+TextSetting ArjPackerCommand{MainKey("Packer", "ARJ"), "arj"};
+TextSetting LhaPackerCommand{MainKey("Packer", "LHA"), "jlha"};
+TextSetting RarPackerCommand{MainKey("Packer", "RAR"), "unrar-free"};
+TextSetting Uc2PackerCommand{MainKey("Packer", "UC2"), "uc"};
+TextSetting AcePackerCommand{MainKey("Packer", "ACE"), "unace"};

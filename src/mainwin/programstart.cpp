@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/builtinreaders.h"
+#include "archive/commands/uc2dump.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dialogservices.h"
 #include "mainwin/mainsettings.h"
@@ -66,6 +67,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
     RegisterUnit({"archive", UnitStage::IconsCrcArchive,
                   [] {
                       RegisterBuiltinArchiveReaders();
+                      InstallUc2Dump();
                       InitArchiveBinding();
                   },
                   UnregisterBuiltinArchiveReaders});

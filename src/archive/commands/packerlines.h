@@ -1,0 +1,89 @@
+// Command lines of the external packers: packing (add, move), unpacking with
+// and without paths, testing and deleting, for each archive type, from the
+// [Packer] commands (packersettings.h). A line is an argument list, never a
+// shell text: every name is exactly one argument or exactly one line of the
+// list file, whatever bytes it holds. Names a packer would read as a switch
+// or a pattern are written so that it reads them as the name, and names that
+// cannot be written that way are refused before anything runs. Passwords
+// reach the packer through its environment only.
+//
+// The Linux packers and how they take names:
+//   ZIP  zip / unzip     names as arguments (zip -nw, patterns escaped for unzip)
+//   ARJ  arj             a list file "!list", one name a line
+//   LHA  jlha            names as arguments
+//   RAR  unrar-free      names as arguments
+//   UC2  uc              a script "@list" (there is no UC2 program for Linux)
+//   ACE  unace           names as arguments
+#pragma once
+
+#include "archive/commands/packerrun.h"
+
+#include <string>
+#include <vector>
+
+enum class PackerAction {
+    Add,         // pack files into the archive
+    Move,        // pack them and delete the sources
+    Extract,     // unpack with the paths stored in the archive
+    ExtractFlat, // unpack without paths
+    Test,        // test the entries
+    Delete,      // delete entries from the archive
+};
+
+struct PackerJob {
+    int packerType = 0; // PackerType; 6 and 7 count as ZIP
+    PackerAction action = PackerAction::Add;
+    std::string archive; // absolute Linux path of the archive
+    // Packing: the folder the names are relative to (the packer runs there).
+    // Unpacking: the target folder. Testing, deleting: unused. Absolute:
+    // other runs start in a work folder of their own.
+    std::string folder;
+    // Packing: "/"-separated names below `folder`. Other actions: entries as
+    // the archive lists them ("\"-separated, a directory with a trailing
+    // "\"); none for unpacking or testing means the whole archive.
+    std::vector<std::string> names;
+    bool keepPaths = true; // packing: store the names' folders
+    bool recurse = true;   // packing: a folder with everything below it, else its files only
+    bool overwrite = false;
+    bool hidden = false;               // packing: some names are hidden or system files
+    std::string password;              // not empty: handed to the packer through its environment
+    bool askPassword = false;          // the packer asks for the password itself
+    std::vector<std::string> switches; // typed by the user behind the archive or target
+};
+
+struct PackerLine {
+    PackerCommand command;
+    std::string listText; // the list file's bytes; empty when the names are arguments
+};
+
+// Builds the command for `job`; `listFile` is the Linux path the list file
+// will be written to (named in the command when the packer reads one).
+// 0, or the id of the text that says why the job cannot run.
+int BuildPackerLine(const PackerJob &job, const std::string &listFile, PackerLine &line);
+
+// The direction ShowPackerError takes for a job: the packer type for
+// packing and deleting, 1000 + type for unpacking and testing.
+int PackerDirection(const PackerJob &job);
+
+// Builds the line, writes the list file into a work folder of its own, runs
+// the packer (RunPacker), deletes the list file and the work folder, and
+// shows the message of a non-zero exit code. A job that cannot run is
+// refused with its message and nothing starts (spawnResult SPAWN_OTHER_ERROR);
+// a start failure is the caller's to show.
+PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress);
+
+// Splits the switches the user typed behind an archive or target name: a
+// name in double quotes ends at the closing quote (the quotes go); else,
+// unless the whole text names an existing file, the switches begin at the
+// first " -" or " /" followed by something other than a blank. The switches
+// come back as words (SplitCommandWords).
+void SplitPackerSwitches(const std::string &text, std::string &name,
+                         std::vector<std::string> &switches);
+
+// Deletes a list file after the run.
+void DeletePackerListFile(const std::string &listFile);
+
+// Whether the UC2 program is version 1 (its program file is exactly 117,501
+// bytes long), which cannot do what was asked: then the message is shown
+// over `owner` and the result is true. A program that is not found: false.
+bool CheckUc2Version(HWND owner, const std::string &uc2Command);
