@@ -577,6 +577,10 @@ DropTarget DropTargetAt(TQORVANMAIN &w, QPoint at, int fromSide, unsigned modifi
     return t;
 }
 
+void DropIntoFolder(TQORVANMAIN &w, int src, const std::string &folder, int mode) {
+    CopyDraggedTo(w, src, -1, folder, false, mode);
+}
+
 void ProcessDrop(TQORVANMAIN &w, const QMimeData &data, QPoint at, unsigned modifiers) {
     int side = -1;
     std::vector<std::string> names;

@@ -59,6 +59,10 @@ struct DropTarget {
 };
 DropTarget DropTargetAt(TQORVANMAIN &w, QPoint at, int fromSide, unsigned modifiers);
 
+// The selection of panel `src` (else its caret entry) goes to `folder`
+// through the copy/move dialog as a drop would send it (mode 1 copy, 3 move).
+void DropIntoFolder(TQORVANMAIN &w, int src, const std::string &folder, int mode);
+
 // Carries out a drop of `data` at `at` (window coordinates) with the
 // modifier bits of CurrentModifierBits (Ctrl 1, Alt 2, Shift 4).
 void ProcessDrop(TQORVANMAIN &w, const QMimeData &data, QPoint at, unsigned modifiers);

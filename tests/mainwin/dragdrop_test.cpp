@@ -7,9 +7,12 @@
 #include "windowfixture.h"
 
 #include "fileops/opshelpers.h"
+#include "mainwin/buttonbar.h"
 #include "mainwin/dragdrop.h"
 #include "platform/core/deskentry.h"
+#include "shared/barfile.h"
 #include "shared/widgets/dialogprovider.h"
+#include "testutil/recorder.h"
 #include "testutil/sandbox.h"
 
 #include <QDropEvent>
@@ -67,6 +70,18 @@ class DragDrop : public MainWindowTest {
         auto data = std::make_unique<QMimeData>();
         data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uris));
         return data;
+    }
+    // Answers the next real message box with `key` and keeps its text in `texts`.
+    void AnswerRealBox(std::vector<std::string> &texts, Qt::Key key) {
+        EveryPass([&texts, key, last = QPointer<QMessageBox>()]() mutable {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == last)
+                return false;
+            last = box;
+            texts.push_back(box->text().toStdString());
+            QTest::keyClick(box, key);
+            return true;
+        });
     }
     static bool Wait(const std::function<bool()> &cond) { return QTest::qWaitFor(cond, 8000); }
     static bool Exists(const std::filesystem::path &p) {
@@ -143,15 +158,7 @@ TEST_F(DragDrop, OntoTheDeleteButtonAsksInTheRealBox) {
     } cases[] = {{Qt::Key_Escape, false}, {Qt::Key_Return, true}};
     for (const Case &c : cases) {
         texts.clear();
-        EveryPass([&texts, key = c.key, last = QPointer<QMessageBox>()]() mutable {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box == last)
-                return false;
-            last = box;
-            texts.push_back(box->text().toStdString());
-            QTest::keyClick(box, key);
-            return true;
-        });
+        AnswerRealBox(texts, c.key);
         auto data = PanelDrag(LeftSide, {"a.txt"});
         EXPECT_TRUE(Drop(w, *data, WidgetPoint(w, w.KeyButtons[5])));
         ASSERT_TRUE(Wait([&] { return !texts.empty(); }));
@@ -160,6 +167,37 @@ TEST_F(DragDrop, OntoTheDeleteButtonAsksInTheRealBox) {
         EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
     }
     SetDialogProvider(&dialogs_);
+}
+
+// The button bar: a program button runs with the dropped file as its
+// parameter, the delete button deletes it after the question (real box).
+TEST_F(DragDrop, OntoButtonsOfTheBar) {
+    const std::string recorder = (root_ / "rec.sh").string(), record = (root_ / "record").string();
+    qvtest::MakeRecorder(recorder, record);
+    ASSERT_TRUE(
+        WriteBarFile((root_ / "config" / "default.bar").string(),
+                     {{"a.png", recorder, "%N", "", "", ""}, {"a.png", "908", "", "", "", ""}}));
+    TQORVANMAIN &w = ShowLeft();
+    ASSERT_NE(w.ButtonBar, nullptr);
+    TButtonBar &bar = *w.ButtonBar;
+    auto data = PanelDrag(LeftSide, {"a.txt"});
+    EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(1).center())));
+    ASSERT_TRUE(Wait([&] { return Exists(record); }))
+        << (dialogs_.asked.empty() ? std::string("no question") : dialogs_.asked[0].text);
+    const qvtest::Recorded r = qvtest::ReadRecording(record);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.args, std::vector<std::string>{(leftDir_ / "a.txt").string()});
+
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    std::vector<std::string> texts;
+    AnswerRealBox(texts, Qt::Key_Return);
+    EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
+    EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
+    SetDialogProvider(&dialogs_);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
+    EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
 }
 
 // Another program's files: names with blanks and bytes that are not UTF-8
