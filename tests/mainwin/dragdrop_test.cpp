@@ -296,6 +296,18 @@ TEST_F(DragDrop, DragDataNamesTheExactFiles) {
     EXPECT_EQ(path, (leftDir_ / "sub").string());
     EXPECT_EQ(data->data(QStringLiteral("text/plain")).toStdString(),
               (leftDir_ / odd).string() + "\n" + (leftDir_ / "sub").string() + "\n");
+
+    // What a drag takes: the selection without "..", else the caret entry.
+    const int up = IndexOf(LeftSide, ".."), a = IndexOf(LeftSide, "a.txt");
+    ASSERT_LT(up, GetPanelItemCount(LeftSide));
+    SelectPanelItem(LeftSide, false, -1);
+    SelectPanelItem(LeftSide, true, up);
+    EXPECT_TRUE(DragNamesOf(LeftSide).empty()) << "only \"..\" selected drags nothing";
+    SelectPanelItem(LeftSide, false, -1);
+    SetPanelCaret(LeftSide, up);
+    EXPECT_TRUE(DragNamesOf(LeftSide).empty());
+    SetPanelCaret(LeftSide, a);
+    EXPECT_EQ(DragNamesOf(LeftSide), std::vector<std::string>{"a.txt"});
 }
 
 TEST(DropUris, LocalPathsOnly) {
