@@ -358,6 +358,11 @@ class DropFilter : public QObject {
 
   protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
+        // The command line's edit keeps its own text drops; only drags of
+        // the panels are taken there.
+        if (obj != &w_ && IsDragEvent(e) &&
+            !static_cast<QDropEvent *>(e)->mimeData()->hasFormat(kPanelDragMime))
+            return false;
         switch (e->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -399,6 +404,10 @@ class DropFilter : public QObject {
     }
 
   private:
+    static bool IsDragEvent(const QEvent *e) {
+        return e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+               e->type() == QEvent::Drop;
+    }
     // A point of a watched widget in the window's coordinates.
     QPoint InWindow(QObject *obj, QPointF p) const {
         auto *widget = qobject_cast<QWidget *>(obj);

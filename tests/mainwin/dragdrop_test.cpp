@@ -16,6 +16,7 @@
 #include "testutil/sandbox.h"
 
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -198,6 +199,29 @@ TEST_F(DragDrop, OntoButtonsOfTheBar) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
     EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
+}
+
+// The command line: a dragged entry's name is put behind its text; text
+// that another program drops on its edit is the edit's own business.
+TEST_F(DragDrop, OntoTheCommandLine) {
+    TQORVANMAIN &w = ShowLeft();
+    w.CmdLine->setEditText(QStringLiteral("less "));
+    auto data = PanelDrag(LeftSide, {"a.txt"});
+    EXPECT_TRUE(Drop(w, *data, WidgetPoint(w, w.CmdLine)));
+    EXPECT_TRUE(Wait([&] { return w.CmdLine->currentText() == QStringLiteral("less a.txt "); }))
+        << w.CmdLine->currentText().toStdString();
+
+    QLineEdit *edit = w.CmdLine->lineEdit();
+    edit->setText(QString());
+    QMimeData text;
+    text.setText(QStringLiteral("typed elsewhere"));
+    const QPoint at = edit->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(edit->text().toStdString(), "typed elsewhere");
 }
 
 // Another program's files: names with blanks and bytes that are not UTF-8
