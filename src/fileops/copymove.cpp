@@ -63,6 +63,18 @@ struct CopyRun {
 
     explicit CopyRun(CopyRequest &r) : req(r) {}
 
+    // A list no panel shows: every entry counts as marked, nothing of a panel changes.
+    bool ListOnly() const { return side == kListOnly; }
+    bool Marked(int i) const { return ListOnly() || IsPanelItemSelected(side, i); }
+    int MarkedCount() const {
+        return ListOnly() ? (req.SourceList ? req.SourceList->Count() : 0) : GetPanelSelCount(side);
+    }
+    int Caret() const { return ListOnly() ? -1 : GetPanelCaret(side); }
+    void Unmark(int i) {
+        if (!ListOnly())
+            SelectPanelItem(side, false, i);
+    }
+
     bool ResolveTarget();
     void SumSelectionSize();
     // The overall bar: the next file begins (`show`), or is done by a rename.
@@ -88,8 +100,8 @@ bool CopyRun::ResolveTarget() {
     if (target.empty() || (target[0] != '\\' && target.find(':') == std::string::npos)) {
         std::string prefix = sourcePath;
         tfilecollection *list = req.SourceList;
-        int caret = GetPanelCaret(side);
-        if (GetPanelSelCount(side) <= 1 && list && caret >= 0 && caret < list->Count()) {
+        int caret = Caret();
+        if (MarkedCount() <= 1 && list && caret >= 0 && caret < list->Count()) {
             prefix += DirPartOf(list->At(caret)->GetNameText());
         }
         target = prefix + target;
@@ -105,11 +117,11 @@ bool CopyRun::ResolveTarget() {
     std::string namePart(LeafOf(target));
     if (!HasWildcards(target) && !target.empty() && target.back() != '\\') {
         bool isDir = GetPathKind(target) == 2;
-        if (isDir && GetPanelSelCount(side) == 1) {
+        if (isDir && MarkedCount() == 1) {
             // A single directory renamed onto a name that is the same entry
             // (another spelling of itself) is a rename, not a move into it.
             for (int i = 0; req.SourceList && i < req.SourceList->Count(); ++i)
-                if (IsPanelItemSelected(side, i)) {
+                if (Marked(i)) {
                     if (IsSameFile(sourcePath + req.SourceList->At(i)->GetNameText(), target) &&
                         sourcePath + req.SourceList->At(i)->GetNameText() != target)
                         isDir = false;
@@ -119,7 +131,7 @@ bool CopyRun::ResolveTarget() {
         if (isDir) {
             dirPart = target + "\\";
             namePart.clear();
-        } else if (GetPanelSelCount(side) > 1 && !IsDosDeviceName(namePart)) {
+        } else if (MarkedCount() > 1 && !IsDosDeviceName(namePart)) {
             MessageBox(req.Owner, TextById(68), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -143,7 +155,7 @@ void CopyRun::SumSelectionSize() {
     int64_t count = 0;
     tfilecollection *list = req.SourceList;
     for (int i = 0; list && i < list->Count(); ++i) {
-        if (!IsPanelItemSelected(side, i))
+        if (!Marked(i))
             continue;
         tfileitem *e = list->At(i);
         const std::string &name = e->GetNameText();
@@ -166,7 +178,8 @@ void CopyRun::SumSelectionSize() {
             total += bytes;
             count += files;
             e->SetSize(uint64_t(bytes));
-            Host().SelectionChanged(side);
+            if (!ListOnly())
+                Host().SelectionChanged(side);
         }
     }
     twoBars = count > 1;
@@ -203,6 +216,8 @@ void CopyRun::TellSkipped() {
 }
 
 void CopyRun::NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull) {
+    if (ListOnly())
+        return;
     if (req.ItemCount == 1) {
         bool tree = req.SourceViewMode == ViewTree;
         size_t s = tree ? sourceFull.find('\\') : sourceFull.find_last_of('\\');
@@ -389,6 +404,11 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
 
 void CopyRun::Finish(unsigned refreshFlags) {
     EndOperationRun(req.Owner, progress);
+    if (ListOnly()) {
+        if (refreshFlags != 0)
+            SendMessage(req.Owner, UM_REFRESH, refreshFlags, 0);
+        return;
+    }
     if (req.Operation == OpMove && req.SourceList && req.SourceList->Count() > 0)
         SetPanelCaret(side, std::min(caretIndex, req.SourceList->Count() - 1));
     if (refreshFlags != 0)
@@ -404,6 +424,20 @@ bool PanelWithin(const std::string &panelPath, const std::string &dir) {
 }
 
 void CopyRun::RefreshTail() {
+    if (ListOnly()) {
+        // No source panel: the panels that show the target or the moved source.
+        unsigned bits = 0;
+        for (int s : {LeftSide, RightSide}) {
+            const std::string shown = GetPanelPath(s);
+            if (PanelWithin(shown, targetDir) ||
+                (req.Operation == OpMove && PanelWithin(shown, sourcePath)) ||
+                Panels[s].viewMode == ViewTree)
+                bits |= unsigned(RefreshBitOfSide[s]);
+        }
+        if (bits != 0)
+            SendMessage(req.Owner, UM_REFRESH, bits, 0);
+        return;
+    }
     int other = 1 - side;
     std::string srcPanel = GetPanelPath(side), otherPanel = GetPanelPath(other);
     bool move = req.Operation == OpMove;
@@ -564,15 +598,17 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
 }
 
 void RunCopyMove(CopyRequest &req) {
-    if (req.SourcePanel != LeftSide && req.SourcePanel != RightSide)
+    if (req.SourcePanel != LeftSide && req.SourcePanel != RightSide &&
+        !(req.SourcePanel == kListOnly && !req.SourceDir.empty()))
         return;
     CopyRun run(req);
     run.side = req.SourcePanel;
-    run.sourcePath = GetPanelRawPath(run.side);
+    run.sourcePath = run.ListOnly() ? req.SourceDir : GetPanelRawPath(run.side);
     AppendBackslash(run.sourcePath);
     ReadConfirmations(run.flags);
     if (!run.ResolveTarget()) {
-        UndoCaretSelection(req.Owner, run.side);
+        if (!run.ListOnly())
+            UndoCaretSelection(req.Owner, run.side);
         return;
     }
     FileOpsHooks &hooks = FileOpsHooksRef();
@@ -598,13 +634,13 @@ void RunCopyMove(CopyRequest &req) {
     if (hooks.enableWindow)
         hooks.enableWindow(req.Owner, false);
     run.bytesDone = 0;
-    run.caretIndex = GetPanelCaret(run.side);
+    run.caretIndex = run.Caret();
     bool netwareFix = NetwareBugFix.Read();
 
     tfilecollection *list = req.SourceList;
     int count = list ? list->Count() : 0;
     for (int i = 0; i < count; ++i) {
-        if (!IsPanelItemSelected(run.side, i))
+        if (!run.Marked(i))
             continue;
         tfileitem *e = list->At(i);
         std::string name = e->GetNameText();
@@ -613,14 +649,15 @@ void RunCopyMove(CopyRequest &req) {
                              ? name != ".."
                              : (req.TypeMask.empty() || MatchMaskList(req.TypeMask, LeafOf(name)));
         if (qualifies) {
-            ShowEntryAtWork(run.side, i, req.SourceViewMode, req.VisibleRows);
+            if (!run.ListOnly())
+                ShowEntryAtWork(run.side, i, req.SourceViewMode, req.VisibleRows);
 
             std::string sourceFull = run.sourcePath + name;
             if (!list->LastComponentOnly() && NameHasBackslash(name)) {
                 // Listed under its true name, but the program's path form
                 // would name another file.
                 run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));
-                SelectPanelItem(run.side, false, i);
+                run.Unmark(i);
                 continue;
             }
             // Names are bytes: each keeps its exact spelling unless the name
@@ -662,7 +699,7 @@ void RunCopyMove(CopyRequest &req) {
                     return;
                 }
                 done = r == MR_MOVED || r == MR_SKIPPED;
-                if (r == MR_MOVED && i == GetPanelCaret(run.side))
+                if (r == MR_MOVED && i == run.Caret())
                     run.NoteCaretAfterCopy(sourceFull, targetFull);
             }
             if (AskProgressCancelled(run.progress)) {
@@ -693,7 +730,7 @@ void RunCopyMove(CopyRequest &req) {
                 run.NextFileOnBar(int64_t(e->Size()), false);
             }
         }
-        SelectPanelItem(run.side, false, i);
+        run.Unmark(i);
     }
     run.Finish(0);
     run.RefreshTail();

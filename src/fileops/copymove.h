@@ -36,10 +36,18 @@ struct CopyRequest {
     int VisibleRows = 0;
     bool RenameEach = false;
     bool CopyNtfsPermissions = false; // handed over; the engine keeps permission bits anyway
+    // A list that no panel shows (files dropped from another program):
+    // with SourcePanel kListOnly every entry of SourceList is handled, the
+    // entries lie in SourceDir (program form), and no panel's caret or
+    // marks change; the panels that show the target (or, for a move, the
+    // source) are reread.
+    std::string SourceDir;
 };
+inline constexpr int kListOnly = -2;
 
-// Runs the request on its source panel of the panel engine. The active side
-// of the main window (SourceSide) plays no part.
+// Runs the request on its source panel of the panel engine (or on its list
+// alone, see kListOnly). The active side of the main window (SourceSide)
+// plays no part.
 void RunCopyMove(CopyRequest &request);
 
 // Results of MoveOneFile.

@@ -2,6 +2,8 @@
 #include "mainwin/buttonbar.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/copystart.h"
+#include "mainwin/dragdrop.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -585,10 +587,13 @@ void TButtonBar::RunBarButton(int x, int y, bool click) {
         return;
     }
     const std::string cmd = ExpandEnvVars(ReadBarItem(barFile_, b).cmd, 511);
-    // Files dropped on a "cd" button would be copied there; that road is
-    // not built yet, and running the button would only change the folder.
+    // Files dropped on a "cd" button go into its folder (Alt: moved).
     if (!click && cmd.size() >= 3 && EqualNoCaseAscii(cmd.substr(0, 3), "cd ")) {
-        ShowNotImplemented(owner_);
+        std::string dir = cmd.substr(3);
+        dir.erase(0, std::min(dir.find_first_not_of(' '), dir.size()));
+        AppendBackslash(dir);
+        if (QORVANMAIN != nullptr)
+            DropIntoFolder(*QORVANMAIN, SourceSide, dir, CurrentModifierBits() & 2 ? 3 : 1);
         return;
     }
     if (EndsWithNoCase(cmd, ".bar")) {

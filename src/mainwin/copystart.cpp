@@ -47,16 +47,14 @@ void FocusSourceList(TQORVANMAIN &w) {
     w.P[SourceSide].list->setFocus();
 }
 
-// An archive path with "/" between the archive file and the part inside it,
-// the form archive handling takes for a target inside an archive.
+} // namespace
+
 std::string WithArchiveSeparator(int side, std::string full) {
     const size_t archiveEnd = PanelArchivePath(side).archive.size();
     if (archiveEnd > 0 && full.size() > archiveEnd + 1 && full[archiveEnd] == '\\')
         full[archiveEnd] = '/';
     return full;
 }
-
-} // namespace
 
 unsigned CurrentModifierBits() {
     const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();

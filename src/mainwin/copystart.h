@@ -9,7 +9,13 @@
 // UM_INFOBAR which panels to reread when it ends.
 #pragma once
 
+#include <string>
+
 class TQORVANMAIN;
+
+// An archive path with "/" between the archive file and the part inside it,
+// the form archive handling takes for a target inside an archive.
+std::string WithArchiveSeparator(int side, std::string full);
 
 // Modifier bits of the moment (Ctrl 1, Alt 2, Shift 4): the buttons read
 // Shift, Ctrl and Alt themselves, whether a key or a click started them.

@@ -409,14 +409,18 @@ void TQORVANMAIN::DriveRecheck() {
         PostMessage(Handle(), UM_REFRESH, flags, 0);
 }
 
-void TQORVANMAIN::AddFtpLogLine(const std::string &line) {
-    // Progress lines of one transfer share the line of the first.
-    const std::string word = TextById(1184).substr(0, TextById(1184).find(' '));
-    if (!word.empty() && !FtpLog.empty() && line.compare(0, word.size(), word) == 0 &&
-        FtpLog.back().compare(0, word.size(), word) == 0) {
-        FtpLog.back() = line;
-        return;
-    }
+void TQORVANMAIN::AddFtpLogLine(const std::string &text) {
+    const std::string line = text.substr(0, 255);
+    // Progress lines of one transfer (download or upload) share one line.
+    if (!FtpLog.empty())
+        for (int id : {1184, 1188}) {
+            const std::string word = TextById(id);
+            if (!word.empty() && line.compare(0, word.size(), word) == 0 &&
+                FtpLog.back().compare(0, word.size(), word) == 0) {
+                FtpLog.back() = line;
+                return;
+            }
+        }
     FtpLog.push_back(line);
     while (FtpLog.size() > FtpLogMaxLines)
         FtpLog.pop_front();

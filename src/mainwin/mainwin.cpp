@@ -6,6 +6,7 @@
 
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/dragdrop.h"
 #include "mainwin/drivefilter.h"
 #include "mainwin/fonts.h"
 #include "mainwin/keymap.h"
@@ -194,6 +195,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     SetMainForm(this);
     FormCreate();
     InstallKeyPreview();
+    InstallDropTarget(*this);
     connect(qApp, &QApplication::focusChanged, this, &TQORVANMAIN::FocusMoved);
 }
 

@@ -1,5 +1,6 @@
 #include "mainwin/mousepanel.h"
 
+#include "mainwin/dragdrop.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
@@ -251,11 +252,11 @@ void TQORVANMAIN::ListMouseMoved(int side, int x, int y, bool buttonHeld) {
     if (!DragThresholdPassed(x - s.downX, y - s.downY, NowMs() - s.downTime,
                              P[side].list->ItemHeight()))
         return;
-    // A drag: the click no longer selects or renames. Dropping on other
-    // places comes with drag and drop.
+    // A drag: the click no longer selects or renames.
     s.dragCandidate = false;
     s.deferred = false;
     StopRenameClick();
+    StartFileDrag(*this, side);
 }
 
 bool TQORVANMAIN::PanelMouseEvent(QObject *obj, QEvent *e) {

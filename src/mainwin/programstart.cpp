@@ -12,6 +12,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/shellmode.h"
 #include "panel/treecache.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
@@ -87,8 +88,9 @@ bool IsWindowsShell() {
     return !shell.empty() && !own.empty() && EqualNoCaseAscii(LastComponentOf(shell), own);
 }
 
-void RunShellStartup() {
+bool RunShellStartup(const std::vector<std::string> &params) {
     shellStartupRan = true;
+    return RunShellStartupItems(params);
 }
 
 bool ShellStartupRan() {
@@ -135,12 +137,20 @@ int ProgramStart(int argc, char **argv) {
     // The title is set only after these searches, so they can only find
     // another copy, never this one.
     ShellStartFlag = IsWindowsShell();
-    if (ShellStartFlag && !FindWindowRemote(AppClass, ProgramTitle))
-        RunShellStartup();
+    bool startMinimized = false;
+    if (ShellStartFlag) {
+        // Under the lock, so two copies started together cannot both run them.
+        lock.Acquire();
+        if (!FindWindowRemote(AppClass, ProgramTitle))
+            startMinimized = RunShellStartup(params);
+    }
 
     QApplication::setApplicationDisplayName(QString::fromUtf8(ProgramTitle));
     auto window = std::make_unique<TQORVANMAIN>();
-    window->show();
+    if (startMinimized)
+        window->showMinimized();
+    else
+        window->show();
     PublishWindow(window->Handle(), AppClass, ProgramTitle);
     lock.Release();
 

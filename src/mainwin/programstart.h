@@ -3,6 +3,9 @@
 // shell-mode start, creates the main window and runs the message loop.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Runs the program; returns the process's exit code (0).
 int ProgramStart(int argc, char **argv);
 
@@ -14,9 +17,9 @@ extern bool ShellStartFlag;
 // program: the part after the last "\" or "/" equals the executable's file
 // name without regard to case.
 bool IsWindowsShell();
-// The shell's start-up duties. For now it only records that it ran: starting
-// the load=/run= programs and the start-up bar comes with the shell-mode unit.
-void RunShellStartup();
+// The shell's start-up duties (shellmode.h); true when the main window is
+// to be shown minimised first.
+bool RunShellStartup(const std::vector<std::string> &params);
 // True once RunShellStartup ran in this process.
 bool ShellStartupRan();
 

@@ -303,6 +303,42 @@ TEST_F(CopyMoveTest, RequestCarriesItsPanel) {
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
+// A list no panel shows (files of another program): every entry is handled,
+// the panels' marks and carets stay, and only the panel that shows the
+// target is reread; an existing target is asked about like any other.
+TEST_F(CopyMoveTest, ListOnlyRunLeavesThePanelsAlone) {
+    Mkdir("outside");
+    Mkdir("panel");
+    Mkdir("dst");
+    Write("outside/x", "x");
+    Write("outside/y", "new y");
+    Write("dst/y", "old y");
+    Write("panel/p", "p");
+    SourcePanel("panel", {"p"}, {"p"}, 0, LeftSide);
+    TargetPanel("dst");
+    tfilecollection list(4, 4, SortUnsorted, false, true, 0);
+    for (const char *n : {"x", "y"})
+        list.Insert(new tfileitem(n, "", 5, 0, 0, 0, 0x20, 0, 0));
+    CopyRequest r;
+    r.SourcePanel = kListOnly;
+    r.SourceDir = P("outside");
+    r.ItemCount = 2;
+    r.Operation = OpMove;
+    r.Target = P("dst") + "\\";
+    r.Owner = mainWnd;
+    r.SourceList = &list;
+    dialogs.Answer(103); // skip the existing y
+    RunCopyMove(r);
+    EXPECT_EQ(Read("dst/x"), "x");
+    EXPECT_FALSE(Exists("outside/x"));
+    EXPECT_EQ(Read("dst/y"), "old y");
+    EXPECT_EQ(Read("outside/y"), "new y");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text.rfind("Overwrite: ", 0), 0u);
+    EXPECT_TRUE(IsPanelItemSelected(LeftSide, 0));
+    EXPECT_EQ(main.got.back(), std::make_pair(UM_REFRESH, WPARAM(RefreshBitOfSide[RightSide])));
+}
+
 TEST_F(CopyMoveTest, CancelInAQuestionEndsRunAndRereadsBothPanels) {
     Mkdir("src");
     Mkdir("dst");

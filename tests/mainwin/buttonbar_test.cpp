@@ -270,11 +270,16 @@ TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
 }
 
 TEST_F(ButtonBarTest, WhatADropOfFilesWouldDo) {
-    WriteBar({{"a.png", "/usr/bin/touch", marker_.string(), "", "", ""},
-              {"", "", "", "", "", ""},
-              {"a.png", "cm_SrcFull", "", "", "", ""},
-              {"a.png", "908", "", "", "", ""},
-              {"a.png", "cd /tmp", "", "", "", ""}});
+    WriteBar(
+        {{"a.png", "/usr/bin/touch", marker_.string(), "", "", ""},
+         {"", "", "", "", "", ""},
+         {"a.png", "cm_SrcFull", "", "", "", ""},
+         {"a.png", "908", "", "", "", ""},
+         {"a.png", "cd " + LinuxToProgram((root_ / "data" / "into").string()), "", "", "", ""}});
+    fs::create_directories(root_ / "data" / "into");
+    // Files dropped by mouse go without the copy dialog.
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Confirmation]\r\nMouseActions=0\r\n");
     TQORVANMAIN &w = Show();
     TButtonBar &bar = Bar(w);
     const int h = bar.ButtonSize();
@@ -305,11 +310,12 @@ TEST_F(ButtonBarTest, WhatADropOfFilesWouldDo) {
     bar.RunDroppedOnButton(Centre(bar, 1).x(), Centre(bar, 1).y());
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs::last_write_time(a) > old; }, 5000));
     EXPECT_FALSE(fs::exists(marker_));
-    // On a "cd" button: not carried out, and said so.
+    // On a "cd" button: copied into its folder.
     dialogs_.asked.clear();
+    SelectPanelRange(LeftSide, true, index, index);
     bar.RunDroppedOnButton(Centre(bar, 5).x(), Centre(bar, 5).y());
-    ASSERT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    EXPECT_TRUE(dialogs_.asked.empty());
+    EXPECT_EQ(qvtest::ReadFile((root_ / "data" / "into" / "a.txt").string()), "hello");
 }
 
 TEST_F(ButtonBarTest, MaskCommandsShowTheUsersMasks) {

@@ -109,6 +109,16 @@ TEST_F(MainMessages, ConnectionLogKeepsTheLast1000Lines) {
         SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(l));
     EXPECT_EQ(window_->FtpLog.back(), "Download a 30%");
     EXPECT_EQ(window_->FtpLog[998], "line 1001");
+    // Uploads too; a download line after an upload line is a line of its own.
+    for (const char *l : {"Upload b 50%", "Upload b 100%", "Download c 1%"})
+        SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(l));
+    EXPECT_EQ(window_->FtpLog[997], "Download a 30%");
+    EXPECT_EQ(window_->FtpLog[998], "Upload b 100%");
+    EXPECT_EQ(window_->FtpLog[999], "Download c 1%");
+    // A line keeps at most 255 characters.
+    const std::string longLine(300, 'x');
+    SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(longLine.c_str()));
+    EXPECT_EQ(window_->FtpLog.back(), std::string(255, 'x'));
 }
 
 LRESULT SendOpenPaths(HWND wnd, uintptr_t marker, const std::string &text) {

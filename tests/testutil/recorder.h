@@ -25,6 +25,14 @@ inline void MakeRecorder(const std::string &path, const std::string &outFile) {
     ::chmod(path.c_str(), 0755);
 }
 
+// A recorder that appends one line to `outFile`: `name` and its arguments
+// joined by blanks (several programs share one record).
+inline void MakeLineRecorder(const std::string &path, const std::string &name,
+                             const std::string &outFile) {
+    WriteFile(path, "#!/bin/sh\necho \"" + name + " $*\" >> '" + outFile + "'\n");
+    ::chmod(path.c_str(), 0755);
+}
+
 struct Recorded {
     bool ran = false;
     std::string cwd;
