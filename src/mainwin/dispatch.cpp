@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "archive/ui/unpackcmd.h"
 #include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
@@ -244,6 +245,10 @@ void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     ShowSyncDirs(w.Handle(), left, right);
     w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
+}
+
+void UnpackFiles(TQORVANMAIN &w, const Row &, int32_t) {
+    UnpackFilesCommand(w.Handle());
 }
 
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -543,6 +548,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
     {cm_SyncDirs, SyncDirs},
+    {cm_UnpackFiles, UnpackFiles},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
 };
@@ -556,8 +562,8 @@ constexpr int kPendingCommands[] = {
     // associations, packing, properties, the command interpreter, network
     // drives and shares
     cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_UnpackFiles, cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir,
-    cm_NetUnshareDir, cm_SearchIn, cm_TestArchive,
+    cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir,
+    cm_SearchIn, cm_TestArchive,
     // the panels' directories and comparing them
     cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections
