@@ -57,7 +57,8 @@ TEST_F(UnpackKeys, AltF9AndEnterUnpacksIntoTheOtherPanel) {
     EXPECT_EQ(Read(rightDir_ / "one.txt"), "one");
     EXPECT_EQ(Read(rightDir_ / "deep" / "two.txt"), "two");
     EXPECT_TRUE(dialogs_.asked.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return IndexOf(RightSide, "one.txt") < int(Names(RightSide).size()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return IndexOf(RightSide, "one.txt") < int(Names(RightSide).size()); }, 5000));
 }
 
 TEST_F(UnpackKeys, AltF6EscUnpacksNothing) {

@@ -8,6 +8,7 @@
 #include "archive/ui/archiveuisettings.h"
 #include "archive/ui/unpackcmd.h"
 #include "archive/ui/unpackdlg.h"
+#include "fileops/ui/testutil.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
@@ -17,7 +18,6 @@
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/extmsgdl.h"
-#include "fileops/ui/testutil.h"
 #include "testutil/sandbox.h"
 
 #include <QAbstractButton>
@@ -158,8 +158,9 @@ TEST_F(UnpackCommandTest, ArchivesOfZipAndArjUnpackIntoTheTypedFolder) {
         const auto want = Files(ref);
         EXPECT_EQ(want.size(), 3u) << c.name;
         EXPECT_EQ(Files(chosen), want) << c.name;
-        EXPECT_EQ(qvtest::Shell("cd '" + dir + "/src' && unzip -p ../d/t.zip sub/c.txt 2>/dev/null"),
-                  Files(chosen)["sub/c.txt"]);
+        EXPECT_EQ(
+            qvtest::Shell("cd '" + dir + "/src' && unzip -p ../d/t.zip sub/c.txt 2>/dev/null"),
+            Files(chosen)["sub/c.txt"]);
         EXPECT_TRUE(Files(dir + "/out").empty());
         EXPECT_EQ(GetPanelSelCount(LeftSide), 0) << c.name;
     }
@@ -294,11 +295,20 @@ TEST(ExternalUnpackArguments, RarAndAceGetTheirSwitchesAndTheTargetLast) {
         const char *mask;
         std::vector<std::string> argv;
     } cases[] = {
-        {PACKER_RAR, true, false, "*.*",
+        {PACKER_RAR,
+         true,
+         false,
+         "*.*",
          {"/opt/rar", "-inul", "x", "-c-", "-o-", "--", "/a/x.rar", "*", "/t/"}},
-        {PACKER_RAR, false, true, "*.txt;*.doc",
+        {PACKER_RAR,
+         false,
+         true,
+         "*.txt;*.doc",
          {"/opt/rar", "-inul", "e", "-c-", "-o+", "--", "/a/x.rar", "*.txt", "*.doc", "/t/"}},
-        {PACKER_ACE, true, true, "*.*",
+        {PACKER_ACE,
+         true,
+         true,
+         "*.*",
          {"/opt/rar", "-inul", "x", "-r", "-y", "-o", "--", "/a/x.rar", "*", "/t/"}},
         {PACKER_ZIP, true, true, "*.*", {}},
     };
