@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "archive/ui/packcmd.h"
 #include "archive/ui/unpackcmd.h"
 #include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
@@ -245,6 +246,10 @@ void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     ShowSyncDirs(w.Handle(), left, right);
     w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
+}
+
+void PackSelected(TQORVANMAIN &w, const Row &, int32_t) {
+    PackFilesCommand(w.Handle(), false, false);
 }
 
 void UnpackFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -548,6 +553,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareDirs, CompareDirs},
     {cm_CompareDirsWithSubdirs, CompareDirsHideSame},
     {cm_SyncDirs, SyncDirs},
+    {cm_PackFiles, PackSelected},
     {cm_UnpackFiles, UnpackFiles},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
@@ -561,9 +567,9 @@ constexpr int kPendingCommands[] = {
     // the tree dialog, Find Files, printing the caret file, volume label,
     // associations, packing, properties, the command interpreter, network
     // drives and shares
-    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_PackFiles,
-    cm_Properties, cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir,
-    cm_SearchIn, cm_TestArchive,
+    cm_CDTree, cm_SearchFor, cm_PrintFileContents, cm_VolumeId, cm_Associate, cm_Properties,
+    cm_RunDos, cm_NetConnect, cm_NetDisconnect, cm_NetShareDir, cm_NetUnshareDir, cm_SearchIn,
+    cm_TestArchive,
     // the panels' directories and comparing them
     cm_CompareFilesByContent, cm_TransferLeft, cm_TransferRight,
     // connections

@@ -50,11 +50,11 @@ TEST_F(UnpackOnX, AltF9AndReturnUnpacksTheArjArchiveUnderTheCaret) {
     WaitFor([&] { return (dialog = Titled("Unpack files")) != 0; });
     ASSERT_NE(dialog, 0u) << "no unpack dialog; asked: " << ReadAll(root_ / "dialogs.log")
                           << " windows: " << [&] {
-                              std::string all;
-                              for (const auto &[id, t] : TitledProgramWindows())
-                                  all += "[" + t.toStdString() + "]";
-                              return all;
-                          }();
+                                 std::string all;
+                                 for (const auto &[id, t] : TitledProgramWindows())
+                                     all += "[" + t.toStdString() + "]";
+                                 return all;
+                             }();
     ASSERT_TRUE(Keys(dialog, {"Return"}));
     const fs::path one = root_ / "right" / "readme.txt", two = root_ / "right" / "sub" / "data.txt";
     EXPECT_TRUE(WaitFor([&] {

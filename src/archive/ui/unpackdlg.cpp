@@ -53,20 +53,9 @@ TDLGUNZIP::TDLGUNZIP(QWidget *ownerComponent, bool withMask) : tMorvaForm(ownerC
     Overwrite = new QCheckBox("&Overwrite existing files", this);
     Overwrite->setObjectName("Overwrite");
     SetTag(Overwrite, 4 + more);
-    Ok = new QPushButton("Ok", this);
+    QHBoxLayout *buttons = MakeOkTreeCancel(this, Ok, id_calltree, Cancel);
     Ok->setObjectName("Ok");
-    Ok->setDefault(true);
-    SetTag(Ok, 4001);
-    id_calltree = new QPushButton("&Tree", this);
-    id_calltree->setObjectName("id_calltree");
-    id_calltree->setAutoDefault(false);
     SetTag(id_calltree, 5 + more);
-    Cancel = new QPushButton("Cancel", this);
-    Cancel->setObjectName("Cancel");
-    Cancel->setAutoDefault(false);
-    SetTag(Cancel, 4002);
-    SetButtonResult(Ok, mrOk);
-    SetButtonResult(Cancel, mrCancel);
     connect(id_calltree, &QPushButton::clicked, this, &TDLGUNZIP::id_calltreeClick);
 
     auto *top = new QVBoxLayout(this);
@@ -79,10 +68,6 @@ TDLGUNZIP::TDLGUNZIP(QWidget *ownerComponent, bool withMask) : tMorvaForm(ownerC
     }
     top->addWidget(PathExtract);
     top->addWidget(Overwrite);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton *b : {Ok, id_calltree, Cancel})
-        buttons->addWidget(b);
     top->addLayout(buttons);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
