@@ -123,8 +123,8 @@ int PackerTypeOfPrefix(const std::string &text) {
     struct {
         const char *prefix;
         int type;
-    } const table[] = {{"zip", PACKER_ZIP}, {"lzh", PACKER_LZH}, {"lha", PACKER_LZH},
-                       {"arj", PACKER_ARJ}, {"rar", PACKER_RAR}, {"uc2", PACKER_UC2},
+    } const table[] = {{"zip", PACKER_ZIP}, {"lzh", PACKER_LZH},    {"lha", PACKER_LZH},
+                       {"arj", PACKER_ARJ}, {"rar", PACKER_RAR},    {"uc2", PACKER_UC2},
                        {"ace", PACKER_ACE}, {"int", PACKER_INTZIP}, {"ext", PACKER_EXTZIP}};
     for (const auto &row : table)
         if (::strcasecmp(p.c_str(), row.prefix) == 0)
@@ -151,7 +151,8 @@ TDLGZIP::TDLGZIP(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     Recurse = box("Recursively pack &subdirectories", "Recurse");
     Multivolume = box("&Multiple disk archive (ZIP, ARJ, RAR, ACE)", "Multivolume");
     MoveToArchive = box("M&ove to archive", "MoveToArchive");
-    CreateSFX = box("Create self e&xtracting ZIP archive (for Windows 3.1/95/98/NT/ME)", "CreateSFX");
+    CreateSFX =
+        box("Create self e&xtracting ZIP archive (for Windows 3.1/95/98/NT/ME)", "CreateSFX");
     DoEncrypt = box("Encr&ypt (ZIP only)", "DoEncrypt");
     Packer1 = new QGroupBox(" Packer ", this);
     Packer1->setObjectName("Packer1");
@@ -230,8 +231,8 @@ void TDLGZIP::Present(const PackOptions &opts) {
         for (const PackerRow &r : kPackers)
             ButtonOfType(r.type)->setEnabled(r.type == type);
     ZipText->setMaxLength(opts.maxNameLength);
-    ZipText->setText(
-        QStr(CutToLength(std::string(RowOfType(type)->prefix) + ":" + opts.name, opts.maxNameLength)));
+    ZipText->setText(QStr(
+        CutToLength(std::string(RowOfType(type)->prefix) + ":" + opts.name, opts.maxNameLength)));
     updating_ = false;
     UpdateActionLine();
 }
@@ -239,7 +240,8 @@ void TDLGZIP::Present(const PackOptions &opts) {
 void TDLGZIP::UpdateActionLine() {
     const bool packer = PackerTypeOfPrefix(StdStr(ZipText->text())) != 0;
     const bool move = MoveToArchive->isChecked();
-    const int id = packer ? (move ? kTextMoveTo : kTextPackTo) : (move ? kTextRenameTo : kTextCopyTo);
+    const int id =
+        packer ? (move ? kTextMoveTo : kTextPackTo) : (move ? kTextRenameTo : kTextCopyTo);
     Prompt->setText(QStr(FormatTextArgs(TextById(id), FileCount)));
 }
 

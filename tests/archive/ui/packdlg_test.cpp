@@ -4,6 +4,7 @@
 // command proposes the archive and remembers the packer.
 #include "archive/ui/packcmd.h"
 #include "archive/ui/packdlg.h"
+#include "fileops/ui/testutil.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
@@ -12,7 +13,6 @@
 #include "shared/fileitem.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
-#include "fileops/ui/testutil.h"
 #include "testutil/sandbox.h"
 
 #include <QCheckBox>
@@ -88,62 +88,163 @@ TEST_F(PackDialogTest, KeysGiveTheOptions) {
         };
     };
     const Case cases[] = {
-        {"Enter", [](TDLGZIP *) {}, {}, 1, PACKER_ZIP, 1, n, true, true,
+        {"Enter",
+         [](TDLGZIP *) {},
+         {},
+         1,
+         PACKER_ZIP,
+         1,
+         n,
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
-        {"ARJ", [](TDLGZIP *f) { Alt(f, Qt::Key_A); }, {}, 1, PACKER_ARJ, 1,
-         "c:\\out\\report.arj", true, true, "Pack 3 file(s) to the archive"},
-        {"LHA", [](TDLGZIP *f) { Alt(f, Qt::Key_L); }, {}, 1, PACKER_LZH, 1,
-         "c:\\out\\report.lzh", true, true, "Pack 3 file(s) to the archive"},
+        {"ARJ",
+         [](TDLGZIP *f) { Alt(f, Qt::Key_A); },
+         {},
+         1,
+         PACKER_ARJ,
+         1,
+         "c:\\out\\report.arj",
+         true,
+         true,
+         "Pack 3 file(s) to the archive"},
+        {"LHA",
+         [](TDLGZIP *f) { Alt(f, Qt::Key_L); },
+         {},
+         1,
+         PACKER_LZH,
+         1,
+         "c:\\out\\report.lzh",
+         true,
+         true,
+         "Pack 3 file(s) to the archive"},
         {"RAR self-extracting",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_R);
              Alt(f, Qt::Key_X);
          },
-         {}, 1, PACKER_RAR, 1, "c:\\out\\report.exe -sfx", true, true,
+         {},
+         1,
+         PACKER_RAR,
+         1,
+         "c:\\out\\report.exe -sfx",
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
         {"ARJ self-extracting",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_A);
              Alt(f, Qt::Key_X);
          },
-         {}, 1, PACKER_ARJ, 1, "c:\\out\\report.exe -je", true, true,
+         {},
+         1,
+         PACKER_ARJ,
+         1,
+         "c:\\out\\report.exe -je",
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
-        {"move", [](TDLGZIP *f) { Alt(f, Qt::Key_O); }, {}, 1, PACKER_ZIP, 3, n, true, true,
+        {"move",
+         [](TDLGZIP *f) { Alt(f, Qt::Key_O); },
+         {},
+         1,
+         PACKER_ZIP,
+         3,
+         n,
+         true,
+         true,
          "Move (Pack & DELETE) 3 file(s) to archive"},
         {"no paths, no recursion",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_P);
              Alt(f, Qt::Key_S);
          },
-         {}, 1, PACKER_ZIP, 1, n, false, false, "Pack 3 file(s) to the archive"},
-        {"typed rar prefix", typed("rar:c:\\x\\y.rar"), {}, 1, PACKER_RAR, 1, "c:\\x\\y.rar", true,
-         true, "Pack 3 file(s) to the archive"},
-        {"typed without prefix", typed("c:\\copy\\here"), {}, 1, 0, 1, "c:\\copy\\here", true,
-         true, "Copy 3 file(s) to "},
-        {"multi-disk ZIP to a fixed disk", [](TDLGZIP *f) { Alt(f, Qt::Key_M); }, {}, 2,
-         PACKER_ZIP, 1, n, true, true, "Pack 3 file(s) to the archive"},
-        {"multi-disk RAR, 1440", 
+         {},
+         1,
+         PACKER_ZIP,
+         1,
+         n,
+         false,
+         false,
+         "Pack 3 file(s) to the archive"},
+        {"typed rar prefix",
+         typed("rar:c:\\x\\y.rar"),
+         {},
+         1,
+         PACKER_RAR,
+         1,
+         "c:\\x\\y.rar",
+         true,
+         true,
+         "Pack 3 file(s) to the archive"},
+        {"typed without prefix",
+         typed("c:\\copy\\here"),
+         {},
+         1,
+         0,
+         1,
+         "c:\\copy\\here",
+         true,
+         true,
+         "Copy 3 file(s) to "},
+        {"multi-disk ZIP to a fixed disk",
+         [](TDLGZIP *f) { Alt(f, Qt::Key_M); },
+         {},
+         2,
+         PACKER_ZIP,
+         1,
+         n,
+         true,
+         true,
+         "Pack 3 file(s) to the archive"},
+        {"multi-disk RAR, 1440",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_R);
              Alt(f, Qt::Key_M);
          },
-         {"1440"}, 1, PACKER_RAR, 1, "c:\\out\\report.rar -v1440f", true, true,
+         {"1440"},
+         1,
+         PACKER_RAR,
+         1,
+         "c:\\out\\report.rar -v1440f",
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
         {"multi-disk RAR, 2000",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_R);
              Alt(f, Qt::Key_M);
          },
-         {"2000"}, 1, PACKER_RAR, 1, "c:\\out\\report.rar -v2000k", true, true,
+         {"2000"},
+         1,
+         PACKER_RAR,
+         1,
+         "c:\\out\\report.rar -v2000k",
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
         {"multi-disk ARJ, 720",
          [](TDLGZIP *f) {
              Alt(f, Qt::Key_A);
              Alt(f, Qt::Key_M);
          },
-         {"720"}, 1, PACKER_ARJ, 1, "c:\\out\\report.arj -vv720", true, true,
+         {"720"},
+         1,
+         PACKER_ARJ,
+         1,
+         "c:\\out\\report.arj -vv720",
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
-        {"Esc", [](TDLGZIP *f) { Alt(f, Qt::Key_A); }, {}, 2, PACKER_ZIP, 1, n, true, true,
+        {"Esc",
+         [](TDLGZIP *f) { Alt(f, Qt::Key_A); },
+         {},
+         2,
+         PACKER_ZIP,
+         1,
+         n,
+         true,
+         true,
          "Pack 3 file(s) to the archive"},
     };
     for (const Case &c : cases) {
@@ -201,10 +302,9 @@ TEST_F(PackDialogTest, EncryptionAsksThePasswordTwiceUntilBothAgree) {
         PressKey(f, Qt::Key_Return);
     });
     EXPECT_EQ(ShowPackDialog(0, "Pack files", 1, opts), 1);
-    EXPECT_EQ(captions, (std::vector<std::string>{"Password required!",
-                                                  "Please re-enter password for verification!",
-                                                  "Password required!",
-                                                  "Please re-enter password for verification!"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{
+                            "Password required!", "Please re-enter password for verification!",
+                            "Password required!", "Please re-enter password for verification!"}));
     EXPECT_TRUE(opts.encrypt);
     EXPECT_EQ(opts.password.Text(), "secret");
     EXPECT_EQ(opts.packerType, PACKER_ZIP);
