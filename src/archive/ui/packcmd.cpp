@@ -15,25 +15,6 @@ namespace {
 constexpr int kTextPackCaption = 105;
 constexpr int kTextNotForPackedFiles = 160;
 
-const char *ExtensionOf(int type) {
-    switch (type) {
-    case PACKER_ZIP:
-        return "zip";
-    case PACKER_ARJ:
-        return "arj";
-    case PACKER_LZH:
-        return "lzh";
-    case PACKER_RAR:
-        return "rar";
-    case PACKER_UC2:
-        return "uc2";
-    case PACKER_ACE:
-        return "ace";
-    default:
-        return nullptr;
-    }
-}
-
 int UsablePacker(int type) {
     switch (type) {
     case PACKER_ARJ:
@@ -69,7 +50,7 @@ std::string DefaultArchiveName(int count, int packerType, const std::string &car
     }
     if (name.size() >= 256)
         return name;
-    const char *ext = ExtensionOf(packerType);
+    const char *ext = ArchiveExtensionOf(packerType);
     if (ext == nullptr)
         return name;
     bool upper = false, lower = false;
@@ -133,7 +114,7 @@ void PackFilesCommand(HWND owner, bool move, bool noTarget) {
             WriteSwitchIfChanged(PackPathNames, pathsBefore, opts.keepPaths);
             WriteSwitchIfChanged(PackRecurse, recurseBefore, opts.recurse);
             const int chosen = UsablePacker(opts.packerType);
-            if (chosen != typeBefore && ExtensionOf(opts.packerType) != nullptr)
+            if (chosen != typeBefore && ArchiveExtensionOf(opts.packerType) != nullptr)
                 LastUsedPacker.Write(chosen);
         }
         PackSelection(owner, GetPanelPath(side), opts);

@@ -115,6 +115,11 @@ void SecretText::Wipe() {
     WipeText(text_);
 }
 
+const char *ArchiveExtensionOf(int type) {
+    const PackerRow *row = RowOfType(type);
+    return row != nullptr ? row->ext : nullptr;
+}
+
 int PackerTypeOfPrefix(const std::string &text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon < 2)

@@ -90,6 +90,9 @@ class TDLGZIP : public tMorvaForm {
     bool updating_ = false;
 };
 
+// The archive extension of a packer type ("lzh" for LHA), nullptr for types
+// that cannot be packed into.
+const char *ArchiveExtensionOf(int type);
 // The packer type of a "prefix:" text (0 without a prefix).
 int PackerTypeOfPrefix(const std::string &text);
 

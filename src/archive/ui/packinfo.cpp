@@ -50,7 +50,7 @@ std::string PackerNameOfType(int type) {
 }
 
 std::string MethodText(int type, int method) {
-    static const char *const zip[] = {"stored ", "shrunk ",  "reduced", "reduced", "reduced",
+    static const char *const zip[] = {"stored ", "shrunk ",  "reduced",   "reduced", "reduced",
                                       "reduced", "imploded", "tokenized", "deflated"};
     static const char *const arj[] = {"0: stored ", "1: best", "2: good", "3: fast", "4: fastest"};
     static const char *const lha[] = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
@@ -162,7 +162,8 @@ void TDLGPACKERINFO::Fill(const ArchiveEntry &e) {
     packed_packedsize->setText(
         packedKnown ? QStr(FormatInt64Grouped(int64_t(e.packedSize)) + " Bytes") : QString("?"));
     packed_compression->setText(QStr(RatioText(e)));
-    packed_method->setText(e.type == PACKER_UC2 ? QString("?") : QStr(MethodText(e.type, e.method)));
+    packed_method->setText(e.type == PACKER_UC2 ? QString("?")
+                                                : QStr(MethodText(e.type, e.method)));
     const uint32_t stamp = uint32_t(e.dosDate) << 16 | e.dosTime;
     packed_date->setText(QStr(FormatDosDate(stamp, true)));
     packed_time->setText(QStr(FormatDosTime(stamp, true)));

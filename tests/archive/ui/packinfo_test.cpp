@@ -16,9 +16,9 @@ TEST(PackedFileTexts, MethodsRatiosAndAttributes) {
         int type, method;
         const char *want;
     } methods[] = {
-        {PACKER_ZIP, 0, "stored "},   {PACKER_ZIP, 8, "deflated"}, {PACKER_ZIP, 3, "reduced"},
-        {PACKER_ZIP, 12, "12"},       {PACKER_ARJ, 1, "1: best"},  {PACKER_LZH, 5, "-lh5-"},
-        {PACKER_LZH, 8, "-lz4-"},     {PACKER_RAR, 0x33, "3: normal"}, {PACKER_RAR, 9, "9"},
+        {PACKER_ZIP, 0, "stored "}, {PACKER_ZIP, 8, "deflated"},     {PACKER_ZIP, 3, "reduced"},
+        {PACKER_ZIP, 12, "12"},     {PACKER_ARJ, 1, "1: best"},      {PACKER_LZH, 5, "-lh5-"},
+        {PACKER_LZH, 8, "-lz4-"},   {PACKER_RAR, 0x33, "3: normal"}, {PACKER_RAR, 9, "9"},
         {PACKER_TAR, 0, "0"},
     };
     for (const Method &m : methods)
@@ -28,9 +28,9 @@ TEST(PackedFileTexts, MethodsRatiosAndAttributes) {
         uint64_t size, packed;
         const char *want;
     } ratios[] = {
-        {PACKER_ZIP, 0, 0, "0%"},        {PACKER_ZIP, 1000, 250, "75%"},
-        {PACKER_ZIP, 3, 2, "34%"},       {PACKER_ZIP, 100, UINT64_MAX, "?"},
-        {PACKER_UC2, 100, 50, "?"},      {PACKER_ZIP, 10, 12, "-20%"},
+        {PACKER_ZIP, 0, 0, "0%"},   {PACKER_ZIP, 1000, 250, "75%"},
+        {PACKER_ZIP, 3, 2, "34%"},  {PACKER_ZIP, 100, UINT64_MAX, "?"},
+        {PACKER_UC2, 100, 50, "?"}, {PACKER_ZIP, 10, 12, "-20%"},
     };
     for (const Ratio &r : ratios) {
         ArchiveEntry e;
