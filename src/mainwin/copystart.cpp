@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/commands/archivecommands.h"
+#include "archive/ui/packcmd.h"
 #include "fileops/attrib.h"
 #include "fileops/deletesel.h"
 #include "fileops/makedir.h"
@@ -81,7 +82,7 @@ void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
     } else if (IsArchivePanel(SourceSide)) {
         CopyFromArchive(std::string(), w.Handle(), false);
     } else {
-        PackFiles(shift, 0);
+        PackFilesCommand(w.Handle(), shift, ctrl);
     }
     FocusSourceList(w);
 }

@@ -6,6 +6,8 @@
 #include "mainwin/mainwin.h"
 
 #include "archive/commands/syncarchive.h"
+#include "archive/ui/packcmd.h"
+#include "archive/ui/unpackcmd.h"
 #include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
@@ -271,6 +273,14 @@ void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     InstallSyncArchiveHooks();
     ShowSyncDirs(w.Handle(), left, right);
     w.RefreshPanels(unsigned(RefreshBitOfSide[LeftSide] | RefreshBitOfSide[RightSide]), 0);
+}
+
+void PackSelected(TQORVANMAIN &w, const Row &, int32_t) {
+    PackFilesCommand(w.Handle(), false, false);
+}
+
+void UnpackFiles(TQORVANMAIN &w, const Row &, int32_t) {
+    UnpackFilesCommand(w.Handle());
 }
 
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
@@ -568,6 +578,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_SearchFor, [](TQORVANMAIN &w, const Row &, int32_t) { FindFilesFrom(w, false, 0); }},
     {cm_SearchIn,
      [](TQORVANMAIN &w, const Row &, int32_t arg) { FindFilesFrom(w, true, arg & 0xFF); }},
+    {cm_PackFiles, PackSelected},
+    {cm_UnpackFiles, UnpackFiles},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
     {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
@@ -586,8 +598,8 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // printing the caret file, associations, packing
-    cm_PrintFileContents, cm_Associate, cm_PackFiles, cm_UnpackFiles, cm_TestArchive,
+    // printing the caret file, associations, testing archives
+    cm_PrintFileContents, cm_Associate, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections

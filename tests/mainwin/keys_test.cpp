@@ -107,7 +107,6 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
     };
     const Case cases[] = {
         {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_F6, Qt::AltModifier},
         {Qt::Key_M, Qt::ControlModifier},
     };
     ShowLeft();

@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -180,6 +182,34 @@ inline int RunAsNobody(const std::function<int()> &body) {
     ::kill(::getpid(), SIGKILL);
     for (;;)
         ::pause();
+}
+
+// Every regular file below `dir` with its content, by path relative to it
+// ("sub/name"); folder links are not entered.
+inline void CollectFiles(const std::string &dir, const std::string &rel,
+                         std::map<std::string, std::string> &out) {
+    DIR *d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (dirent *ent = ::readdir(d)) {
+        const std::string n = ent->d_name;
+        if (n == "." || n == "..")
+            continue;
+        struct stat st {};
+        const std::string path = dir + "/" + n;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            CollectFiles(path, rel + n + "/", out);
+        else
+            out[rel + n] = ReadFile(path);
+    }
+    ::closedir(d);
+}
+inline std::map<std::string, std::string> FilesBelow(const std::string &dir) {
+    std::map<std::string, std::string> out;
+    CollectFiles(dir, "", out);
+    return out;
 }
 
 } // namespace qvtest

@@ -90,28 +90,10 @@ class AttribDialogTest : public ::testing::Test {
             for (int i = 0; i < int(names.size()); ++i)
                 SelectPanelItem(LeftSide, true, i);
     }
-    // Keys go where the user's would: to the focused control of the dialog.
     static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QApplication::setActiveWindow(w);
-        QWidget *target = w->focusWidget();
-        QTest::keyClick(target ? target : w, key, mods);
-        // A mnemonic presses its button for a moment before it acts: wait
-        // until no button of the box is down any more.
-        if (mods & Qt::AltModifier) {
-            for (int i = 0; i < 500; ++i) {
-                bool down = false;
-                for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
-                    down = down || b->isDown();
-                if (!down)
-                    break;
-                QTest::qWait(10);
-            }
-        }
+        PressKey(w, key, mods);
     }
-    static void Type(QWidget *w, const QString &text) {
-        QWidget *target = w->focusWidget();
-        QTest::keyClicks(target ? target : w, text);
-    }
+    static void Type(QWidget *w, const QString &text) { TypeText(w, text); }
     void Run() { ChangeAttributes(ownerWnd, ShowAttributesDialog); }
 };
 

@@ -2,7 +2,9 @@
 // its runtime, cache and temporary folders in a folder of its own.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -33,4 +35,28 @@ template <typename T> void OnForm(std::function<void(T *)> act, int tries = 0) {
         }
         act(form);
     });
+}
+
+// Keys go where the user's would: to the focused control of the window `w`.
+inline void PressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QApplication::setActiveWindow(w);
+    QWidget *target = w->focusWidget();
+    QTest::keyClick(target ? target : w, key, mods);
+    // A mnemonic presses its button for a moment before it acts: wait
+    // until no button of the box is down any more.
+    if (mods & Qt::AltModifier) {
+        for (int i = 0; i < 500; ++i) {
+            bool down = false;
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                down = down || b->isDown();
+            if (!down)
+                break;
+            QTest::qWait(10);
+        }
+    }
+}
+// Characters typed into the focused control of `w`.
+inline void TypeText(QWidget *w, const QString &text) {
+    QWidget *target = w->focusWidget();
+    QTest::keyClicks(target ? target : w, text);
 }

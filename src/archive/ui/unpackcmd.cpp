@@ -1,0 +1,257 @@
+// The unpack command on whole archives (see unpackcmd.h).
+#include "archive/ui/unpackcmd.h"
+
+#include "archive/archive.h"
+#include "archive/commands/packerrun.h"
+#include "archive/commands/unpackdrivers.h"
+#include "archive/ui/archiveuisettings.h"
+#include "archive/ui/unpackdlg.h"
+#include "fileops/confirm.h"
+#include "fileops/opshelpers.h"
+#include "panel/panel.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "platform/core/profile.h"
+#include "platform/core/spawn.h"
+#include "shared/masks.h"
+#include "shared/progpath.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+#include "shared/widgets/filedlgs.h"
+#include "viewer/viewerapi.h"
+
+namespace {
+
+constexpr int kTextNoFilesSelected = 51;
+constexpr int kTextUnpackPrompt = 101;
+constexpr int kTextUnpackCaption = 104;
+constexpr int kTextUnpacking = 162;
+constexpr int kTextArchiveError = 609;
+constexpr int kTextNoUnpackerProgram = 9620;
+constexpr int kMaxTarget = 259;
+
+std::string Trim(const std::string &text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The masks of a list before its first "|" (the packers take no exclusions).
+std::vector<std::string> SplitMasks(const std::string &list) {
+    std::vector<std::string> out;
+    NextMaskState state;
+    const std::string included = list.substr(0, list.find('|'));
+    for (auto m = NextMask(state, included); m; m = NextMask(state, ""))
+        if (!m->empty())
+            out.push_back(*m);
+    if (out.empty())
+        out.push_back("*");
+    return out;
+}
+
+// The packer program the settings name for a type, or "" when none is set.
+std::string PackerProgram(int type) {
+    const char *key = type == PACKER_RAR ? "RAR" : type == PACKER_ACE ? "ACE" : nullptr;
+    if (key == nullptr)
+        return std::string();
+    return Trim(GetPrivateProfileString("Packer", key, "", MainIniPath));
+}
+
+std::string TypeName(int type) {
+    return type == PACKER_RAR ? "RAR" : type == PACKER_ACE ? "ACE" : std::to_string(type);
+}
+
+bool RunExternalUnpack(HWND owner, int type, const std::string &archive,
+                       const std::string &targetDir, const std::string &mask, bool pathNames,
+                       bool overwrite) {
+    const std::string program = PackerProgram(type);
+    std::string linuxArchive, linuxTarget;
+    if (program.empty()) {
+        MessageBox(owner, FormatTextArgs(TextById(kTextNoUnpackerProgram), TypeName(type)),
+                   kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!ProgramToLinux(archive, linuxArchive) || !ProgramToLinux(targetDir, linuxTarget))
+        return false;
+    PackerCommand command;
+    command.argv = ExternalUnpackArguments(type, program, linuxArchive, linuxTarget, mask,
+                                           pathNames, overwrite);
+    HWND status = OpenStatusWindow(owner, kProductCaption, TextById(kTextUnpacking));
+    PackerOutcome out = RunPacker(command, type, owner, status);
+    CloseProgressWindow(status);
+    if (out.spawnResult != SPAWN_STARTED) {
+        MessageBox(owner, FormatTextArgs(TextById(kTextNoUnpackerProgram), TypeName(type)),
+                   kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    ShowPackerError(owner, 1000 + type, out.exitCode);
+    return out.exitCode == 0;
+}
+
+// A typed target made absolute: empty is the source panel's folder, a
+// relative name lies below it, "\name" on its drive.
+std::string AbsoluteTarget(std::string target, const std::string &sourceDir) {
+    target = Trim(target);
+    if (target.empty())
+        return sourceDir;
+    if (HasDriveOrUnc(target))
+        return target;
+    if (target[0] == '\\')
+        return sourceDir.substr(0, RootStemLength(sourceDir)) + target;
+    return JoinPath(sourceDir, target);
+}
+
+} // namespace
+
+std::vector<std::string> ExternalUnpackArguments(int packerType, const std::string &program,
+                                                 const std::string &archive,
+                                                 const std::string &targetDir,
+                                                 const std::string &mask, bool pathNames,
+                                                 bool overwrite) {
+    std::vector<std::string> argv = SplitCommandWords(program);
+    if (argv.empty() || (packerType != PACKER_RAR && packerType != PACKER_ACE))
+        return {};
+    argv.push_back(pathNames ? "x" : "e");
+    if (packerType == PACKER_RAR) {
+        // Without a console nobody could answer the packer's own question:
+        // an existing file is kept unless overwriting was chosen.
+        argv.push_back("-c-");
+        argv.push_back(overwrite ? "-o+" : "-o-");
+    } else {
+        argv.push_back("-r");
+        if (overwrite) {
+            argv.push_back("-y");
+            argv.push_back("-o");
+        }
+    }
+    argv.push_back("--");
+    argv.push_back(archive);
+    for (std::string m : SplitMasks(mask)) {
+        if (m == "*.*")
+            m = "*";
+        argv.push_back(m);
+    }
+    std::string target = targetDir;
+    if (target.empty() || target.back() != '/')
+        target += '/';
+    argv.push_back(target);
+    return argv;
+}
+
+bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::string &targetDir,
+                        const std::string &mask, bool pathNames, uint32_t &flags) {
+    const int type = GetArchiveType(archive);
+    switch (type) {
+    case PACKER_ZIP:
+    case PACKER_ARJ:
+    case PACKER_LZH:
+    case PACKER_GZIP:
+    case PACKER_TAR: {
+        const int r = UnpackAllInternally(archive, targetDir, mask, pathNames, flags, owner, true);
+        if (r == 0)
+            return true;
+        if (r == 2)
+            return false;
+        // Encrypted ARJ or LZH entries, or no unpacker library: the packer
+        // programs' turn, which is not there for these types yet.
+        ShowNotImplemented(owner);
+        return false;
+    }
+    case PACKER_RAR:
+    case PACKER_ACE:
+        return RunExternalUnpack(owner, type, archive, targetDir, mask, pathNames,
+                                 (flags & CF_OVERWRITE_ALL) != 0);
+    default:
+        ShowNotImplemented(owner);
+        return false;
+    }
+}
+
+void UnpackFilesCommand(HWND owner) {
+    const int side = SourceSide;
+    if (IsConnectionPanel(side)) {
+        OpBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::string sourceDir = GetPanelPath(side);
+    std::vector<std::string> archives; // program paths
+    std::vector<int> rows;             // their rows in the panel (directory panels)
+    bool undo = false;
+    if (IsArchivePanel(side)) {
+        archives.push_back(PanelArchivePath(side).archive);
+    } else {
+        tfilecollection *list = Panels[side].collection.get();
+        for (int i = 0; i < GetPanelItemCount(side); ++i)
+            if (IsPanelItemSelected(side, i) && list->At(i)->IsDirectory())
+                SelectPanelItem(side, false, i);
+        const bool caretOnly = GetPanelSelCount(side) == 0;
+        const int caret = GetPanelCaret(side);
+        const tfileitem *caretItem = IsValidItemIndex(caret, side) ? list->At(caret) : nullptr;
+        if (caretOnly && (caretItem == nullptr || caretItem->IsDirectory())) {
+            MessageBox(owner, TextById(kTextNoFilesSelected), kProductCaption,
+                       MB_OK | MB_ICONASTERISK);
+            return;
+        }
+        if (SelectOrCaretItem(owner, side, list) < 0)
+            return;
+        undo = true;
+        for (int i = 0; i < GetPanelItemCount(side); ++i) {
+            if (!IsPanelItemSelected(side, i))
+                continue;
+            const std::string path = JoinPath(sourceDir, list->At(i)->GetName());
+            if (GetArchiveType(path) > 0) {
+                archives.push_back(path);
+                rows.push_back(i);
+            }
+        }
+        if (archives.empty()) {
+            if (caretOnly)
+                MessageBox(owner, TextById(kTextArchiveError), std::string(caretItem->GetName()),
+                           MB_OK | MB_ICONEXCLAMATION);
+            else
+                MessageBox(owner, TextById(kTextNoFilesSelected), kProductCaption,
+                           MB_OK | MB_ICONASTERISK);
+            UndoCaretSelection(owner, side);
+            return;
+        }
+    }
+    const int other = TargetSide();
+    std::string target = IsConnectionPanel(other) ? sourceDir : GetPanelPath(other);
+    if (!IsConnectionPanel(other))
+        AppendTreeCursorDir(other, target);
+    std::string mask = "*.*";
+    const bool pathsBefore = UnpackPathNames.Read(), overwriteBefore = UnpackOverwrite.Read();
+    bool pathNames = pathsBefore, overwrite = overwriteBefore;
+    std::vector<std::string> names;
+    for (const std::string &a : archives)
+        names.emplace_back(LeafOf(a));
+    if (ShowUnpackDialog(TextById(kTextUnpackCaption), TextById(kTextUnpackPrompt), target,
+                         kMaxTarget, mask, pathNames, overwrite, names) != 1) {
+        if (undo)
+            UndoCaretSelection(owner, side);
+        return;
+    }
+    WriteSwitchIfChanged(UnpackPathNames, pathsBefore, pathNames);
+    WriteSwitchIfChanged(UnpackOverwrite, overwriteBefore, overwrite);
+    target = AbsoluteTarget(target, sourceDir);
+    if (Trim(mask).empty())
+        mask = "*.*";
+    uint32_t flags = 0;
+    ReadConfirmations(flags);
+    if (overwrite)
+        flags |= CF_OVERWRITE_ALL;
+    for (size_t i = 0; i < archives.size(); ++i) {
+        if (archives.size() > 1 && i < rows.size())
+            SetPanelCaret(side, rows[i]);
+        const bool done = UnpackWholeArchive(owner, archives[i], target, mask, pathNames, flags);
+        if (i < rows.size())
+            SelectPanelItem(side, false, rows[i]);
+        if (!done)
+            break;
+    }
+    if (undo)
+        UndoCaretSelection(owner, side);
+    PostMessage(owner, UM_REFRESH, 3, 0);
+}
