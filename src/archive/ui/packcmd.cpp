@@ -1,10 +1,14 @@
 // The pack command (see packcmd.h).
 #include "archive/ui/packcmd.h"
 
+#include "archive/commands/internalzip.h"
+#include "archive/commands/packerlines.h"
 #include "archive/ui/archiveuisettings.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
+#include "panel/selection.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "shared/archiveentry.h"
 #include "shared/progpath.h"
 #include "shared/texts.h"
@@ -68,11 +72,62 @@ std::string DefaultArchiveName(int count, int packerType, const std::string &car
     return name + "." + e;
 }
 
-bool PackSelection(HWND owner, const std::string &, PackOptions &opts) {
-    // The internal ZIP packer and the packer command lines take over here.
-    opts.password.Wipe();
-    ShowNotImplemented(owner);
-    return false;
+bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) {
+    struct WipeAtEnd {
+        SecretText &secret;
+        ~WipeAtEnd() { secret.Wipe(); }
+    } wipe{opts.password};
+    if (opts.packerType == PACKER_NONE) {
+        // Copying or moving to a plain name is the copy dialog's work.
+        ShowNotImplemented(owner);
+        return false;
+    }
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, SourceSide, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return false;
+    std::string name;
+    std::vector<std::string> switches;
+    SplitPackerSwitches(opts.name, name, switches);
+    bool plainSwitches = true;
+    for (const std::string &sw : switches)
+        plainSwitches = plainSwitches && sw == "-&v";
+    const bool move = opts.mode == 3;
+    if ((opts.packerType == PACKER_ZIP || opts.packerType == PACKER_INTZIP) && plainSwitches) {
+        // "archive.zip/folder" packs into a folder of the archive.
+        std::string archive = name, inner;
+        if (size_t slash = name.find('/'); slash != std::string::npos) {
+            archive = name.substr(0, slash);
+            inner = name.substr(slash + 1);
+        }
+        return RunInternalZip(move ? IZ_MOVE : IZ_ADD, sourceDir, archive, inner, opts.keepPaths,
+                              opts.recurse, owner, selection.get(), std::string(), std::string(),
+                              opts.multiVolume, 0, false, true, false, opts.password.Text()) == 0;
+    }
+    PackerJob job;
+    job.packerType = opts.packerType;
+    job.action = move ? PackerAction::Move : PackerAction::Add;
+    std::string archiveProgram = name;
+    if (archiveProgram.find(':') == std::string::npos && archiveProgram.rfind("\\", 0) != 0)
+        archiveProgram = sourceDir + (sourceDir.empty() || sourceDir.back() == '\\' ? "" : "\\") +
+                         archiveProgram;
+    if (!ProgramToLinux(sourceDir, job.folder) || !ProgramToLinux(archiveProgram, job.archive))
+        return false;
+    for (int i = 0; i < selection->Count(); ++i) {
+        std::string entry = selection->At(i)->GetName();
+        for (char &c : entry)
+            if (c == '\\')
+                c = '/';
+        job.names.push_back(entry);
+        job.hidden = job.hidden || (selection->At(i)->Attr & 0x06) != 0;
+    }
+    job.keepPaths = opts.keepPaths;
+    job.recurse = opts.recurse;
+    job.password = opts.password.Text();
+    job.switches = switches;
+    const PackerOutcome outcome = RunPackerJob(job, owner, 0);
+    job.password.assign(job.password.size(), '\0');
+    PostMessage(owner, UM_REFRESH, 3, 0);
+    return outcome.exitCode == 0;
 }
 
 void PackFilesCommand(HWND owner, bool move, bool noTarget) {

@@ -375,8 +375,10 @@ TEST_F(PackDialogTest, PackCommandProposesTheArchiveAndRemembersThePacker) {
     });
     PackFilesCommand(0, false, false);
     EXPECT_EQ(proposed, "zip:" + LinuxToProgram(dir + "/out") + "\\report.zip");
-    ASSERT_EQ(recorder.asked.size(), 1u);
-    EXPECT_EQ(recorder.asked[0].text, "Function not implemented!");
+    // ARJ packed it, without its path.
+    EXPECT_TRUE(recorder.asked.empty());
+    EXPECT_NE(qvtest::Shell("arj l '" + dir + "/out/report.arj'").find("report.txt"),
+              std::string::npos);
     const std::string ini = dir + "/config/QORVAN.INI";
     auto get = [&](const char *key) {
         return qvtest::Shell("crudini --get '" + ini + "' Packer " + key + " 2>/dev/null");
@@ -392,6 +394,35 @@ TEST_F(PackDialogTest, PackCommandProposesTheArchiveAndRemembersThePacker) {
     });
     PackFilesCommand(0, false, false);
     EXPECT_EQ(proposed, "arj:" + LinuxToProgram(dir + "/out") + "\\report.arj");
+}
+
+TEST_F(PackDialogTest, EnterPacksTheSelectionIntoAZipThatUnzipTests) {
+    qvtest::Shell("mkdir -p '" + dir + "/d/sub' '" + dir + "/out'");
+    qvtest::WriteFile(dir + "/d/a b.txt", "alpha");
+    qvtest::WriteFile(dir + "/d/sub/c.txt", "gamma");
+    qvtest::WriteFile(dir + "/d/left.txt", "not selected");
+    auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+    list->Insert(new tfileitem("a b.txt", "", 5, 0, 0, 1, 0x20, 0, 0));
+    list->Insert(new tfileitem("sub", "", 0, 0, 0, 2, 0x10, 0, 0));
+    list->Insert(new tfileitem("left.txt", "", 12, 0, 0, 3, 0x20, 0, 0));
+    Panels[LeftSide].path = LinuxToProgram(dir + "/d");
+    Panels[LeftSide].InstallCollection(std::move(list));
+    Panels[RightSide].path = LinuxToProgram(dir + "/out");
+    SourceSide = LeftSide;
+    SelectPanelItem(LeftSide, true, 0);
+    SelectPanelItem(LeftSide, true, 1);
+    OnForm<TDLGZIP>([&](TDLGZIP *f) {
+        f->ZipText->setText(
+            QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\new.zip"));
+        PressKey(f, Qt::Key_Return);
+    });
+    PackFilesCommand(0, false, false);
+    const std::string zip = dir + "/out/new.zip";
+    int status = 0;
+    qvtest::Shell("unzip -tq '" + zip + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | sort"), "a b.txt\nsub/\nsub/c.txt");
+    EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma");
 }
 
 } // namespace
