@@ -5,6 +5,7 @@
 #include "archive/arjlzhbind.h"
 #include "archive/commands/unpackdrivers.h"
 #include "fileops/confirm.h"
+#include "foldertree.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
@@ -36,32 +37,8 @@ struct ScriptedDialogs : DialogProvider {
     }
 };
 
-// Every regular file below `dir` with its content, by path relative to it.
-void Collect(const std::string &dir, const std::string &rel,
-             std::map<std::string, std::string> &out) {
-    DIR *d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (dirent *ent = ::readdir(d)) {
-        const std::string n = ent->d_name;
-        if (n == "." || n == "..")
-            continue;
-        struct stat st {};
-        const std::string path = dir + "/" + n;
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            Collect(path, rel + n + "/", out);
-        else
-            out[rel + n] = qvtest::ReadFile(path);
-    }
-    ::closedir(d);
-}
-
 std::map<std::string, std::string> Files(const std::string &dir) {
-    std::map<std::string, std::string> out;
-    Collect(dir, "", out);
-    return out;
+    return qvunpack::FolderTree(dir, false);
 }
 
 class DriversTest : public ArchiveTest {
