@@ -4,6 +4,7 @@
 #include "mainwin/dispatch.h"
 
 #include "mainwin/mainwin.h"
+#include "mainwin/packedfiles.h"
 
 #include "fileops/compare.h"
 #include "fileops/ui/decodecmds.h"
@@ -726,7 +727,7 @@ void TQORVANMAIN::OpenCaretEntry(int side, bool directoriesOnly) {
         if (directoriesOnly)
             return;
         if (IsArchivePanel(side))
-            NotImplemented();
+            OpenPackedEntry(*this, side);
         else
             OpenFileEntry(side, e, false);
         return;
