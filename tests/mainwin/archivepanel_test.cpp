@@ -10,6 +10,8 @@
 #include "archive/tempdirs.h"
 #include "panel/panelread.h"
 #include "shared/filesys.h"
+#include "testutil/sandbox.h"
+#include "viewer/viewersettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,7 +112,8 @@ TEST_F(ArchivePanel, CopyKeyUnpacksTheSelectionIntoTheOtherPanel) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}), "read me");
     EXPECT_FALSE(std::filesystem::exists(rightDir_ / "inner.zip"));
     // The other panel shows what came.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return IndexOf(RightSide, "top.txt") < GetPanelItemCount(RightSide); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return IndexOf(RightSide, "top.txt") < GetPanelItemCount(RightSide); }, 5000));
 }
 
 // An archive rewritten while the panel shows it is listed again, even with
@@ -123,15 +126,62 @@ TEST_F(ArchivePanel, ARewrittenArchiveIsListedAgain) {
     const std::filesystem::path zip = leftDir_ / "t.zip";
     struct stat before {};
     ASSERT_EQ(::stat(zip.c_str(), &before), 0);
-    // Another archive of exactly the same size and time in a new inode.
-    Run("cd '" + (root_ / "pack").string() + "' && mv top.txt tOp.txt && rm '" + zip.string() +
-        "' && zip -qr '" + zip.string() + "' tOp.txt docs inner.zip");
+    // Another archive of exactly the same size and time in a new inode (the
+    // old one is kept, so its inode cannot come back).
+    Run("cd '" + (root_ / "pack").string() + "' && mv top.txt tOp.txt && mv '" + zip.string() +
+        "' '" + (root_ / "old.zip").string() + "' && zip -qr '" + zip.string() +
+        "' tOp.txt docs inner.zip");
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, zip.c_str(), times, 0), 0);
     ShowPanelPath(LeftSide, Panels[LeftSide].path, int(PanelArchivePath(LeftSide).archive.size()),
                   true);
     EXPECT_NE(IndexOf(LeftSide, "tOp.txt"), GetPanelItemCount(LeftSide));
     EXPECT_EQ(IndexOf(LeftSide, "top.txt"), GetPanelItemCount(LeftSide));
+}
+
+// F4 on a packed file: the editor gets a copy in the work folder; an
+// unchanged copy goes once the editor has ended, a changed one is offered
+// for packing back and, since that cannot be done yet, stays where the
+// message says.
+TEST_F(ArchivePanel, EditKeyHandsTheEditorACopy) {
+    const std::string rec = (root_ / "edited").string();
+    const std::string editor = (root_ / "editor.sh").string();
+    struct Case {
+        const char *what, *change;
+        bool kept;
+    } cases[] = {
+        {"unchanged", "", false},
+        {"changed", "echo more >> \"$1\"\n", true},
+    };
+    ShowLeft();
+    Caret("t.zip");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftSide));
+    for (const Case &c : cases) {
+        std::filesystem::remove(rec);
+        qvtest::WriteFile(editor, "#!/bin/sh\ncat \"$1\" > '" + rec + ".part'\n" + c.change +
+                                      "mv '" + rec + ".part' '" + rec + "'\n");
+        ::chmod(editor.c_str(), 0755);
+        EditorProgram = editor;
+        dialogs_.asked.clear();
+        if (c.kept)
+            QueueDialogAnswer(IDYES); // pack it back?
+        Caret("top.txt");
+        Key(Qt::Key_F4);
+        ASSERT_EQ(TempCopies().size(), 1u) << c.what;
+        const std::string copy = TempCopyPath(*TempCopies().front());
+        EXPECT_EQ(copy.rfind(GetTempDirName(), 0), 0u) << copy;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(rec); }, 10000));
+        EXPECT_EQ(qvtest::ReadFile(rec), "top of the archive") << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 10000)) << c.what;
+        EXPECT_EQ(PathExists(copy), c.kept) << c.what;
+        if (c.kept) {
+            ASSERT_EQ(dialogs_.asked.size(), 1u);
+            EXPECT_NE(dialogs_.asked[0].text.find(copy), std::string::npos)
+                << dialogs_.asked[0].text;
+            EraseFile(copy, false);
+        }
+    }
 }
 
 } // namespace
