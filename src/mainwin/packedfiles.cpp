@@ -4,8 +4,8 @@
 #include "mainwin/editfiles.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainutil.h"
-#include "mainwin/paneldraw.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/paneldraw.h"
 
 #include "archive/archive.h"
 #include "archive/commands/archiveextract.h"

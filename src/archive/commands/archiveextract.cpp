@@ -56,8 +56,8 @@ void ReportRefused(const std::string &archive, const std::vector<std::string> &r
 }
 
 bool InternalType(int type) {
-    return (type == PACKER_ZIP || type == PACKER_ARJ || type == PACKER_LZH ||
-            type == PACKER_GZIP || type == PACKER_TAR) &&
+    return (type == PACKER_ZIP || type == PACKER_ARJ || type == PACKER_LZH || type == PACKER_GZIP ||
+            type == PACKER_TAR) &&
            ArchiveSupportedMethods(type) != 0;
 }
 
@@ -166,7 +166,8 @@ std::string ExtractToTemp(const std::string &archive, const std::string &innerPa
         return {};
     }
     uint32_t flags = 0;
-    const int result = UnpackEntryReport(archive, e, work + folder, false, 0, flags, owner, 0, false);
+    const int result =
+        UnpackEntryReport(archive, e, work + folder, false, 0, flags, owner, 0, false);
     if (encrypted)
         SetZipPassword(nullptr);
     if (result != 0 || !PathExists(target)) {

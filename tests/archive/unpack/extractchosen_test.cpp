@@ -3,10 +3,10 @@
 // archive rewritten after it was listed, names that try to leave the target
 // folder, and the temporary copy of one entry.
 #include "archive/archivetestutil.h"
-#include "foldertree.h"
 #include "archive/arjlzhbind.h"
 #include "archive/commands/archiveextract.h"
 #include "archive/tempdirs.h"
+#include "foldertree.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
