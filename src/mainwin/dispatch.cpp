@@ -4,6 +4,7 @@
 #include "mainwin/dispatch.h"
 
 #include "mainwin/mainwin.h"
+#include "mainwin/packedfiles.h"
 
 #include "archive/commands/syncarchive.h"
 #include "archive/ui/packcmd.h"
@@ -772,7 +773,7 @@ void TQORVANMAIN::OpenCaretEntry(int side, bool directoriesOnly) {
         if (directoriesOnly)
             return;
         if (IsArchivePanel(side))
-            NotImplemented();
+            OpenPackedEntry(*this, side);
         else
             OpenFileEntry(side, e, false);
         return;

@@ -4,6 +4,7 @@
 #include "mainwin/launch.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/packedfiles.h"
 #include "panel/panel.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
@@ -179,8 +180,12 @@ void EditFile(TQORVANMAIN &w) {
         EditNewFile(w, side);
         return;
     }
-    if (IsArchivePanel(side) || IsConnectionPanel(side)) {
-        // Files that must be unpacked or fetched first are not served yet.
+    if (IsArchivePanel(side)) {
+        EditPackedFile(w, side);
+        return;
+    }
+    if (IsConnectionPanel(side)) {
+        // Files that must be fetched first are not served yet.
         ShowNotImplemented(w.Handle());
         return;
     }

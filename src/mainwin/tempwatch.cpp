@@ -3,6 +3,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "archive/commands/archivecommands.h"
 #include "archive/tempcopies.h"
 #include "archive/tempdirs.h"
 #include "mainwin/paneldraw.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr unsigned kWatchTimer = 1;
-constexpr int kTextRepackUnavailable = 9200;
 
 // Set while a tick runs: the questions of a tick run their own event loop,
 // in which the timer fires again; that tick leaves the list alone.
@@ -100,12 +100,8 @@ bool CheckChangedTempFile(TQORVANMAIN &w, tdeleteitem &e) {
     }
     if (!Ask(w, FormatTextV(TextById(170), e.Name.c_str(), e.Origin.c_str())))
         return true;
-    // Packing back needs the archive's packer, which is not built yet: the
-    // changed copy stays where it is and the user is told where.
-    MessageBox(w.Handle(),
-               FormatTextV(TextById(kTextRepackUnavailable), e.Origin.c_str(), path.c_str()),
-               "Quorvane", MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    // A copy that could not go back stays where it is.
+    return RepackTempCopy(path, e.Origin, w.Handle());
 }
 
 void CleanupTempCopies(TQORVANMAIN &w) {

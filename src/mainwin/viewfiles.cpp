@@ -3,6 +3,7 @@
 
 #include "mainwin/editfiles.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/packedfiles.h"
 
 #include "panel/panel.h"
 #include "panel/selection.h"
@@ -28,8 +29,12 @@ void ViewFiles(TQORVANMAIN &w) {
     const int type = ViewerType;
     const bool internal = ((type == 0 || type == 1) != alt) || (type == 2 && shift);
     const int side = SourceSide;
-    // Files that must be unpacked or fetched first are not served yet.
-    if (IsArchivePanel(side) || IsConnectionPanel(side)) {
+    if (IsArchivePanel(side)) {
+        ViewPackedFile(w, side, internal);
+        return;
+    }
+    // Files that must be fetched first are not served yet.
+    if (IsConnectionPanel(side)) {
         ShowNotImplemented(w.Handle());
         return;
     }

@@ -65,6 +65,13 @@ struct PanelState {
     // hash of the archive file it was read from (-1 = none).
     std::unique_ptr<tfilecollection> archiveCache;
     int32_t archiveHash = -1;
+    // The archive file the cache was read from: any change of its device,
+    // inode, size or nanosecond time reads the listing again.
+    struct ArchiveIdentity {
+        uint64_t dev = 0, ino = 0, size = 0;
+        int64_t timeNs = 0;
+        bool operator==(const ArchiveIdentity &) const = default;
+    } archiveIdentity;
 
     int resultListMark = 0; // 1 Find Files results, 2 duplicate list
     int savedViewMode = 0;

@@ -2,6 +2,7 @@
 #include "panel/panelread.h"
 
 #include "archive/archive.h"
+#include "archive/listingname.h"
 #include "panel/panel.h"
 #include "panel/panelconnections.h"
 #include "panel/panelhost.h"
@@ -637,12 +638,22 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
     int prefix = int(archive.size());
     const std::string shownPath = ArchivePanelPath({archive, innerDir});
 
-    if (uint32_t(viewHash) == p.storedChecksum && p.archiveCache && p.archiveHash == archiveHash) {
+    PanelState::ArchiveIdentity identity;
+    {
+        std::string linux;
+        FsStat st;
+        if (FsStatProgramPath(archive, linux, st))
+            identity = {uint64_t(st.dev), uint64_t(st.ino), uint64_t(st.size), st.mtimeNs};
+    }
+    const bool sameFile = p.archiveIdentity == identity && identity.ino != 0;
+
+    if (uint32_t(viewHash) == p.storedChecksum && p.archiveCache && p.archiveHash == archiveHash &&
+        sameFile) {
         SetPanelPath(side, shownPath, true);
         return;
     }
 
-    if (!p.archiveCache || p.archiveHash != archiveHash || p.archiveHash == -1) {
+    if (!p.archiveCache || p.archiveHash != archiveHash || p.archiveHash == -1 || !sameFile) {
         auto cache =
             std::make_unique<tfilecollection>(50, 100, SortUnsorted, false, SortDirsByName, prefix);
         cache->Duplicates = true;
@@ -651,20 +662,8 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
         int rc = OpenArchiveListing(archive, listing, st);
         const uint32_t methods = ArchiveSupportedMethods(st.type);
         while (rc == LISTING_ENTRY) {
-            std::string name = st.name;
-            bool isDir = !name.empty() && name.back() == '\\';
-            if (isDir)
-                name.pop_back();
-            for (;;) {
-                if (name.rfind(".\\", 0) == 0)
-                    name.erase(0, 2);
-                else if (name.rfind("..\\", 0) == 0)
-                    name.erase(0, 3);
-                else if (name.rfind("\\", 0) == 0)
-                    name.erase(0, 1);
-                else
-                    break;
-            }
+            bool isDir = false;
+            const std::string name = ListedEntryName(st.name, isDir);
             uint8_t flags = 0;
             if (methods & (1u << (unsigned(st.method) % 32)))
                 flags |= 0x01;
@@ -689,6 +688,7 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
         if (rc != LISTING_END) {
             p.archiveCache.reset();
             p.archiveHash = -1;
+            p.archiveIdentity = {};
             ReadPanelDirectory(ArchiveFolder({archive, {}}), p.mask, side, keepPos);
             Host().Beep(0x30);
             MessageBox(0, TextById(165) + archive + "!", "Quorvane", 0x30);
@@ -696,6 +696,7 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
         }
         p.archiveCache = std::move(cache);
         p.archiveHash = archiveHash;
+        p.archiveIdentity = identity;
     }
 
     Filter filter(mask);

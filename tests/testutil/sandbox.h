@@ -185,9 +185,10 @@ inline int RunAsNobody(const std::function<int()> &body) {
 }
 
 // Every regular file below `dir` with its content, by path relative to it
-// ("sub/name"); folder links are not entered.
+// ("sub/name"); with `withDirs` also every folder ("sub/", empty content).
+// Folder links are not entered.
 inline void CollectFiles(const std::string &dir, const std::string &rel,
-                         std::map<std::string, std::string> &out) {
+                         std::map<std::string, std::string> &out, bool withDirs = false) {
     DIR *d = ::opendir(dir.c_str());
     if (d == nullptr)
         return;
@@ -199,16 +200,20 @@ inline void CollectFiles(const std::string &dir, const std::string &rel,
         const std::string path = dir + "/" + n;
         if (::lstat(path.c_str(), &st) != 0)
             continue;
-        if (S_ISDIR(st.st_mode))
-            CollectFiles(path, rel + n + "/", out);
-        else
+        if (S_ISDIR(st.st_mode)) {
+            if (withDirs)
+                out[rel + n + "/"] = "";
+            CollectFiles(path, rel + n + "/", out, withDirs);
+        } else {
             out[rel + n] = ReadFile(path);
+        }
     }
     ::closedir(d);
 }
-inline std::map<std::string, std::string> FilesBelow(const std::string &dir) {
+inline std::map<std::string, std::string> FilesBelow(const std::string &dir,
+                                                     bool withDirs = false) {
     std::map<std::string, std::string> out;
-    CollectFiles(dir, "", out);
+    CollectFiles(dir, "", out, withDirs);
     return out;
 }
 

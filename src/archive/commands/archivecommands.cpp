@@ -1,19 +1,93 @@
-// The archive commands as far as they exist: each tells the user it is not
-// available.
+// The archive commands of the panels (see archivecommands.h). Unpacking the
+// selection of an archive panel into a folder runs here; copying into an
+// archive and packing still tell the user they are not available, so
+// nothing reports a success it did not have.
 #include "archive/commands/archivecommands.h"
 
+#include "archive/commands/archiveextract.h"
+#include "fileops/confirm.h"
+#include "fileops/opshelpers.h"
+#include "panel/panel.h"
+#include "panel/selection.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/settings.h"
+#include "shared/filesys.h"
+#include "shared/progpath.h"
+#include "shared/settingfiles.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
 
 namespace {
+
+constexpr int kTextUnpackSelected = 98;
+constexpr int kTextUnpackFiles = 104;
+constexpr int kTextRepackUnavailable = 9200;
+
+const SwitchSetting kExtractPaths{MainKey("Packer", "ExtractPathInZIP"), true};
+const SwitchSetting kUnzipOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
 
 void NotAvailable(HWND owner) {
     MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The typed target in the program's form; a relative one (also an empty one
+// or one beginning with "..") lies below the folder that holds the archive.
+std::string ResolveTarget(std::string typed, int side) {
+    TrimTrailingBlanks(typed);
+    InputPathToProgram(typed);
+    if (!HasDriveOrUnc(typed))
+        typed = JoinPath(GetPanelPath(side), typed);
+    return FsAbsolutePath(typed);
+}
+
+std::vector<ArchiveChoice> ChoicesOf(tfilecollection *selection) {
+    std::vector<ArchiveChoice> choices;
+    for (int i = 0; selection != nullptr && i < selection->Count(); ++i) {
+        const tfileitem *item = selection->At(i);
+        choices.push_back({item->GetNameText(), item->IsDirectory()});
+    }
+    return choices;
+}
+
 } // namespace
 
-void ExtractSelectedFiles(const std::string &, HWND owner) {
-    NotAvailable(owner);
+void ExtractSelectedFiles(const std::string &targetDir, HWND owner) {
+    const int side = SourceSide;
+    if (!IsArchivePanel(side))
+        return;
+    const ArchivePath shown = PanelArchivePath(side);
+    const int count = SelectOrCaretItem(owner, side, Panels[side].collection.get());
+    if (count < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    std::string target = targetDir;
+    if (!target.empty() && IsAsciiDigit(target[0]))
+        target = GetPanelPath(side); // a connection is no place to unpack to
+
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = TextById(kTextUnpackFiles);
+    req.text = FormatTextArgs(TextById(kTextUnpackSelected), count);
+    req.input = target;
+    req.formName = "UnzipDialog";
+    if (AskDialog(req) != IDOK) {
+        UndoCaretSelection(owner, side);
+        return;
+    }
+    target = ResolveTarget(req.input, side);
+
+    uint32_t flags = 0;
+    ReadConfirmations(flags);
+    if (kUnzipOverwrite.Read())
+        flags |= CF_OVERWRITE_ALL;
+    const int result = ExtractChosenEntries(shown.archive, shown.inner, ChoicesOf(selection.get()),
+                                            target, kExtractPaths.Read(), flags, owner);
+    if (result == 1)
+        NotAvailable(owner); // the external packers' run
+    UndoCaretSelection(owner, side);
+    PostMessage(owner, UM_REFRESH, unsigned(RefreshBitOfSide[0] | RefreshBitOfSide[1]), 0);
 }
 
 void CopyFromArchive(const std::string &, HWND owner, bool) {
@@ -26,4 +100,13 @@ void CopyToArchive(int, const std::string &, HWND owner, int) {
 
 void PackFiles(bool, int) {
     NotAvailable(0);
+}
+
+bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner) {
+    ArchivePath place;
+    if (!ParseArchivePath(origin, place))
+        place.archive = origin;
+    MessageBox(owner, FormatTextArgs(TextById(kTextRepackUnavailable), place.archive, copyPath),
+               "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }

@@ -22,3 +22,11 @@ void CopyToArchive(int kind, const std::string &targetArchivePath, HWND owner, i
 // The pack command for the source panel's selection; `flag` tells whether
 // Ctrl or Shift was held.
 void PackFiles(bool flag, int reserved);
+
+// Packs the changed temporary copy `copyPath` back into the archive it came
+// from (`origin`: the archive file, or "archive/inner folder" for an entry
+// in a folder of the archive). True when the archive holds the new content.
+// Until the internal ZIP operations are bound here it tells the user that
+// the copy cannot go back and where it stays, and answers false: the copy
+// is then kept.
+bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner);

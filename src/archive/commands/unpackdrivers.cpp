@@ -337,6 +337,19 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
     return ReportEntryFailure(result, archive, entry, target, testing, owner);
 }
 
+bool AskZipPassword(HWND owner) {
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = TextById(kTextPasswordCaption);
+    req.text = TextById(kTextPasswordPrompt);
+    req.formName = "Password";
+    if (AskDialog(req) != IDOK)
+        return false;
+    SetZipPassword(&req.input);
+    return true;
+}
+
 int UnpackEntriesInternally(const std::string &archive, const std::vector<ArchiveEntry> &entries,
                             const std::string &targetDir, bool keepPaths, size_t prefixLength,
                             uint32_t &flags, HWND owner, bool showProgress, bool renameAllowed) {
@@ -415,17 +428,8 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
                    MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }
-    if (encrypted) {
-        DialogRequest req;
-        req.kind = DialogKind::Input;
-        req.owner = owner;
-        req.caption = TextById(kTextPasswordCaption);
-        req.text = TextById(kTextPasswordPrompt);
-        req.formName = "Password";
-        if (AskDialog(req) != IDOK)
-            return 2;
-        SetZipPassword(&req.input);
-    }
+    if (encrypted && !AskZipPassword(owner))
+        return 2;
     const int result = UnpackEntriesInternally(archive, entries, targetDir, keepPaths, 0, flags,
                                                owner, showProgress, true);
     return result != 0 ? 2 : 0;

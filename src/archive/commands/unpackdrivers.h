@@ -38,6 +38,10 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
                       const std::string &targetDir, bool keepPaths, size_t prefixLength,
                       uint32_t &flags, HWND owner, HWND progress, bool renameAllowed);
 
+// Asks for the password of encrypted ZIP entries and hands it to the ZIP
+// unpacker; false when the user cancelled.
+bool AskZipPassword(HWND owner);
+
 // Unpacks (or with `targetDir` empty tests) `entries` of `archive` in their
 // order, with a progress window when `showProgress`. 0 done, 2 stopped by
 // the user or an error the user confirmed, -1 a refused call.
