@@ -139,8 +139,10 @@ void MakeDirectoryCommand(TQORVANMAIN &w) {
 
 void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
     const int src = SourceSide;
-    if (IsArchivePanel(src) || IsConnectionPanel(src)) {
-        // Removing from an archive or on a connection belongs to their engines.
+    if (IsArchivePanel(src)) {
+        DeleteFromArchiveCommand(w.Handle());
+    } else if (IsConnectionPanel(src)) {
+        // Removing on a connection belongs to its engine.
         NotImplemented(w);
     } else {
         InstallCopyEngineHooks();
@@ -267,6 +269,5 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         return;
     }
     // Into the archive the target panel shows.
-    CopyToArchive(kind, WithArchiveSeparator(tgt, GetPanelFullPath(tgt)), me,
-                  Panels[src].visibleRows);
+    PackIntoArchiveCommand(me, kind != KindCopy, WithArchiveSeparator(tgt, GetPanelFullPath(tgt)));
 }

@@ -4,6 +4,7 @@
 #include "mainwin/mainwin.h"
 
 #include "archive/commands/archivecommands.h"
+#include "archive/ui/packcmd.h"
 #include "fileops/copymove.h"
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
@@ -192,11 +193,11 @@ void CopyDraggedTo(TQORVANMAIN &w, int src, int targetSide, const std::string &f
         return;
     }
     if (archiveFile) {
-        CopyToArchive(mode, folder + "/", me, Panels[src].visibleRows);
+        PackIntoArchiveCommand(me, mode != KindCopy, folder + "/");
         return;
     }
     if (targetSide >= 0 && IsArchivePanel(targetSide)) {
-        CopyToArchive(mode, WithArchiveSeparator(targetSide, folder), me, Panels[src].visibleRows);
+        PackIntoArchiveCommand(me, mode != KindCopy, WithArchiveSeparator(targetSide, folder));
         return;
     }
     const int other = targetSide >= 0 ? targetSide : 1 - src;

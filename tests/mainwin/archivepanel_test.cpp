@@ -8,6 +8,7 @@
 #include "archive/builtinreaders.h"
 #include "archive/tempcopies.h"
 #include "archive/tempdirs.h"
+#include "archive/ui/packdlg.h"
 #include "panel/panelread.h"
 #include "shared/filesys.h"
 #include "testutil/sandbox.h"
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -141,14 +143,13 @@ TEST_F(ArchivePanel, ARewrittenArchiveIsListedAgain) {
 
 // F4 on a packed file: the editor gets a copy in the work folder; an
 // unchanged copy goes once the editor has ended, a changed one is offered
-// for packing back and, since that cannot be done yet, stays where the
-// message says.
+// for packing back and, agreed, replaces its entry in the archive.
 TEST_F(ArchivePanel, EditKeyHandsTheEditorACopy) {
     const std::string rec = (root_ / "edited").string();
     const std::string editor = (root_ / "editor.sh").string();
     struct Case {
         const char *what, *change;
-        bool kept;
+        bool changed;
     } cases[] = {
         {"unchanged", "", false},
         {"changed", "echo more >> \"$1\"\n", true},
@@ -164,7 +165,7 @@ TEST_F(ArchivePanel, EditKeyHandsTheEditorACopy) {
         ::chmod(editor.c_str(), 0755);
         EditorProgram = editor;
         dialogs_.asked.clear();
-        if (c.kept)
+        if (c.changed)
             QueueDialogAnswer(IDYES); // pack it back?
         Caret("top.txt");
         Key(Qt::Key_F4);
@@ -174,14 +175,63 @@ TEST_F(ArchivePanel, EditKeyHandsTheEditorACopy) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(rec); }, 10000));
         EXPECT_EQ(qvtest::ReadFile(rec), "top of the archive") << c.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 10000)) << c.what;
-        EXPECT_EQ(PathExists(copy), c.kept) << c.what;
-        if (c.kept) {
-            ASSERT_EQ(dialogs_.asked.size(), 1u);
-            EXPECT_NE(dialogs_.asked[0].text.find(copy), std::string::npos)
-                << dialogs_.asked[0].text;
-            EraseFile(copy, false);
-        }
+        EXPECT_FALSE(PathExists(copy)) << c.what;
+        const std::string zip = (leftDir_ / "t.zip").string();
+        int status = 0;
+        qvtest::Shell("unzip -tq '" + zip + "'", &status);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' top.txt"),
+                  c.changed ? "top of the archivemore" : "top of the archive")
+            << c.what;
+        EXPECT_TRUE(dialogs_.asked.empty()) << c.what; // no error box
     }
+}
+
+// F5 from a folder onto the archive the other panel shows opens the pack
+// dialog for that archive; Enter packs the file in.
+TEST_F(ArchivePanel, CopyKeyFromAFolderPacksIntoTheArchive) {
+    std::ofstream(rightDir_ / "new file.txt") << "a new file";
+    TQORVANMAIN &w = ShowLeft();
+    Caret("t.zip");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftSide));
+    w.P[RightSide].list->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(SourceSide, RightSide);
+    SetPanelCaret(RightSide, IndexOf(RightSide, "new file.txt"));
+    std::string proposed;
+    EveryPass([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TDLGZIP *>(top); f && f->isVisible()) {
+                proposed = f->ZipText->text().toStdString();
+                QTest::keyClick(f->ZipText, Qt::Key_Return);
+                return true;
+            }
+        return false;
+    });
+    Key(Qt::Key_F5);
+    const std::string zip = (leftDir_ / "t.zip").string();
+    EXPECT_EQ(proposed, "zip:" + leftProg_ + "\\t.zip");
+    EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' 'new file.txt'"), "a new file");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return IndexOf(LeftSide, "new file.txt") < GetPanelItemCount(LeftSide); }, 5000));
+}
+
+// F8 in the archive removes the caret entry after its question.
+TEST_F(ArchivePanel, DeleteKeyRemovesTheEntryFromTheArchive) {
+    ShowLeft();
+    Caret("t.zip");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftSide));
+    Caret("top.txt");
+    QueueDialogAnswer(IDYES); // remove the selected file from the archive?
+    Key(Qt::Key_F8);
+    const std::string zip = (leftDir_ / "t.zip").string();
+    int status = 0;
+    qvtest::Shell("unzip -tq '" + zip + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | grep -c '^top.txt$'"), "0");
+    EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' docs/readme.txt"), "read me");
 }
 
 } // namespace

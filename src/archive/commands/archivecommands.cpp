@@ -4,7 +4,9 @@
 // nothing reports a success it did not have.
 #include "archive/commands/archivecommands.h"
 
+#include "archive/archive.h"
 #include "archive/commands/archiveextract.h"
+#include "archive/commands/internalzip.h"
 #include "fileops/confirm.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
@@ -18,14 +20,14 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+SwitchSetting UnpackPathNames{MainKey("Packer", "ExtractPathInZIP"), true};
+SwitchSetting UnpackOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
+
 namespace {
 
 constexpr int kTextUnpackSelected = 98;
 constexpr int kTextUnpackFiles = 104;
 constexpr int kTextRepackUnavailable = 9200;
-
-const SwitchSetting kExtractPaths{MainKey("Packer", "ExtractPathInZIP"), true};
-const SwitchSetting kUnzipOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
 
 void NotAvailable(HWND owner) {
     MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
@@ -80,10 +82,10 @@ void ExtractSelectedFiles(const std::string &targetDir, HWND owner) {
 
     uint32_t flags = 0;
     ReadConfirmations(flags);
-    if (kUnzipOverwrite.Read())
+    if (UnpackOverwrite.Read())
         flags |= CF_OVERWRITE_ALL;
     const int result = ExtractChosenEntries(shown.archive, shown.inner, ChoicesOf(selection.get()),
-                                            target, kExtractPaths.Read(), flags, owner);
+                                            target, UnpackPathNames.Read(), flags, owner);
     if (result == 1)
         NotAvailable(owner); // the external packers' run
     UndoCaretSelection(owner, side);
@@ -94,18 +96,24 @@ void CopyFromArchive(const std::string &, HWND owner, bool) {
     NotAvailable(owner);
 }
 
-void CopyToArchive(int, const std::string &, HWND owner, int) {
-    NotAvailable(owner);
-}
-
-void PackFiles(bool, int) {
-    NotAvailable(0);
-}
-
 bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner) {
     ArchivePath place;
     if (!ParseArchivePath(origin, place))
         place.archive = origin;
+    if (GetArchiveType(place.archive) == PACKER_ZIP) {
+        // The copy replaces its entry; the program's own writer keeps the
+        // old archive until the new one is complete.
+        const size_t cut = copyPath.rfind('\\');
+        std::string entry = place.inner;
+        while (!entry.empty() && entry.back() == '\\')
+            entry.pop_back();
+        if (!entry.empty())
+            entry += '\\';
+        entry += cut == std::string::npos ? copyPath : copyPath.substr(cut + 1);
+        return RunInternalZip(IZ_ADD, copyPath.substr(0, cut == std::string::npos ? 0 : cut),
+                              place.archive, std::string(), true, false, owner, nullptr, entry,
+                              copyPath, false, 0, false, false, true, std::string()) == 0;
+    }
     MessageBox(owner, FormatTextArgs(TextById(kTextRepackUnavailable), place.archive, copyPath),
                "Quorvane", MB_OK | MB_ICONEXCLAMATION);
     return false;

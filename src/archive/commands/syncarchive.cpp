@@ -1,13 +1,19 @@
 #include "archive/commands/syncarchive.h"
 
 #include "archive/archive.h"
+#include "archive/commands/internalzip.h"
 #include "archive/commands/unpackdrivers.h"
+#include "fileops/confirm.h"
 #include "fileops/sync.h"
+#include "shared/fileitem.h"
+#include "shared/filesys.h"
 #include "shared/texts.h"
 
 #include <unordered_map>
 
 namespace {
+
+constexpr int kTextChangedSinceCompared = 9760;
 
 bool StillAsListed(const ArchiveEntry &entry, const SyncZipFile &file) {
     const uint32_t stamp = (uint32_t(entry.dosDate) << 16) | entry.dosTime;
@@ -32,9 +38,61 @@ int UnpackListed(HWND owner, const std::string &archive, const std::vector<SyncZ
                : 2;
 }
 
+std::string WithoutTrailingSeparator(std::string path) {
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+bool AddFiles(HWND owner, HWND, const std::string &archive, const std::string &inner,
+              const std::string &sourceDir, const std::vector<std::string> &names,
+              uint32_t &flags) {
+    tfilecollection entries(50, 100, SortUnsorted, false, true, 0);
+    for (const std::string &name : names) {
+        TFindEntry e;
+        FindFirstEntry(sourceDir + "\\" + name, 0x27, e);
+        const bool found = FsError == 0;
+        FindCloseEntry(e);
+        if (found)
+            entries.Insert(new tfileitem(name, "", e.SizeLow(), e.SizeHigh(), e.Time,
+                                         entries.Count(), e.Attr, 0, 0));
+    }
+    if (entries.Count() == 0)
+        return true;
+    return RunInternalZip(IZ_ADD, sourceDir, archive, WithoutTrailingSeparator(inner), true, false,
+                          owner, &entries, std::string(), std::string(), false, 0, false, false,
+                          (flags & CF_OVERWRITE_ALL) != 0, std::string()) == 0;
+}
+
+bool RemoveFiles(HWND owner, const std::string &archive, const std::vector<SyncZipFile> &files,
+                 std::vector<std::pair<std::string, std::string>> &leftOut) {
+    const auto now = ArchiveEntriesByName(archive);
+    tfilecollection entries(50, 100, SortUnsorted, false, true, 0);
+    for (const SyncZipFile &file : files) {
+        auto found = now.find(file.name);
+        if (found == now.end() || !StillAsListed(found->second, file) ||
+            found->second.headerOffset > 0xFFFFFFFFu) {
+            leftOut.emplace_back(archive + "\\" + file.name, TextById(kTextChangedSinceCompared));
+            continue;
+        }
+        const ArchiveEntry &entry = found->second;
+        entries.Insert(
+            new tfileitem(entry.name, "", uint32_t(entry.size), uint32_t(entry.size >> 32),
+                          (uint32_t(entry.dosDate) << 16) | entry.dosTime,
+                          int32_t(uint32_t(entry.headerOffset)), entry.attributes, 0, 0));
+    }
+    if (entries.Count() == 0)
+        return true;
+    return RunInternalZip(IZ_DELETE, std::string(), archive, std::string(), true, false, owner,
+                          &entries, std::string(), std::string(), false, 0, false, false, false,
+                          std::string()) == 0;
+}
+
 } // namespace
 
 void InstallSyncArchiveHooks() {
     SyncArchiveHooks &hooks = SyncArchiveHooksRef();
     hooks.unpack = UnpackListed;
+    hooks.add = AddFiles;
+    hooks.remove = RemoveFiles;
 }

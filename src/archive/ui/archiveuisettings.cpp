@@ -6,8 +6,6 @@
 IntSetting LastUsedPacker{MainKey("Packer", "LastUsedPacker"), 1};
 SwitchSetting PackPathNames{MainKey("Packer", "ZIPDirectoryOfFile"), true};
 SwitchSetting PackRecurse{MainKey("Packer", "ZIPRecurseSubdirs"), true};
-SwitchSetting UnpackPathNames{MainKey("Packer", "ExtractPathInZIP"), true};
-SwitchSetting UnpackOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
 
 void WriteSwitchIfChanged(const SwitchSetting &setting, bool before, bool now) {
     if (before != now)

@@ -1,6 +1,7 @@
 // The pack command (see packcmd.h).
 #include "archive/ui/packcmd.h"
 
+#include "archive/archive.h"
 #include "archive/commands/internalzip.h"
 #include "archive/commands/packerlines.h"
 #include "archive/ui/archiveuisettings.h"
@@ -11,13 +12,25 @@
 #include "platform/core/drives.h"
 #include "shared/archiveentry.h"
 #include "shared/progpath.h"
+#include "shared/strutil.h"
 #include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
 namespace {
 
+constexpr int kTextRemoveOne = 9;
+constexpr int kTextRemoveMany = 10;
+constexpr int kTextAddToArchive = 100;
+constexpr int kTextMoveToArchive = 102;
 constexpr int kTextPackCaption = 105;
 constexpr int kTextNotForPackedFiles = 160;
+constexpr int kTextNoSubfolder = 181;
+constexpr int kTextNotSupported = 1348;
+
+bool IsPackableType(int type) {
+    return type == PACKER_ZIP || type == PACKER_ARJ || type == PACKER_LZH || type == PACKER_RAR ||
+           type == PACKER_UC2 || type == PACKER_ACE;
+}
 
 int UsablePacker(int type) {
     switch (type) {
@@ -175,5 +188,92 @@ void PackFilesCommand(HWND owner, bool move, bool noTarget) {
         PackSelection(owner, GetPanelPath(side), opts);
     }
     opts.password.Wipe();
+    UndoCaretSelection(owner, side);
+}
+
+void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePath) {
+    const int side = SourceSide;
+    tfilecollection *list = Panels[side].collection.get();
+    std::string target = archivePath;
+    while (!target.empty() && target.back() == '\\')
+        target.pop_back();
+    const size_t slash = target.find('/');
+    const std::string archive = target.substr(0, slash);
+    const int type = GetArchiveType(archive);
+    if (!IsPackableType(type)) {
+        MessageBox(owner, TextById(kTextNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (slash != std::string::npos && slash + 1 < target.size() && type != PACKER_ZIP &&
+        type != PACKER_UC2) {
+        OpBeep(MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(kTextNoSubfolder), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const int count = SelectOrCaretItem(owner, side, list);
+    if (count < 0)
+        return;
+    PackOptions opts;
+    opts.mode = move ? 3 : 1;
+    opts.packerType = -type; // only the archive's own type
+    const bool pathsBefore = PackPathNames.Read(), recurseBefore = PackRecurse.Read();
+    opts.keepPaths = pathsBefore;
+    opts.recurse = recurseBefore;
+    opts.name = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
+    const std::string title =
+        FormatTextArgs(TextById(move ? kTextMoveToArchive : kTextAddToArchive), count);
+    if (ShowPackDialog(owner, title, count, opts) == 1) {
+        WriteSwitchIfChanged(PackPathNames, pathsBefore, opts.keepPaths);
+        WriteSwitchIfChanged(PackRecurse, recurseBefore, opts.recurse);
+        PackSelection(owner, GetPanelPath(side), opts);
+    }
+    opts.password.Wipe();
+    UndoCaretSelection(owner, side);
+}
+
+void DeleteFromArchiveCommand(HWND owner) {
+    const int side = SourceSide;
+    const ArchivePath place = PanelArchivePath(side);
+    const int type = GetArchiveType(place.archive);
+    if (!IsPackableType(type)) {
+        MessageBox(owner, TextById(kTextNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+        return;
+    }
+    tfilecollection *list = Panels[side].collection.get();
+    const int count = SelectOrCaretItem(owner, side, list);
+    if (count < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (selection && selection->Count() > 0) {
+        const std::string question =
+            selection->Count() == 1
+                ? FormatTextArgs(TextById(kTextRemoveOne), selection->At(0)->GetName())
+                : FormatTextArgs(TextById(kTextRemoveMany), selection->Count());
+        if (MessageBox(owner, question, kProductCaption, MB_YESNOCANCEL | MB_ICONQUESTION) ==
+            IDYES) {
+            if (type == PACKER_ZIP) {
+                RunInternalZip(IZ_DELETE, std::string(), place.archive, place.inner, true, true,
+                               owner, selection.get(), std::string(), std::string(), false, 0,
+                               false, true, false, std::string());
+            } else {
+                PackerJob job;
+                job.packerType = type;
+                job.action = PackerAction::Delete;
+                if (ProgramToLinux(place.archive, job.archive)) {
+                    for (int i = 0; i < selection->Count(); ++i) {
+                        std::string name = place.inner;
+                        if (!name.empty() && name.back() != '\\')
+                            name += '\\';
+                        name += selection->At(i)->GetName();
+                        if (selection->At(i)->IsDirectory())
+                            name += '\\';
+                        job.names.push_back(name);
+                    }
+                    RunPackerJob(job, owner, 0);
+                }
+                PostMessage(owner, UM_REFRESH, 3, 0);
+            }
+        }
+    }
     UndoCaretSelection(owner, side);
 }

@@ -12,9 +12,17 @@
 // (Ctrl held) proposes the archive without the other panel's folder.
 void PackFilesCommand(HWND owner, bool move, bool noTarget);
 
+// F5 (or F6, `move`) from a directory panel onto the archive the other
+// panel shows: `archivePath` is the archive file, and after a "/" the
+// folder inside it. The pack dialog offers only that archive's type.
+void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePath);
+// F8 in an archive panel: the selected entries deleted from the archive
+// after one question.
+void DeleteFromArchiveCommand(HWND owner);
 // Packs (or, with packerType 0, copies or moves) the source panel's
 // selection as `opts` says; the source folder is the panel's. True when
-// done. Not built yet: answers "Function not implemented!".
+// done. Copying to a name without a packer prefix answers "Function not
+// implemented!".
 bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts);
 
 // The archive name proposed for `count` entries and a packer type: the one

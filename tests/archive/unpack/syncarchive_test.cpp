@@ -143,6 +143,31 @@ TEST_F(SyncArchiveTest, AnEntryChangedAfterTheComparisonIsNotUnpacked) {
     EXPECT_NE(::access((root_ + "/d/e.txt").c_str(), F_OK), 0);
 }
 
+TEST_F(SyncArchiveTest, AFolderSynchronisedIntoTheZipGivesAnArchiveUnzipAccepts) {
+    MakeSides();
+    CompareOptions options;
+    options.asymmetric = true; // e.txt, only in the archive, is to be deleted there
+    auto list = CompareTrees(Program("d"), Program("t.zip"), options);
+    SyncRequest request;
+    request.toLeft = false;
+    request.confirm = false;
+    SyncReport report = RunSynchronisation(*list, request);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_TRUE(report.leftOut.empty());
+    const std::string zip = root_ + "/t.zip";
+    int status = 0;
+    qvtest::Shell("unzip -tq '" + zip + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | grep -v '/$' | sort"),
+              "a.txt\nb.txt\nd.txt\nsub/c.txt");
+    EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma2");
+    EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' d.txt"), "only in the folder");
+    // Compared again, nothing is left to do.
+    list = CompareTrees(Program("d"), Program("t.zip"), {});
+    const SyncCounts counts = CountSyncActions(*list, {});
+    EXPECT_EQ(counts.toRight + counts.toLeft + counts.deletes, 0) << Rows(*list);
+}
+
 TEST_F(SyncArchiveTest, ZipToZipIsRefusedWithItsMessage) {
     MakeSides();
     Zip("u.zip", "d");
