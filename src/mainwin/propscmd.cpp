@@ -1,6 +1,9 @@
 // Properties of the caret entry (see propscmd.h).
 #include "mainwin/propscmd.h"
 
+#include "archive/archive.h"
+#include "archive/ui/packinfo.h"
+
 #include "mainwin/dirsizes.h"
 #include "mainwin/mainwin.h"
 #include "panel/panel.h"
@@ -17,6 +20,7 @@
 #include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
@@ -247,6 +251,31 @@ bool ShowPropertiesSheet(HWND owner, const std::string &linuxPath) {
     return true;
 }
 
+// The packed-file dialog for the caret entry of an archive panel, from the
+// archive as it is now.
+void ShowPackedEntryProperties(TQORVANMAIN &w, int side) {
+    const int caret = GetPanelCaret(side);
+    if (!IsValidItemIndex(caret, side))
+        return;
+    const ArchivePath place = PanelArchivePath(side);
+    std::string name = place.inner;
+    while (!name.empty() && name.back() == '\\')
+        name.pop_back();
+    if (!name.empty())
+        name += '\\';
+    name += Panels[side].collection->At(caret)->GetName();
+    const auto entries = ArchiveEntriesByName(place.archive);
+    auto found = entries.find(name);
+    if (found == entries.end())
+        found = entries.find(name + "\\");
+    if (found == entries.end()) {
+        QApplication::beep();
+        return;
+    }
+    ShowPackedFileInfo(w.Handle(), found->second);
+    w.P[side].list->setFocus();
+}
+
 void ShowItemPropertiesCommand(TQORVANMAIN &w) {
     const int side = SourceSide;
     if (IsArchivePanel(side) || IsConnectionPanel(side)) {
@@ -270,9 +299,12 @@ void ShowEntryPropertiesCommand(TQORVANMAIN &w) {
     const int side = SourceSide;
     if (GetPanelItemCount(side) == 0)
         return;
-    if (IsArchivePanel(side) || IsConnectionPanel(side)) {
-        // The packed-file dialog and the raw remote listing come with their
-        // own parts of the program.
+    if (IsArchivePanel(side)) {
+        ShowPackedEntryProperties(w, side);
+        return;
+    }
+    if (IsConnectionPanel(side)) {
+        // The raw remote listing comes with the connection drives.
         NotImplementedHere(w);
         return;
     }

@@ -9,6 +9,7 @@
 #include "archive/tempcopies.h"
 #include "archive/tempdirs.h"
 #include "archive/ui/packdlg.h"
+#include "archive/ui/packinfo.h"
 #include "panel/panelread.h"
 #include "shared/filesys.h"
 #include "testutil/sandbox.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -232,6 +234,29 @@ TEST_F(ArchivePanel, DeleteKeyRemovesTheEntryFromTheArchive) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | grep -c '^top.txt$'"), "0");
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' docs/readme.txt"), "read me");
+}
+
+// Alt+Enter on a packed file shows its entry as the archive holds it now.
+TEST_F(ArchivePanel, AltEnterShowsThePackedFile) {
+    ShowLeft();
+    Caret("t.zip");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftSide));
+    Caret("top.txt");
+    std::string name, size;
+    EveryPass([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TDLGPACKERINFO *>(top); f && f->isVisible()) {
+                name = f->packed_file->text().toStdString();
+                size = f->packed_orgsize->text().toStdString();
+                QTest::keyClick(f, Qt::Key_Escape);
+                return true;
+            }
+        return false;
+    });
+    Key(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_NE(name.find("top.txt"), std::string::npos) << name;
+    EXPECT_NE(size.find("18"), std::string::npos) << size; // "top of the archive"
 }
 
 } // namespace
