@@ -21,9 +21,11 @@ bool UnpackProgress::Report(int percent) {
     lastTick_ = GetTickCount();
     ProcessMessages();
     if (dialog_ != 0) {
-        int16_t value = int16_t(percent);
+        // The progress protocol passes a 32-bit value (percent in the low
+        // word); a cancelled window answers with the low word 0xFFFF.
+        int32_t value = int16_t(percent);
         SendMessage(dialog_, WM_COMMAND, controlId_, LPARAM(&value));
-        if (value == -1)
+        if ((value & 0xFFFF) == 0xFFFF)
             aborted_ = true;
     } else if (controlId_ == 27 && EscapePressed(0)) {
         aborted_ = true;

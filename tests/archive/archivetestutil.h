@@ -93,7 +93,10 @@ inline void MakeSourceTree(const std::string &root) {
     ASSERT_EQ(status, 0);
 }
 
-// Records the percentages an unpacker sends; answers -1 to `stopAt`.
+// Records the percentages an unpacker sends and answers "cancelled" to
+// `stopAt`, reading and writing the 32-bit value of the progress protocol
+// as the real progress window does (percent in the low word, 0xFFFF there
+// when cancelled).
 struct PercentWindow : MessageTarget {
     std::vector<int> seen;
     unsigned controlId = 0;
@@ -102,10 +105,11 @@ struct PercentWindow : MessageTarget {
         if (msg != WM_COMMAND)
             return 0;
         controlId = unsigned(wParam);
-        auto *value = reinterpret_cast<int16_t *>(lParam);
-        seen.push_back(*value);
-        if (*value == stopAt)
-            *value = -1;
+        auto *value = reinterpret_cast<int32_t *>(lParam);
+        const int percent = int16_t(*value & 0xFFFF);
+        seen.push_back(percent);
+        if (percent == stopAt)
+            *value = int32_t((uint32_t(*value) & 0xFFFF0000u) | 0xFFFFu);
         return 0;
     }
 };

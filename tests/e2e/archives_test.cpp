@@ -49,8 +49,9 @@ class ArchivesOnX : public XSessionTest {
             ASSERT_TRUE(Keys(main_, keys));
             WaitFor([&] { return (box = Titled(title)) != 0; }, std::chrono::seconds(5));
         }
-        ASSERT_NE(box, 0u) << "no box " << title.toStdString() << "; asked: "
-                           << ReadAll(root_ / "dialogs.log") << " windows: " << Windows();
+        ASSERT_NE(box, 0u) << "no box " << title.toStdString()
+                           << "; asked: " << ReadAll(root_ / "dialogs.log")
+                           << " windows: " << Windows();
         ASSERT_TRUE(Keys(box, {"Return"}));
     }
     void Start(const std::string &ini) {
@@ -121,7 +122,8 @@ TEST_F(ArchivesOnX, AltF5AndReturnPackTheCaretFileIntoAZipUnzipAccepts) {
     const std::string zip = (root_ / "right" / "report.zip").string();
     ASSERT_TRUE(WaitFor([&] {
         return Sh("unzip -tq '" + zip + "' >/dev/null 2>&1") == 0 && Titled("Pack files") == 0;
-    })) << ReadAll(root_ / "dialogs.log") << " windows: " << Windows();
+    })) << ReadAll(root_ / "dialogs.log")
+        << " windows: " << Windows();
     QProcess p;
     p.start("unzip", {"-p", QString::fromStdString(zip), "report.txt"});
     ASSERT_TRUE(p.waitForFinished(10000));
