@@ -110,8 +110,9 @@ TEST_F(ArchivesOnX, Cp866NamesShowAsCyrillicWithTheCodePageSet) {
     ASSERT_NO_FATAL_FAILURE(Start("[Packer]\r\nZipCodePage=866\r\n"));
     ASSERT_NO_FATAL_FAILURE(EnterAndCopy());
     const fs::path out = root_ / "right" / "\u043f\u0440\u0438\u0432\u0435\u0442.txt";
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(out) == "cyrillic content"; }))
-        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadAll(out) == "cyrillic content" && Titled("Unpack files") == 0;
+    })) << ReadAll(root_ / "dialogs.log");
     Quit();
 }
 
