@@ -70,9 +70,17 @@ class ArchivesOnX : public XSessionTest {
         ASSERT_TRUE(Keys(main_, {"Down"}));
         ASSERT_NO_FATAL_FAILURE(ConfirmBox("Unpack files", {"F5"}));
     }
+    // Closes the main window as its close button does. A close that reaches
+    // the window while it is still disabled by a box that is just going is
+    // not taken, so it is sent again, as a user would click again.
     void Quit() {
-        CloseWindow(main_);
-        ASSERT_TRUE(program_->waitForFinished(20000));
+        bool ended = false;
+        for (int i = 0; i < 3 && !ended; ++i) {
+            CloseWindow(main_);
+            ended = program_->waitForFinished(20000);
+        }
+        ASSERT_TRUE(ended) << "still running; windows: " << Windows()
+                           << " asked: " << ReadAll(root_ / "dialogs.log");
         EXPECT_EQ(program_->exitCode(), 0);
     }
 };
