@@ -12,6 +12,7 @@
 #include "archive/ui/packinfo.h"
 #include "panel/panelread.h"
 #include "shared/filesys.h"
+#include "shared/widgets/dialogprovider.h"
 #include "testutil/sandbox.h"
 #include "viewer/viewersettings.h"
 
@@ -219,20 +220,35 @@ TEST_F(ArchivePanel, CopyKeyFromAFolderPacksIntoTheArchive) {
         [&] { return IndexOf(LeftSide, "new file.txt") < GetPanelItemCount(LeftSide); }, 5000));
 }
 
-// F8 in the archive removes the caret entry after its question.
+// F8 in the archive removes the caret entry after its question, answered
+// in the real box: Esc keeps it, Enter removes it.
 TEST_F(ArchivePanel, DeleteKeyRemovesTheEntryFromTheArchive) {
-    ShowLeft();
+    TQORVANMAIN &w = ShowLeft();
     Caret("t.zip");
     Key(Qt::Key_Return);
     ASSERT_TRUE(IsArchivePanel(LeftSide));
-    Caret("top.txt");
-    QueueDialogAnswer(IDYES); // remove the selected file from the archive?
-    Key(Qt::Key_F8);
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
     const std::string zip = (leftDir_ / "t.zip").string();
+    auto listed = [&] { return qvtest::Shell("unzip -Z1 '" + zip + "' | grep -c '^top.txt$'"); };
+    std::vector<std::string> texts;
+    AnswerRealBox(texts, Qt::Key_Escape);
+    Caret("top.txt");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8);
+    QApplication::processEvents();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("top.txt"), std::string::npos) << texts[0];
+    EXPECT_EQ(listed(), "1");
+    AnswerRealBox(texts, Qt::Key_Return);
+    Caret("top.txt");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8);
+    QApplication::processEvents();
+    SetDialogProvider(&dialogs_);
+    ASSERT_EQ(texts.size(), 2u);
     int status = 0;
     qvtest::Shell("unzip -tq '" + zip + "'", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | grep -c '^top.txt$'"), "0");
+    EXPECT_EQ(listed(), "0");
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' docs/readme.txt"), "read me");
 }
 

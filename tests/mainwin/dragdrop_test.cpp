@@ -72,18 +72,6 @@ class DragDrop : public MainWindowTest {
         data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uris));
         return data;
     }
-    // Answers the next real message box with `key` and keeps its text in `texts`.
-    void AnswerRealBox(std::vector<std::string> &texts, Qt::Key key) {
-        EveryPass([&texts, key, last = QPointer<QMessageBox>()]() mutable {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box == last)
-                return false;
-            last = box;
-            texts.push_back(box->text().toStdString());
-            QTest::keyClick(box, key);
-            return true;
-        });
-    }
     static bool Wait(const std::function<bool()> &cond) { return QTest::qWaitFor(cond, 8000); }
     static bool Exists(const std::filesystem::path &p) {
         std::error_code ec;

@@ -15,6 +15,8 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +107,18 @@ class MainWindowTest : public PrivateTree {
                 timer->stop();
         });
         timer->start();
+    }
+    // Answers the next real message box with `key` and keeps its text in `texts`.
+    void AnswerRealBox(std::vector<std::string> &texts, Qt::Key key) {
+        EveryPass([&texts, key, last = QPointer<QMessageBox>()]() mutable {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == last)
+                return false;
+            last = box;
+            texts.push_back(box->text().toStdString());
+            QTest::keyClick(box, key);
+            return true;
+        });
     }
 
     std::string Ini() const { return (root_ / "config" / "QORVAN.INI").string(); }
