@@ -2,6 +2,7 @@
 
 #include "archive/archive.h"
 #include "archive/tempdirs.h"
+#include "fileops/localwalk.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
@@ -143,38 +144,61 @@ struct TreeWalk {
         row.SyncAction = row.NewerSide;
     }
 
-    // The files of one folder, then (when asked) its subfolders.
-    void Folder(const std::string &prefix, int depth) {
-        std::string dir = prefix.empty() ? root : root + "\\" + prefix.substr(0, prefix.size() - 1);
-        TFindEntry e;
-        std::vector<std::string> subdirs;
-        FindFirstEntry(dir + "\\*.*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-        if (FsError != 0 && FsError != 2 && FsError != 18)
-            list.leftOut.emplace_back(dir, FsErrorText(FsError));
-        bool more = FsError == 0;
-        while (more && !Escaped()) {
-            const std::string &name = e.Name;
-            if (name != "." && name != "..") {
-                if (!IsPlainRelativeName(name) || name.find('\\') != std::string::npos) {
-                    list.leftOut.emplace_back(dir + "\\" + name, "name cannot be used here");
-                } else if ((e.Attr & 0x10) != 0 && !e.IsLink) {
-                    subdirs.push_back(name);
-                } else if (MatchMaskList(options.mask, name)) {
-                    Add(prefix + name, e, depth);
-                }
-            }
-            FindNextEntry(e);
-            if (FsError != 0 && FsError != 18)
-                list.leftOut.emplace_back(dir, FsErrorText(FsError));
-            more = FsError == 0;
+    // The files of a local folder (and its subfolders when asked), read by
+    // WalkLocalTree.
+    struct LocalFiles : LocalTreeVisitor {
+        TreeWalk &walk;
+        const bool matchAll;
+        std::string rel; // one buffer for the relative names
+        explicit LocalFiles(TreeWalk &w)
+            : walk(w), matchAll(w.options.mask == "*.*" || w.options.mask == "*") {}
+        std::string Dir(const std::string &prefix) const {
+            return prefix.empty() ? walk.root
+                                  : walk.root + "\\" + prefix.substr(0, prefix.size() - 1);
         }
-        FindCloseEntry(e);
-        if (!options.subdirs)
-            return;
-        for (const std::string &sub : subdirs) {
+        bool Stop() override { return walk.Escaped(); }
+        void File(const std::string &prefix, const TFindEntry &e, int depth) override {
+            if (!matchAll && !MatchMaskList(walk.options.mask, e.Name))
+                return;
+            rel.assign(prefix);
+            rel += e.Name;
+            walk.Add(rel, e, depth);
+        }
+        void BadName(const std::string &prefix, const std::string &name) override {
+            walk.list.leftOut.emplace_back(Dir(prefix) + "\\" + name, "name cannot be used here");
+        }
+        void FolderError(const std::string &prefix, int error) override {
+            walk.list.leftOut.emplace_back(Dir(prefix), FsErrorText(error));
+        }
+    };
+
+    void Folder() {
+        LocalFiles files(*this);
+        std::string linuxRoot;
+        if (!FsToLinux(root, linuxRoot))
+            files.FolderError("", FsError);
+        else
+            WalkLocalTree(linuxRoot, options.subdirs, files);
+    }
+
+    // The files of a folder read on a thread of their own meanwhile: Esc is
+    // asked while they are still being read and before each step as above.
+    void Replay(LocalTreeRecording &recording) {
+        while (!recording.WaitFor(20))
+            if (Escaped()) {
+                recording.Stop();
+                return;
+            }
+        LocalFiles files(*this);
+        for (const LocalTreeRecording::Step &step : recording.Steps()) {
             if (Escaped())
                 return;
-            Folder(prefix + sub + "\\", depth + 1);
+            if (step.kind == LocalTreeRecording::Step::kFile)
+                files.File(step.prefix, step.entry, step.depth);
+            else if (step.kind == LocalTreeRecording::Step::kBadName)
+                files.BadName(step.prefix, step.entry.Name);
+            else
+                files.FolderError(step.prefix, step.error);
         }
     }
 
@@ -495,12 +519,19 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
     TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
     walk.index.reserve(1 << 16);
     list->rows.reserve(1 << 16);
+    // Two folders are read at once: the right one on a thread of its own.
+    std::unique_ptr<LocalTreeRecording> rightFolder;
+    if (std::string linuxRight; DirExists(list->leftPath) && DirExists(list->rightPath) &&
+                                FsToLinux(list->rightPath, linuxRight))
+        rightFolder = std::make_unique<LocalTreeRecording>(linuxRight, options.subdirs);
     for (int side = 1; side <= 2; ++side) {
         walk.right = side == 2;
         walk.root = side == 1 ? list->leftPath : list->rightPath;
         size_t archiveLength = 0;
-        if (DirExists(walk.root)) {
-            walk.Folder("", 0);
+        if (walk.right && rightFolder) {
+            walk.Replay(*rightFolder);
+        } else if (DirExists(walk.root)) {
+            walk.Folder();
         } else if (FindZipInPath(walk.root, archiveLength)) {
             list->zipArchive[side - 1] = walk.root.substr(0, archiveLength);
             if (walk.root.size() > archiveLength + 1)
