@@ -7,8 +7,6 @@
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 
-#include <QWidget>
-
 #include <cstdint>
 
 namespace {
@@ -55,31 +53,4 @@ void SaveColumnWidths(int width) {
         std::to_string(q0) + "," + std::to_string(q1) + "," + std::to_string(q2) + "," +
             std::to_string(q3) + "," + std::to_string(width));
     PutInt("Tabstops", "AdjustWidth", AdjustTabWidth ? 1 : 0);
-}
-
-void SaveWindowPlacement(const QWidget *window, const std::string &prefix) {
-    const QRect r =
-        window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
-    const std::string sec = FormatScreenKey();
-    PutInt(sec, prefix + "X", r.x() == -1 ? 0 : r.x());
-    PutInt(sec, prefix + "Y", r.y());
-    PutInt(sec, prefix + "DX", r.width());
-    PutInt(sec, prefix + "DY", r.height());
-    PutInt(sec, prefix + "Max", window->isMaximized() ? 1 : 0);
-}
-
-bool RestoreWindowPlacement(QWidget *window, const std::string &prefix, int defaultWidth,
-                            int defaultHeight) {
-    const std::string sec = FormatScreenKey();
-    const std::string ini = MainSettingsFile();
-    const int x = GetPrivateProfileInt(sec, prefix + "X", -100, ini);
-    if (x == -100)
-        return false;
-    const int y = GetPrivateProfileInt(sec, prefix + "Y", -100, ini);
-    const int dx = GetPrivateProfileInt(sec, prefix + "DX", defaultWidth, ini);
-    const int dy = GetPrivateProfileInt(sec, prefix + "DY", defaultHeight, ini);
-    window->setGeometry(x, y, dx, dy);
-    if (GetPrivateProfileInt(sec, prefix + "Max", 0, ini) != 0)
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    return true;
 }

@@ -4,6 +4,8 @@
 // screen-named section).
 #pragma once
 
+#include "shared/widgets/placement.h" // the saved placement of a window
+
 #include <string>
 
 class QWidget;
@@ -22,9 +24,3 @@ int PixelsToCharUnits(int pixels);
 // window's width). With panels one above the other the stops count from half
 // the width.
 void SaveColumnWidths(int width);
-// The window's normal position and size and whether it is maximised.
-void SaveWindowPlacement(const QWidget *window, const std::string &prefix);
-// Puts a stored placement back (shown maximised when it was); false when
-// none is stored, the window then keeps its place.
-bool RestoreWindowPlacement(QWidget *window, const std::string &prefix, int defaultWidth,
-                            int defaultHeight);

@@ -6,6 +6,7 @@
 #include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "fileops/sync.h"
+#include "fileops/ui/syncrows.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
 #include "shared/filesys.h"
@@ -13,6 +14,7 @@
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
+#include "shared/widgets/placement.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
@@ -28,6 +30,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -51,6 +56,9 @@ constexpr int kTextDeleteSelected = 8;
 constexpr int kTextDeleteCaption = 666;
 constexpr int kTextStart = 9762;
 constexpr int kTextUnzip = 9764;
+
+// Where the first six columns end, in pixels, until the user moves them.
+constexpr std::array<int, 6> kDefaultBoundaries = {92, 132, 227, 250, 342, 382};
 
 QString Q(const std::string &s) {
     return QString::fromStdString(s);
@@ -157,6 +165,10 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     for (const QString &h : Q(TextById(kTextHeader)).split(';'))
         headers << h;
     ResultBox->setHeaderLabels(headers);
+    ResultBox->setItemDelegate(new SyncRowDelegate(ResultBox));
+    ResultBox->setUniformRowHeights(true);
+    ResultBox->header()->setMinimumSectionSize(4); // the middle column is narrow
+    SetColumnBoundaries(kDefaultBoundaries);
     ResultBox->installEventFilter(this);
     StatusBar1 = new QLabel(Q(TextById(kTextStart)));
     StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -299,25 +311,46 @@ void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
     if (row->IsHeading()) {
         item->setText(0, Q(row->GetNameText()));
         item->setFirstColumnSpanned(true);
+        item->setData(0, kSyncHeadingRole, true);
         return;
     }
-    QColor colour = row->NewerSide == 1     ? QColor(0, 128, 0)
-                    : row->NewerSide == 2   ? QColor(0, 0, 255)
-                    : row->ContentState < 1 ? palette().color(QPalette::Text)
-                                            : QColor(255, 0, 0);
+    item->setData(0, kSyncHeadingRole, false);
+    const QColor colour = SyncRowColour(*row, false, palette().color(QPalette::Text),
+                                        palette().color(QPalette::HighlightedText));
+    const QColor selectedColour = SyncRowColour(*row, true, palette().color(QPalette::Text),
+                                                palette().color(QPalette::HighlightedText));
     if (row->CompareSide & CS_LEFT) {
         item->setText(0, Q(LastPart(row->GetNameText())));
         item->setText(1, Q(std::to_string(row->Size())));
         item->setText(2, Q(StampText(row->DateTime)));
     }
     item->setText(3, SignOf(*row));
+    item->setData(3, kSyncIconRole, int(SyncIconOf(*row)));
     if (row->CompareSide & CS_RIGHT) {
         item->setText(4, Q(StampText(row->RightDateTime)));
         item->setText(5, Q(std::to_string(row->RightSize())));
         item->setText(6, Q(LastPart(row->RightFileName())));
     }
-    for (int c = 0; c < 7; ++c)
-        item->setForeground(c, colour);
+    for (int c = 0; c < 7; ++c) {
+        item->setData(c, kSyncColourRole, colour);
+        item->setData(c, kSyncSelColourRole, selectedColour);
+    }
+}
+
+std::array<int, 6> TCmpForm::ColumnBoundaries() const {
+    std::array<int, 6> ends{};
+    int end = 0;
+    for (int i = 0; i < 6; ++i)
+        ends[size_t(i)] = end += ResultBox->header()->sectionSize(i);
+    return ends;
+}
+
+void TCmpForm::SetColumnBoundaries(const std::array<int, 6> &ends) {
+    int start = 0;
+    for (int i = 0; i < 6; ++i) {
+        ResultBox->header()->resizeSection(i, std::max(ends[size_t(i)] - start, 0));
+        start = std::max(start, ends[size_t(i)]);
+    }
 }
 
 void TCmpForm::FillCompareList() {
@@ -614,8 +647,30 @@ void TCmpForm::SyncClick() {
 void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath) {
     TCmpForm form(MainForm());
     form.LoadSettings();
+    // The column boundaries are read only beside a stored placement.
+    if (RestoreWindowPlacement(&form, "Sync", form.width(), form.height())) {
+        std::array<int, 6> ends = form.ColumnBoundaries();
+        const std::string stored =
+            GetPrivateProfileString(ScreenSectionName(), "SyncTabs", "", MainIniPath);
+        size_t start = 0;
+        for (size_t i = 0; i < ends.size() && start <= stored.size(); ++i) {
+            const size_t comma = std::min(stored.find(',', start), stored.size());
+            int n = 0;
+            const char *first = stored.data() + start, *last = stored.data() + comma;
+            if (auto [end, err] = std::from_chars(first, last, n);
+                err == std::errc() && end == last && first != last)
+                ends[i] = n;
+            start = comma + 1;
+        }
+        form.SetColumnBoundaries(ends);
+    }
     form.LeftEdit->setText(Q(leftPath));
     form.RightEdit->setText(Q(rightPath));
     form.ShowModalOver(owner);
     form.SaveSettings();
+    SaveWindowPlacement(&form, "Sync");
+    std::string tabs;
+    for (int end : form.ColumnBoundaries())
+        tabs += (tabs.empty() ? "" : ",") + std::to_string(end);
+    WritePrivateProfileString(ScreenSectionName().c_str(), "SyncTabs", tabs.c_str(), MainIniPath);
 }

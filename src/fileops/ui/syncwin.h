@@ -7,6 +7,7 @@
 #include "fileops/syncedit.h"
 #include "shared/widgets/morvform.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class TCmpForm : public tMorvaForm {
     void CompareCaretFiles();
     void PrintSelected();
     int ShowButtons() const;
+    // Where the first six columns end (pixels from the list's left edge).
+    std::array<int, 6> ColumnBoundaries() const;
+    void SetColumnBoundaries(const std::array<int, 6> &ends);
     bool CloseQuery() override;
 
   protected:

@@ -9,6 +9,7 @@
 
 #include "fileops/opshelpers.h"
 #include "fileops/ui/copymovedlg.h"
+#include "fileops/ui/syncrows.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
@@ -16,6 +17,7 @@
 #include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/startenv.h"
+#include "shared/widgets/placement.h"
 #include "testutil.h"
 #include "testutil/sandbox.h"
 
@@ -31,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -102,6 +106,11 @@ class SyncWindowTest : public ::testing::Test {
             out += (item->text(0) + "|" + item->text(3) + "|" + item->text(6)).toStdString() + "\n";
         }
         return out;
+    }
+    // A key of the screen-named section of the settings file, read by crudini.
+    std::string Ini(const std::string &key) {
+        return qvtest::Shell("crudini --get '" + dir + "/config/QORVAN.INI' '" +
+                             ScreenSectionName() + "' '" + key + "' 2>/dev/null");
     }
     static void ClickMiddle(TCmpForm *f, int row) {
         QTreeWidgetItem *item = f->ResultBox->topLevelItem(row);
@@ -188,6 +197,94 @@ TEST_F(SyncWindowTest, EscapeInTheSynchronizeBoxCopiesNothing) {
     ShowSyncDirs(0, P("L"), P("R"));
     ASSERT_TRUE(ran);
     EXPECT_FALSE(Exists("R/a.txt"));
+}
+
+TEST_F(SyncWindowTest, TheRowsOnScreenShowTheirPictures) {
+    File("L/newer.txt", "left newer", 300);
+    File("R/newer.txt", "right", 100);
+    File("L/same.txt", "same", 100);
+    File("R/same.txt", "same", 100);
+    File("R/rightonly.txt", "right only", 100);
+    File("L/sub/deep.txt", "deep", 100);
+    // name -> (green, blue, text-coloured pixels in its picture's cell)
+    std::map<std::string, std::array<int, 3>> seen;
+    QRgb headingBackground = 0, buttonFace = 0;
+    bool ran = false;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        f->SubdirBox->setChecked(true);
+        Key(f, Qt::Key_C, Qt::AltModifier); // &Compare
+        f->ResultBox->clearSelection();
+        f->ResultBox->setCurrentItem(nullptr);
+        const QImage shot = f->ResultBox->viewport()->grab().toImage();
+        const QHeaderView *header = f->ResultBox->header();
+        const int middle = header->sectionViewportPosition(3) + header->sectionSize(3) / 2;
+        const QRgb text = f->ResultBox->palette().color(QPalette::Text).rgb();
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = f->ResultBox->topLevelItem(i);
+            const QRect r = f->ResultBox->visualItemRect(item);
+            const QRect cell(middle - 9, r.top() + (r.height() - kSyncIconHeight) / 2,
+                             kSyncIconWidth, kSyncIconHeight);
+            const QImage icon = shot.copy(cell.translated(0, 0).intersected(shot.rect()));
+            const QRect all(0, 0, icon.width(), icon.height());
+            const std::string name =
+                (item->text(0).isEmpty() ? item->text(6) : item->text(0)).toStdString();
+            seen[name] = {CountPixels(icon, all, qRgb(0, 128, 0)),
+                          CountPixels(icon, all, qRgb(0, 0, 255)), CountPixels(icon, all, text)};
+            if (name == "sub\\") {
+                headingBackground = shot.pixel(r.left() + 1, r.center().y());
+                buttonFace = f->ResultBox->palette().color(QPalette::Button).rgb();
+            }
+        }
+        ran = true;
+        f->CloseButton->click();
+    });
+    ShowSyncDirs(0, P("L"), P("R"));
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_GT(seen["newer.txt"][0], 20) << "a green arrow";
+    EXPECT_EQ(seen["newer.txt"][1], 0);
+    EXPECT_GT(seen["deep.txt"][0], 20);
+    EXPECT_GT(seen["rightonly.txt"][1], 20) << "a blue arrow";
+    EXPECT_EQ(seen["rightonly.txt"][0], 0);
+    EXPECT_GE(seen["same.txt"][2], 4 * 12) << "the equal sign's lines";
+    EXPECT_EQ(seen["same.txt"][0] + seen["same.txt"][1], 0);
+    EXPECT_EQ(headingBackground, buttonFace);
+}
+
+TEST_F(SyncWindowTest, PlacementAndColumnsAreSavedAndRestored) {
+    qvtest::Shell("mkdir -p '" + dir + "/L' '" + dir + "/R'");
+    // Boundaries stored without a placement are not read.
+    WritePrivateProfileString(ScreenSectionName().c_str(), "SyncTabs", "10,20,30,40,50,60",
+                              MainIniPath);
+    std::array<int, 6> first{};
+    int width = 0;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        first = f->ColumnBoundaries();
+        width = std::max(f->minimumSizeHint().width(), 700) + 10;
+        f->setGeometry(40, 50, width, 400);
+        f->SetColumnBoundaries({100, 150, 240, 270, 360, 410});
+        f->CloseButton->click();
+    });
+    ShowSyncDirs(0, P("L"), P("R"));
+    EXPECT_EQ(first, (std::array<int, 6>{92, 132, 227, 250, 342, 382}));
+    EXPECT_EQ(Ini("SyncDX"), std::to_string(width));
+    EXPECT_EQ(Ini("SyncDY"), "400");
+    EXPECT_EQ(Ini("SyncMax"), "0");
+    EXPECT_EQ(Ini("SyncTabs"), "100,150,240,270,360,410");
+
+    // Values that are no numbers keep what the window had.
+    qvtest::Shell("crudini --set '" + dir + "/config/QORVAN.INI' '" + ScreenSectionName() +
+                  "' SyncTabs '110,x,,280,370'");
+    std::array<int, 6> second{};
+    QSize size;
+    OnForm<TCmpForm>([&](TCmpForm *f) {
+        second = f->ColumnBoundaries();
+        size = f->size();
+        f->CloseButton->click();
+    });
+    ShowSyncDirs(0, P("L"), P("R"));
+    EXPECT_EQ(second, (std::array<int, 6>{110, 132, 227, 280, 370, 382}));
+    EXPECT_EQ(size, QSize(width, 400));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -59,4 +60,13 @@ inline void PressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::N
 inline void TypeText(QWidget *w, const QString &text) {
     QWidget *target = w->focusWidget();
     QTest::keyClicks(target ? target : w, text);
+}
+
+// How many pixels of `area` in `image` have exactly `colour`.
+inline int CountPixels(const QImage &image, const QRect &area, QRgb colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
 }
