@@ -37,13 +37,14 @@ class CompareWalkTest : public CopyMoveTest {
     // The odd tree below `root`, every file last written at 2020-01-01 00:00:10.
     void MakeOddTree(const std::string &root) {
         const std::string r = Quote(L(root));
-        Shell("mkdir -p " + r + "/sub/deep " + r + "/zz && cd " + r +
-              " && printf abc > a.txt && printf hidden > .hidden && printf ro > readonly.txt"
-              " && chmod 444 readonly.txt && printf x > 'back\\slash' && printf x > co:lon"
-              " && printf 'caf\\351' > \"$(printf 'caf\\351.txt')\" && printf 12345 > sub/deep/x.bin"
-              " && ln -s . loop && ln -s .. sub/up && ln -s a.txt tofile && ln -s sub subl"
-              " && ln -s nowhere broken && printf z > zz/last.txt"
-              " && find . -exec touch -h -d @1577836810 {} +");
+        Shell(
+            "mkdir -p " + r + "/sub/deep " + r + "/zz && cd " + r +
+            " && printf abc > a.txt && printf hidden > .hidden && printf ro > readonly.txt"
+            " && chmod 444 readonly.txt && printf x > 'back\\slash' && printf x > co:lon"
+            " && printf 'caf\\351' > \"$(printf 'caf\\351.txt')\" && printf 12345 > sub/deep/x.bin"
+            " && ln -s . loop && ln -s .. sub/up && ln -s a.txt tofile && ln -s sub subl"
+            " && ln -s nowhere broken && printf z > zz/last.txt"
+            " && find . -exec touch -h -d @1577836810 {} +");
     }
     // "name side size attributes link" for every row, one a line, from the
     // side the tree was on: side 1 for its files, 0 for headings; the
@@ -114,8 +115,8 @@ TEST_F(CompareWalkTest, OddTreesGiveTheSameRowsFromEitherSide) {
 TEST_F(CompareWalkTest, AFolderTheUserCannotReadIsLeftOutAndTheWalkGoesOn) {
     MakeOddTree("T");
     Shell("mkdir -p " + Quote(L("T/closed")) + " && printf s > " + Quote(L("T/closed/in.txt")) +
-          " && chmod 000 " + Quote(L("T/closed")) + " && mkdir " + Quote(L("E")) + " && chmod 755 " +
-          Quote(dir));
+          " && chmod 000 " + Quote(L("T/closed")) + " && mkdir " + Quote(L("E")) +
+          " && chmod 755 " + Quote(dir));
     int code = qvtest::RunAsNobody([&] {
         for (bool closedLeft : {true, false}) {
             auto list = closedLeft ? Compare("T", "E") : Compare("E", "T");
