@@ -352,7 +352,9 @@ TEST_F(SyncWindowTest, AZipSideIsComparedViewedAndUnpackedFromTheWindow) {
             rightTarget = box->LeftEdit->text().toStdString();
             Key(box, Qt::Key_Return);
         });
-        QTest::mouseClick(f->SyncButton, Qt::LeftButton); // S&ynchronize...
+        // Without a window manager nothing hands the activation back after
+        // the menu and the box; PressKey activates the window as one does.
+        PressKey(f, Qt::Key_Y, Qt::AltModifier); // S&ynchronize...
         ran = true;
         f->CloseButton->click();
     });
