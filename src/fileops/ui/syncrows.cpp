@@ -109,10 +109,9 @@ void PaintSyncIcon(QPainter &p, const QPoint &at, SyncIcon icon, const QColor &t
             Line(p, at, 2, y + down, 13, y + down);
         if (icon == SyncIcon::EqualText) {
             p.setPen(kRed);
-            const int segments[][4] = {{1, 1, 5, 1},  {10, 1, 14, 1}, {2, 1, 2, 6},
-                                       {3, 1, 3, 6},  {11, 1, 11, 6}, {12, 1, 12, 6},
-                                       {6, 1, 8, 6},  {8, 5, 6, 0},   {8, 1, 6, 6},
-                                       {6, 5, 8, 0}};
+            const int segments[][4] = {{1, 1, 5, 1},   {10, 1, 14, 1}, {2, 1, 2, 6}, {3, 1, 3, 6},
+                                       {11, 1, 11, 6}, {12, 1, 12, 6}, {6, 1, 8, 6}, {8, 5, 6, 0},
+                                       {8, 1, 6, 6},   {6, 5, 8, 0}};
             for (const auto &s : segments)
                 Line(p, at, s[0], s[1], s[2], s[3]);
         }
@@ -175,7 +174,8 @@ void SyncRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
-QSize SyncRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+QSize SyncRowDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(kRowHeight);
     return size;

@@ -40,9 +40,9 @@ constexpr int kSyncIconHeight = 14;
 void PaintSyncIcon(QPainter &painter, const QPoint &at, SyncIcon icon, const QColor &text);
 
 // Item data roles the window sets on its rows.
-constexpr int kSyncIconRole = Qt::UserRole + 1;    // SyncIcon of the row (column 3)
-constexpr int kSyncHeadingRole = Qt::UserRole + 2; // true on heading rows
-constexpr int kSyncColourRole = Qt::UserRole + 3;  // QColor of the row's text, unselected
+constexpr int kSyncIconRole = Qt::UserRole + 1;      // SyncIcon of the row (column 3)
+constexpr int kSyncHeadingRole = Qt::UserRole + 2;   // true on heading rows
+constexpr int kSyncColourRole = Qt::UserRole + 3;    // QColor of the row's text, unselected
 constexpr int kSyncSelColourRole = Qt::UserRole + 4; // and selected
 
 // Paints the rows: a heading row as a raised bar in the button face colour

@@ -33,7 +33,6 @@ QImage Painted(SyncIcon icon) {
     return image;
 }
 
-
 TEST(SyncRows, EachRowGetsItsPictureAndItsColours) {
     struct Case {
         const char *what;
@@ -55,8 +54,8 @@ TEST(SyncRows, EachRowGetsItsPictureAndItsColours) {
          Qt::white},
         {"not compared", CS_BOTH, 0, SA_NONE, CT_NOT_COMPARED, SyncIcon::Question,
          QColor(255, 0, 0), QColor(255, 128, 128)},
-        {"sizes differ", CS_BOTH, 0, SA_NONE, CT_SIZES_DIFFER, SyncIcon::Unequal,
-         QColor(255, 0, 0), QColor(255, 128, 128)},
+        {"sizes differ", CS_BOTH, 0, SA_NONE, CT_SIZES_DIFFER, SyncIcon::Unequal, QColor(255, 0, 0),
+         QColor(255, 128, 128)},
         {"contents differ, copied", CS_BOTH, 0, SA_COPY_RIGHT, CT_DIFFERENT, SyncIcon::ToRight,
          QColor(255, 0, 0), QColor(255, 128, 128)},
         {"one side, no newer side", CS_LEFT, 0, SA_NONE, CT_EQUAL, SyncIcon::None, kText,
@@ -94,7 +93,7 @@ TEST(SyncRows, ThePicturesArePaintedAsDescribed) {
         EXPECT_EQ(CountPixels(image, QRect(0, 0, 15, 7), red) > 0, icon == SyncIcon::EqualText);
         if (icon == SyncIcon::EqualText) {
             EXPECT_EQ(CountPixels(image, QRect(1, 1, 5, 1), red), 5); // the first T's bar
-            EXPECT_EQ(image.pixel(2, 6), red);                   // and its stem
+            EXPECT_EQ(image.pixel(2, 6), red);                        // and its stem
         }
     }
     // Red marks: a cross from corner to corner, the unequal sign, the question mark.
