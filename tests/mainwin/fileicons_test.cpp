@@ -1,0 +1,376 @@
+// File icons: pictures of common types from the installed icon theme, the
+// standard pictures of folders, links, programs and archives, icon files and
+// desktop entries that show their own picture, the cache that reads a changed
+// file again, the size that follows the icon size, and the panel rows that
+// draw them (or not, with "Showicons" 0).
+#include "panel/panel.h"
+
+#include "mainwin/fileicons.h"
+#include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
+#include "mainwin/paneldraw.h"
+#include "panel/panelread.h"
+#include "panel/panelsettings.h"
+#include "platform/core/drives.h"
+#include "shared/fileitem.h"
+#include "testutil.h"
+#include "windowfixture.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes a one-colour icon file of `size` pixels.
+void WriteIco(const std::string &path, QColor color, int size) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(color);
+    ASSERT_TRUE(img.save(QString::fromStdString(path), "ICO")) << path;
+}
+
+void SetMTime(const std::string &path, time_t t) {
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, 0), 0);
+}
+
+QColor CentreOf(const QPixmap &pm) {
+    const QImage img = pm.toImage();
+    return img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+class FileIcons : public PrivateTree {
+  protected:
+    void SetUp() override {
+        PrivateTree::SetUp();
+        TestApp();
+        ResetPanels();
+        FreeFileIcons();
+        ResetFileIconReads();
+        MainFonts.iconSize = 16;
+        ShowIcons = 2;
+        ShowExeAndLnkIcons = 2;
+        dir_ = (root_ / "files").string();
+        ASSERT_EQ(::mkdir(dir_.c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        FreeFileIcons();
+        ShowIcons = 2;
+        ShowExeAndLnkIcons = 2;
+        MainFonts.iconSize = 16;
+        ResetPanels();
+        PrivateTree::TearDown();
+    }
+    void Read() {
+        RescanDrives();
+        ASSERT_TRUE(ReadPanelDirectory(LinuxToProgram(dir_), "*.*", LeftSide, false));
+    }
+    const tfileitem &Entry(const std::string &name) {
+        tfilecollection &list = *Panels[LeftSide].collection;
+        const int i = list.FindNameExact(-1, name);
+        EXPECT_GE(i, 0) << name;
+        return *list.At(std::max(i, 0));
+    }
+    const FileIcon &Icon(const std::string &name) { return FileIconOfEntry(LeftSide, Entry(name)); }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+TEST_F(FileIcons, CommonTypesGetTheThemesIcons) {
+    ASSERT_EQ(StdFileIconPixmap(IconDirectory).source, "folder")
+        << "the icon theme (adwaita-icon-theme) is missing";
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+    std::ofstream(Path("notes.txt")) << "text";
+    std::ofstream(Path("pack.zip")) << "PK";
+    std::ofstream(Path("Pack.ZIP")) << "PK";
+    std::ofstream(Path("photo.png")) << "x";
+    std::ofstream(Path("unknown.qqzzq")) << "x";
+    std::ofstream(Path("noext")) << "x";
+    std::ofstream(Path("setup.exe")) << "MZ";
+    std::ofstream(Path("mail.uue")) << "begin";
+    std::ofstream(Path("tool")) << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod(Path("tool").c_str(), 0755), 0);
+    // An executable of a known type keeps its type's picture.
+    std::ofstream(Path("run.txt")) << "x";
+    ASSERT_EQ(::chmod(Path("run.txt").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("notes.txt", Path("link").c_str()), 0);
+    Read();
+
+    struct Case {
+        const char *name;
+        const char *source;
+    } cases[] = {
+        {"..", "go-up"},
+        {"folder", "folder"},
+        {"notes.txt", "text-x-generic"},
+        {"run.txt", "text-x-generic"},
+        {"pack.zip", "package-x-generic"},
+        {"Pack.ZIP", "package-x-generic"},
+        {"photo.png", "image-x-generic"},
+        {"unknown.qqzzq", "application-x-generic"},
+        {"noext", "application-x-generic"},
+        {"setup.exe", "application-x-executable"},
+        {"tool", "application-x-executable"},
+        {"mail.uue", "text-x-generic"},
+        {"link", "inode-symlink"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileIcon &icon = Icon(c.name);
+        EXPECT_FALSE(icon.pixmap.isNull());
+        EXPECT_EQ(icon.pixmap.size(), QSize(16, 16));
+        if (std::string(c.name) == "..")
+            EXPECT_TRUE(icon.source == "go-up" || icon.source == "go-up-symbolic") << icon.source;
+        else
+            EXPECT_EQ(icon.source, c.source);
+    }
+    // A hidden folder is drawn faded: less opaque than a plain one.
+    const auto alpha = [](const QPixmap &pm) {
+        const QImage img = pm.toImage();
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                most = std::max(most, qAlpha(img.pixel(x, y)));
+        return most;
+    };
+    const tfileitem hidden(".hidden", "", 0, 0, 0, 1, 0x12, 0, 0);
+    EXPECT_EQ(FileIconOfEntry(LeftSide, hidden).source, "folder");
+    EXPECT_LT(alpha(FileIconOfEntry(LeftSide, hidden).pixmap), alpha(Icon("folder").pixmap));
+    // The standard pictures by attributes and flags.
+    struct Std {
+        const char *name, *ext;
+        uint8_t attr, flags;
+        bool link;
+        int picture;
+    } pictures[] = {
+        {"..", "", 0x10, 0, false, IconParent},
+        {"..", "", 0x10, 0x04, false, IconSharedDir},
+        {"d", "", 0x10, 0x40, false, IconOpenedDir},
+        {"d", "", 0x10, 0x04, false, IconSharedDir},
+        {"d", "", 0x12, 0, false, IconHiddenDir},
+        {"d", "", 0x14, 0, false, IconHiddenDir},
+        {"f.txt", "txt", 0x02, 0, false, IconHiddenFile},
+        {"a.arj", "arj", 0x20, 0x40, false, IconOpenedArchive},
+        {"a.TGZ", "TGZ", 0x20, 0, false, IconArchive},
+        {"b.Bat", "Bat", 0x20, 0, false, IconProgram},
+        {"c.com", "com", 0x20, 0, false, IconProgram},
+        {"p.pif", "pif", 0x20, 0, false, IconPif},
+        {"s.lnk", "lnk", 0x20, 0, false, IconShortcut},
+        {"f.txt", "txt", 0x20, 0, false, IconNone},
+        {"f", "   ", 0x20, 0, false, IconNone},
+    };
+    for (const Std &s : pictures) {
+        SCOPED_TRACE(std::string(s.name) + " " + std::to_string(s.attr));
+        EXPECT_EQ(StdIconForEntry(s.name, s.ext, s.attr, s.flags, s.link), s.picture);
+    }
+}
+
+TEST_F(FileIcons, ShowiconsOneShowsOnlyTheStandardPictures) {
+    std::ofstream(Path("notes.txt")) << "text";
+    WriteIco(Path("red.ico"), Qt::red, 16);
+    Read();
+    ShowIcons = 1;
+    EXPECT_EQ(Icon("notes.txt").source, StdFileIconPixmap(IconDefault).source);
+    EXPECT_EQ(Icon("red.ico").source, StdFileIconPixmap(IconDefault).source);
+    EXPECT_EQ(FileIconReads(), 0);
+    // ShowEXEandLNKicons 0 keeps the type's picture for icon files.
+    ShowIcons = 2;
+    ShowExeAndLnkIcons = 0;
+    ResetAssociationIcons();
+    EXPECT_EQ(Icon("red.ico").source, ThemeNameForExtension("ico"));
+    EXPECT_EQ(FileIconReads(), 0);
+}
+
+TEST_F(FileIcons, IconFilesShowTheirOwnPictureAndAreReadAgainWhenChanged) {
+    WriteIco(Path("red.ico"), Qt::red, 16);
+    SetMTime(Path("red.ico"), 1000000);
+    Read();
+    const FileIcon *icon = &Icon("red.ico");
+    EXPECT_EQ(icon->source, Path("red.ico"));
+    EXPECT_EQ(CentreOf(icon->pixmap), QColor(Qt::red));
+    Icon("red.ico");
+    EXPECT_EQ(FileIconReads(), 1) << "an unchanged file is read once";
+
+    struct Change {
+        const char *what;
+        QColor color;
+        int size;
+        time_t mtime;
+    } changes[] = {
+        {"same size, other time", Qt::blue, 16, 2000000},
+        {"other size, same time", Qt::green, 32, 2000000},
+    };
+    int64_t reads = FileIconReads();
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        WriteIco(Path("red.ico"), c.color, c.size);
+        SetMTime(Path("red.ico"), c.mtime);
+        icon = &Icon("red.ico");
+        EXPECT_EQ(FileIconReads(), ++reads);
+        EXPECT_EQ(CentreOf(icon->pixmap), c.color);
+        EXPECT_EQ(icon->pixmap.size(), QSize(16, 16));
+    }
+    // A cut file is read again and, without a picture, shows its type's.
+    const std::string whole = [&] {
+        std::ifstream in(Path("red.ico"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_EQ(::truncate(Path("red.ico").c_str(), 10), 0);
+    icon = &Icon("red.ico");
+    EXPECT_EQ(FileIconReads(), ++reads);
+    EXPECT_EQ(icon->source, ThemeNameForExtension("ico"));
+    EXPECT_FALSE(icon->pixmap.isNull());
+    // Whole again: its own picture comes back.
+    std::ofstream(Path("red.ico"), std::ios::binary | std::ios::trunc) << whole;
+    EXPECT_EQ(CentreOf(Icon("red.ico").pixmap), QColor(Qt::green));
+
+    // A larger icon size draws every picture anew at that size.
+    MainFonts.iconSize = 24;
+    EXPECT_EQ(Icon("red.ico").pixmap.size(), QSize(24, 24));
+    EXPECT_EQ(StdFileIconPixmap(IconDirectory).pixmap.size(), QSize(24, 24));
+}
+
+TEST_F(FileIcons, DesktopEntriesShowTheirIconAndNothingIsRun) {
+    const std::string marker = Path("ran");
+    WriteIco(Path("blue.png.ico"), Qt::blue, 16);
+    QImage png(16, 16, QImage::Format_ARGB32);
+    png.fill(Qt::magenta);
+    ASSERT_TRUE(png.save(QString::fromStdString(Path("pic.png")), "PNG"));
+    ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0644), 0);
+    struct Case {
+        const char *name;
+        std::string text;
+        QColor color;     // the expected centre, invalid: the folder's picture
+        bool typePicture; // no usable Icon=: the type's picture
+    } cases[] = {
+        {"theme.desktop",
+         "[Desktop Entry]\nType=Application\nName=x\nExec=touch " + marker + "\nTryExec=touch " +
+             marker + "\nIcon=folder\n",
+         QColor(), false},
+        {"path.desktop",
+         "[Desktop Entry]\nIcon = " + Path("pic.png") + "\nExec=touch " + marker + "\n",
+         QColor(Qt::magenta), false},
+        {"other-group.desktop", "[Desktop Action x]\nIcon=" + Path("pic.png") + "\n", QColor(),
+         true},
+        {"fifo.desktop", "[Desktop Entry]\nIcon=" + Path("fifo.png") + "\n", QColor(), true},
+        {"device.desktop", "[Desktop Entry]\nIcon=/dev/zero\n", QColor(), true},
+        {"relative.desktop", "[Desktop Entry]\nIcon=../pic.png\n", QColor(), true},
+        {"none.desktop", "[Desktop Entry]\nName=x\n", QColor(), true},
+    };
+    for (const Case &c : cases)
+        std::ofstream(Path(c.name)) << c.text;
+    ASSERT_EQ(::chmod(Path("theme.desktop").c_str(), 0755), 0);
+    Read();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileIcon &icon = Icon(c.name);
+        ASSERT_FALSE(icon.pixmap.isNull());
+        if (c.typePicture) {
+            EXPECT_EQ(icon.source, ThemeNameForExtension("desktop"));
+        } else {
+            EXPECT_EQ(icon.source, Path(c.name));
+            if (c.color.isValid())
+                EXPECT_EQ(CentreOf(icon.pixmap), c.color);
+            else
+                EXPECT_EQ(icon.pixmap.toImage(), StdFileIconPixmap(IconDirectory).pixmap.toImage());
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a desktop entry's program was run";
+}
+
+// A large folder lists without reading its files: only icon files and
+// desktop entries are read, once each, and a FIFO under such a name is never
+// opened for reading (the test would hang).
+TEST_F(FileIcons, LargeFolderReadsOnlyFilesWithOwnPictures) {
+    constexpr int kFiles = 20000;
+    const char *exts[] = {"txt", "c", "png", "pdf", "zip", "unknownext", "", "mp3"};
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = "f" + std::to_string(i);
+        if (*exts[i % 8])
+            name += std::string(".") + exts[i % 8];
+        const int fd = ::open(Path(name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo(Path("pipe.ico").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Path("pipe.desktop").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+    WriteIco(Path("own.ico"), Qt::red, 16);
+    Read();
+    tfilecollection &list = *Panels[LeftSide].collection;
+    ASSERT_EQ(list.Count(), kFiles + 5); // and ".."
+    QImage img(200, 16, QImage::Format_ARGB32);
+    QPainter p(&img);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < list.Count(); ++i) {
+            DrawFileIcon(p, QRect(0, 0, 200, 16), LeftSide, *list.At(i));
+            ASSERT_FALSE(FileIconOfEntry(LeftSide, *list.At(i)).pixmap.isNull())
+                << list.At(i)->GetNameText();
+        }
+    p.end();
+    EXPECT_EQ(FileIconReads(), 1);
+    EXPECT_EQ(Icon("pipe.ico").source, ThemeNameForExtension("ico"));
+}
+
+// Rows of the panel: the picture at the left edge with icons on, none with
+// "Showicons" 0.
+TEST_F(FileIcons, RowsDrawTheIconOnlyWhenIconsAreOn) {
+    WriteIco(Path("red.ico"), Qt::red, 16);
+    Read();
+    LoadMainFonts(800);
+    MainFonts.iconSize = 16;
+    const int row = Panels[LeftSide].collection->FindNameExact(-1, "red.ico");
+    ASSERT_GE(row, 0);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        QImage img(300, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(MainFonts.panelFont);
+        DrawRowOptions o;
+        o.showIcons = on;
+        DrawFileItem(p, LeftSide, row, QRect(0, 0, 300, 20), o);
+        p.end();
+        EXPECT_EQ(img.pixelColor(1 + 8, 10) == QColor(Qt::red), on);
+    }
+}
+
+class FileIconsInWindow : public MainWindowTest {};
+
+QImage RowImage(TQORVANMAIN &w, int side, int row) {
+    TMyListBox *list = w.P[side].list;
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    return list->viewport()->grab(r).toImage();
+}
+
+TEST_F(FileIconsInWindow, TheListsShowIconsUnlessShowiconsIsZero) {
+    for (int showIcons : {2, 0}) {
+        SCOPED_TRACE(showIcons);
+        window_.reset();
+        ResetPanels();
+        WriteConfig("QORVAN.INI",
+                    "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                        "\r\n[Configuration]\r\nShowicons=" + std::to_string(showIcons) + "\r\n");
+        FreeFileIcons();
+        WriteIco((leftDir_ / "red.ico").string(), Qt::red, 16);
+        TQORVANMAIN &w = Show();
+        ASSERT_EQ(int(ShowIcons), showIcons);
+        const int row = IndexOf(LeftSide, "red.ico");
+        ASSERT_LT(row, GetPanelItemCount(LeftSide));
+        const QImage img = RowImage(w, LeftSide, row);
+        bool red = false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < std::min(img.width(), MainFonts.iconSize + 2); ++x)
+                red = red || img.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_EQ(red, showIcons > 0);
+    }
+    ShowIcons = 2;
+}
+
+} // namespace
