@@ -2,12 +2,17 @@
 
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
+#include "mainwin/mainutil.h"
 #include "panel/panel.h"
+#include "platform/core/assoc.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/locations.h"
+#include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
+#include "shared/strutil.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,7 +26,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +69,13 @@ std::string Lower(std::string s) {
     for (char &ch : s)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return s;
+}
+
+std::string Trim(const std::string &s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 // The extension without blanks, in lower case.
@@ -152,25 +166,83 @@ QStyle::StandardPixmap StyleIconOf(int number) {
     }
 }
 
-// Position of the theme icon `name` in the pixmap cache, made on first use.
-int PixmapOfThemeName(const QString &name) {
+// Position in the pixmap cache of the picture kept under `key`, made by
+// `make` on first use; -2 when it gives none.
+int CachedPixmap(const std::string &key, const std::function<QIcon()> &make) {
     IconCaches &c = Caches();
-    const std::string key = name.toStdString();
-    auto it = c.pixmapOfName.find(key);
+    const auto it = c.pixmapOfName.find(key);
     if (it != c.pixmapOfName.end())
         return it->second;
-    const QPixmap pm = FitPixmap(QIcon::fromTheme(name), c.size);
+    const QPixmap pm = FitPixmap(make(), c.size);
     if (pm.isNull())
         return -2;
     c.pixmaps.push_back({pm, key});
-    const int index = int(c.pixmaps.size()) - 1;
-    c.pixmapOfName.emplace(key, index);
-    return index;
+    const int position = int(c.pixmaps.size()) - 1;
+    c.pixmapOfName.emplace(key, position);
+    return position;
+}
+
+// Position of the theme icon `name` in the pixmap cache, made on first use.
+int PixmapOfThemeName(const QString &name) {
+    return CachedPixmap(name.toStdString(), [&name] { return QIcon::fromTheme(name); });
+}
+
+QIcon IconFromNamedFile(const std::string &file, int index);
+
+// The DefaultIcon of the type the association table gives the extension:
+// a picture file, optionally followed by "," and the picture's number (not a
+// number counts as 0), or a name of the icon theme. False when the table
+// names none ("%1" is none: the type's icon is used).
+bool DefaultIconOf(const std::string &key, std::string &file, int &index) {
+    std::string type, value;
+    if (!AssociationValue("." + (key.empty() ? std::string(" ") : key), "", type) || type.empty() ||
+        !AssociationValue(type + "\\DefaultIcon", "", value))
+        return false;
+    value = Trim(value);
+    if (value.empty() || value == "%1")
+        return false;
+    std::string number;
+    if (value[0] == '"') {
+        const size_t end = value.find('"', 1);
+        file = value.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        if (end != std::string::npos) {
+            const std::string rest = Trim(value.substr(end + 1));
+            if (!rest.empty() && rest[0] == ',')
+                number = Trim(rest.substr(1));
+        }
+    } else {
+        const size_t comma = value.rfind(',');
+        file = Trim(value.substr(0, comma));
+        if (comma != std::string::npos)
+            number = Trim(value.substr(comma + 1));
+    }
+    index = 0;
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), index);
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size() || index < 0)
+        index = 0;
+    file = ExpandEnvVars(file);
+    return true;
+}
+
+// Position in the pixmap cache of a DefaultIcon picture; -2 when it gives
+// none.
+int PixmapOfDefaultIcon(const std::string &file, int index) {
+    if (file.find_first_of("/\\:") == std::string::npos) {
+        const QString name = FirstThemeName({file});
+        return name.isEmpty() ? -2 : PixmapOfThemeName(name);
+    }
+    return CachedPixmap(file + "," + std::to_string(index),
+                        [&] { return IconFromNamedFile(file, index == 0 ? -1 : index); });
 }
 
 // -1 for a type the MIME database does not know, -2 for a known type without
 // an icon in the theme, else the position of its icon in the pixmap cache.
+// The association table's DefaultIcon comes first.
 int IndexForExtension(const std::string &key) {
+    std::string iconFile;
+    int iconIndex = 0;
+    if (DefaultIconOf(key, iconFile, iconIndex))
+        return PixmapOfDefaultIcon(iconFile, iconIndex);
     static const QMimeDatabase db;
     const QMimeType type =
         db.mimeTypeForFile(QString::fromStdString("x." + key), QMimeDatabase::MatchExtension);
@@ -213,21 +285,48 @@ bool ReadSmallRegularFile(const std::string &path, int64_t limit, QByteArray &ou
     return ok;
 }
 
-// Every image of an image file (all sizes of an .ico file) as one icon.
-QIcon IconFromImageData(const QByteArray &data, const char *format) {
+// The images of an image file as one icon: for `index` -1 the first image
+// of each size (the sizes of an .ico file), else only image `index` (null
+// when the file has fewer).
+QIcon IconFromImageData(const QByteArray &data, const char *format, int index = -1) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     QIcon icon;
-    for (int i = 0; i < 64; ++i) {
-        const QImage img = reader.read();
-        if (!img.isNull())
-            icon.addPixmap(QPixmap::fromImage(img));
+    std::vector<QSize> sizes;
+    for (int i = 0; i < 256; ++i) {
+        if (index < 0 || i == index) {
+            const QImage img = reader.read();
+            if (!img.isNull() && std::find(sizes.begin(), sizes.end(), img.size()) == sizes.end()) {
+                sizes.push_back(img.size());
+                icon.addPixmap(QPixmap::fromImage(img));
+            }
+            if (i == index)
+                break;
+        }
         if (!reader.jumpToNextImage())
             break;
     }
     return icon;
+}
+
+// A picture file named by the settings or the association table, in the
+// program's form or as a Linux path; nothing is read from a CD-ROM.
+QIcon IconFromNamedFile(const std::string &file, int index) {
+    std::string linux;
+    if (file.empty())
+        return {};
+    if (file[0] == '/')
+        linux = file;
+    else if (!FsToLinux(file, linux))
+        return {};
+    if (DriveTypeOfPath(LinuxToProgram(linux)) == DRIVE_CDROM)
+        return {};
+    QByteArray data;
+    if (!ReadSmallRegularFile(linux, kMaxIconFile, data, nullptr))
+        return {};
+    return IconFromImageData(data, nullptr, index);
 }
 
 // The Icon= key of a desktop entry's [Desktop Entry] group.
@@ -313,6 +412,12 @@ const FileIcon *OwnPictureOf(const std::string &programPath, const std::string &
 
 void EnsureLoaded() {
     IconCaches &c = Caches();
+    // The pixmaps go before the application does.
+    static const bool chained = [] {
+        qAddPostRoutine(FreeFileIcons);
+        return true;
+    }();
+    (void)chained;
     const int size = std::max(1, MainFonts.iconSize);
     if (c.size != size) {
         FreeFileIcons();
@@ -394,11 +499,31 @@ void LoadStdIcons() {
                                   IconSharedDir,  IconOpenedDir, IconOpenedArchive, IconArchive,
                                   IconHiddenFile, IconParent,    IconHiddenDir,     IconShortcut,
                                   IconEncoded};
+    // An icon library ([Configuration] IconLib) is an icon file whose images
+    // stand for the standard pictures (image number - 1).
+    std::string library =
+        Trim(GetPrivateProfileString("Configuration", "IconLib", "", MainSettingsFile()));
+    if (!library.empty() && library[0] != '/' && library.find_first_of("\\:") == std::string::npos)
+        library = FindBesideProgram(library);
+    QByteArray libraryData;
+    std::string libraryLinux;
+    if (!library.empty() &&
+        (library[0] == '/' ? (libraryLinux = library, true) : FsToLinux(library, libraryLinux)))
+        ReadSmallRegularFile(libraryLinux, kMaxIconFile, libraryData, nullptr);
+    if (!libraryData.isEmpty()) {
+        const QIcon first = IconFromImageData(libraryData, nullptr, 0);
+        if (!first.isNull())
+            QGuiApplication::setWindowIcon(first);
+    }
     for (int n : numbers) {
         // Hidden entries show their picture faded.
         const qreal opacity = (n == IconHiddenFile || n == IconHiddenDir) ? 0.5 : 1.0;
         FileIcon icon;
-        const QString name = FirstThemeName(StdIconThemeNames(n));
+        if (!libraryData.isEmpty())
+            icon = {FitPixmap(IconFromImageData(libraryData, nullptr, n - 1), c.size, opacity),
+                    libraryLinux + "," + std::to_string(n - 1)};
+        const QString name =
+            icon.pixmap.isNull() ? FirstThemeName(StdIconThemeNames(n)) : QString();
         if (!name.isEmpty())
             icon = {FitPixmap(QIcon::fromTheme(name), c.size, opacity), name.toStdString()};
         if (icon.pixmap.isNull() && qobject_cast<QApplication *>(QCoreApplication::instance())) {

@@ -2,10 +2,13 @@
 //
 // Standard pictures (folders, "..", programs, archives, hidden entries, links,
 // the default file) come from the freedesktop icon theme under fixed names,
-// with the style's own folder and file icons where the theme has none. Every
-// other file gets the icon of its type: the MIME type of its extension (by
-// name only, so listing a folder never reads a file's content), its theme
-// icon, then the type's generic icon. A type the MIME database does not know
+// with the style's own folder and file icons where the theme has none, or
+// from an icon library ([Configuration] IconLib: an icon file whose image
+// number - 1 stands for each). Every other file gets the icon of its type:
+// the association table's DefaultIcon for the type (a picture file, with the
+// number of its image, or a theme name), else the MIME type of its extension
+// (by name only, so listing a folder never reads a file's content), its
+// theme icon, then the type's generic icon. A type the MIME database does not know
 // gets the default picture, or the program picture when the file is
 // executable. Icons (.ico) and desktop entries (.desktop) in a local folder
 // show their own picture: the icon file's images, or the entry's Icon=.
@@ -73,7 +76,7 @@ const FileIcon &StdFileIconPixmap(int number);
 // The picture of a file of type `ext` (the type cache); the default picture
 // with "Showicons" 1.
 const FileIcon &GetFileIcon(const std::string &ext);
-// The picture entry `index` of panel `side` shows.
+// The picture an entry of panel `side` shows.
 const FileIcon &FileIconOfEntry(int side, const tfileitem &entry);
 // Draws the entry's picture at the row's left edge plus one pixel, centred
 // vertically in the row.

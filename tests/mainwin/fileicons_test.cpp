@@ -14,8 +14,11 @@
 #include "platform/core/drives.h"
 #include "shared/fileitem.h"
 #include "testutil.h"
+#include "testutil/sandbox.h"
 #include "windowfixture.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -32,6 +35,38 @@ void WriteIco(const std::string &path, QColor color, int size) {
     QImage img(size, size, QImage::Format_ARGB32);
     img.fill(color);
     ASSERT_TRUE(img.save(QString::fromStdString(path), "ICO")) << path;
+}
+
+// An icon file holding one image of each colour (16 pixels), in order.
+void WriteIcoImages(const std::string &path, const std::vector<QColor> &colors) {
+    std::vector<QByteArray> files;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const std::string one = path + ".part" + std::to_string(i);
+        WriteIco(one, colors[i], 16);
+        QFile f(QString::fromStdString(one));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        files.push_back(f.readAll());
+        f.remove();
+    }
+    // Header, one 16-byte directory entry per image, then the images.
+    QByteArray out(6, '\0');
+    out[2] = 1;
+    out[4] = char(colors.size());
+    quint32 offset = quint32(6 + 16 * colors.size());
+    QByteArray images;
+    for (const QByteArray &one : files) {
+        QByteArray entry = one.mid(6, 16);
+        const QByteArray data = one.mid(22);
+        for (int b = 0; b < 4; ++b)
+            entry[12 + b] = char((offset >> (8 * b)) & 0xFF);
+        out += entry;
+        images += data;
+        offset += quint32(data.size());
+    }
+    out += images;
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out);
 }
 
 void SetMTime(const std::string &path, time_t t) {
@@ -282,6 +317,74 @@ TEST_F(FileIcons, DesktopEntriesShowTheirIconAndNothingIsRun) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a desktop entry's program was run";
+}
+
+// The association table's DefaultIcon of a type: a picture file (with the
+// number of its image), a theme name, or "%1" for the type's own icon.
+TEST_F(FileIcons, TheAssociationTablesDefaultIconComesFirst) {
+    WriteIcoImages(Path("lib.ico"), {Qt::red, Qt::blue});
+    ASSERT_EQ(::mkfifo(Path("fifo.ico").c_str(), 0644), 0);
+    qvtest::SavedEnv env;
+    env.Clear(std::vector<const char *>{"QV_ICONS"});
+    ::setenv("QV_ICONS", dir_.c_str(), 1);
+    struct Case {
+        const char *ext;
+        std::string defaultIcon;
+        QColor color;       // the picture's centre, when it is a file's
+        const char *source; // else the source expected
+    } cases[] = {
+        {"aaa", Path("lib.ico"), Qt::red, nullptr},
+        {"bbb", "\"" + Path("lib.ico") + "\" , 1", Qt::blue, nullptr},
+        {"ccc", "%QV_ICONS%/lib.ico,x", Qt::red, nullptr}, // not a number: 0
+        {"ddd", "folder", QColor(), "folder"},
+        {"txt", "%1", QColor(), "text-x-generic"},
+        {"eee", Path("lib.ico") + ",7", QColor(), "application-x-executable"},
+        {"fff", "/no/such/file.ico", QColor(), "application-x-executable"},
+        {"ggg", Path("fifo.ico"), QColor(), "application-x-executable"},
+    };
+    std::string table;
+    for (const Case &c : cases)
+        table += std::string("[.") + c.ext + "]\r\n@=" + c.ext + "file\r\n[" + c.ext +
+                 "file\\DefaultIcon]\r\n@=" + c.defaultIcon + "\r\n";
+    WriteConfig("associations.ini", table);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ext);
+        const FileIcon &icon = GetFileIcon(c.ext);
+        ASSERT_FALSE(icon.pixmap.isNull());
+        if (c.source)
+            EXPECT_EQ(icon.source, c.source);
+        else
+            EXPECT_EQ(CentreOf(icon.pixmap), c.color);
+    }
+    // Kept by extension until the associations are reset.
+    WriteConfig("associations.ini", "");
+    EXPECT_EQ(CentreOf(GetFileIcon("aaa").pixmap), QColor(Qt::red));
+    ResetAssociationIcons();
+    EXPECT_EQ(GetFileIcon("aaa").source, StdFileIconPixmap(IconDefault).source);
+    env.Restore();
+}
+
+// An icon library ([Configuration] IconLib): image number - 1 of an icon
+// file stands for each standard picture, the first is the window's icon.
+TEST_F(FileIcons, AnIconLibraryGivesTheStandardPictures) {
+    std::vector<QColor> colors;
+    for (int i = 0; i < 23; ++i)
+        colors.push_back(QColor(QColor::fromHsv(i * 15, 255, 255).rgb()));
+    WriteIcoImages(Path("library.ico"), colors);
+    WriteConfig("QORVAN.INI",
+                "[Configuration]\r\nIconLib=" + LinuxToProgram(Path("library.ico")) + "\r\n");
+    const QIcon before = QGuiApplication::windowIcon();
+    FreeFileIcons();
+    for (int n : {IconDirectory, IconProgram, IconDefault, IconParent, IconEncoded}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(CentreOf(StdFileIconPixmap(n).pixmap), colors[size_t(n - 1)]);
+    }
+    EXPECT_EQ(CentreOf(QGuiApplication::windowIcon().pixmap(16, 16)), colors[0]);
+    QGuiApplication::setWindowIcon(before);
+    // A library that is no file: the theme's pictures.
+    WriteConfig("QORVAN.INI", "[Configuration]\r\nIconLib=c:\\no\\such.ico\r\n");
+    FreeFileIcons();
+    EXPECT_EQ(StdFileIconPixmap(IconDirectory).source, "folder");
 }
 
 // A large folder lists without reading its files: only icon files and
