@@ -187,7 +187,9 @@ int PixmapOfThemeName(const QString &name) {
     return CachedPixmap(name.toStdString(), [&name] { return QIcon::fromTheme(name); });
 }
 
-QIcon IconFromNamedFile(const std::string &file, int index);
+bool NamedFileToLinux(const std::string &file, std::string &linux);
+bool OnCdRom(const std::string &linux);
+QIcon IconFromFile(const std::string &linux, int index);
 
 // The DefaultIcon of the type the association table gives the extension:
 // a picture file, optionally followed by "," and the picture's number (not a
@@ -231,8 +233,14 @@ int PixmapOfDefaultIcon(const std::string &file, int index) {
         const QString name = FirstThemeName({file});
         return name.isEmpty() ? -2 : PixmapOfThemeName(name);
     }
-    return CachedPixmap(file + "," + std::to_string(index),
-                        [&] { return IconFromNamedFile(file, index == 0 ? -1 : index); });
+    // Nothing is read from a CD-ROM: its files get the default picture.
+    std::string linux;
+    if (!NamedFileToLinux(file, linux))
+        return -2;
+    if (OnCdRom(linux))
+        return -1;
+    return CachedPixmap(linux + "," + std::to_string(index),
+                        [&] { return IconFromFile(linux, index == 0 ? -1 : index); });
 }
 
 // -1 for a type the MIME database does not know, -2 for a known type without
@@ -311,18 +319,24 @@ QIcon IconFromImageData(const QByteArray &data, const char *format, int index = 
     return icon;
 }
 
-// A picture file named by the settings or the association table, in the
-// program's form or as a Linux path; nothing is read from a CD-ROM.
-QIcon IconFromNamedFile(const std::string &file, int index) {
-    std::string linux;
+// The Linux path of a file named by the settings or the association table,
+// in the program's form or as a Linux path.
+bool NamedFileToLinux(const std::string &file, std::string &linux) {
     if (file.empty())
-        return {};
-    if (file[0] == '/')
+        return false;
+    if (file[0] == '/') {
         linux = file;
-    else if (!FsToLinux(file, linux))
-        return {};
-    if (DriveTypeOfPath(LinuxToProgram(linux)) == DRIVE_CDROM)
-        return {};
+        return true;
+    }
+    return FsToLinux(file, linux);
+}
+
+bool OnCdRom(const std::string &linux) {
+    return DriveTypeOfPath(LinuxToProgram(linux)) == DRIVE_CDROM;
+}
+
+// Image `index` of a picture file (-1: all its sizes).
+QIcon IconFromFile(const std::string &linux, int index) {
     QByteArray data;
     if (!ReadSmallRegularFile(linux, kMaxIconFile, data, nullptr))
         return {};
@@ -392,7 +406,7 @@ const FileIcon *OwnPictureOf(const std::string &programPath, const std::string &
     o.ino = st.ino;
     o.size = st.size;
     o.mtimeNs = st.mtimeNs;
-    if (DriveTypeOfPath(programPath) != DRIVE_CDROM) {
+    if (!OnCdRom(linux)) {
         QByteArray data;
         FsStat read;
         const bool ico = key == "ico";
@@ -507,8 +521,7 @@ void LoadStdIcons() {
         library = FindBesideProgram(library);
     QByteArray libraryData;
     std::string libraryLinux;
-    if (!library.empty() &&
-        (library[0] == '/' ? (libraryLinux = library, true) : FsToLinux(library, libraryLinux)))
+    if (NamedFileToLinux(library, libraryLinux) && !OnCdRom(libraryLinux))
         ReadSmallRegularFile(libraryLinux, kMaxIconFile, libraryData, nullptr);
     if (!libraryData.isEmpty()) {
         const QIcon first = IconFromImageData(libraryData, nullptr, 0);

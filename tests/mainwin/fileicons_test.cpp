@@ -387,6 +387,33 @@ TEST_F(FileIcons, AnIconLibraryGivesTheStandardPictures) {
     EXPECT_EQ(StdFileIconPixmap(IconDirectory).source, "folder");
 }
 
+// Nothing is read from a CD-ROM: its icon files show their type's picture,
+// a type whose DefaultIcon lies there the default picture, an icon library
+// there is not used.
+TEST_F(FileIcons, NothingIsReadFromACdRom) {
+    const std::string cd = (root_ / "media" / "cd").string();
+    std::filesystem::create_directories(cd);
+    std::ofstream(root_ / "mountinfo") << "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                          "2 1 0:40 / " +
+                                              cd + " ro - iso9660 /dev/sr0 ro\n";
+    qvtest::SavedEnv env;
+    env.Clear(std::vector<const char *>{"QUORVANE_MOUNTINFO"});
+    ::setenv("QUORVANE_MOUNTINFO", (root_ / "mountinfo").c_str(), 1);
+    WriteIco(cd + "/own.ico", Qt::red, 16);
+    WriteConfig("associations.ini",
+                "[.cdx]\r\n@=cdxfile\r\n[cdxfile\\DefaultIcon]\r\n@=" + cd + "/own.ico\r\n");
+    WriteConfig("QORVAN.INI", "[Configuration]\r\nIconLib=" + cd + "/own.ico\r\n");
+    dir_ = cd;
+    Read();
+    ASSERT_EQ(DriveTypeOfPath(LinuxToProgram(cd)), int(DRIVE_CDROM));
+    EXPECT_EQ(StdFileIconPixmap(IconDirectory).source, "folder");
+    EXPECT_EQ(Icon("own.ico").source, ThemeNameForExtension("ico"));
+    EXPECT_EQ(GetFileIcon("cdx").source, StdFileIconPixmap(IconDefault).source);
+    EXPECT_EQ(FileIconReads(), 0);
+    env.Restore();
+    RescanDrives();
+}
+
 // A large folder lists without reading its files: only icon files and
 // desktop entries are read, once each, and a FIFO under such a name is never
 // opened for reading (the test would hang).
