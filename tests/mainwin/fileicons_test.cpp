@@ -414,6 +414,30 @@ TEST_F(FileIcons, NothingIsReadFromACdRom) {
     RescanDrives();
 }
 
+// As a user: an icon file nobody may read shows its type's picture, a
+// readable one beside it its own.
+TEST_F(FileIcons, UnreadableIconFileShowsItsTypesPictureAsNobody) {
+    WriteIco(Path("locked.ico"), Qt::red, 16);
+    WriteIco(Path("open.ico"), Qt::blue, 16);
+    ASSERT_EQ(::chmod(Path("locked.ico").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    Read();
+    const std::string typeSource = ThemeNameForExtension("ico");
+    FreeFileIcons();
+    const int code = qvtest::RunAsNobody([&] {
+        const FileIcon &locked = Icon("locked.ico");
+        EXPECT_EQ(locked.source, typeSource);
+        EXPECT_FALSE(locked.pixmap.isNull());
+        EXPECT_EQ(FileIconReads(), 0);
+        EXPECT_EQ(CentreOf(Icon("open.ico").pixmap), QColor(Qt::blue));
+        EXPECT_EQ(FileIconReads(), 1);
+        return HasFailure() ? 1 : 0;
+    });
+    if (code == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot change user";
+    EXPECT_EQ(code, 0);
+}
+
 // A large folder lists without reading its files: only icon files and
 // desktop entries are read, once each, and a FIFO under such a name is never
 // opened for reading (the test would hang).
