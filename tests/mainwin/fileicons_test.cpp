@@ -37,12 +37,14 @@ void WriteIco(const std::string &path, QColor color, int size) {
     ASSERT_TRUE(img.save(QString::fromStdString(path), "ICO")) << path;
 }
 
-// An icon file holding one image of each colour (16 pixels), in order.
-void WriteIcoImages(const std::string &path, const std::vector<QColor> &colors) {
+// An icon file holding one image of each colour, in order, 16 pixels or
+// the sizes given.
+void WriteIcoImages(const std::string &path, const std::vector<QColor> &colors,
+                    const std::vector<int> &sizes = {}) {
     std::vector<QByteArray> files;
     for (size_t i = 0; i < colors.size(); ++i) {
         const std::string one = path + ".part" + std::to_string(i);
-        WriteIco(one, colors[i], 16);
+        WriteIco(one, colors[i], i < sizes.size() ? sizes[i] : 16);
         QFile f(QString::fromStdString(one));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         files.push_back(f.readAll());
@@ -269,6 +271,15 @@ TEST_F(FileIcons, IconFilesShowTheirOwnPictureAndAreReadAgainWhenChanged) {
     MainFonts.iconSize = 24;
     EXPECT_EQ(Icon("red.ico").pixmap.size(), QSize(24, 24));
     EXPECT_EQ(StdFileIconPixmap(IconDirectory).pixmap.size(), QSize(24, 24));
+
+    // An icon file of several sizes shows the image of the icon size.
+    WriteIcoImages(Path("sizes.ico"), {Qt::red, Qt::blue}, {16, 32});
+    Read();
+    for (const auto &[size, color] : {std::pair{16, Qt::red}, std::pair{32, Qt::blue}}) {
+        SCOPED_TRACE(size);
+        MainFonts.iconSize = size;
+        EXPECT_EQ(CentreOf(Icon("sizes.ico").pixmap), QColor(color));
+    }
 }
 
 TEST_F(FileIcons, DesktopEntriesShowTheirIconAndNothingIsRun) {
