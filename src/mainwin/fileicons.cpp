@@ -54,7 +54,8 @@ struct IconCaches {
     int size = 0; // icon size the pixmaps were made for; 0 none loaded
     std::map<int, FileIcon> standard;
     std::unordered_map<std::string, int> byExtension; // -1 default, -2 program
-    std::vector<FileIcon> pixmaps;                    // by theme name
+    // Theme icons by name, DefaultIcon pictures by file and number.
+    std::vector<FileIcon> pixmaps;
     std::unordered_map<std::string, int> pixmapOfName;
     std::unordered_map<std::string, OwnPicture> own; // by Linux path
     int64_t reads = 0;
@@ -197,7 +198,8 @@ QIcon IconFromFile(const std::string &linux, int index);
 // names none ("%1" is none: the type's icon is used).
 bool DefaultIconOf(const std::string &key, std::string &file, int &index) {
     std::string type, value;
-    if (!AssociationValue("." + (key.empty() ? std::string(" ") : key), "", type) || type.empty() ||
+    // A name without extension asks the key ".".
+    if (!AssociationValue("." + key, "", type) || type.empty() ||
         !AssociationValue(type + "\\DefaultIcon", "", value))
         return false;
     value = Trim(value);
@@ -365,12 +367,8 @@ QIcon IconOfDesktopEntry(const QByteArray &data) {
     const std::string name = DesktopEntryIcon(data);
     if (name.empty())
         return {};
-    if (name[0] == '/') {
-        QByteArray image;
-        if (!ReadSmallRegularFile(name, kMaxIconFile, image, nullptr))
-            return {};
-        return IconFromImageData(image, nullptr);
-    }
+    if (name[0] == '/')
+        return OnCdRom(name) ? QIcon() : IconFromFile(name, -1);
     if (name.find('/') != std::string::npos)
         return {};
     const QString q = FirstThemeName({name});

@@ -348,6 +348,7 @@ TEST_F(FileIcons, TheAssociationTablesDefaultIconComesFirst) {
         {"bbb", "\"" + Path("lib.ico") + "\" , 1", Qt::blue, nullptr},
         {"ccc", "%QV_ICONS%/lib.ico,x", Qt::red, nullptr}, // not a number: 0
         {"ddd", "folder", QColor(), "folder"},
+        {"", "inode-symlink", QColor(), "inode-symlink"}, // names without extension
         {"txt", "%1", QColor(), "text-x-generic"},
         {"eee", Path("lib.ico") + ",7", QColor(), "application-x-executable"},
         {"fff", "/no/such/file.ico", QColor(), "application-x-executable"},
@@ -414,6 +415,12 @@ TEST_F(FileIcons, NothingIsReadFromACdRom) {
     WriteConfig("associations.ini",
                 "[.cdx]\r\n@=cdxfile\r\n[cdxfile\\DefaultIcon]\r\n@=" + cd + "/own.ico\r\n");
     WriteConfig("QORVAN.INI", "[Configuration]\r\nIconLib=" + cd + "/own.ico\r\n");
+    // A desktop entry elsewhere whose Icon= lies on the CD: only the entry is read.
+    std::ofstream(Path("tocd.desktop")) << "[Desktop Entry]\nIcon=" + cd + "/own.ico\n";
+    Read();
+    EXPECT_EQ(Icon("tocd.desktop").source, ThemeNameForExtension("desktop"));
+    EXPECT_EQ(FileIconReads(), 1);
+    ResetFileIconReads();
     dir_ = cd;
     Read();
     ASSERT_EQ(DriveTypeOfPath(LinuxToProgram(cd)), int(DRIVE_CDROM));
