@@ -322,7 +322,7 @@ void TQORVANMAIN::BuildPanel(int side) {
         DrawRowOptions o;
         o.caret = caret && index == Panels[side].caret;
         o.hasFocus = P[side].list->hasFocus();
-        o.showIcons = false;
+        o.showIcons = ShowIcons > 0;
         p->setFont(MainFonts.panelFont);
         DrawFileItem(*p, side, index, rect, o);
     };

@@ -3,6 +3,7 @@
 // macro, and the engine's history record has a field of that name.
 #include "panel/panel.h"
 
+#include "mainwin/fileicons.h"
 #include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -430,6 +431,8 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     }
 
     const int left = rect.left();
+    if (icons)
+        DrawFileIcon(p, rect, side, e);
     const int textStart = left + (icons ? iconW + 2 : 1);
     const int offset = textStart - left;
     const QFontMetrics fm = p.fontMetrics();
