@@ -1,5 +1,5 @@
 // Single-file transfers for the synchronisation run (see transfers.h).
-#include "remote/commands/transfers.h"
+#include "remote/transfers.h"
 
 #include "platform/core/dialogs.h"
 #include "remote/ftpproto.h"

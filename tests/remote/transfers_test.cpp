@@ -2,11 +2,11 @@
 // 127.0.0.1: the download that keeps the remote date, the upload that asks
 // about names already there, and what a cut connection or a cancel leaves.
 #include "platform/core/dialogs.h"
-#include "remote/commands/transfers.h"
 #include "remote/connections.h"
 #include "remote/ftpfixture.h"
 #include "remote/ftppeers.h"
 #include "remote/liststamp.h"
+#include "remote/transfers.h"
 #include "shared/filesys.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,7 @@ TEST_F(TransfersTest, DownloadsKeepTheGivenDateAndAskAboutExistingFiles) {
     Connect(server);
 
     uint16_t flags = AF_ASK;
-    EXPECT_TRUE(
-        DownloadFileKeepDate(0, kSlot, "a.bin", Prog("/a.bin"), 70000, 'I', kStamp, flags));
+    EXPECT_TRUE(DownloadFileKeepDate(0, kSlot, "a.bin", Prog("/a.bin"), 70000, 'I', kStamp, flags));
     EXPECT_EQ(ReadFile(Local("/a.bin")), content);
     EXPECT_EQ(MTime(Local("/a.bin")), kStampUnix);
 
