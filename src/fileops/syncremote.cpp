@@ -100,8 +100,8 @@ struct RemoteWalk {
     bool Read(std::unique_ptr<tfilecollection> &items, const std::string &back,
               const std::string &name) {
         for (;;) {
-            const RemoteReadResult r = ReadRemoteDirectory(options.owner, slot, "*.*",
-                                                           kAllFileAttributes, items, 0, false, false);
+            const RemoteReadResult r = ReadRemoteDirectory(
+                options.owner, slot, "*.*", kAllFileAttributes, items, 0, false, false);
             if (r == REMOTE_READ_OK)
                 return true;
             if (r == REMOTE_READ_ABORTED) {
@@ -410,7 +410,8 @@ struct Direction {
                 SetDatesFromListing(slot, uploaded, request.hourOffset);
                 uploaded.clear();
                 folder = dir;
-                if (!EnterFolder(*t, slot, root, dir.empty() ? dir : dir.substr(0, dir.size() - 1))) {
+                if (!EnterFolder(*t, slot, root,
+                                 dir.empty() ? dir : dir.substr(0, dir.size() - 1))) {
                     ok = false;
                     break;
                 }
@@ -462,6 +463,18 @@ std::string RemoteDirOfPath(const std::string &path) {
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
         dir.pop_back();
     return dir.empty() ? "/" : dir;
+}
+
+bool SyncSidesAllowed(const std::string &left, const std::string &right) {
+    const bool remote[2] = {RemoteSlotOfPath(left) >= 0, RemoteSlotOfPath(right) >= 0};
+    const bool folder[2] = {!remote[0] && DirExists(left), !remote[1] && DirExists(right)};
+    for (int i = 0; i < 2; ++i) {
+        size_t length = 0;
+        if (!remote[i] && !folder[i] && !FindZipInPath(i == 0 ? left : right, length))
+            return false;
+    }
+    // Two sides that are no folders: only two ZIP archives.
+    return folder[0] || folder[1] || (!remote[0] && !remote[1]);
 }
 
 SyncRemoteHooks &SyncRemoteHooksRef() {
@@ -555,8 +568,8 @@ bool RemoteDirection(const CompareList &list, const SyncRequest &request, int di
                      const std::string &to, uint32_t &flags, SyncReport &report) {
     Direction run{list, request, direction, to, flags, report};
     if (request.progress)
-        ShowProgressCaption(request.progress, TextById(direction == 1 ? kTextLeftToRight
-                                                                      : kTextRightToLeft));
+        ShowProgressCaption(request.progress,
+                            TextById(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
     const int sourceSlot = list.remoteSlot[run.sourceSide() - 1];
     const int targetSlot = RemoteSlotOfPath(to);
     if (sourceSlot >= 0 && targetSlot >= 0) {

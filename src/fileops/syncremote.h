@@ -28,6 +28,10 @@ int RemoteSlotOfPath(const std::string &path);
 // The remote folder of such a path: what follows "n:", "/" when empty.
 std::string RemoteDirOfPath(const std::string &path);
 
+// Whether two side paths may be compared: folder with folder, folder with
+// ZIP archive, folder with connection folder, ZIP archive with ZIP archive.
+bool SyncSidesAllowed(const std::string &left, const std::string &right);
+
 // What the remote side needs of the connection commands; the program fills
 // it at the start. `ensureConnected`: 0 connected, 1 reconnected, -2 the user
 // declined, -1 failed; unset, a connected slot gives 0 and any other -1.

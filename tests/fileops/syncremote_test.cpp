@@ -4,6 +4,7 @@
 // runs both ways judged by diff -r against the server's folder and by a
 // second comparison, deletes of what was listed and shown only, forged
 // listings, a cancel and a dropped connection in the middle of a run.
+#include "archive/builtinreaders.h"
 #include "fileops/compare.h"
 #include "fileops/sync.h"
 #include "fileops/syncremote.h"
@@ -54,13 +55,8 @@ class SyncRemoteTest : public CopyMoveTest {
     void Start(const std::vector<std::string> &options = {}) {
         server = std::make_unique<qvtest::PyFtpServer>(L("srv"), dir, options);
         ASSERT_NE(server->Port(), 0);
-        auto t = std::make_unique<TMorvaFtp>();
-        t->hostname = server->Host();
-        t->username = "alice";
-        t->password = "secret";
-        t->UnattendedMode = true;
-        t->SetTimeouts(5000, 5000, 5000);
-        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        auto t = qvtest::LoggedOnClient(server->Host());
+        ASSERT_TRUE(t);
         ftp = t.get();
         ASSERT_TRUE(InstallSlotTransport(kSlot, std::move(t)));
     }
@@ -169,8 +165,9 @@ TEST_F(SyncRemoteTest, ComparesAtTheListingsPrecisionAndSynchronisesBothWays) {
     EXPECT_FALSE(report.cancelled);
     EXPECT_EQ(report.copied, 6);
     EXPECT_EQ(Shell("diff -r " + Quote(L("local")) + " " + Quote(L("srv")) + " 2>&1"),
-              "diff -r " + L("local") + "/crlf.txt " + L("srv") + "/crlf.txt\n"
-              "1,2c1,2\n< one\r\n< two\r\n---\n> one\n> two");
+              "diff -r " + L("local") + "/crlf.txt " + L("srv") +
+                  "/crlf.txt\n"
+                  "1,2c1,2\n< one\r\n< two\r\n---\n> one\n> two");
     // A download has the listed time; an upload gave the local file the
     // server's time: a new comparison finds nothing to do.
     EXPECT_EQ(MTime("local/only-there.bin"), MTime("srv/only-there.bin") / 60 * 60);
@@ -280,6 +277,32 @@ TEST_F(SyncRemoteTest, ADroppedConnectionEndsTheRunWithoutPartialFiles) {
     EXPECT_EQ(Read("local/a.bin"), "older");
     EXPECT_FALSE(Exists("local/b.bin"));
     ExpectNoStagedFiles();
+}
+
+} // namespace
+
+namespace {
+
+using namespace fotest;
+
+TEST_F(FileOpsTest, WhichSidesMayBeCompared) {
+    RegisterBuiltinArchiveReaders();
+    Mkdir("a");
+    Mkdir("b");
+    Write("a/in.txt", "in");
+    Shell("cd " + Quote(L("a")) + " && zip -X ../t.zip in.txt >/dev/null 2>&1");
+    Write("plain.txt", "no archive");
+    struct Case {
+        std::string left, right;
+        bool allowed;
+    } cases[] = {
+        {P("a"), P("b"), true},        {P("a"), P("t.zip"), true}, {P("t.zip"), P("a"), true},
+        {P("a"), "3:/pub/", true},     {"3:/pub/", P("a"), true},  {P("t.zip"), P("t.zip"), true},
+        {"3:/", "4:/", false},         {"3:/", P("t.zip"), false}, {P("a"), P("plain.txt"), false},
+        {P("a"), P("missing"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SyncSidesAllowed(c.left, c.right), c.allowed) << c.left << " " << c.right;
 }
 
 } // namespace
