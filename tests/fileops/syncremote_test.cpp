@@ -306,3 +306,25 @@ TEST_F(FileOpsTest, WhichSidesMayBeCompared) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncRemoteTest, AFullDiskLeavesOnlyCompleteDownloads) {
+    if (!MountTmpfs("local/small", "1m"))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    for (int i = 0; i < 4; ++i)
+        File("srv/f" + std::to_string(i) + ".bin", qvtest::RandomBytes(400000, unsigned(i + 20)),
+             "2026-12-01 09:00:00");
+    Start();
+    auto list = CompareTrees(P("local/small"), Remote(), CompareOptions{});
+    ASSERT_EQ(CountSyncActions(*list, {}).toLeft, 4);
+    const SyncReport report = RunSynchronisation(*list, Request(false, true, false));
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_LT(report.copied, 4);
+    EXPECT_EQ(Shell("cd " + Quote(L("local/small")) + " && for f in *; do cmp -s \"$f\" " +
+                    Quote(L("srv")) + "/\"$f\" || echo \"incomplete: $f\"; done"),
+              "");
+    EXPECT_EQ(Shell("find " + Quote(L("local/small")) + " -name '*.qv*'"), "");
+}
+
+} // namespace
