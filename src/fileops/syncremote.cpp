@@ -663,6 +663,25 @@ int SetLocalDatesFromRemote(const CompareList &list, const std::vector<int> &row
     return changed;
 }
 
+bool DownloadRowsToFolder(HWND progress, const CompareList &list, int side,
+                          const std::vector<std::string> &names, const std::string &dir,
+                          char mode) {
+    const int slot = list.remoteSlot[side - 1];
+    if (slot < 0 || !ChangeSlotDir(slot, list.remoteDir[side - 1]))
+        return false;
+    uint16_t autoFlags = AF_OVERWRITE_ALL;
+    for (const std::string &name : names) {
+        if (!UsableName(name))
+            return false;
+        const std::string target = dir + name;
+        ForceFileDirs(target.substr(0, target.rfind('\\') + 1), true);
+        if (!DownloadFileKeepDate(progress, slot, RemotePath(name, false), target, 0, mode, 0,
+                                  autoFlags))
+            return false;
+    }
+    return true;
+}
+
 void KeepRemoteSidesAlive(HWND owner, const CompareList &list) {
     for (int side = 1; side <= 2; ++side) {
         const int slot = list.remoteSlot[side - 1];

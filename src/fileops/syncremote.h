@@ -79,6 +79,11 @@ void DeleteRemoteCompareFiles(int side, const CompareList &list, const std::vect
 // Gives each selected row's local file the remote file's date as the row
 // holds it (dates 0 and -1 left out). Number of files changed.
 int SetLocalDatesFromRemote(const CompareList &list, const std::vector<int> &rows);
+// Downloads the files `names` (relative, "\\" between components) of the
+// remote `side` below the local folder `dir` ("\\"-terminated) for viewing,
+// overwriting what is there. False when one could not be had.
+bool DownloadRowsToFolder(HWND progress, const CompareList &list, int side,
+                          const std::vector<std::string> &names, const std::string &dir, char mode);
 // The run's start: each remote side is kept alive (NOOP), and a slot that
 // had to reconnect goes back to the compared folder.
 void KeepRemoteSidesAlive(HWND owner, const CompareList &list);

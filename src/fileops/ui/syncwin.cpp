@@ -496,6 +496,19 @@ std::string UnpackToWorkDir(HWND owner, const CompareList &list, int side,
     return dir;
 }
 
+// Downloads the files of a remote side into a new work folder; empty when
+// that failed (the folder is gone again then).
+std::string DownloadToWorkDir(HWND progress, const CompareList &list, int side,
+                              const std::vector<std::string> &names) {
+    std::string dir = MakeNumberedWorkDir();
+    if (!dir.empty() &&
+        !DownloadRowsToFolder(progress, list, side, names, dir, TransferMode.Read())) {
+        RemoveDirectoryTree(dir);
+        dir.clear();
+    }
+    return dir;
+}
+
 SyncZipFile ZipFileOf(const CompareList &list, const tCompareFileItem &row, int side) {
     return side == 1 ? SyncZipFile{list.zipInner[0] + row.GetNameText(), row.Size(), row.DateTime}
                      : SyncZipFile{list.zipInner[1] + row.RightFileName(), row.RightSize(),
@@ -519,11 +532,13 @@ void TCmpForm::ViewSelected(int side) {
     if (files.names.empty() || !FileOpsHooksRef().viewFiles)
         return;
     files.directory = side == 1 ? list_->leftPath : list_->rightPath;
-    if (list_->IsZipSide(side)) {
+    const bool zip = list_->IsZipSide(side);
+    if (zip || list_->IsRemoteSide(side)) {
         busy_ = true;
-        HWND progress =
-            OpenOperationProgress(Handle(), ProgressLayout::TwoBars, TextById(kTextUnzip));
-        files.directory = UnpackToWorkDir(Handle(), *list_, side, packed);
+        HWND progress = OpenOperationProgress(Handle(), ProgressLayout::TwoBars,
+                                              zip ? TextById(kTextUnzip) : std::string("FTP"));
+        files.directory = zip ? UnpackToWorkDir(Handle(), *list_, side, packed)
+                              : DownloadToWorkDir(progress, *list_, side, files.names);
         CloseOperationProgress(progress);
         busy_ = false;
         if (files.directory.empty()) {

@@ -121,6 +121,15 @@ TEST_F(SyncWindowRemoteTest, ARemoteSideIsComparedDatedAndSynchronisedWithTheKey
     File("srv/there.txt", "there", "2026-12-01 09:00:00");
     WritePrivateProfileString("default", "LowercaseUpload", "1", FtpIniPath);
     Start();
+    std::string viewedText;
+    bool viewedTemporary = false;
+    FileOpsHooksRef().viewFiles = [&](HWND, const ListerFileList &files) {
+        std::string linux;
+        if (files.names.size() == 1 && ProgramToLinux(files.FullName(0), linux))
+            viewedText = qvtest::ReadFile(linux);
+        viewedTemporary = files.tempCopies;
+        return true;
+    };
     std::string rowsFirst, rowsDated, rowsAfter, offsetMoved, offsetBack;
     bool contentEnabled = true, zoneVisible = false, modeVisible = false, lowerChecked = false;
     int modeIndex = -1;
@@ -146,6 +155,16 @@ TEST_F(SyncWindowRemoteTest, ARemoteSideIsComparedDatedAndSynchronisedWithTheKey
         InMenu({Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
         QTest::keyClick(f->ResultBox, Qt::Key_F10, Qt::ShiftModifier);
         rowsDated = Rows(f);
+        // there.txt is fetched from the server into a work folder for the viewer.
+        for (int i = 0; i < f->ResultBox->topLevelItemCount(); ++i)
+            if (f->ResultBox->topLevelItem(i)->text(6) == "there.txt") {
+                f->ResultBox->clearSelection();
+                f->ResultBox->setCurrentItem(f->ResultBox->topLevelItem(i));
+                f->ResultBox->topLevelItem(i)->setSelected(true);
+            }
+        InMenu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                Qt::Key_Down, Qt::Key_Return}); // View right
+        QTest::keyClick(f->ResultBox, Qt::Key_F10, Qt::ShiftModifier);
         OnForm<TForm2>([&](TForm2 *box) {
             modeVisible = box->FtpTransferModeBox->isVisible();
             modeIndex = box->FtpTransferModeBox->currentIndex();
@@ -177,6 +196,8 @@ TEST_F(SyncWindowRemoteTest, ARemoteSideIsComparedDatedAndSynchronisedWithTheKey
                          "|<-|there.txt\n"
                          "Upload.TXT|->|\n");
     EXPECT_EQ(MTime("L/same.txt"), MTime("srv/same.txt"));
+    EXPECT_EQ(viewedText, "there");
+    EXPECT_TRUE(viewedTemporary);
     EXPECT_TRUE(modeVisible);
     EXPECT_EQ(modeIndex, 1); // binary, the program's transfer mode
     EXPECT_TRUE(lowerChecked);
