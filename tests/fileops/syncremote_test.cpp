@@ -277,6 +277,35 @@ TEST_F(SyncRemoteTest, ADroppedConnectionEndsTheRunWithoutPartialFiles) {
     EXPECT_EQ(Read("local/a.bin"), "older");
     EXPECT_FALSE(Exists("local/b.bin"));
     ExpectNoStagedFiles();
+
+    // The server gone altogether: the run ends at once with an error.
+    server.reset();
+    const SyncReport gone = RunSynchronisation(*list, Request(false, true, false));
+    EXPECT_TRUE(gone.cancelled);
+    EXPECT_EQ(gone.copied, 0);
+    EXPECT_EQ(Read("local/a.bin"), "older");
+    EXPECT_FALSE(Exists("local/b.bin"));
+    ExpectNoStagedFiles();
+}
+
+TEST_F(SyncRemoteTest, ARemoteLeftSideSynchronisesBothWays) {
+    File("srv/there.txt", "there", "2026-12-01 09:00:00");
+    File("srv/d/newer.txt", "newer there", "2026-12-05 09:00:00");
+    File("local/d/newer.txt", "older here", "2026-12-01 09:00:00");
+    File("local/here.txt", "here", "2026-12-01 09:00:00");
+    Start();
+    CompareOptions options;
+    options.owner = mainWnd;
+    auto list = CompareTrees(Remote("/"), P("local"), options);
+    EXPECT_EQ(Rows(*list), "here.txt 2 2 2 0\n"
+                           "there.txt 1 1 1 0\n"
+                           "d\\newer.txt 3 1 1 0\n");
+    const SyncReport report = RunSynchronisation(*list, Request(true, true, false));
+    EXPECT_EQ(report.copied, 3);
+    EXPECT_EQ(Shell("diff -r " + Quote(L("local")) + " " + Quote(L("srv")) + " 2>&1"), "");
+    auto after = CompareTrees(Remote("/"), P("local"), options);
+    for (const auto &r : after->rows)
+        EXPECT_EQ(r->SyncAction, SA_NONE) << r->GetNameText();
 }
 
 } // namespace
