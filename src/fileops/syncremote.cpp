@@ -33,6 +33,8 @@ constexpr int kTextRightToLeft = 1325;
 constexpr int kTextChangedSinceCompared = 9760;
 constexpr int kTextNotPlainName = 9761;
 constexpr int kTextRemoteNotHere = 9951;
+constexpr int kTextCannotEnter = 9952;
+constexpr int kTextTooDeep = 9953;
 constexpr int kTextDownloadFailed = 1186;
 constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kFlagLink = 0x10;
@@ -88,12 +90,11 @@ struct RemoteWalk {
     const RemoteRowAdder &add;
     int slot;
     std::string sidePath;
-    bool stop = false;
 
     bool Ended() {
         if (!list.aborted && EscapePressed(options.owner))
             list.aborted = true;
-        return list.aborted || stop;
+        return list.aborted;
     }
 
     // The listing of the current folder; reconnects while the user agrees.
@@ -128,14 +129,15 @@ struct RemoteWalk {
         }
         const std::string back = GetSlotDir(slot);
         if (!name.empty() && !ChangeSlotDir(slot, name)) {
-            list.leftOut.emplace_back(sidePath + prefix, GetSlotDir(slot));
+            list.leftOut.emplace_back(sidePath + prefix, TextById(kTextCannotEnter));
             return;
         }
         std::unique_ptr<tfilecollection> items;
         if (Read(items, back, name))
             Files(*items, prefix, depth);
+        // Lost in the tree: what was read is not the whole tree.
         if (!name.empty() && !ChangeSlotDir(slot, back))
-            stop = true;
+            list.aborted = true;
     }
 
     void Files(tfilecollection &items, const std::string &prefix, int depth) {
@@ -188,7 +190,7 @@ struct RemoteWalk {
             if (Ended())
                 return;
             if (depth + 1 >= kMaxRemoteTreeDepth) {
-                list.leftOut.emplace_back(sidePath + prefix + dir, TextById(kTextNotPlainName));
+                list.leftOut.emplace_back(sidePath + prefix + dir, TextById(kTextTooDeep));
                 continue;
             }
             Level(dir, prefix + dir + "\\", depth + 1);
