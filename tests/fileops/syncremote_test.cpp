@@ -357,3 +357,27 @@ TEST_F(SyncRemoteTest, AFullDiskLeavesOnlyCompleteDownloads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncRemoteTest, AReadOnlyTargetAsksForAnotherNameAndCancelEndsTheRun) {
+    if (!MountTmpfs("local/ro", "1m"))
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    int status = 0;
+    Shell("mount -o remount,ro " + Quote(L("local/ro")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    File("srv/a.txt", "a", "2026-12-01 09:00:00");
+    File("srv/b.txt", "b", "2026-12-01 09:00:00");
+    Start();
+    auto list = CompareTrees(P("local/ro"), Remote(), CompareOptions{});
+    ASSERT_EQ(CountSyncActions(*list, {}).toLeft, 2);
+    dialogs.Answer(IDCANCEL); // "Cannot create file, change name:"
+    const SyncReport report = RunSynchronisation(*list, Request(false, true, false));
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.copied, 0);
+    ASSERT_EQ(dialogs.asked.size(), 1u); // the second file is not tried
+    EXPECT_EQ(dialogs.asked[0].kind, DialogKind::Input);
+    EXPECT_EQ(Shell("ls -A " + Quote(L("local/ro"))), "");
+}
+
+} // namespace
