@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "fileops/localwalk.h"
+#include "fileops/syncremote.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
@@ -88,14 +89,16 @@ struct TreeWalk {
 
     // `number` is the running number the row keeps for this side; -1 gives
     // the list's count.
-    void Add(const std::string &rel, const TFindEntry &e, int depth, int32_t number = -1) {
+    // `flags`: a remote file's listing flags (kRemoteNoTime, kRemoteMinutesOnly).
+    void Add(const std::string &rel, const TFindEntry &e, int depth, int32_t number = -1,
+             uint8_t flags = 0) {
         if (number < 0)
             number = int32_t(list.rows.size());
         auto found = index.find(rel);
         if (!right || found == index.end()) {
             auto row = std::make_unique<tCompareFileItem>(rel, "", e.SizeLow(), e.SizeHigh(),
                                                           e.Time, number, uint8_t(e.Attr & ~0x10),
-                                                          0, uint16_t(depth));
+                                                          flags, uint16_t(depth));
             row->ModTimeNs = e.MTimeNs;
             row->IsLink = e.IsLink;
             row->FirstFileTime = e.FileTime;
@@ -124,6 +127,7 @@ struct TreeWalk {
         row.RightNumber = number;
         row.SecondFileTime = e.FileTime;
         row.CompareSide = CS_BOTH;
+        row.Flags |= flags;
         bool sameDate = options.ignoreDates;
         int newer = 0;
         if (!sameDate) {
@@ -131,6 +135,8 @@ struct TreeWalk {
                 newer = CompareTimesNs(row.ModTimeNs, e.MTimeNs, precision);
             else if (row.DateTime == 0xFFFFFFFFu || e.Time == 0xFFFFFFFFu)
                 newer = 0;
+            else if ((row.Flags & (kRemoteNoTime | kRemoteMinutesOnly)) != 0)
+                newer = CompareListedDates(row.DateTime, e.Time, row.Flags);
             else
                 newer = CompareDos(row.DateTime, e.Time);
             sameDate = newer == 0;
@@ -509,7 +515,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
                                           const CompareOptions &options) {
     auto list = std::make_unique<CompareList>();
     auto strip = [](std::string p) {
-        while (p.size() > 3 && p.back() == '\\')
+        while (p.size() > 3 && (p.back() == '\\' || (RemoteSlotOfPath(p) >= 0 && p.back() == '/')))
             p.pop_back();
         return p;
     };
@@ -528,7 +534,14 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
         walk.right = side == 2;
         walk.root = side == 1 ? list->leftPath : list->rightPath;
         size_t archiveLength = 0;
-        if (walk.right && rightFolder) {
+        const auto addRemote = [&walk](const std::string &rel, const TFindEntry &e, int depth,
+                                       int32_t number, uint8_t flags) {
+            walk.Add(rel, e, depth, number, flags);
+            return true;
+        };
+        if (RemoteSlotOfPath(walk.root) >= 0 && ReadRemoteSide(*list, options, side, addRemote)) {
+            // Read; an abort is handled below.
+        } else if (walk.right && rightFolder) {
             walk.Replay(*rightFolder);
         } else if (DirExists(walk.root)) {
             walk.Folder();
@@ -568,6 +581,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
             else if (row->CompareSide == CS_BOTH && row->SyncAction == SA_COPY_LEFT)
                 row->SyncAction = SA_NONE;
         }
+    MarkCrOnlyPairs(*list);
     InsertDirectoryRows(*list);
     if (options.byContent)
         CompareContentsOfList(*list, options.owner);
@@ -578,7 +592,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
 }
 
 bool CompareContentsOfList(CompareList &list, HWND owner) {
-    if (list.IsZipSide(1) && list.IsZipSide(2))
+    if ((list.IsZipSide(1) && list.IsZipSide(2)) || list.IsRemoteSide(1) || list.IsRemoteSide(2))
         return false;
     bool changed = false;
     const int zipSide = list.IsZipSide(1) ? 1 : list.IsZipSide(2) ? 2 : 0;

@@ -108,6 +108,7 @@ struct CompareOptions {
     bool asymmetric = false; // right-only files are deleted, older left ones kept
     bool byContent = false;  // pairs that look equal are compared by content
     HWND owner = 0;          // asked for Esc
+    int hourOffset = 0;      // hours a remote side's listed times are moved by
 };
 
 // The result of a comparison: rows in path order (the files of a folder
@@ -126,6 +127,13 @@ struct CompareList {
     // empty for the whole archive); the archive empty for a folder side.
     std::string zipArchive[2], zipInner[2];
     bool IsZipSide(int side) const { return !zipArchive[side - 1].empty(); }
+    // A remote side ("n:/dir"): its slot (-1 for other sides), the folder the
+    // server named when it was entered, and the hours its times were moved by.
+    int remoteSlot[2] = {-1, -1};
+    std::string remoteDir[2];
+    int hourOffset = 0;
+    bool IsRemoteSide(int side) const { return remoteSlot[side - 1] >= 0; }
+    const std::string &SidePath(int side) const { return side == 1 ? leftPath : rightPath; }
 };
 
 // Whether `path` (program form) names a ZIP archive or a folder inside one:

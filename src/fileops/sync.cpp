@@ -2,6 +2,7 @@
 
 #include "fileops/confirm.h"
 #include "fileops/copyfile.h"
+#include "fileops/syncremote.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "shared/filesys.h"
@@ -182,6 +183,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
     }
     while (to.size() > 3 && to.back() == '\\')
         to.pop_back();
+    if (!toZip && (list.IsRemoteSide(direction == 1 ? 1 : 2) || RemoteSlotOfPath(to) >= 0))
+        return RemoteDirection(list, request, direction, to, flags, report);
     if (toZip || list.IsZipSide(direction == 1 ? 1 : 2)) {
         if (request.progress)
             ShowProgressCaption(request.progress, direction == 1 ? TextById(kTextLeftToRight)
@@ -259,6 +262,10 @@ SyncArchiveHooks &SyncArchiveHooksRef() {
 void DeleteCompareFiles(int side, const CompareList &list, const std::vector<bool> &shown,
                         int action, bool recycle, SyncReport &report) {
     const std::string &root = side == 1 ? list.leftPath : list.rightPath;
+    if (list.IsRemoteSide(side)) {
+        DeleteRemoteCompareFiles(side, list, shown, action, report);
+        return;
+    }
     if (list.IsZipSide(side)) {
         std::vector<SyncZipFile> files;
         for (size_t i = 0; i < list.rows.size(); ++i) {
@@ -323,6 +330,7 @@ SyncReport RunSynchronisation(const CompareList &list, const SyncRequest &reques
         flags |= CF_OVERWRITE_ALL;
     }
     CopyRunState run;
+    KeepRemoteSidesAlive(request.owner, list);
     // Into a ZIP archive on the right, unpacking and deleting come first: the
     // archive is rewritten once, at the end.
     const bool rightIsZip =

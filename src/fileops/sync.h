@@ -33,6 +33,11 @@ struct SyncRequest {
     std::vector<bool> shown; // rows shown in the list; all when empty
     // Where the copies go (program paths); empty: the compared folders.
     std::string rightTarget, leftTarget;
+    // Remote sides: 'I' binary, 'A' text, 'X' by the text masks; upload
+    // names lower-cased; the hours remote times are moved by.
+    char transferMode = 'X';
+    bool lowercase = false;
+    int hourOffset = 0;
 };
 
 struct SyncReport {

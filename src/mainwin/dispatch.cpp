@@ -10,6 +10,7 @@
 #include "archive/ui/packcmd.h"
 #include "archive/ui/unpackcmd.h"
 #include "fileops/compare.h"
+#include "fileops/syncremote.h"
 #include "fileops/ui/decodecmds.h"
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
@@ -254,21 +255,14 @@ void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
 
 constexpr int kTextSyncCombinations = 1360;
 
-// The synchronise window over the folders or ZIP archives of both panels
-// (connections wait for their side of it).
+// The synchronise window over the folders, ZIP archives or connection
+// folders of both panels.
 void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     const std::string left = GetPanelFullPath(LeftSide), right = GetPanelFullPath(RightSide);
-    if (IsConnectionPanel(LeftSide) || IsConnectionPanel(RightSide)) {
-        NotImplemented();
+    if (!SyncSidesAllowed(left, right)) {
+        MessageBox(w.Handle(), TextById(kTextSyncCombinations), "Quorvane",
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
-    }
-    for (const std::string &path : {left, right}) {
-        size_t archiveLength = 0;
-        if (!DirExists(path) && !FindZipInPath(path, archiveLength)) {
-            MessageBox(w.Handle(), TextById(kTextSyncCombinations), "Quorvane",
-                       MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
     }
     InstallCopyEngineHooks();
     InstallSyncArchiveHooks();

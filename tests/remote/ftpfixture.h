@@ -25,6 +25,20 @@ inline std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
+// A client logged on to `host` ("address:port") as alice, giving up on a
+// silent server after 5 seconds and asking nothing; null when the log-on failed.
+inline std::unique_ptr<TMorvaFtp> LoggedOnClient(const std::string &host) {
+    auto t = std::make_unique<TMorvaFtp>();
+    t->hostname = host;
+    t->username = "alice";
+    t->password = "secret";
+    t->UnattendedMode = true;
+    t->SetTimeouts(5000, 5000, 5000);
+    if (t->Connect() != CONNECT_OK)
+        return nullptr;
+    return t;
+}
+
 class FtpClientTest : public ::testing::Test {
   protected:
     void SetUp() override {

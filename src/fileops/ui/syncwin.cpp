@@ -6,9 +6,12 @@
 #include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "fileops/sync.h"
+#include "fileops/syncremote.h"
 #include "fileops/ui/syncrows.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
+#include "remote/connections.h"
+#include "remote/ftpsettings.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/startenv.h"
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,6 +58,11 @@ constexpr int kTextHintUnequal = 1353;
 constexpr int kTextDeleteRightCount = 1440;
 constexpr int kTextDeleteSelected = 8;
 constexpr int kTextDeleteCaption = 666;
+constexpr int kTextTransferMode = 1155;
+constexpr int kTextTransferModes = 1232;
+constexpr int kTextLowerCase = 1240;
+constexpr int kTextHintDeltaT = 1358;
+constexpr int kTextFtpWarning = 1359;
 constexpr int kTextStart = 9762;
 constexpr int kTextUnzip = 9764;
 
@@ -115,21 +124,48 @@ TForm2::TForm2(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     RightEdit->setMaxLength(259);
     DeleteCheck = new QCheckBox;
     ConfirmCheck = new QCheckBox(Q(TextById(kTextConfirmOverwrites)));
+    TransferModeCaption = new QLabel(Q(TextById(kTextTransferMode)));
+    FtpTransferModeBox = new QComboBox;
+    FtpTransferModeBox->addItems(Q(TextById(kTextTransferModes)).split('\n'));
+    TransferModeCaption->setBuddy(FtpTransferModeBox);
+    LowerCase = new QCheckBox(Q(TextById(kTextLowerCase)));
+    for (QWidget *w :
+         {static_cast<QWidget *>(TransferModeCaption), static_cast<QWidget *>(FtpTransferModeBox),
+          static_cast<QWidget *>(LowerCase)})
+        w->hide();
     Button1 = new QPushButton("OK");
     Button2 = new QPushButton("Cancel");
     Button1->setDefault(true);
     SetButtonResult(Button1, mrOk);
     SetButtonResult(Button2, mrCancel);
     auto *v = new QVBoxLayout(this);
-    for (QWidget *w : {static_cast<QWidget *>(LeftCheck), static_cast<QWidget *>(LeftEdit),
-                       static_cast<QWidget *>(RightCheck), static_cast<QWidget *>(RightEdit),
-                       static_cast<QWidget *>(DeleteCheck), static_cast<QWidget *>(ConfirmCheck)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(LeftCheck), static_cast<QWidget *>(LeftEdit),
+          static_cast<QWidget *>(RightCheck), static_cast<QWidget *>(RightEdit),
+          static_cast<QWidget *>(DeleteCheck), static_cast<QWidget *>(ConfirmCheck),
+          static_cast<QWidget *>(TransferModeCaption), static_cast<QWidget *>(FtpTransferModeBox),
+          static_cast<QWidget *>(LowerCase)})
         v->addWidget(w);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     v->addLayout(buttons);
+}
+
+void TForm2::ShowRemoteOptions(char mode, bool lowerCase) {
+    FtpTransferModeBox->setCurrentIndex(mode == 'I' ? 1 : mode == 'A' ? 2 : 0);
+    LowerCase->setChecked(lowerCase);
+    for (QWidget *w :
+         {static_cast<QWidget *>(TransferModeCaption), static_cast<QWidget *>(FtpTransferModeBox),
+          static_cast<QWidget *>(LowerCase)})
+        w->show();
+}
+
+char TForm2::TransferModeChoice() const {
+    static constexpr char kModes[] = {'X', 'I', 'A'};
+    const int i = FtpTransferModeBox->currentIndex();
+    return i >= 0 && i < 3 ? kModes[i] : 'X';
 }
 
 TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
@@ -157,6 +193,18 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     SyncButton = new QPushButton("S&ynchronize...");
     SyncButton->setEnabled(false);
     CloseButton = new QPushButton("Close");
+    auto *zone = new QGroupBox("FTP time");
+    auto *zoneRow = new QHBoxLayout(zone);
+    auto *dT = new QLabel("dT=");
+    DeltaT = new QLineEdit("0");
+    DeltaT->setMaximumWidth(40);
+    dT->setToolTip(Q(TextById(kTextHintDeltaT)));
+    DeltaT->setToolTip(Q(TextById(kTextHintDeltaT)));
+    dT->setBuddy(DeltaT);
+    for (QWidget *w : {static_cast<QWidget *>(new QLabel("offset")), static_cast<QWidget *>(dT),
+                       static_cast<QWidget *>(DeltaT), static_cast<QWidget *>(new QLabel("h"))})
+        zoneRow->addWidget(w);
+    TimezoneGrp = zone;
     ResultBox = new QTreeWidget;
     ResultBox->setRootIsDecorated(false);
     ResultBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -187,6 +235,7 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
         options->addWidget(b);
         connect(b, &QPushButton::toggled, this, [this] { FillCompareList(); });
     }
+    options->addWidget(TimezoneGrp);
     options->addStretch();
     options->addWidget(SyncButton);
     options->addWidget(CloseButton);
@@ -238,7 +287,12 @@ void TCmpForm::LoadSettings() {
 }
 
 void TCmpForm::SaveSettings() const {
-    const int flags = (SubdirBox->isChecked() ? 1 : 0) | (contentbox->isChecked() ? 2 : 0) |
+    // A box disabled for a remote side keeps the stored choice.
+    const bool byContent =
+        contentbox->isEnabled()
+            ? contentbox->isChecked()
+            : (GetPrivateProfileInt("Configuration", "SyncFlags", 0, MainIniPath) & 2) != 0;
+    const int flags = (SubdirBox->isChecked() ? 1 : 0) | (byContent ? 2 : 0) |
                       (IgnoreDates->isChecked() ? 4 : 0) | (AsymmetricBox->isChecked() ? 8 : 0);
     WritePrivateProfileString("Configuration", "SyncFlags", std::to_string(flags).c_str(),
                               MainIniPath);
@@ -275,6 +329,7 @@ void TCmpForm::CompareClick() {
     options.asymmetric = AsymmetricBox->isChecked();
     options.byContent = contentbox->isChecked();
     options.owner = Handle();
+    options.hourOffset = HourOffset();
     ResultBox->clear();
     shown_.clear();
     list_.reset();
@@ -474,6 +529,19 @@ std::string UnpackToWorkDir(HWND owner, const CompareList &list, int side,
     return dir;
 }
 
+// Downloads the files of a remote side into a new work folder; empty when
+// that failed (the folder is gone again then).
+std::string DownloadToWorkDir(HWND progress, const CompareList &list, int side,
+                              const std::vector<std::string> &names) {
+    std::string dir = MakeNumberedWorkDir();
+    if (!dir.empty() &&
+        !DownloadRowsToFolder(progress, list, side, names, dir, TransferMode.Read())) {
+        RemoveDirectoryTree(dir);
+        dir.clear();
+    }
+    return dir;
+}
+
 SyncZipFile ZipFileOf(const CompareList &list, const tCompareFileItem &row, int side) {
     return side == 1 ? SyncZipFile{list.zipInner[0] + row.GetNameText(), row.Size(), row.DateTime}
                      : SyncZipFile{list.zipInner[1] + row.RightFileName(), row.RightSize(),
@@ -497,11 +565,13 @@ void TCmpForm::ViewSelected(int side) {
     if (files.names.empty() || !FileOpsHooksRef().viewFiles)
         return;
     files.directory = side == 1 ? list_->leftPath : list_->rightPath;
-    if (list_->IsZipSide(side)) {
+    const bool zip = list_->IsZipSide(side);
+    if (zip || list_->IsRemoteSide(side)) {
         busy_ = true;
-        HWND progress =
-            OpenOperationProgress(Handle(), ProgressLayout::TwoBars, TextById(kTextUnzip));
-        files.directory = UnpackToWorkDir(Handle(), *list_, side, packed);
+        HWND progress = OpenOperationProgress(Handle(), ProgressLayout::TwoBars,
+                                              zip ? TextById(kTextUnzip) : std::string("FTP"));
+        files.directory = zip ? UnpackToWorkDir(Handle(), *list_, side, packed)
+                              : DownloadToWorkDir(progress, *list_, side, files.names);
         CloseOperationProgress(progress);
         busy_ = false;
         if (files.directory.empty()) {
@@ -570,7 +640,11 @@ void TCmpForm::ShowMenu(const QPoint &at) {
     menu.addSeparator();
     menu.addAction("View left", this, [this] { ViewSelected(1); });
     menu.addAction("View right", this, [this] { ViewSelected(2); });
-    menu.addAction("&Compare left && right", this, [this] { CompareCaretFiles(); });
+    menu.addAction("&Compare left && right", this, [this] { CompareCaretFiles(); })
+        ->setEnabled(!HasRemoteSide());
+    if (HasRemoteSide())
+        menu.addAction("Set local file date to remote date", this,
+                       [this] { SetLocalDatesToRemote(); });
     menu.addSeparator();
     menu.addAction("Delete left", this, [this] { DeleteSelected(1); });
     menu.addAction("Delete right", this, [this] { DeleteSelected(2); });
@@ -615,6 +689,8 @@ void TCmpForm::SyncClick() {
     box.LeftEdit->setText(target(2));
     box.RightEdit->setText(target(1));
     box.ConfirmCheck->setChecked(confirm_);
+    if (HasRemoteSide())
+        box.ShowRemoteOptions(TransferMode.Read(), LowercaseUploadSetting());
     box.OnShowModal = [&box] { box.Button1->setFocus(); };
     if (box.ShowModalOver(Handle()) != mrOk)
         return;
@@ -632,6 +708,9 @@ void TCmpForm::SyncClick() {
     request.shown = shown;
     request.rightTarget = box.LeftEdit->text().toStdString();
     request.leftTarget = box.RightEdit->text().toStdString();
+    request.transferMode = box.TransferModeChoice();
+    request.lowercase = box.LowerCase->isChecked();
+    request.hourOffset = HourOffset();
     busy_ = true;
     if ((request.toRight || request.toLeft) && FileOpsHooksRef().openProgress)
         request.progress = FileOpsHooksRef().openProgress(Handle(), ProgressLayout::TwoBars);
@@ -643,6 +722,39 @@ void TCmpForm::SyncClick() {
     busy_ = false;
     CompareClick();
 }
+
+bool TCmpForm::HasRemoteSide() const {
+    return RemoteSlotOfPath(LeftEdit->text().toStdString()) >= 0 ||
+           RemoteSlotOfPath(RightEdit->text().toStdString()) >= 0;
+}
+
+int TCmpForm::HourOffset() const {
+    bool ok = false;
+    const int hours = DeltaT->text().trimmed().toInt(&ok);
+    return ok ? hours : 0;
+}
+
+void TCmpForm::SetLocalDatesToRemote() {
+    if (!list_ || busy_)
+        return;
+    std::vector<int> rows;
+    for (QTreeWidgetItem *item : ResultBox->selectedItems())
+        rows.push_back(item->data(0, Qt::UserRole).toInt());
+    if (SetLocalDatesFromRemote(*list_, rows) > 0)
+        CompareClick();
+}
+
+namespace {
+
+// One trailing separator: "/" when the path holds one, else "\".
+std::string WithOneSeparator(std::string path) {
+    const char separator = path.find('/') != std::string::npos ? '/' : '\\';
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path + separator;
+}
+
+} // namespace
 
 void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath) {
     TCmpForm form(MainForm());
@@ -664,8 +776,23 @@ void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &ri
         }
         form.SetColumnBoundaries(ends);
     }
-    form.LeftEdit->setText(Q(leftPath));
-    form.RightEdit->setText(Q(rightPath));
+    form.LeftEdit->setText(Q(WithOneSeparator(leftPath)));
+    form.RightEdit->setText(Q(WithOneSeparator(rightPath)));
+    int slot = RemoteSlotOfPath(leftPath);
+    if (slot < 0)
+        slot = RemoteSlotOfPath(rightPath);
+    form.TimezoneGrp->setVisible(slot >= 0);
+    if (slot >= 0) {
+        form.DeltaT->setText(Q(std::to_string(ReadHostHourOffset(GetSlotHost(slot)))));
+        // The contents of remote files are not at hand here.
+        form.contentbox->setChecked(false);
+        form.contentbox->setEnabled(false);
+        if (!IsSlotCable(slot) &&
+            GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, MainIniPath) != 0) {
+            WritePrivateProfileString("Configuration", "FirstFTPSync", "0", MainIniPath);
+            MessageBox(owner, TextById(kTextFtpWarning), "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
     form.ShowModalOver(owner);
     form.SaveSettings();
     SaveWindowPlacement(&form, "Sync");

@@ -21,14 +21,21 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The box that confirms a run: the three directions with their counts, the
-// two targets and the confirm switch.
+// two targets and the confirm switch; with a remote side also the transfer
+// mode and whether uploaded names are lower-cased.
 class TForm2 : public tMorvaForm {
     Q_OBJECT
   public:
     explicit TForm2(QWidget *ownerComponent = nullptr);
     QCheckBox *LeftCheck, *RightCheck, *DeleteCheck, *ConfirmCheck;
     QLineEdit *LeftEdit, *RightEdit;
+    QLabel *TransferModeCaption;
+    QComboBox *FtpTransferModeBox;
+    QCheckBox *LowerCase;
     QPushButton *Button1, *Button2;
+    // Shows the remote controls: the mode 'I', 'A' or else automatic.
+    void ShowRemoteOptions(char mode, bool lowerCase);
+    char TransferModeChoice() const;
 };
 
 class TCmpForm : public tMorvaForm {
@@ -43,6 +50,9 @@ class TCmpForm : public tMorvaForm {
     QCheckBox *AsymmetricBox, *SubdirBox, *contentbox, *IgnoreDates;
     QPushButton *LRShown, *EQShown, *NOTEQSHOWN, *RLShown, *DupShown, *SingShown;
     QPushButton *SyncButton, *CloseButton;
+    // Shown with a remote side: the hours its listed times are moved by.
+    QWidget *TimezoneGrp;
+    QLineEdit *DeltaT;
     QTreeWidget *ResultBox;
     QLabel *StatusBar1;
 
@@ -64,6 +74,12 @@ class TCmpForm : public tMorvaForm {
     // The caret row's two files compared by content.
     void CompareCaretFiles();
     void PrintSelected();
+    // The selected pairs' local files take the remote file's date.
+    void SetLocalDatesToRemote();
+    // Whether a side path is a folder of a connection ("n:...").
+    bool HasRemoteSide() const;
+    // DeltaT as a number; 0 when it is none.
+    int HourOffset() const;
     int ShowButtons() const;
     // Where the first six columns end (pixels from the list's left edge).
     std::array<int, 6> ColumnBoundaries() const;

@@ -291,20 +291,6 @@ TEST_F(SyncWindowTest, PlacementAndColumnsAreSavedAndRestored) {
 
 namespace {
 
-// Presses `keys` in the pop-up menu once it is open.
-void InMenu(std::vector<Qt::Key> keys, int tries = 0) {
-    QTimer::singleShot(30, [=] {
-        QWidget *menu = QApplication::activePopupWidget();
-        if (menu == nullptr) {
-            if (tries < 200)
-                InMenu(keys, tries + 1);
-            return;
-        }
-        for (Qt::Key key : keys)
-            QTest::keyClick(menu, key);
-    });
-}
-
 TEST_F(SyncWindowTest, AZipSideIsComparedViewedAndUnpackedFromTheWindow) {
     RegisterBuiltinArchiveReaders();
     InstallSyncArchiveHooks();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The application of the test run, made on first use (offscreen platform).
 QApplication *App();
@@ -55,6 +56,19 @@ inline void PressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::N
             QTest::qWait(10);
         }
     }
+}
+// Presses `keys` in the pop-up menu once it is open.
+inline void InMenu(std::vector<Qt::Key> keys, int tries = 0) {
+    QTimer::singleShot(30, [=] {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (menu == nullptr) {
+            if (tries < 200)
+                InMenu(keys, tries + 1);
+            return;
+        }
+        for (Qt::Key key : keys)
+            QTest::keyClick(menu, key);
+    });
 }
 // Characters typed into the focused control of `w`.
 inline void TypeText(QWidget *w, const QString &text) {
