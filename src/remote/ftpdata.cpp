@@ -659,9 +659,12 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
     }
     if (expectedSize != 0)
         DoProgress(0);
-    TransferResult result = TRANSFER_FAILED;
+    // A Cancel at that first report stands (every reply of the server clears
+    // the flag, so it is taken here): nothing is asked of the server.
+    const bool cancelled = aborted_;
+    TransferResult result = cancelled ? TRANSFER_ABORTED : TRANSFER_FAILED;
     bool refused = false;
-    if (OpenDataConnection(type)) {
+    if (!cancelled && OpenDataConnection(type)) {
         if (start > 0 && SendCommand("REST " + std::to_string(start)) != 3) {
             CloseData();
             CloseFileHandle(file);

@@ -85,7 +85,8 @@ TEST_F(SyncWindowOnX, AltYReachesTheSynchronizeButtonAfterTheMenuAndABox) {
     ASSERT_NE(verdict, 0u) << "no verdict box";
     ASSERT_TRUE(Keys(0, {"Return"}));
     ASSERT_TRUE(Gone(verdict));
-    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("The two files are DIFFERENT!"), std::string::npos)
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("The two files are DIFFERENT!"),
+              std::string::npos)
         << ReadAll(root_ / "dialogs.log");
 
     // The window the box came back to takes its own mnemonic.

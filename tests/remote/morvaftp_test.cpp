@@ -543,6 +543,29 @@ TEST_F(FtpTest, AbortMidTransferLeavesTheConnectionUsable) {
     EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
 }
 
+// A Cancel at the first report, before any data came, is not forgotten when
+// the server answers.
+TEST_F(FtpTest, CancelBeforeTheDataFlowsStands) {
+    qvtest::WriteFile(SrvPath("file.bin"), RandomBytes(300000, 6));
+    qvtest::WriteFile(LocalPath("old.bin"), "older content");
+    PyFtpServer server(root_ + "/srv", root_);
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    t->OnProgressMessage = [&](TProtoFtp &, int16_t &p) { p = -1; };
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 300000, Local("file.bin"), "file.bin"),
+              TRANSFER_ABORTED);
+    EXPECT_FALSE(Exists(LocalPath("file.bin")));
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 300000, Local("old.bin"), "file.bin"),
+              TRANSFER_ABORTED);
+    EXPECT_TRUE(qvtest::ReadFile(LocalPath("old.bin")) == "older content");
+    t->OnProgressMessage = nullptr;
+    EXPECT_TRUE(t->QuoteCommand("NOOP"));
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 300000, Local("file.bin"), "file.bin"),
+              TRANSFER_DONE);
+    EXPECT_TRUE(qvtest::ReadFile(LocalPath("file.bin")) == qvtest::ReadFile(SrvPath("file.bin")));
+    t->Disconnect();
+}
+
 TEST_F(FtpTest, CancelFromTheWaitHookAbortsTheTransfer) {
     qvtest::WriteFile(SrvPath("slow.bin"), RandomBytes(1000000, 5));
     PyFtpServer server(root_ + "/srv", root_, {"--rate", "100000"});
