@@ -4,7 +4,7 @@
 // the delete button (answered in the real box), files of other programs
 // with odd names, refusals (into itself, not a local file), and the data a
 // drag out offers.
-#include "windowfixture.h"
+#include "dragfixture.h"
 
 #include "fileops/opshelpers.h"
 #include "mainwin/buttonbar.h"
@@ -24,61 +24,6 @@
 #include <sys/mount.h>
 
 namespace {
-
-class DragDrop : public MainWindowTest {
-  protected:
-    void SetUp() override {
-        // Drops by mouse go without the copy dialog unless a test wants it.
-        extraIni_ = "[Confirmation]\r\nMouseActions=0\r\n";
-        MainWindowTest::SetUp();
-    }
-
-    // A point of the window on the empty part of a panel's list.
-    QPoint PanelPoint(TQORVANMAIN &w, int side) {
-        QWidget *vp = w.P[side].list->viewport();
-        return vp->mapTo(&w, vp->rect().bottomRight() - QPoint(3, 3));
-    }
-    // A point of the window on a row of a panel's list.
-    QPoint RowPoint(TQORVANMAIN &w, int side, const std::string &name) {
-        TMyListBox *list = w.P[side].list;
-        const QModelIndex index = list->model()->index(IndexOf(side, name), 0);
-        return list->viewport()->mapTo(&w, list->visualRect(index).center());
-    }
-    QPoint WidgetPoint(TQORVANMAIN &w, QWidget *widget) {
-        return widget->mapTo(&w, widget->rect().center());
-    }
-    // Drops `data` at `at`, as the system hands a drop to the window: the
-    // drag enters first (which makes the window the drop's receiver).
-    static bool Drop(TQORVANMAIN &w, QMimeData &data, QPoint at,
-                     Qt::KeyboardModifiers mods = Qt::NoModifier,
-                     Qt::DropAction *answered = nullptr) {
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
-        QApplication::sendEvent(&w, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
-        QApplication::sendEvent(&w, &drop);
-        if (answered != nullptr)
-            *answered = drop.dropAction();
-        return drop.isAccepted();
-    }
-    // A drag of panel entries, as a drag that began in the window carries them.
-    static std::unique_ptr<QMimeData> PanelDrag(int side, const std::vector<std::string> &names) {
-        return std::unique_ptr<QMimeData>(MakePanelDragData(side, names));
-    }
-    // A text/uri-list of another program.
-    static std::unique_ptr<QMimeData> ForeignDrag(const std::string &uris) {
-        auto data = std::make_unique<QMimeData>();
-        data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uris));
-        return data;
-    }
-    static bool Wait(const std::function<bool()> &cond) { return QTest::qWaitFor(cond, 8000); }
-    static bool Exists(const std::filesystem::path &p) {
-        std::error_code ec;
-        return std::filesystem::symlink_status(p, ec).type() !=
-               std::filesystem::file_type::not_found;
-    }
-};
 
 TEST_F(DragDrop, PanelToPanelCopiesAndShiftMoves) {
     TQORVANMAIN &w = ShowLeft();
@@ -177,16 +122,35 @@ TEST_F(DragDrop, OntoButtonsOfTheBar) {
     ASSERT_TRUE(r.ran);
     EXPECT_EQ(r.args, std::vector<std::string>{(leftDir_ / "a.txt").string()});
 
+    // The delete button deletes as a deletion started by the mouse: asked
+    // about only while [Confirmation] MouseActions is not 0.
     WidgetsDialogProvider real;
-    SetDialogProvider(&real);
-    std::vector<std::string> texts;
-    AnswerRealBox(texts, Qt::Key_Return);
-    EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
-    EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
-    SetDialogProvider(&dialogs_);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
-    EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
+    struct Case {
+        const char *mouseActions;
+        bool asks;
+    } cases[] = {{"1", true}, {"0", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mouseActions);
+        std::ofstream(leftDir_ / "a.txt") << "hello";
+        SendMessage(w.Handle(), UM_REFRESH, 1, 0);
+        ASSERT_TRUE(Wait([&] { return IndexOf(LeftSide, "a.txt") < GetPanelItemCount(LeftSide); }));
+        WritePrivateProfileString("Confirmation", "MouseActions", c.mouseActions, Ini());
+        dialogs_.asked.clear();
+        std::vector<std::string> texts;
+        if (c.asks) {
+            // Answered in the real box; without a question nothing may be shown.
+            SetDialogProvider(&real);
+            AnswerRealBox(texts, Qt::Key_Return);
+        }
+        EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
+        EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
+        SetDialogProvider(&dialogs_);
+        ASSERT_EQ(texts.size(), c.asks ? 1u : 0u);
+        if (c.asks)
+            EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
+        EXPECT_TRUE(dialogs_.asked.empty());
+        EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
+    }
 }
 
 // The command line: a dragged entry's name is put behind its text; text
