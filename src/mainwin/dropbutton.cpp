@@ -1,10 +1,10 @@
 // A bar button for a dropped entry (see dropbutton.h).
 #include "mainwin/dropbutton.h"
 
+#include "fileops/opshelpers.h"
 #include "mainwin/buttonbar.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
-#include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "shared/filesys.h"

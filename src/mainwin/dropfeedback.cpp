@@ -96,7 +96,8 @@ bool DropFeedback::ScrollZoneAt(QPoint at, int &side, int &direction) const {
         const QRect list(p.list->mapTo(&w_, QPoint(0, 0)), p.list->size());
         if (at.x() < list.left() || at.x() > list.right())
             continue;
-        const int headerHeight = p.header != nullptr && p.header->isVisible() ? p.header->height() : 0;
+        const int headerHeight =
+            p.header != nullptr && p.header->isVisible() ? p.header->height() : 0;
         const int sizeHeight = p.size != nullptr && p.size->isVisible() ? p.size->height() : 0;
         int dir = 0;
         if (at.y() >= list.top() - headerHeight && at.y() <= list.top() + 2)

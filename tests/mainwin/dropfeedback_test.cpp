@@ -13,8 +13,8 @@
 #include "shared/barfile.h"
 #include "shared/fileitem.h"
 #include "shared/widgets/dialogprovider.h"
-#include "shared/widgets/myspeed.h"
 #include "shared/widgets/mypanel.h"
+#include "shared/widgets/myspeed.h"
 #include "testutil/recorder.h"
 
 #include <QImage>
@@ -67,7 +67,8 @@ TEST_F(DragDrop, TheFolderRowUnderADragIsFramedUntilTheDragLeavesOrDrops) {
     EXPECT_EQ(DropHighlightRow(LeftSide), sub);
     EXPECT_TRUE(Drop(w, *data, RowPoint(w, LeftSide, "sub")));
     EXPECT_EQ(DropHighlightRow(LeftSide), -1);
-    EXPECT_TRUE(Wait([&] { return qvtest::ReadFile((leftDir_ / "sub" / "c.doc").string()) == "c"; }));
+    EXPECT_TRUE(
+        Wait([&] { return qvtest::ReadFile((leftDir_ / "sub" / "c.doc").string()) == "c"; }));
 }
 
 TEST_F(DragDrop, AListScrollsWhileADragRestsOnItsHeaderOrSizeLine) {
@@ -121,7 +122,8 @@ TEST_F(DragDrop, OntoADriveButtonCopiesIntoThatDrive) {
 // A dropped entry becomes a new button only after Yes in the real box that
 // shows its command; the program is not started by the drop.
 TEST_F(DragDrop, OntoTheBarsFreeAreaAddsAButtonOnceAgreed) {
-    const std::string tool = (leftDir_ / "my tool.sh").string(), record = (root_ / "record").string();
+    const std::string tool = (leftDir_ / "my tool.sh").string(),
+                      record = (root_ / "record").string();
     qvtest::MakeRecorder(tool, record);
     const std::string barFile = (root_ / "config" / "default.bar").string();
     ASSERT_TRUE(WriteBarFile(barFile, {{"a.png", "908", "", "", "", ""}}));
@@ -129,7 +131,8 @@ TEST_F(DragDrop, OntoTheBarsFreeAreaAddsAButtonOnceAgreed) {
     ASSERT_NE(w.ButtonBar, nullptr);
     TButtonBar &bar = *w.ButtonBar;
     const QRect first = bar.ButtonRect(1);
-    const QPoint freeArea = bar.mapTo(&w, QPoint(first.right() + 3 * first.width(), first.center().y()));
+    const QPoint freeArea =
+        bar.mapTo(&w, QPoint(first.right() + 3 * first.width(), first.center().y()));
     WidgetsDialogProvider real;
     struct Case {
         const char *what;
@@ -137,15 +140,15 @@ TEST_F(DragDrop, OntoTheBarsFreeAreaAddsAButtonOnceAgreed) {
         QPoint at;
         Qt::KeyboardModifiers mods;
         Qt::Key answer;
-        int buttons;            // the bar's buttons afterwards
-        std::string cmd, path;  // of the new last button
+        int buttons;           // the bar's buttons afterwards
+        std::string cmd, path; // of the new last button
     } cases[] = {
         {"No keeps the bar", "my tool.sh", freeArea, Qt::NoModifier, Qt::Key_N, 1, "", ""},
-        {"a program", "my tool.sh", freeArea, Qt::NoModifier, Qt::Key_Return, 2,
-         "\"" + tool + "\"", leftDir_.string() + "/"},
+        {"a program", "my tool.sh", freeArea, Qt::NoModifier, Qt::Key_Return, 2, "\"" + tool + "\"",
+         leftDir_.string() + "/"},
         {"a folder, with Shift on a button", "sub",
-         bar.mapTo(&w, QPoint(first.left() + 2, first.center().y())),
-         Qt::ShiftModifier, Qt::Key_Return, 3, "cd " + leftProg_ + "\\sub", ""},
+         bar.mapTo(&w, QPoint(first.left() + 2, first.center().y())), Qt::ShiftModifier,
+         Qt::Key_Return, 3, "cd " + leftProg_ + "\\sub", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +186,8 @@ TEST_F(DragDrop, KeysOfADroppedEntrysButton) {
         {"sub", 0x10, {"folder", "cd " + leftProg_ + "\\sub", "", "", "", ""}},
         {"..", 0x10, {"folder", "cd " + leftProg_, "", "", "", ""}},
         {"run.sh", 0x20, {dir + "/run.sh", dir + "/run.sh", "", dir + "/", "run", ""}},
-        {"two words.txt", 0x20,
+        {"two words.txt",
+         0x20,
          {dir + "/two words.txt", "\"" + dir + "/two words.txt\"", "", dir + "/", "two words", ""}},
         {"tools.bar", 0x20, {dir + "/tools.bar", dir + "/tools.bar", "", dir + "/", "tools", ""}},
         {".profile", 0x20, {dir + "/.profile", dir + "/.profile", "", dir + "/", ".profile", ""}},
