@@ -3,11 +3,13 @@
 
 #include "mainwin/buttonbar.h"
 #include "mainwin/copystart.h"
+#include "mainwin/drivebars.h"
 #include "mainwin/mainwin.h"
 #include "panel/panel.h"
 #include "shared/widgets/headclk.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/mypanel.h"
+#include "shared/widgets/myspeed.h"
 
 namespace {
 
@@ -65,9 +67,15 @@ void DropFeedback::Moved(QPoint at, const DropTarget &target, int fromSide) {
         Highlight(target.side, target.row);
     else
         Highlight(-1, -1);
-    // A button of the bar stays lit only while the pointer is on it.
+    // A button of the bar stays lit only while the pointer is on it; a
+    // drive button lights up as under the mouse (and goes flat once left).
     if (target.kind != DropTarget::Bar && w_.ButtonBar != nullptr)
         w_.ButtonBar->BarDropTarget(-1, -1);
+    if (target.kind == DropTarget::Drive)
+        for (TDrivePanel *bar : w_.DriveBar)
+            if (TMySpeedButton *button = bar != nullptr ? bar->Button(target.letter) : nullptr)
+                if (button->isVisible() && button->FlatButton())
+                    HotTrackSpeedButton(button);
     int side = -1, direction = 0;
     if (!ScrollZoneAt(at, side, direction)) {
         scrollTimer_.stop();

@@ -4,7 +4,7 @@
 // (down): after 300 ms one row per pass of the scroll timer. The frame goes
 // when the pointer leaves such a row or the window, at the drop and when a
 // drag of the window ends; a button of the button bar lit for a drop goes
-// dark the same way.
+// dark the same way. A flat drive button under the pointer lights up.
 #pragma once
 
 #include "mainwin/dragdrop.h"

@@ -62,7 +62,8 @@ class DragDropOnX : public XSessionTest {
         search.setProcessEnvironment(XEnv());
         search.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^DndHelper$"});
         ASSERT_TRUE(search.waitForFinished(30000));
-        helperWindow_ = QString::fromUtf8(search.readAllStandardOutput()).split('\n').first().toULong();
+        helperWindow_ =
+            QString::fromUtf8(search.readAllStandardOutput()).split('\n').first().toULong();
         ASSERT_NE(helperWindow_, 0u);
     }
 
@@ -89,15 +90,31 @@ class DragDropOnX : public XSessionTest {
     // Presses the left button at (x1, y1), moves it in steps to (x2, y2)
     // and lets go there, as a hand does.
     bool DragMouse(int x1, int y1, int x2, int y2) {
-        QStringList args = {"mousemove", QString::number(x1), QString::number(y1), "sleep", "0.5",
-                            "mousedown", "1", "sleep", "0.3"};
+        QStringList args = {"mousemove",
+                            QString::number(x1),
+                            QString::number(y1),
+                            "sleep",
+                            "0.5",
+                            "mousedown",
+                            "1",
+                            "sleep",
+                            "0.3"};
         const int steps = 12;
         for (int i = 1; i <= steps; ++i)
             args += {"mousemove", QString::number(x1 + (x2 - x1) * i / steps),
                      QString::number(y1 + (y2 - y1) * i / steps), "sleep", "0.15"};
-        args += {"mousemove", QString::number(x2 + 2), QString::number(y2 + 2), "sleep", "0.5",
-                 "mousemove", QString::number(x2), QString::number(y2), "sleep", "0.5",
-                 "mouseup", "1"};
+        args += {"mousemove",
+                 QString::number(x2 + 2),
+                 QString::number(y2 + 2),
+                 "sleep",
+                 "0.5",
+                 "mousemove",
+                 QString::number(x2),
+                 QString::number(y2),
+                 "sleep",
+                 "0.5",
+                 "mouseup",
+                 "1"};
         return Xdo(args);
     }
 
@@ -142,8 +159,8 @@ TEST_F(DragDropOnX, TheSelectionDraggedOutArrivesAsItsFileUrls) {
     const ScreenRect m = Place(main_), h = Place(helperWindow_);
     ASSERT_GT(m.width, 0);
     ASSERT_GT(h.width, 0);
-    ASSERT_TRUE(DragMouse(m.x + m.width / 4, m.y + m.height / 2, h.x + h.width / 2,
-                          h.y + h.height / 2));
+    ASSERT_TRUE(
+        DragMouse(m.x + m.width / 4, m.y + m.height / 2, h.x + h.width / 2, h.y + h.height / 2));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(out); })) << "nothing was dropped";
     std::set<std::string> got;
     std::istringstream in(ReadAll(out));
@@ -185,7 +202,8 @@ TEST_F(DragDropOnX, FilesDraggedInAreCopiedWhole) {
         return fs::exists(bigCopy) && fs::exists(oddCopy) &&
                fs::file_size(bigCopy) == fs::file_size(big) &&
                fs::file_size(oddCopy) == fs::file_size(odd);
-    })) << "questions: " << ReadAll(root_ / "dialogs.log");
+    })) << "questions: "
+        << ReadAll(root_ / "dialogs.log");
     EXPECT_TRUE(Same(big, bigCopy));
     EXPECT_TRUE(Same(odd, oddCopy));
     // The other program was told of a copy and still has its files.

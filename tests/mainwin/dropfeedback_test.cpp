@@ -106,6 +106,12 @@ TEST_F(DragDrop, OntoADriveButtonCopiesIntoThatDrive) {
     ASSERT_NE(drive, nullptr);
     const QPoint at = drive->mapTo(&w, drive->rect().center());
     auto own = PanelDrag(LeftSide, {"a.txt"});
+    if (drive->FlatButton()) {
+        Enter(w, *own, PanelPoint(w, RightSide));
+        EXPECT_TRUE(MoveTo(w, *own, at));
+        EXPECT_EQ(HotSpeedButton(), drive) << "the drive button under a drag lights up";
+        Leave(w);
+    }
     EXPECT_TRUE(Drop(w, *own, at));
     EXPECT_TRUE(Wait([&] { return qvtest::ReadFile((disk / "a.txt").string()) == "hello"; }));
     auto foreign = ForeignDrag(FileUrlOf((outside / "o.txt").string()) + "\r\n");
