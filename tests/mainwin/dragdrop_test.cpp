@@ -41,22 +41,47 @@ TEST_F(DragDrop, PanelToPanelCopiesAndShiftMoves) {
 }
 
 // A move to another file system whose copy cannot complete (a full disk)
-// leaves the source where it was and no part of it in the target.
+// leaves the source where it was and no part of it in the target, for a
+// panel's file and for another program's.
 TEST_F(DragDrop, MoveKeepsTheSourceWhenItsCopyFails) {
     const std::filesystem::path small = root_ / "data" / "small";
     std::filesystem::create_directories(small);
     if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "needs a tmpfs mount";
-    std::ofstream(leftDir_ / "big.bin") << std::string(1 << 20, 'z');
+    const std::filesystem::path outside = root_ / "outside";
+    std::filesystem::create_directories(outside);
+    const std::string content(1 << 20, 'z');
+    std::ofstream(leftDir_ / "big.bin") << content;
+    std::ofstream(outside / "big other.bin") << content;
     WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
                                   LinuxToProgram(small.string()) + "\r\n" + extraIni_);
     TQORVANMAIN &w = ShowLeft();
-    auto move = PanelDrag(LeftSide, {"big.bin"});
-    Drop(w, *move, PanelPoint(w, RightSide), Qt::ShiftModifier);
-    EXPECT_TRUE(Wait([&] { return !dialogs_.asked.empty(); }));
-    QTest::qWait(0);
-    EXPECT_EQ(qvtest::ReadFile((leftDir_ / "big.bin").string()), std::string(1 << 20, 'z'));
-    EXPECT_EQ(qvtest::Shell("ls -A '" + small.string() + "'"), "");
+    struct Case {
+        const char *what;
+        std::unique_ptr<QMimeData> data;
+        std::filesystem::path source;
+    } cases[] = {
+        {"a drag of the left panel", PanelDrag(LeftSide, {"big.bin"}), leftDir_ / "big.bin"},
+        {"another program's drag",
+         ForeignDrag(FileUrlOf((outside / "big other.bin").string()) + "\r\n"),
+         outside / "big other.bin"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.asked.clear();
+        // Told of the missing space, the user goes on: the copy meets the full disk.
+        ClearDialogAnswers();
+        QueueDialogAnswer(101);
+        Drop(w, *c.data, PanelPoint(w, RightSide), Qt::ShiftModifier);
+        EXPECT_TRUE(Wait([&] { return !dialogs_.asked.empty(); }));
+        EXPECT_TRUE(Wait([&] { return OperationWindow == 0 && w.isEnabled(); }));
+        ASSERT_FALSE(dialogs_.asked.empty());
+        EXPECT_NE(dialogs_.asked[0].text.find("Disk is full"), std::string::npos)
+            << dialogs_.asked[0].text;
+        EXPECT_EQ(qvtest::ReadFile(c.source.string()), content);
+        EXPECT_EQ(qvtest::Shell("ls -A '" + small.string() + "'"), "");
+    }
+    ClearDialogAnswers();
     window_.reset();
     ::umount(small.c_str());
 }
