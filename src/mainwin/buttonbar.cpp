@@ -802,6 +802,10 @@ bool TButtonBar::PasteButton(QPoint at) {
     v.menu = lines[4];
     v.path = lines[5];
     v.iconic = lines[6];
+    return InsertButtonAt(at, v);
+}
+
+bool TButtonBar::InsertButtonAt(QPoint at, const BarItemValues &v) {
     int p = 1;
     if (n_ > 0) {
         const int left = BarButtonLeft(at.x(), at.y());

@@ -91,6 +91,10 @@ class TButtonBar : public QWidget {
     // Inserts the button on the clipboard at the point; false when the
     // clipboard holds no button or nothing could be inserted.
     bool PasteButton(QPoint at);
+    // Inserts a button with the keys `v` where the point lies (before the
+    // button there, or after it when the point is in its right half);
+    // false when the point has no place or the bar file could not be written.
+    bool InsertButtonAt(QPoint at, const BarItemValues &v);
     // Removes the button at the point; true when the bar file changed.
     bool RemoveBarButton(QPoint at);
 

@@ -213,8 +213,9 @@ void MakeDirectory(TQORVANMAIN &w, const Row &, int32_t) {
     MakeDirectoryCommand(w);
 }
 
-void Delete(TQORVANMAIN &w, const Row &, int32_t) {
-    DeleteCommand(w, false);
+// A drop on the bar's delete button comes with argument 1: started by the mouse.
+void Delete(TQORVANMAIN &w, const Row &, int32_t argument) {
+    DeleteCommand(w, argument != 0);
 }
 
 void SetAttributes(TQORVANMAIN &w, const Row &, int32_t) {

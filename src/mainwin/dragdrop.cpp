@@ -13,6 +13,8 @@
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/copystart.h"
 #include "mainwin/drivebars.h"
+#include "mainwin/dropbutton.h"
+#include "mainwin/dropfeedback.h"
 #include "panel/panel.h"
 #include "platform/core/deskentry.h"
 #include "platform/core/dialogs.h"
@@ -244,7 +246,7 @@ void PanelDrop(TQORVANMAIN &w, int src, const std::vector<std::string> &names, Q
         if (t.barKind == 1)
             w.ButtonBar->RunDroppedOnButton(t.barPoint.x(), t.barPoint.y());
         else
-            NotImplemented(w); // new buttons from dropped files
+            AddDroppedButton(w, t.barPoint);
         break;
     case DropTarget::Drive:
         if (t.letter >= '0' && t.letter <= '9') {
@@ -355,7 +357,7 @@ void ForeignDrop(TQORVANMAIN &w, const QByteArray &uriList, QPoint at, unsigned 
 // Takes the drags and drops of the window.
 class DropFilter : public QObject {
   public:
-    explicit DropFilter(TQORVANMAIN &w) : QObject(&w), w_(w) {}
+    explicit DropFilter(TQORVANMAIN &w) : QObject(&w), w_(w), feedback_(new DropFeedback(w)) {}
 
   protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
@@ -368,8 +370,17 @@ class DropFilter : public QObject {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *de = static_cast<QDragMoveEvent *>(e);
-            const DropTarget t = TargetOf(*de->mimeData(), InWindow(obj, de->position()));
-            if (t.kind == DropTarget::None) {
+            const QPoint at = InWindow(obj, de->position());
+            int from = -1;
+            const DropTarget t = TargetOf(*de->mimeData(), at, &from);
+            feedback_->Moved(at, t, from);
+            if (t.kind == DropTarget::None && e->type() == QEvent::DragEnter &&
+                Takes(*de->mimeData())) {
+                // Entering where nothing is taken: the window still wants
+                // the moves that follow (an ignored entry gets none).
+                de->setDropAction(Qt::IgnoreAction);
+                de->accept();
+            } else if (t.kind == DropTarget::None) {
                 de->ignore();
             } else {
                 de->setDropAction(ForeignAction(*de->mimeData(), de->proposedAction()));
@@ -377,7 +388,11 @@ class DropFilter : public QObject {
             }
             return true;
         }
+        case QEvent::DragLeave:
+            feedback_->Clear();
+            return false;
         case QEvent::Drop: {
+            feedback_->Clear();
             auto *de = static_cast<QDropEvent *>(e);
             const QMimeData *data = de->mimeData();
             const QPoint at = InWindow(obj, de->position());
@@ -418,7 +433,16 @@ class DropFilter : public QObject {
         return (m & Qt::ControlModifier ? 1u : 0u) | (m & Qt::AltModifier ? 2u : 0u) |
                (m & Qt::ShiftModifier ? 4u : 0u);
     }
-    DropTarget TargetOf(const QMimeData &data, QPoint at) {
+    // Files of a panel of this window or local files of another program.
+    bool Takes(const QMimeData &data) const {
+        int side = -1;
+        std::vector<std::string> names;
+        return ReadMarker(data.data(kPanelDragMime), side, names) ||
+               data.hasFormat(QStringLiteral("text/uri-list"));
+    }
+    // What a drop of `data` at `at` would do; `from` gets the panel a drag
+    // of this window came from (-1 another program's).
+    DropTarget TargetOf(const QMimeData &data, QPoint at, int *from = nullptr) {
         int side = -1;
         std::vector<std::string> names;
         if (!ReadMarker(data.data(kPanelDragMime), side, names)) {
@@ -426,6 +450,8 @@ class DropFilter : public QObject {
             if (!data.hasFormat(QStringLiteral("text/uri-list")))
                 return {};
         }
+        if (from != nullptr)
+            *from = side;
         return DropTargetAt(w_, at, side, CurrentModifierBits());
     }
     // Another program is told of a copy, whatever happens here, so that it
@@ -436,6 +462,7 @@ class DropFilter : public QObject {
         return ReadMarker(data.data(kPanelDragMime), side, names) ? proposed : Qt::CopyAction;
     }
     TQORVANMAIN &w_;
+    DropFeedback *feedback_;
 };
 
 } // namespace
@@ -615,6 +642,8 @@ void StartFileDrag(TQORVANMAIN &w, int side) {
     // What another program does with the files is its own business: nothing
     // is removed here whatever it answers.
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    if (DropFeedback *feedback = DropFeedback::Of(w))
+        feedback->Clear();
     SendMessage(w.Handle(), UM_REFRESH, 3, 0);
 }
 

@@ -8,6 +8,8 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/paneldraw.h"
+
+#include "mainwin/dropfeedback.h"
 #include "panel/panelsettings.h"
 #include "platform/core/profile.h"
 #include "remote/connections.h"
@@ -475,8 +477,9 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     }
 
     p.setPen(pen);
-    const bool bold =
-        selected && !c.inverseSelection && (c.markRef == c.foreRef || MainFonts.monochrome);
+    const bool dropRow = !o.forStatus && DropHighlightRow(side) == index;
+    const bool bold = dropRow || (selected && !c.inverseSelection &&
+                                  (c.markRef == c.foreRef || MainFonts.monochrome));
     if (bold) {
         DrawText(p, textStart, rect, name);
         DrawText(p, textStart + 1, rect, name);
@@ -511,6 +514,12 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
     // Quick-search match and caret.
     if ((e.Flags & 0x80) && !o.forStatus) {
         p.setPen(QPen(c.fore, 1, Qt::DotLine));
+        p.drawRect(rectIn.adjusted(0, 0, -1, -1));
+    }
+    // The row a drag would drop into.
+    if (dropRow) {
+        p.setPen(QPen(pen, 1));
+        p.setBrush(Qt::NoBrush);
         p.drawRect(rectIn.adjusted(0, 0, -1, -1));
     }
     if (focusRow && !c.inverseCursor) {

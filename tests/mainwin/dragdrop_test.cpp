@@ -4,7 +4,7 @@
 // the delete button (answered in the real box), files of other programs
 // with odd names, refusals (into itself, not a local file), and the data a
 // drag out offers.
-#include "windowfixture.h"
+#include "dragfixture.h"
 
 #include "fileops/opshelpers.h"
 #include "mainwin/buttonbar.h"
@@ -25,61 +25,6 @@
 
 namespace {
 
-class DragDrop : public MainWindowTest {
-  protected:
-    void SetUp() override {
-        // Drops by mouse go without the copy dialog unless a test wants it.
-        extraIni_ = "[Confirmation]\r\nMouseActions=0\r\n";
-        MainWindowTest::SetUp();
-    }
-
-    // A point of the window on the empty part of a panel's list.
-    QPoint PanelPoint(TQORVANMAIN &w, int side) {
-        QWidget *vp = w.P[side].list->viewport();
-        return vp->mapTo(&w, vp->rect().bottomRight() - QPoint(3, 3));
-    }
-    // A point of the window on a row of a panel's list.
-    QPoint RowPoint(TQORVANMAIN &w, int side, const std::string &name) {
-        TMyListBox *list = w.P[side].list;
-        const QModelIndex index = list->model()->index(IndexOf(side, name), 0);
-        return list->viewport()->mapTo(&w, list->visualRect(index).center());
-    }
-    QPoint WidgetPoint(TQORVANMAIN &w, QWidget *widget) {
-        return widget->mapTo(&w, widget->rect().center());
-    }
-    // Drops `data` at `at`, as the system hands a drop to the window: the
-    // drag enters first (which makes the window the drop's receiver).
-    static bool Drop(TQORVANMAIN &w, QMimeData &data, QPoint at,
-                     Qt::KeyboardModifiers mods = Qt::NoModifier,
-                     Qt::DropAction *answered = nullptr) {
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
-        QApplication::sendEvent(&w, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
-        QApplication::sendEvent(&w, &drop);
-        if (answered != nullptr)
-            *answered = drop.dropAction();
-        return drop.isAccepted();
-    }
-    // A drag of panel entries, as a drag that began in the window carries them.
-    static std::unique_ptr<QMimeData> PanelDrag(int side, const std::vector<std::string> &names) {
-        return std::unique_ptr<QMimeData>(MakePanelDragData(side, names));
-    }
-    // A text/uri-list of another program.
-    static std::unique_ptr<QMimeData> ForeignDrag(const std::string &uris) {
-        auto data = std::make_unique<QMimeData>();
-        data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uris));
-        return data;
-    }
-    static bool Wait(const std::function<bool()> &cond) { return QTest::qWaitFor(cond, 8000); }
-    static bool Exists(const std::filesystem::path &p) {
-        std::error_code ec;
-        return std::filesystem::symlink_status(p, ec).type() !=
-               std::filesystem::file_type::not_found;
-    }
-};
-
 TEST_F(DragDrop, PanelToPanelCopiesAndShiftMoves) {
     TQORVANMAIN &w = ShowLeft();
     auto copy = PanelDrag(LeftSide, {"a.txt"});
@@ -96,22 +41,47 @@ TEST_F(DragDrop, PanelToPanelCopiesAndShiftMoves) {
 }
 
 // A move to another file system whose copy cannot complete (a full disk)
-// leaves the source where it was and no part of it in the target.
+// leaves the source where it was and no part of it in the target, for a
+// panel's file and for another program's.
 TEST_F(DragDrop, MoveKeepsTheSourceWhenItsCopyFails) {
     const std::filesystem::path small = root_ / "data" / "small";
     std::filesystem::create_directories(small);
     if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "needs a tmpfs mount";
-    std::ofstream(leftDir_ / "big.bin") << std::string(1 << 20, 'z');
+    const std::filesystem::path outside = root_ / "outside";
+    std::filesystem::create_directories(outside);
+    const std::string content(1 << 20, 'z');
+    std::ofstream(leftDir_ / "big.bin") << content;
+    std::ofstream(outside / "big other.bin") << content;
     WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" +
                                   LinuxToProgram(small.string()) + "\r\n" + extraIni_);
     TQORVANMAIN &w = ShowLeft();
-    auto move = PanelDrag(LeftSide, {"big.bin"});
-    Drop(w, *move, PanelPoint(w, RightSide), Qt::ShiftModifier);
-    EXPECT_TRUE(Wait([&] { return !dialogs_.asked.empty(); }));
-    QTest::qWait(0);
-    EXPECT_EQ(qvtest::ReadFile((leftDir_ / "big.bin").string()), std::string(1 << 20, 'z'));
-    EXPECT_EQ(qvtest::Shell("ls -A '" + small.string() + "'"), "");
+    struct Case {
+        const char *what;
+        std::unique_ptr<QMimeData> data;
+        std::filesystem::path source;
+    } cases[] = {
+        {"a drag of the left panel", PanelDrag(LeftSide, {"big.bin"}), leftDir_ / "big.bin"},
+        {"another program's drag",
+         ForeignDrag(FileUrlOf((outside / "big other.bin").string()) + "\r\n"),
+         outside / "big other.bin"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.asked.clear();
+        // Told of the missing space, the user goes on: the copy meets the full disk.
+        ClearDialogAnswers();
+        QueueDialogAnswer(101);
+        Drop(w, *c.data, PanelPoint(w, RightSide), Qt::ShiftModifier);
+        EXPECT_TRUE(Wait([&] { return !dialogs_.asked.empty(); }));
+        EXPECT_TRUE(Wait([&] { return OperationWindow == 0 && w.isEnabled(); }));
+        ASSERT_FALSE(dialogs_.asked.empty());
+        EXPECT_NE(dialogs_.asked[0].text.find("Disk is full"), std::string::npos)
+            << dialogs_.asked[0].text;
+        EXPECT_EQ(qvtest::ReadFile(c.source.string()), content);
+        EXPECT_EQ(qvtest::Shell("ls -A '" + small.string() + "'"), "");
+    }
+    ClearDialogAnswers();
     window_.reset();
     ::umount(small.c_str());
 }
@@ -177,16 +147,35 @@ TEST_F(DragDrop, OntoButtonsOfTheBar) {
     ASSERT_TRUE(r.ran);
     EXPECT_EQ(r.args, std::vector<std::string>{(leftDir_ / "a.txt").string()});
 
+    // The delete button deletes as a deletion started by the mouse: asked
+    // about only while [Confirmation] MouseActions is not 0.
     WidgetsDialogProvider real;
-    SetDialogProvider(&real);
-    std::vector<std::string> texts;
-    AnswerRealBox(texts, Qt::Key_Return);
-    EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
-    EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
-    SetDialogProvider(&dialogs_);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
-    EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
+    struct Case {
+        const char *mouseActions;
+        bool asks;
+    } cases[] = {{"1", true}, {"0", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mouseActions);
+        std::ofstream(leftDir_ / "a.txt") << "hello";
+        SendMessage(w.Handle(), UM_REFRESH, 1, 0);
+        ASSERT_TRUE(Wait([&] { return IndexOf(LeftSide, "a.txt") < GetPanelItemCount(LeftSide); }));
+        WritePrivateProfileString("Confirmation", "MouseActions", c.mouseActions, Ini());
+        dialogs_.asked.clear();
+        std::vector<std::string> texts;
+        if (c.asks) {
+            // Answered in the real box; without a question nothing may be shown.
+            SetDialogProvider(&real);
+            AnswerRealBox(texts, Qt::Key_Return);
+        }
+        EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
+        EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
+        SetDialogProvider(&dialogs_);
+        ASSERT_EQ(texts.size(), c.asks ? 1u : 0u);
+        if (c.asks)
+            EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
+        EXPECT_TRUE(dialogs_.asked.empty());
+        EXPECT_TRUE(Exists(leftDir_ / "b.bin"));
+    }
 }
 
 // The command line: a dragged entry's name is put behind its text; text
