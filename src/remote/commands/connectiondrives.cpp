@@ -132,10 +132,6 @@ bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side) {
     return false;
 }
 
-bool OpenConnectionUrl(HWND, const std::string &, int) {
-    return false;
-}
-
 void InstallConnectionDrives() {
     SetPanelConnections(&gDrives);
 }
