@@ -120,6 +120,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             UpdateInfoBar(side);
             PanelResize(side);
         }
+        BuildConnectionBar();
         return 0;
     case UM_OPENPATHS:
         OnOpenPaths();
@@ -260,6 +261,7 @@ void TQORVANMAIN::RefreshPanels(unsigned flags, LPARAM lParam) {
         for (int side : {LeftSide, RightSide})
             FillDriveCombo(side);
         RefreshDriveBars((flags & 0x10) != 0);
+        RemoveConnectionBar();
     }
     (void)lParam;
     RefreshRunning = false;
@@ -299,7 +301,8 @@ void TQORVANMAIN::OnOpenPaths() {
             if (Panels[side].viewMode == ViewTree)
                 SetFullView(side, false);
             if (StartsWithFtp(path)) {
-                OpenConnectionUrl(Handle(), path, side);
+                if (OpenConnectionUrl(Handle(), path, side))
+                    BuildConnectionBar();
                 continue;
             }
             // Programs of this system name folders by their Linux paths.
@@ -407,21 +410,4 @@ void TQORVANMAIN::DriveRecheck() {
     }
     if (BusyCounter == 0 && !IsProgressWindowOpen())
         PostMessage(Handle(), UM_REFRESH, flags, 0);
-}
-
-void TQORVANMAIN::AddFtpLogLine(const std::string &text) {
-    const std::string line = text.substr(0, 255);
-    // Progress lines of one transfer (download or upload) share one line.
-    if (!FtpLog.empty())
-        for (int id : {1184, 1188}) {
-            const std::string word = TextById(id);
-            if (!word.empty() && line.compare(0, word.size(), word) == 0 &&
-                FtpLog.back().compare(0, word.size(), word) == 0) {
-                FtpLog.back() = line;
-                return;
-            }
-        }
-    FtpLog.push_back(line);
-    while (FtpLog.size() > FtpLogMaxLines)
-        FtpLog.pop_front();
 }

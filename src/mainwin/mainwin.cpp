@@ -193,6 +193,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     QORVANMAIN = this;
     // The dialogs run over the main form when no other owner is given.
     SetMainForm(this);
+    // Every connection's log lines come here.
+    SetConnectionLogWindow(Handle());
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);
@@ -210,6 +212,9 @@ TQORVANMAIN::~TQORVANMAIN() {
     delete mountWatch_;
     mountWatch_ = nullptr;
     SetPanelHost(nullptr);
+    if (ConnectionLogWindow() == Handle())
+        SetConnectionLogWindow(0);
+    delete ConnBar;
     if (QORVANMAIN == this)
         QORVANMAIN = nullptr;
 }
