@@ -21,9 +21,9 @@ class ConnectionOnX : public XSessionTest {
         std::ofstream(root_ / "left" / "local.txt") << "l";
         for (const char *name : {"one.txt", "two.bin"})
             std::ofstream(root_ / "srv" / name) << name;
-        std::filesystem::permissions(root_, std::filesystem::perms::others_read |
-                                                std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
+        std::filesystem::permissions(
+            root_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::perm_options::add);
     }
 };
 
@@ -32,7 +32,8 @@ TEST_F(ConnectionOnX, AnAddressOnTheCommandLineOpensTheServerAndDisconnectCloses
     ASSERT_GT(server.Port(), 0);
     ASSERT_NO_FATAL_FAILURE(StartOnPanels(ProgramEnv(), root_ / "left", root_ / "right"));
     size_t mark = StateLines().size();
-    ASSERT_TRUE(Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
+    ASSERT_TRUE(
+        Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
     ASSERT_TRUE(Keys(main_, {"Return"}));
     mark = WaitState("listed 1 0:/", mark);
     ASSERT_NE(mark, 0u) << "the left panel did not list the server";

@@ -14,6 +14,7 @@
 #include "remote/ftpsettings.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/faketransport.h"
+#include "viewer/ui/lister.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -211,6 +212,33 @@ TEST_F(ConnectionBar, TheLogKeepsTheLast1000LinesAndOneLinePerTransfer) {
     EXPECT_EQ(fileLines.back(), "230 ok??226 forged?[2J");
 }
 
+TEST_F(ConnectionBar, ADoubleClickOnTheLogShowsItInTheViewer) {
+    ShowLeft();
+    Fake(1);
+    window_->BuildConnectionBar();
+    for (const char *l : {"220 welcome", "USER joe", "PASS ***", "230 in"})
+        Log(l);
+    QListWidget *list = window_->FtpLogList;
+    ASSERT_TRUE(list->isVisible());
+    const QRect row = list->visualItemRect(list->item(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    std::vector<TLister *> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *l = dynamic_cast<TLister *>(w); l != nullptr && l->isVisible())
+                    shown.push_back(l);
+            return !shown.empty();
+        },
+        5000));
+    const QStringList rows = shown[0]->VisibleRows();
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows.mid(0, 4).join(QLatin1Char('|')).toStdString(),
+              "220 welcome|USER joe|PASS ***|230 in");
+    delete shown[0];
+}
+
 // ---- against a real server ----
 
 class ConnectionBarServer : public ConnectionBar {
@@ -310,8 +338,8 @@ TEST_F(ConnectionBarServer, AWrongPasswordFailsWithTheServersMessageAndLeavesNoS
         AnswerAnyBox(texts, Qt::Key_Return); // "Connect failed!"
         return true;
     });
-    EXPECT_FALSE(OpenConnectionUrl(window_->Handle(),
-                                   "ftp://alice:wrong@" + server->Host() + "/", LeftSide));
+    EXPECT_FALSE(OpenConnectionUrl(window_->Handle(), "ftp://alice:wrong@" + server->Host() + "/",
+                                   LeftSide));
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("530"), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("Connect failed!"), std::string::npos) << texts[1];
