@@ -31,7 +31,8 @@ TEST(ConnectUrls, AddressesSplitAndLoseTheirPasswords) {
         const char *withoutPassword;
     };
     const Case cases[] = {
-        {"ftp://joe:pw@host:2121/a/b.txt", {"joe", "pw", "host:2121", "/a/b.txt"},
+        {"ftp://joe:pw@host:2121/a/b.txt",
+         {"joe", "pw", "host:2121", "/a/b.txt"},
          "ftp://joe@host:2121/a/b.txt"},
         {"FTP://host", {"", "", "host", ""}, "FTP://host"},
         // The user part ends at the last "@" before the path; a password
@@ -95,8 +96,7 @@ TEST_F(ConnectTest, AUrlNamingAFileEntersItsFolderAndNamesTheFile) {
     EXPECT_EQ(file, "manual.txt");
     EXPECT_EQ(GetSlotDir(2), "/pub/docs");
     EXPECT_EQ(GetConnectionUser(2), "alice");
-    EXPECT_EQ(GetConnectionCaption(2),
-              "ftp://alice@" + server.Host() + "/pub/docs/manual.txt");
+    EXPECT_EQ(GetConnectionCaption(2), "ftp://alice@" + server.Host() + "/pub/docs/manual.txt");
     // A taken slot is refused.
     EXPECT_FALSE(ConnectToUrl(0, 2, "ftp://" + server.Host() + "/", true, 0, file));
 
