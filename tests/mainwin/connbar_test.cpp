@@ -326,6 +326,17 @@ TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsI
     EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 5000));
 }
 
+TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {
+    auto server = Server();
+    WriteConfig("QORVAN.INI", "[left]\r\npath=ftp://alice:secret@" + server->Host() +
+                                  "/docs\r\n[right]\r\npath=" + rightProg_ + "\r\n");
+    window_ = std::make_unique<TQORVANMAIN>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 10000));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+}
+
 TEST_F(ConnectionBarServer, AWrongPasswordFailsWithTheServersMessageAndLeavesNoSlot) {
     auto server = Server();
     ShowLeft();
