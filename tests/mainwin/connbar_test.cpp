@@ -388,6 +388,22 @@ TEST_F(ConnectionBarServer, AConnectionTheServerDroppedIsOfferedForReconnecting)
     EXPECT_TRUE(IsSlotConnected(0));
     EXPECT_TRUE(ChangeSlotDir(0, "/docs"));
     EXPECT_EQ(EnsureConnected(window_->Handle(), 0), 0);
+
+    // Rereading the panel of a connection found lost asks the same: Yes
+    // lists the folder again over the new connection.
+    server.reset();
+    EXPECT_FALSE(ChangeSlotDir(0, "/"));
+    ASSERT_FALSE(IsSlotConnected(0));
+    server = Server(port);
+    std::vector<std::string> texts;
+    AnswerAnyBox(texts, Qt::Key_Y);
+    std::ofstream(srv_ / "docs" / "new.txt") << "new";
+    SendMessage(window_->Handle(), UM_REFRESH, 1, 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Connection lost, reconnect?"), std::string::npos) << texts[0];
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "new.txt"}));
+    EXPECT_TRUE(IsSlotConnected(0));
     // The reconnect used the password the connection kept.
     EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
 }
