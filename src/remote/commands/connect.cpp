@@ -321,6 +321,9 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
 int EnsureConnected(HWND owner, ConnectionSlot slot) {
     if (IsSlotConnected(slot))
         return 0;
+    // A free slot has nothing to reconnect.
+    if (GetSlotTransport(slot) == nullptr)
+        return -1;
     if (MessageBox(owner, TextById(1234), "ftp", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return -2;
     return DuplicateConnection(owner, slot, slot) ? 1 : -1;

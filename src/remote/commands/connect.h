@@ -56,7 +56,7 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to);
 
 // 0 when the slot is connected. Otherwise asks "Connection lost, reconnect?"
 // (Yes/No, caption "ftp"): No gives -2; a reconnect of the slot gives 1 when
-// it succeeds and -1 when it fails (also for a free slot).
+// it succeeds and -1 when it fails. A free slot gives -1 without a question.
 int EnsureConnected(HWND owner, ConnectionSlot slot);
 
 // Disconnects the slot: false for a free slot, a transport that is busy or

@@ -169,8 +169,15 @@ TEST_F(ConnectTest, ClosingAPanelsConnectionLeavesTheOthers) {
     QueueDialogAnswer(IDYES);
     EXPECT_EQ(EnsureConnected(0, 2), 1);
     EXPECT_EQ(EnsureConnected(0, 2), 0);
-    QueueDialogAnswer(IDYES);
+    // A free slot is not offered: nothing asks.
+    struct Counting : DialogProvider {
+        int asked = 0;
+        int Ask(DialogRequest &) override { return ++asked, IDYES; }
+    } counting;
+    SetDialogProvider(&counting);
     EXPECT_EQ(EnsureConnected(0, 7), -1);
+    SetDialogProvider(nullptr);
+    EXPECT_EQ(counting.asked, 0);
 }
 
 } // namespace
