@@ -22,6 +22,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/connections.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -262,6 +264,20 @@ void TQORVANMAIN::RefreshPanels(unsigned flags, LPARAM lParam) {
             FillDriveCombo(side);
         RefreshDriveBars((flags & 0x10) != 0);
         RemoveConnectionBar();
+        // A connection opened where the window does not build the bar (a
+        // step back in a panel's history) shows it once this refresh is done;
+        // one still logging on does not yet.
+        auto anyConnected = [] {
+            for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+                if (IsSlotConnected(slot))
+                    return true;
+            return false;
+        };
+        if (ConnBar == nullptr && anyConnected())
+            QTimer::singleShot(0, this, [this, anyConnected] {
+                if (ConnBar == nullptr && anyConnected())
+                    BuildConnectionBar();
+            });
     }
     (void)lParam;
     RefreshRunning = false;

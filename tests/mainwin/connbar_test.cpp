@@ -117,6 +117,14 @@ TEST_F(ConnectionBar, OneBarForAllConnectionsUntilTheLastCloses) {
     EXPECT_EQ(window_->FtpLogList, nullptr);
 }
 
+TEST_F(ConnectionBar, AConnectionOpenedBelowTheWindowShowsTheBarAfterTheRefresh) {
+    ShowLeft();
+    Fake(5); // as a step back in a panel's history opens it
+    SendMessage(window_->Handle(), UM_REFRESH, 4, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 5000));
+    EXPECT_EQ(BarCount(), 1);
+}
+
 TEST_F(ConnectionBar, DisconnectWhileTheModeBoxHasTheFocusOnlyMovesTheFocus) {
     ShowLeft();
     Fake(2);
