@@ -8,8 +8,9 @@
 //
 // The units of the window: mainwin.cpp (creation, layout, placement, the
 // panel host), mainkeys.cpp (keys), mainmsgs.cpp (messages and timers), dispatch.cpp
-// (commands by number), paneldraw.cpp (rows, size line, info bar) and
-// fonts.cpp (fonts, tab stops, item height).
+// (commands by number), paneldraw.cpp (rows, size line, info bar),
+// fonts.cpp (fonts, tab stops, item height) and connbar.cpp (the connection
+// bar and its log list).
 #pragma once
 
 // The engine before any Qt header (Qt's "slots" macro).
