@@ -130,6 +130,50 @@ TEST_F(ConnectTest, AnonymousUsersGiveTheirEmailAddressAskedForOnce) {
     EXPECT_EQ(GetSlotTransport(1)->password, "me@example.org");
 }
 
+TEST_F(ConnectTest, APanelOnAConnectionAsksBeforeItIsReplaced) {
+    qvtest::PyFtpServer server(root + "/srv", root);
+    ASSERT_GT(server.Port(), 0);
+    auto t = std::make_unique<FakeTransport>();
+    t->hostname = "old.example.org";
+    t->username = "joe";
+    ASSERT_TRUE(InstallSlotTransport(0, std::move(t)));
+    ASSERT_TRUE(ReadPanelDirectory("0:/", "*.*", LeftSide, false));
+    struct Recording : DialogProvider {
+        std::vector<std::string> texts;
+        std::vector<int> answers;
+        int Ask(DialogRequest &req) override {
+            texts.push_back(req.caption + "|" + req.text);
+            const int a = answers.empty() ? IDCANCEL : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return a;
+        }
+    } dialogs;
+    SetDialogProvider(&dialogs);
+    const std::string url = "ftp://alice:secret@" + server.Host() + "/pub";
+    // Cancel: nothing changes.
+    EXPECT_FALSE(OpenConnectionUrl(0, url, LeftSide));
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0].substr(0, 51),
+              "ftp|Do you want to close the connection to 'joe@old");
+    EXPECT_EQ(Panels[LeftSide].path, "0:/");
+    EXPECT_EQ(GetOpenConnectionMask(), 1u);
+    // No: the old one stays open beside the new one.
+    dialogs.answers = {IDNO};
+    ASSERT_TRUE(OpenConnectionUrl(0, url, LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "1:/pub");
+    EXPECT_EQ(GetOpenConnectionMask(), 3u);
+    // Yes: the panel's connection closes first, and its slot takes the new one.
+    GetSlotTransport(1)->InitCommands = "marks the first";
+    dialogs.answers = {IDYES};
+    ASSERT_TRUE(OpenConnectionUrl(0, url, LeftSide));
+    EXPECT_EQ(dialogs.texts.size(), 3u);
+    EXPECT_EQ(GetOpenConnectionMask(), 3u);
+    EXPECT_EQ(GetSlotTransport(1)->InitCommands, "");
+    EXPECT_EQ(Panels[LeftSide].path, "1:/pub");
+    SetDialogProvider(nullptr);
+}
+
 TEST_F(ConnectTest, DisconnectAllStopsAtTheFirstRefusalAndFreesEverySlot) {
     int disconnects = 0;
     std::vector<FakeTransport *> fakes;
