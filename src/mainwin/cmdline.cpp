@@ -13,11 +13,13 @@
 #include "panel/treecache.h"
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
+#include "remote/commands/connectiondrives.h"
 #include "shared/filesys.h"
 #include "shared/historylist.h"
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/startprog.h"
+#include "shared/strutil.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
@@ -27,6 +29,25 @@
 #include <algorithm>
 
 namespace {
+
+// "ftp://" at `pos`, in any letter case.
+bool FtpUrlAt(const std::string &text, size_t pos) {
+    return text.size() >= pos + 6 && CompareNoCaseN(text.substr(pos), "ftp://", 6) == 0;
+}
+
+// The typed text as the history keeps it: a password in an "ftp://"
+// address left out, so that it stays with the connection alone.
+std::string WithoutUrlPasswords(std::string text) {
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        if (!FtpUrlAt(text, pos))
+            continue;
+        const size_t end = std::min(text.find_first_of(" \t\"", pos), text.size());
+        const std::string url = UrlWithoutPassword(text.substr(pos, end - pos));
+        text.replace(pos, end - pos, url);
+        pos += url.size();
+    }
+    return text;
+}
 
 constexpr const char *kHistorySection = "Command line history";
 
@@ -140,7 +161,7 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
     FocusSourceList();
     std::string dir = GetPanelPath(side);
     AppendTreeCursorDir(side, dir);
-    AddCommandToHistory(typed);
+    AddCommandToHistory(WithoutUrlPasswords(typed));
     UpdateCommandLineVisibility();
     const CommandLineRequest r = ParseCommandLine(typed);
     if (r.kind == CommandLineKind::Nothing)
@@ -223,6 +244,14 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
 void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
                                        const std::string &argument) {
     PanelState &p = Panels[side];
+    // An "ftp://" address: an open connection to its host and user takes it,
+    // else a new one opens in the panel.
+    if (FtpUrlAt(argument, 0)) {
+        if (!ReuseConnectionForUrl(Handle(), argument, side) &&
+            OpenConnectionUrl(Handle(), argument, side))
+            BuildConnectionBar();
+        return;
+    }
     const size_t colon = argument.find(':');
     if (colon != std::string::npos && colon > 0 && !IsDriveAllowed(argument[colon - 1]))
         return;

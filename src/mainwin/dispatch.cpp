@@ -589,6 +589,12 @@ constexpr CommandRow kCommandRows[] = {
     {cm_About, [](TQORVANMAIN &w, const Row &, int32_t) { ShowAboutBox(w); }},
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
+    {cm_FtpDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { w.DisconnectButtonClick(); }},
+    {cm_FtpSelectTransferMode,
+     [](TQORVANMAIN &w, const Row &, int32_t) {
+         if (w.ConnBar != nullptr)
+             w.ConnBar->modeBox->setFocus();
+     }},
 };
 
 // Commands without a row: "Function not implemented!" until the part of the
@@ -599,8 +605,7 @@ constexpr int kPendingCommands[] = {
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
-    cm_FtpConnect, cm_FtpNew, cm_FtpDisconnect, cm_FtpHiddenFiles, cm_FtpAbort,
-    cm_FtpResumeDownload, cm_FtpSelectTransferMode, cm_PortConnect,
+    cm_FtpConnect, cm_FtpNew, cm_FtpHiddenFiles, cm_FtpAbort, cm_FtpResumeDownload, cm_PortConnect,
     // no command at all
     NotACommandShiftF10};
 

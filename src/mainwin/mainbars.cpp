@@ -64,6 +64,11 @@ int TQORVANMAIN::PlaceTopBars(int clientWidth) {
         ButtonBar->AdjustBarHeight();
         top = y + ButtonBar->height() + 1;
     }
+    if (ConnBar != nullptr) {
+        ConnBar->panel->setGeometry(0, top, clientWidth, ConnectionBarHeight);
+        ArrangeConnectionBar();
+        top += ConnectionBarHeight;
+    }
     if (DriveBar[0] != nullptr) {
         // Two bars stand side by side, or one above the other when the
         // panels do.

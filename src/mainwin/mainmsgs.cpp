@@ -22,6 +22,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/connections.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -120,6 +122,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             UpdateInfoBar(side);
             PanelResize(side);
         }
+        BuildConnectionBar();
         return 0;
     case UM_OPENPATHS:
         OnOpenPaths();
@@ -260,6 +263,21 @@ void TQORVANMAIN::RefreshPanels(unsigned flags, LPARAM lParam) {
         for (int side : {LeftSide, RightSide})
             FillDriveCombo(side);
         RefreshDriveBars((flags & 0x10) != 0);
+        RemoveConnectionBar();
+        // A connection opened where the window does not build the bar (a
+        // step back in a panel's history) shows it once this refresh is done;
+        // one still logging on does not yet.
+        auto anyConnected = [] {
+            for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+                if (IsSlotConnected(slot))
+                    return true;
+            return false;
+        };
+        if (ConnBar == nullptr && anyConnected())
+            QTimer::singleShot(0, this, [this, anyConnected] {
+                if (ConnBar == nullptr && anyConnected())
+                    BuildConnectionBar();
+            });
     }
     (void)lParam;
     RefreshRunning = false;
@@ -299,7 +317,8 @@ void TQORVANMAIN::OnOpenPaths() {
             if (Panels[side].viewMode == ViewTree)
                 SetFullView(side, false);
             if (StartsWithFtp(path)) {
-                OpenConnectionUrl(Handle(), path, side);
+                if (OpenConnectionUrl(Handle(), path, side))
+                    BuildConnectionBar();
                 continue;
             }
             // Programs of this system name folders by their Linux paths.
@@ -407,21 +426,4 @@ void TQORVANMAIN::DriveRecheck() {
     }
     if (BusyCounter == 0 && !IsProgressWindowOpen())
         PostMessage(Handle(), UM_REFRESH, flags, 0);
-}
-
-void TQORVANMAIN::AddFtpLogLine(const std::string &text) {
-    const std::string line = text.substr(0, 255);
-    // Progress lines of one transfer (download or upload) share one line.
-    if (!FtpLog.empty())
-        for (int id : {1184, 1188}) {
-            const std::string word = TextById(id);
-            if (!word.empty() && line.compare(0, word.size(), word) == 0 &&
-                FtpLog.back().compare(0, word.size(), word) == 0) {
-                FtpLog.back() = line;
-                return;
-            }
-        }
-    FtpLog.push_back(line);
-    while (FtpLog.size() > FtpLogMaxLines)
-        FtpLog.pop_front();
 }

@@ -193,6 +193,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     QORVANMAIN = this;
     // The dialogs run over the main form when no other owner is given.
     SetMainForm(this);
+    // Every connection's log lines come here.
+    SetConnectionLogWindow(Handle());
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);
@@ -210,6 +212,9 @@ TQORVANMAIN::~TQORVANMAIN() {
     delete mountWatch_;
     mountWatch_ = nullptr;
     SetPanelHost(nullptr);
+    if (ConnectionLogWindow() == Handle())
+        SetConnectionLogWindow(0);
+    delete ConnBar;
     if (QORVANMAIN == this)
         QORVANMAIN = nullptr;
 }
@@ -556,13 +561,25 @@ void TQORVANMAIN::FormShow() {
         setWindowState(windowState() | Qt::WindowMaximized);
     ActivatePanel(SourceSide);
     // Panels whose stored path is a connection list a local folder until
-    // the connection is open.
+    // the connection is open; the connections open once the window runs.
+    bool connections = false;
     for (int side : {LeftSide, RightSide}) {
+        std::string &url = side == LeftSide ? CopyDataLeft : CopyDataRight;
+        url.clear();
+        if (CompareNoCaseN(Panels[side].path, "ftp://", 6) == 0) {
+            url = Panels[side].path;
+            if (url.size() > 7 && url.back() == '\\')
+                url.pop_back();
+            ChangePanelPath(side, DefaultRoot);
+            connections = true;
+        }
         FillDriveCombo(side);
         UpdateHeader(side);
     }
     PostMessage(Handle(), UM_REFRESH, 1, 0);
     PostMessage(Handle(), UM_REFRESH, 2, 0);
+    if (connections)
+        PostMessage(Handle(), UM_OPENPATHS, 0, 0);
 }
 
 void TQORVANMAIN::ArrangeMainWindow() {

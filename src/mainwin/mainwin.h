@@ -8,17 +8,20 @@
 //
 // The units of the window: mainwin.cpp (creation, layout, placement, the
 // panel host), mainkeys.cpp (keys), mainmsgs.cpp (messages and timers), dispatch.cpp
-// (commands by number), paneldraw.cpp (rows, size line, info bar) and
-// fonts.cpp (fonts, tab stops, item height).
+// (commands by number), paneldraw.cpp (rows, size line, info bar),
+// fonts.cpp (fonts, tab stops, item height) and connbar.cpp (the connection
+// bar and its log list).
 #pragma once
 
 // The engine before any Qt header (Qt's "slots" macro).
+#include "mainwin/connbar.h"
 #include "mainwin/escpoll.h"
 #include "mainwin/mousepanel.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
+#include "remote/commands/connect.h" // UM_FTPLOG
 #include "shared/widgets/filedlgs.h" // SC_MINIMIZE
 
 #include <QMainWindow>
@@ -44,6 +47,7 @@ class TButtonBar;
 class TDrivePanel;
 class TDriveTip;
 class QFrame;
+class QListWidget;
 
 // Posted by a second copy that finds this one running (wParam 0, lParam 12345678).
 constexpr unsigned UM_SECONDINSTANCE = 0x600;
@@ -61,7 +65,6 @@ constexpr unsigned UM_OPENPATHS = WM_USER + 26;
 constexpr unsigned UM_COMMAND = WM_USER + 51;
 constexpr unsigned UM_BUSY = WM_USER + 212;
 constexpr unsigned UM_REFRESHIFIDLE = WM_USER + 215;
-constexpr unsigned UM_FTPLOG = WM_USER + 256;
 constexpr unsigned WM_ACTIVATE = 0x0006;
 constexpr unsigned WM_QUERYENDSESSION = 0x0011;
 constexpr unsigned WM_SYSCOLORCHANGE = 0x0015;
@@ -204,7 +207,23 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     bool MaximizedFlag = false;
     std::string CopyDataLeft, CopyDataRight;
     std::vector<HWND> ViewerWindows;
-    std::deque<std::string> FtpLog;
+    // The connection bar and its log list (connbar.cpp); the list exists
+    // from the first log line until the bar goes.
+    ConnectionBarWidgets *ConnBar = nullptr;
+    QListWidget *FtpLogList = nullptr;
+    bool DisconnectRunning = false;
+    // Shows the bar while connections are open (also to renew its captions).
+    void BuildConnectionBar();
+    // Removes it once no connection is open.
+    void RemoveConnectionBar();
+    void ArrangeConnectionBar();
+    // The Disconnect button and command 552.
+    void DisconnectButtonClick();
+    // The whole connection log in the viewer.
+    void ShowFtpLog();
+    // The log list's lines, oldest first.
+    std::vector<std::string> FtpLogLines() const;
+    void EnsureFtpLogList();
 
     // Menu item of a command number (nullptr when none).
     QAction *MenuItem(int command) const;

@@ -118,6 +118,15 @@ std::string GetConnectionCaption(ConnectionSlot slot) {
     return t->hostname;
 }
 
+std::string GetSlotSessionName(ConnectionSlot slot) {
+    return GetSlotTransport(slot) != nullptr ? Slots()[size_t(slot)].sessionName : std::string();
+}
+
+void SetSlotSessionName(ConnectionSlot slot, const std::string &name) {
+    if (GetSlotTransport(slot) != nullptr)
+        Slots()[size_t(slot)].sessionName = name;
+}
+
 int GetConnectionFirewallNr(ConnectionSlot slot) {
     const TProtoFtp *t = GetSlotTransport(slot);
     return t != nullptr ? t->FirewallNr : 0;

@@ -61,6 +61,10 @@ std::string GetConnectionUrlPrefix(ConnectionSlot slot);
 // The session name, else "user@host", else the host for anonymous users;
 // empty for a free slot.
 std::string GetConnectionCaption(ConnectionSlot slot);
+// The slot's session name (see InstallSlotTransport); "" for a free slot.
+std::string GetSlotSessionName(ConnectionSlot slot);
+// Nothing for a free slot.
+void SetSlotSessionName(ConnectionSlot slot, const std::string &name);
 // Firewall definition the slot uses (0 none).
 int GetConnectionFirewallNr(ConnectionSlot slot);
 // Current remote directory ("" for a free slot).

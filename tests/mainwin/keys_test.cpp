@@ -107,7 +107,7 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
     };
     const Case cases[] = {
         {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_M, Qt::ControlModifier},
+        {Qt::Key_F, Qt::ControlModifier},
     };
     ShowLeft();
     for (const Case &c : cases) {

@@ -95,32 +95,6 @@ TEST_F(MainMessages, ClosedViewersLeaveTheList) {
     EXPECT_TRUE(window_->RefreshPending); // the panels are read again on activation
 }
 
-TEST_F(MainMessages, ConnectionLogKeepsTheLast1000Lines) {
-    Show();
-    SendMessage(window_->Handle(), UM_FTPLOG, 0, 0); // no text: ignored
-    for (int i = 1; i <= 1001; ++i) {
-        const std::string line = "line " + std::to_string(i);
-        SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    }
-    ASSERT_EQ(window_->FtpLog.size(), 1000u);
-    EXPECT_EQ(window_->FtpLog.front(), "line 2");
-    // Progress lines of one transfer share a line.
-    for (const char *l : {"Download a 10%", "Download a 20%", "Download a 30%"})
-        SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(l));
-    EXPECT_EQ(window_->FtpLog.back(), "Download a 30%");
-    EXPECT_EQ(window_->FtpLog[998], "line 1001");
-    // Uploads too; a download line after an upload line is a line of its own.
-    for (const char *l : {"Upload b 50%", "Upload b 100%", "Download c 1%"})
-        SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(l));
-    EXPECT_EQ(window_->FtpLog[997], "Download a 30%");
-    EXPECT_EQ(window_->FtpLog[998], "Upload b 100%");
-    EXPECT_EQ(window_->FtpLog[999], "Download c 1%");
-    // A line keeps at most 255 characters.
-    const std::string longLine(300, 'x');
-    SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(longLine.c_str()));
-    EXPECT_EQ(window_->FtpLog.back(), std::string(255, 'x'));
-}
-
 LRESULT SendOpenPaths(HWND wnd, uintptr_t marker, const std::string &text) {
     COPYDATASTRUCT cds;
     cds.dwData = marker;

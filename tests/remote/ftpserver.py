@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A local FTP server for the transport's tests (pyftpdlib, 127.0.0.1 only).
 
-Writes its port into --port-file once it listens. Switches make it refuse
+Writes its port into --port-file once it listens (on --port when given);
+--log-lists adds the LIST commands to its log. Switches make it refuse
 PASV, refuse uploads, name another address in its PASV replies, cut the
 first download after some bytes, or send slowly.
 """
@@ -23,6 +24,8 @@ ap.add_argument("--no-pasv", action="store_true")
 ap.add_argument("--masquerade")
 ap.add_argument("--cut-after", type=int, default=0)
 ap.add_argument("--rate", type=int, default=0)
+ap.add_argument("--port", type=int, default=0)
+ap.add_argument("--log-lists", action="store_true")
 args = ap.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -65,9 +68,11 @@ class Handler(FTPHandler):
 
 
 Handler.authorizer = authorizer
+if args.log_lists:
+    Handler.log_cmds_list = Handler.log_cmds_list + ["LIST"]
 if args.masquerade:
     Handler.masquerade_address = args.masquerade
-server = FTPServer(("127.0.0.1", 0), Handler)
+server = FTPServer(("127.0.0.1", args.port), Handler)
 port = server.socket.getsockname()[1]
 tmp = args.port_file + ".tmp"
 with open(tmp, "w") as f:

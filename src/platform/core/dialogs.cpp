@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -128,14 +129,23 @@ void AppendLogLine(const char *path, std::string line) {
     ::close(fd);
 }
 
+bool IsPasswordForm(const DialogRequest &req) {
+    std::string name = req.formName;
+    for (char &c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("password") != std::string::npos;
+}
+
 void AppendLog(const DialogRequest &req, int answer) {
     const char *path = std::getenv("QUORVANE_DIALOG_LOG");
     if (path == nullptr || *path == '\0')
         return;
     std::string line = EscapeDialogLogField(req.caption) + '\t' + EscapeDialogLogField(req.text) +
                        '\t' + EscapeDialogLogField(ButtonsOf(req)) + '\t' + std::to_string(answer);
+    // A password typed into the password input is logged as stars (the
+    // same three whatever its length).
     if (req.kind != DialogKind::MessageBox && req.kind != DialogKind::ButtonBox && answer == IDOK)
-        line += '\t' + EscapeDialogLogField(req.input);
+        line += '\t' + (IsPasswordForm(req) ? std::string("***") : EscapeDialogLogField(req.input));
     AppendLogLine(path, line);
 }
 

@@ -7,6 +7,7 @@
 #include "panel/panelhost.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
+#include "remote/commands/connect.h"
 #include "remote/connections.h"
 #include "remote/remotedir.h"
 #include "shared/strutil.h"
@@ -81,9 +82,9 @@ bool ListConnectionDir(HWND mainWindow, const std::string &panelPath, const std:
 
     if (GetSlotTransport(slot) == nullptr)
         return false;
-    if (!IsSlotConnected(slot)) {
-        // Reconnecting comes with connecting; as when the user declines it,
-        // the drive bars learn that the slot is gone.
+    // A lost connection is offered for reconnecting; without it the drive
+    // bars learn that the slot is gone.
+    if (EnsureConnected(mainWindow, slot) < 0) {
         Host().PostToMain(UM_REFRESH, 4, 0);
         FreeConnectionSlot(slot);
         return false;
@@ -122,6 +123,9 @@ bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side) {
             CompareNoCase(GetConnectionUser(slot), user) != 0)
             continue;
         bool changed = ChangeSlotDir(slot, dir);
+        // A lost connection is tried again once reconnected.
+        if (!changed && !IsSlotConnected(slot) && EnsureConnected(owner, slot) == 1)
+            changed = ChangeSlotDir(slot, dir);
         if (!changed && IsSlotConnected(slot) && dir.size() > 1 && dir[0] == '/')
             changed = ChangeSlotDir(slot, dir.substr(1));
         if (!changed)
@@ -129,10 +133,6 @@ bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side) {
         ListConnectionDir(owner, std::to_string(slot) + ":", Panels[side].mask, side, false);
         return true;
     }
-    return false;
-}
-
-bool OpenConnectionUrl(HWND, const std::string &, int) {
     return false;
 }
 

@@ -3,9 +3,7 @@
 // (remote/connections.h) knows only slots; these calls take the panel's side,
 // read the slot's directory into the panel's list and open connections into
 // panels. InstallConnectionDrives hands the panel engine its way here.
-//
-// Connecting is not built yet: opening a connection for a URL answers that
-// none was opened, and only slots the tests fill can be listed.
+// Connecting and closing are in connect.h.
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -23,7 +21,8 @@ bool ListConnectionDir(HWND mainWindow, const std::string &panelPath, const std:
 // and lists it into the panel; false when no slot was switched.
 bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side);
 // Opens a new connection for the URL (which may begin with a blank, a
-// firewall number and a blank) into the panel; false when none was opened.
+// firewall number and a blank) into the panel (connect.cpp); false when
+// none was opened.
 bool OpenConnectionUrl(HWND owner, const std::string &url, int side);
 
 // Unit start: the panel engine reaches connections through these calls.

@@ -170,6 +170,11 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion) {
     box.text = "Target exists";
     AskDialog(box);
     MessageBox(0, "Done", "Info", MB_OK | MB_ICONASTERISK); // default answer, logged too
+    DialogRequest password = Input("");
+    password.formName = "Password";
+    QueueDialogAnswer(IDOK, "s3cret");
+    AskDialog(password);
+    EXPECT_EQ(password.input, "s3cret");
 
     EXPECT_EQ(qvtest::ReadFile(log),
               "earlier line\n"
@@ -177,7 +182,8 @@ TEST_F(DialogsTest, LogHasOneEscapedLinePerQuestion) {
               "Rename\t\tOK|Cancel\t1\tnew\\tname\n"
               "Rename\t\tOK|Cancel\t2\n"
               "Quorvane\tTarget exists\t&Overwrite|&Skip|\\t&All\t102\n"
-              "Info\tDone\tOK\t1\n");
+              "Info\tDone\tOK\t1\n"
+              "Rename\t\tOK|Cancel\t1\t***\n");
 }
 
 TEST(DialogButtonList, RowsSurviveTheWayFromTheCallerToTheBox) {

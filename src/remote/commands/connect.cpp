@@ -1,0 +1,467 @@
+// Connecting and disconnecting (see connect.h).
+#include "remote/commands/connect.h"
+
+#include "panel/dirhist.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "platform/core/ascii.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
+#include "platform/core/profile.h"
+#include "platform/core/settings.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/ftpproto.h"
+#include "remote/morvaftp.h"
+#include "shared/filesys.h"
+#include "shared/settingfiles.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/texts.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+TextSetting EmailAddress{FtpKey("General", "e-mail"), ""};
+TextSetting LogFileName{FtpKey("General", "LogFile"), ""};
+IntSetting ConnectRetries{FtpKey("General", "ConnectRetries"), 10};
+IntSetting WaitDelay{FtpKey("General", "WaitDelay"), 5};
+IntSetting AutoDisconnect{FtpKey("General", "AutoDisconnect"), 0};
+SwitchSetting PassiveModeDefault{FtpKey("default", "pasvmode"), false};
+TextSetting TextModeMasks{FtpKey("General", "ASCII"),
+                          "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex"};
+
+HWND logWindow = 0;
+
+// The connection log file: its name read on the first line of a run; off
+// after an error.
+struct LogFileState {
+    bool known = false;
+    bool off = false;
+    std::string name;
+} logFile;
+
+bool HasScheme(const std::string &url, const char *scheme) {
+    const std::string s(scheme);
+    return url.size() >= s.size() && CompareNoCaseN(url, s, s.size()) == 0;
+}
+
+// Where the part after the scheme begins.
+size_t AfterScheme(const std::string &url) {
+    if (HasScheme(url, "http://"))
+        return 7;
+    if (HasScheme(url, "ftp://"))
+        return 6;
+    const size_t sep = url.find("://");
+    return sep == std::string::npos ? 0 : sep + 3;
+}
+
+// The questions a transport asks while it logs on: user names, passwords
+// and accounts in a one-line input (a password's characters hidden). The
+// transfer questions belong to the transfer commands.
+bool AskLogOnText(int16_t kind, std::string &value) {
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = logWindow;
+    req.caption = "ftp";
+    switch (kind) {
+    case RK_USER_NAME:
+        req.text = TextById(1177);
+        break;
+    case RK_PASSWORD:
+        req.text = TextById(1178);
+        break;
+    case RK_ACCOUNT:
+        req.text = TextById(1179);
+        break;
+    case RK_FIREWALL_PASSWORD:
+        req.text = TextById(1178) + " (Firewall)";
+        break;
+    case RK_FIREWALL_USER:
+        req.text = TextById(1177) + " (Firewall)";
+        break;
+    default:
+        return false;
+    }
+    const bool secret = kind == RK_PASSWORD || kind == RK_FIREWALL_PASSWORD;
+    req.formName = secret ? "Password" : "InputLinePlain";
+    req.input = secret ? std::string() : value;
+    Host().Beep(0);
+    if (AskDialog(req) != IDOK)
+        return false;
+    value = req.input;
+    return true;
+}
+
+// Binds the transport's events: log lines to the log window, progress with
+// the message pump and Esc, log-on questions to the dialogs.
+void BindTransportEvents(TProtoFtp &t) {
+    t.OnStatusMessage = [](TProtoFtp &, const std::string &line) {
+        std::string text = line.substr(0, 259);
+        if (logWindow != 0 && IsWindow(logWindow))
+            SendMessage(logWindow, UM_FTPLOG, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        else
+            LogConnectionLine(text);
+    };
+    t.OnProgressMessage = [](TProtoFtp &, int16_t &progress) {
+        ProcessMessages();
+        if (Host().EscapeDown())
+            progress = -1;
+    };
+    t.OnRequeststring = [](TProtoFtp &, int16_t kind, std::string &value, uint16_t &) {
+        return AskLogOnText(kind, value);
+    };
+}
+
+// A new FTP transport in the free slot, with its events, text masks and
+// log-on settings of the FTP settings file.
+TProtoFtp *CreateSlotTransport(ConnectionSlot slot, const std::string &sessionName) {
+    auto t = std::make_unique<TMorvaFtp>();
+    BindTransportEvents(*t);
+    t->SetTextMasks(TextModeMasks.Read());
+    t->PassiveMode = PassiveModeDefault.Read();
+    t->ConnectRetries = int16_t(ConnectRetries.Read());
+    t->WaitDelay = WaitDelay.Read();
+    TProtoFtp *raw = t.get();
+    if (!InstallSlotTransport(slot, std::move(t), TransportKind::Ftp, sessionName))
+        return nullptr;
+    return raw;
+}
+
+// The firewall definition n of the FTP settings file (n from 2 on as a
+// suffix of the key names): its method, host and user.
+void LoadFirewallSettings(int n, TProtoFtp &t) {
+    t.FirewallNr = int16_t(n);
+    if (n <= 0)
+        return;
+    auto key = [n](const char *name) {
+        return n >= 2 ? std::string(name) + std::to_string(n) : std::string(name);
+    };
+    t.FirewallMode = int16_t(GetPrivateProfileInt("firewall", key("Method"), -1, FtpIniPath));
+    t.FirewallHost = GetPrivateProfileString("firewall", key("host"), "", FtpIniPath);
+    t.FirewallUser = GetPrivateProfileString("firewall", key("username"), "", FtpIniPath);
+}
+
+// The firewall definition's method 5: an HTTP proxy.
+bool IsHttpProxyFirewall(int n) {
+    if (n <= 0)
+        return false;
+    const std::string key = n >= 2 ? "Method" + std::to_string(n) : std::string("Method");
+    return GetPrivateProfileInt("firewall", key, -1, FtpIniPath) == 5;
+}
+
+bool TryChangeDir(TProtoFtp &t, const std::string &dir) {
+    t.ChangeDir(dir);
+    return t.Success();
+}
+
+// The panel's slot, or -1 when it shows no connection.
+int SlotOfPanel(int side) {
+    if (!IsConnectionPanel(side))
+        return -1;
+    return Panels[side].path[0] - '0';
+}
+
+} // namespace
+
+void SetConnectionLogWindow(HWND window) {
+    logWindow = window;
+}
+
+HWND ConnectionLogWindow() {
+    return logWindow;
+}
+
+UrlParts SplitUrl(const std::string &url) {
+    UrlParts parts;
+    const std::string rest = url.substr(AfterScheme(url));
+    const size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    if (slash != std::string::npos)
+        parts.path = rest.substr(slash);
+    const size_t at = authority.rfind('@');
+    if (at == std::string::npos) {
+        parts.host = authority;
+        return parts;
+    }
+    const std::string userPart = authority.substr(0, at);
+    parts.host = authority.substr(at + 1);
+    const size_t colon = userPart.find(':');
+    parts.user = userPart.substr(0, colon);
+    if (colon != std::string::npos)
+        parts.password = userPart.substr(colon + 1);
+    return parts;
+}
+
+std::string UrlWithoutPassword(const std::string &url) {
+    const size_t start = AfterScheme(url);
+    const size_t slash = url.find('/', start);
+    const std::string authority =
+        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const size_t at = authority.rfind('@');
+    const size_t colon = authority.find(':');
+    if (at == std::string::npos || colon == std::string::npos || colon > at)
+        return url;
+    return url.substr(0, start + colon) + url.substr(start + at);
+}
+
+std::string DecodePercentEscapes(const std::string &text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+int ShowConnectError(HWND owner, int result) {
+    if (result >= 1 && result <= 10)
+        MessageBox(owner, TextById(1157 + result), "ftp", MB_OK | MB_ICONEXCLAMATION);
+    return result;
+}
+
+bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool anonymous,
+                  int firewallNr, std::string &fileName) {
+    fileName.clear();
+    if (GetSlotTransport(slot) != nullptr || slot < 0 || slot >= ConnectionSlotCount)
+        return false;
+    if (!HasScheme(url, "ftp://"))
+        return false;
+    // No transport here goes through an HTTP proxy: a connection that the
+    // user's proxy definition would carry is not made directly instead.
+    if (IsHttpProxyFirewall(firewallNr)) {
+        Host().Beep(0x10);
+        return false;
+    }
+    const UrlParts parts = SplitUrl(url);
+    TProtoFtp *t = CreateSlotTransport(slot, UrlWithoutPassword(url));
+    if (t == nullptr)
+        return false;
+    t->hostname = parts.host;
+    t->username = parts.user;
+    t->password = parts.password;
+    const std::string path = DecodePercentEscapes(parts.path);
+    if (parts.user.empty() && anonymous && parts.password.empty()) {
+        t->username = "anonymous";
+        std::string email = EmailAddress.Read();
+        if (email.empty()) {
+            DialogRequest req;
+            req.kind = DialogKind::Input;
+            req.owner = owner;
+            req.caption = "ftp";
+            req.text = TextById(1173);
+            req.formName = "InputLinePlain";
+            if (AskDialog(req) == IDOK) {
+                email = req.input;
+                EmailAddress.Write(email);
+            }
+        }
+        t->password = email;
+    }
+    LoadFirewallSettings(firewallNr, *t);
+    const ConnectResult result = t->Connect();
+    ShowConnectError(owner, result);
+    if (result != CONNECT_OK)
+        return false;
+    if (!path.empty()) {
+        auto enter = [&](const std::string &p) {
+            if (TryChangeDir(*t, p))
+                return true;
+            const size_t last = p.rfind('/');
+            if (last == std::string::npos || !t->Connected())
+                return false;
+            if (!TryChangeDir(*t, last == 0 ? std::string("/") : p.substr(0, last)))
+                return false;
+            fileName = p.substr(last + 1);
+            return true;
+        };
+        if (!enter(path) && path[0] == '/' && path.size() > 1 && t->Connected())
+            enter(path.substr(1));
+    }
+    return true;
+}
+
+bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
+    TProtoFtp *a = GetSlotTransport(from);
+    TProtoFtp *b = GetSlotTransport(to);
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (from != to) {
+        b->hostname = a->hostname;
+        b->username = a->username;
+        b->password = a->password;
+        b->PassiveMode = a->PassiveMode;
+        b->InitCommands = a->InitCommands;
+        LoadFirewallSettings(a->FirewallNr, *b);
+    }
+    const ConnectResult result = b->Connect();
+    ShowConnectError(owner, result);
+    if (result != CONNECT_OK)
+        return false;
+    if (from != to)
+        SetSlotSessionName(to, GetSlotSessionName(from));
+    return true;
+}
+
+int EnsureConnected(HWND owner, ConnectionSlot slot) {
+    if (IsSlotConnected(slot))
+        return 0;
+    // A free slot has nothing to reconnect.
+    if (GetSlotTransport(slot) == nullptr)
+        return -1;
+    if (MessageBox(owner, TextById(1234), "ftp", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return -2;
+    return DuplicateConnection(owner, slot, slot) ? 1 : -1;
+}
+
+bool DisconnectSlot(HWND owner, ConnectionSlot slot) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr)
+        return false;
+    if (!t->CheckReady()) {
+        t->AbortTransfer();
+        return false;
+    }
+    int text = 0;
+    switch (t->Disconnect()) {
+    case DISCONNECT_DONE:
+        return true;
+    case DISCONNECT_ABORTED:
+        text = 1174;
+        break;
+    case DISCONNECT_FAILED:
+        if (!t->Connected())
+            return false;
+        text = 1175;
+        break;
+    case DISCONNECT_NOT_CONNECTED:
+        text = 1176;
+        break;
+    case DISCONNECT_CANCELLED_CALL:
+        text = 1225;
+        break;
+    default:
+        return true;
+    }
+    MessageBox(owner, TextById(text), "ftp", MB_OK | MB_ICONHAND);
+    return false;
+}
+
+bool CloseConnection(HWND owner, ConnectionSlot slot) {
+    if (GetSlotTransport(slot) == nullptr)
+        return false;
+    if (IsSlotConnected(slot))
+        DisconnectSlot(owner, slot);
+    bool returned = false;
+    for (int side : {LeftSide, RightSide})
+        if (SlotOfPanel(side) == slot && !IsSlotConnected(slot)) {
+            ReturnToLocalDir(side);
+            returned = true;
+        }
+    if (!IsSlotConnected(slot))
+        FreeConnectionSlot(slot);
+    return returned;
+}
+
+bool ClosePanelConnection(HWND owner, int side) {
+    const int slot = SlotOfPanel(side);
+    return slot >= 0 && CloseConnection(owner, slot);
+}
+
+bool DisconnectAll(HWND owner) {
+    bool allDone = true;
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+        if (allDone && IsSlotConnected(slot))
+            allDone = DisconnectSlot(owner, slot);
+    for (int side : {LeftSide, RightSide})
+        if (SlotOfPanel(side) >= 0)
+            ReturnToLocalDir(side);
+    for (ConnectionSlot slot = 0; slot < ConnectionSlotCount; ++slot)
+        FreeConnectionSlot(slot);
+    return allDone;
+}
+
+void LogConnectionLine(const std::string &text) {
+    if (!logFile.known) {
+        logFile.known = true;
+        logFile.name = LogFileName.Read();
+    }
+    if (logFile.off || logFile.name.empty())
+        return;
+    FileHandle f = OpenFileHandle(logFile.name, 1);
+    if (f == INVALID_FILE_HANDLE)
+        f = CreateFileHandle(logFile.name);
+    if (f == INVALID_FILE_HANDLE) {
+        logFile.off = true;
+        return;
+    }
+    const std::string line = text + "\r\n";
+    if (SeekFile(f, 0, 2) < 0 ||
+        WriteFileBlock(f, line.data(), int64_t(line.size())) != int64_t(line.size()))
+        logFile.off = true;
+    CloseFileHandle(f);
+}
+
+void ResetConnectionLogFile() {
+    logFile = LogFileState{};
+}
+
+bool OpenConnectionUrl(HWND owner, const std::string &url, int side) {
+    // A connection the panel shows already is closed, kept, or asked about.
+    if (const int shown = SlotOfPanel(side); shown >= 0) {
+        int close = AutoDisconnect.Read();
+        if (close != 1 && close != 2) {
+            const int answer =
+                MessageBox(owner, FormatText(TextById(1238), {GetConnectionCaption(shown)}), "ftp",
+                           MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return false;
+            close = answer == IDYES ? 1 : 2;
+        }
+        if (close == 1) {
+            ClosePanelConnection(owner, side);
+            Host().PostToMain(UM_REFRESH, 4, 0);
+        }
+    }
+    const int slot = FindFreeSlot();
+    if (slot < 0)
+        return false;
+    // " 3 ftp://...": the firewall definition to go through.
+    std::string text = url;
+    int firewallNr = 0;
+    if (!text.empty() && text[0] == ' ') {
+        const size_t blank = text.find(' ', 1);
+        if (blank == std::string::npos)
+            return false;
+        firewallNr = std::atoi(text.substr(1, blank - 1).c_str());
+        text = text.substr(blank + 1);
+    }
+    std::string fileName;
+    if (!ConnectToUrl(owner, slot, text, true, firewallNr, fileName)) {
+        FreeConnectionSlot(slot);
+        return false;
+    }
+    Host().PostToMain(UM_REFRESH, 4, 0);
+    if (!fileName.empty())
+        PendingCaretName = fileName;
+    if (!ListConnectionDir(owner, std::to_string(slot) + ":", Panels[side].mask, side, false)) {
+        CloseConnection(owner, slot);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+// Connecting and disconnecting: a URL opened into a panel's connection slot,
+// a slot connected again with another slot's settings, a lost connection
+// offered for reconnecting, and the closing of one connection or of all.
+// Every transport made here sends its log lines to the connection log
+// window (the main window) as UM_FTPLOG, at once and as plain text.
+//
+// Passwords stay in the transport: the session name of a URL connection is
+// the URL without its password, and a password asked for while logging on is
+// handed to the transport only.
+#pragma once
+
+#include "platform/core/winmsg.h"
+#include "remote/connections.h"
+
+#include <string>
+
+// One connection log line for the log window: lParam points at the line (a
+// zero-terminated text, which the window copies during the call); wParam 0.
+constexpr unsigned UM_FTPLOG = WM_USER + 256;
+
+// The window that receives the log lines of every transport made here (the
+// main window); 0: the lines go straight to the log file.
+void SetConnectionLogWindow(HWND window);
+HWND ConnectionLogWindow();
+
+// The parts of "scheme://user:password@host:port/path": the user part ends
+// at the last "@" before the path, the password after the first ":" in it;
+// the path begins at the first "/" after the scheme (empty without one). A
+// text without "://" is taken whole.
+struct UrlParts {
+    std::string user, password, host, path;
+};
+UrlParts SplitUrl(const std::string &url);
+// The URL with its password (and the ":" before it) left out.
+std::string UrlWithoutPassword(const std::string &url);
+// "%2F"-style escapes decoded; a "%" without two hexadecimal digits stays.
+std::string DecodePercentEscapes(const std::string &text);
+
+// For connect results 1 to 10 the matching message in a box over `owner`
+// (caption "ftp"); gives the result back.
+int ShowConnectError(HWND owner, int result);
+
+// Connects the free `slot` to an "ftp://" URL. Without a user (and with
+// `anonymous`) the log-on is anonymous with the stored e-mail address as
+// password (asked for once when none is stored). After the log-on the URL's
+// path is entered; a path naming a file enters its folder and gives the
+// file's name in `fileName`. A failed connect leaves the slot occupied for
+// the caller to free. False for a taken slot or another scheme.
+bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool anonymous,
+                  int firewallNr, std::string &fileName);
+
+// Connects slot `to` with the host, user, password and log-on settings of
+// slot `from`; with `from` == `to` the slot is connected again. Both slots
+// must hold transports. True when connected.
+bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to);
+
+// 0 when the slot is connected. Otherwise asks "Connection lost, reconnect?"
+// (Yes/No, caption "ftp"): No gives -2; a reconnect of the slot gives 1 when
+// it succeeds and -1 when it fails. A free slot gives -1 without a question.
+int EnsureConnected(HWND owner, ConnectionSlot slot);
+
+// Disconnects the slot: false for a free slot, a transport that is busy or
+// not connected (it says so itself; a running transfer is aborted) and a
+// disconnect that failed (with its message).
+bool DisconnectSlot(HWND owner, ConnectionSlot slot);
+
+// Closes the slot's connection: a connected slot is disconnected; every
+// panel showing its drive returns to its last local folder and the slot is
+// freed once it is no longer connected. True when a panel went back.
+bool CloseConnection(HWND owner, ConnectionSlot slot);
+// CloseConnection of the slot the panel shows; false when it shows none.
+bool ClosePanelConnection(HWND owner, int side);
+// Disconnects every connected slot until one disconnect fails (later ones
+// are then left alone), returns every connection panel to its local folder
+// and frees every slot. True when every disconnect succeeded.
+bool DisconnectAll(HWND owner);
+
+// A log line the log window kept: appended to the log file that [General]
+// LogFile of the FTP settings names (read once per run; nothing when empty;
+// logging stops for the run after an error).
+void LogConnectionLine(const std::string &text);
+// Tests: read the log file's name again on the next line.
+void ResetConnectionLogFile();

@@ -1,0 +1,58 @@
+// The real program connecting to a real FTP server (pyftpdlib on
+// 127.0.0.1): an "ftp://" address typed on the command line lists the
+// server's folder in the panel under the connection bar, and Disconnect
+// takes the connection and the bar away again.
+#include "xsession.h"
+
+#include "remote/ftppeers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ConnectionOnX : public XSessionTest {
+  protected:
+    void SetUp() override {
+        if (!HaveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartSession("qv-e2e-ftp-", {"left", "right", "srv/docs"}));
+        std::ofstream(root_ / "left" / "local.txt") << "l";
+        for (const char *name : {"one.txt", "two.bin"})
+            std::ofstream(root_ / "srv" / name) << name;
+        std::filesystem::permissions(
+            root_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::perm_options::add);
+    }
+};
+
+TEST_F(ConnectionOnX, AnAddressOnTheCommandLineOpensTheServerAndDisconnectClosesIt) {
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string(), {"--log-lists"});
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnPanels(ProgramEnv(), root_ / "left", root_ / "right"));
+    size_t mark = StateLines().size();
+    ASSERT_TRUE(
+        Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
+    ASSERT_TRUE(Keys(main_, {"Return"}));
+    mark = WaitState("listed 1 0:/", mark);
+    ASSERT_NE(mark, 0u) << "the left panel did not list the server";
+    EXPECT_NE(WaitState("connection bar shown"), 0u);
+    // The server sent the folder's listing for it, to the user of the
+    // address; the password went to the server only.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string served = ReadAll(root_ / "server.log");
+        return served.find("[alice] LIST") != std::string::npos;
+    })) << ReadAll(root_ / "server.log");
+    for (const std::string &l : StateLines())
+        EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+
+    ASSERT_TRUE(Keys(main_, {"shift+ctrl+f"}));
+    EXPECT_NE(WaitState("connection bar removed", mark), 0u);
+    EXPECT_NE(WaitState("listed 1 ", mark), 0u) << "the left panel did not go back";
+    CloseWindow(main_);
+    ASSERT_TRUE(program_->waitForFinished(20000));
+    EXPECT_EQ(program_->exitCode(), 0);
+}
+
+} // namespace

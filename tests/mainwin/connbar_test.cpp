@@ -1,0 +1,419 @@
+// The connection bar and the connection log list: one bar however many
+// connections are open, Disconnect closing the panel's connection (or all),
+// the transfer-mode box, and the log list's limits. Then real connections to
+// a pyftpdlib server on 127.0.0.1: a URL typed on the command line, a wrong
+// password, a connection the server dropped, Disconnect.
+#include "windowfixture.h"
+
+#include "panel/panelconnections.h"
+#include "panel/panelread.h"
+#include "remote/commands/connect.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/connections.h"
+#include "remote/ftppeers.h"
+#include "remote/ftpsettings.h"
+#include "shared/widgets/dialogprovider.h"
+#include "testutil/faketransport.h"
+#include "viewer/ui/lister.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using qvtest::FakeTransport;
+using qvtest::RemoteEntry;
+
+class ConnectionBar : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        InstallConnectionDrives();
+    }
+    void TearDown() override {
+        SetPanelConnections(nullptr);
+        CloseAllConnections();
+        ResetConnectionLogFile();
+        TransferMode = TRANSFER_BINARY;
+        MainWindowTest::TearDown();
+    }
+    // A fake connection in `slot` listing one file.
+    FakeTransport *Fake(int slot) {
+        auto t = std::make_unique<FakeTransport>();
+        t->hostname = "host" + std::to_string(slot);
+        t->username = "joe";
+        t->dirs["/"] = {RemoteEntry("remote.txt", 0x20, 5)};
+        FakeTransport *raw = t.get();
+        EXPECT_TRUE(InstallSlotTransport(slot, std::move(t)));
+        return raw;
+    }
+    // The bars the window holds (there must never be two).
+    int BarCount() {
+        return int(window_->findChildren<QFrame *>(QStringLiteral("ConnectionBar")).size());
+    }
+    void Log(const std::string &line) {
+        SendMessage(window_->Handle(), UM_FTPLOG, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    // Answers the next modal box of the real dialogs (message or button box)
+    // with `key` and keeps the texts of its labels in `texts`.
+    void AnswerAnyBox(std::vector<std::string> &texts, Qt::Key key) {
+        EveryPass([this, &texts, key, last = QPointer<QWidget>()]() mutable {
+            // The program's own button box runs its own modal loop.
+            QWidget *box = QApplication::activeModalWidget();
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (box == nullptr && t->isVisible() && t != window_.get() &&
+                    t->inherits("TExtMsgForm"))
+                    box = t;
+            if (box == nullptr || !box->isVisible() || box == last)
+                return false;
+            last = box;
+            std::string text;
+            for (QLabel *l : box->findChildren<QLabel *>())
+                text += l->text().toStdString() + "\n";
+            texts.push_back(text);
+            QTest::keyClick(box, key);
+            return true;
+        });
+    }
+};
+
+TEST_F(ConnectionBar, OneBarForAllConnectionsUntilTheLastCloses) {
+    ShowLeft();
+    Fake(3);
+    Fake(4);
+    window_->BuildConnectionBar();
+    ASSERT_NE(window_->ConnBar, nullptr);
+    ConnectionBarWidgets *bar = window_->ConnBar;
+    window_->BuildConnectionBar(); // a second connection: the same bar
+    EXPECT_EQ(window_->ConnBar, bar);
+    EXPECT_EQ(BarCount(), 1);
+    EXPECT_EQ(window_->ConnBar->modeLabel->text().toStdString(), "Transfer mode");
+    EXPECT_EQ(window_->ConnBar->disconnect->text().toStdString(), "Disconnect");
+    // A full-width bar at the top.
+    EXPECT_EQ(bar->panel->height(), ConnectionBarHeight);
+    EXPECT_EQ(bar->panel->width(), bar->panel->parentWidget()->width());
+
+    // Disconnect on a connection panel closes that connection only.
+    ASSERT_TRUE(ReadPanelDirectory("3:/", "*.*", LeftSide, false));
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "remote.txt"}));
+    window_->ExecuteCommand(552, 0);
+    EXPECT_EQ(GetSlotTransport(3), nullptr);
+    EXPECT_NE(GetSlotTransport(4), nullptr);
+    EXPECT_FALSE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(window_->ConnBar, bar);
+    EXPECT_EQ(BarCount(), 1);
+
+    // With no connection panel, Disconnect closes every connection, and the
+    // bar goes with the last.
+    window_->ExecuteCommand(552, 0);
+    EXPECT_EQ(GetOpenConnectionMask(), 0);
+    EXPECT_EQ(window_->ConnBar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return BarCount() == 0; }, 5000));
+    EXPECT_EQ(window_->FtpLogList, nullptr);
+}
+
+TEST_F(ConnectionBar, AConnectionOpenedBelowTheWindowShowsTheBarAfterTheRefresh) {
+    ShowLeft();
+    Fake(5); // as a step back in a panel's history opens it
+    SendMessage(window_->Handle(), UM_REFRESH, 4, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 5000));
+    EXPECT_EQ(BarCount(), 1);
+}
+
+TEST_F(ConnectionBar, DisconnectWhileTheModeBoxHasTheFocusOnlyMovesTheFocus) {
+    ShowLeft();
+    Fake(2);
+    ASSERT_TRUE(ReadPanelDirectory("2:/", "*.*", LeftSide, false));
+    window_->BuildConnectionBar();
+    window_->ExecuteCommand(556, 0); // focus the transfer-mode box
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar->modeBox->hasFocus(); }, 5000));
+    window_->ExecuteCommand(552, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Focus(), window_->P[LeftSide].list);
+    EXPECT_TRUE(IsSlotConnected(2));
+    EXPECT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_NE(window_->ConnBar, nullptr);
+    // From the list it closes the connection.
+    window_->ExecuteCommand(552, 0);
+    EXPECT_EQ(GetOpenConnectionMask(), 0);
+    EXPECT_EQ(window_->ConnBar, nullptr);
+}
+
+TEST_F(ConnectionBar, TheModeBoxWritesTheTransferMode) {
+    ShowLeft();
+    Fake(0);
+    TransferMode = TRANSFER_TEXT;
+    window_->BuildConnectionBar();
+    QComboBox *box = window_->ConnBar->modeBox;
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0).toStdString(), "Automatic");
+    EXPECT_EQ(box->itemText(1).toStdString(), "Binary (archives, doc etc.)");
+    EXPECT_EQ(box->itemText(2).toStdString(), "Text (plain text, html, etc.)");
+    EXPECT_EQ(box->currentIndex(), 2);
+    box->setFocus();
+    QApplication::processEvents();
+    struct Step {
+        Qt::Key key;
+        char mode;
+    };
+    for (const Step &s : {Step{Qt::Key_Up, TRANSFER_BINARY}, Step{Qt::Key_Up, TRANSFER_AUTO},
+                          Step{Qt::Key_Down, TRANSFER_BINARY}, Step{Qt::Key_Down, TRANSFER_TEXT}}) {
+        QTest::keyClick(box, s.key);
+        EXPECT_EQ(TransferMode.Value(), s.mode) << int(s.key);
+    }
+    // Enter hands the focus back to the source list.
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Focus(), window_->P[LeftSide].list);
+    // A new bar shows the mode as it is.
+    TransferMode = TRANSFER_AUTO;
+    window_->BuildConnectionBar();
+    EXPECT_EQ(window_->ConnBar->modeBox->currentIndex(), 0);
+}
+
+TEST_F(ConnectionBar, TheLogKeepsTheLast1000LinesAndOneLinePerTransfer) {
+    const std::filesystem::path logFile = root_ / "ftp.log";
+    WriteConfig("qvx_ftp.ini", "[General]\r\nLogFile=" + LinuxToProgram(logFile.string()) + "\r\n");
+    Show();
+    SendMessage(window_->Handle(), UM_FTPLOG, 0, 0); // no text: ignored
+    for (int i = 1; i <= 1001; ++i)
+        Log("line " + std::to_string(i));
+    std::vector<std::string> lines = window_->FtpLogLines();
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines.front(), "line 2");
+    // The list waits hidden until a bar shows it.
+    ASSERT_NE(window_->FtpLogList, nullptr);
+    EXPECT_FALSE(window_->FtpLogList->isVisible());
+    // Progress lines of one transfer share a line; uploads too; a download
+    // line after an upload line is a line of its own.
+    for (const char *l : {"Download a 10%", "Download a 20%", "Download a 30%", "Upload b 50%",
+                          "Upload b 100%", "Download c 1%"})
+        Log(l);
+    lines = window_->FtpLogLines();
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines[996], "line 1001");
+    EXPECT_EQ(lines[997], "Download a 30%");
+    EXPECT_EQ(lines[998], "Upload b 100%");
+    EXPECT_EQ(lines[999], "Download c 1%");
+    // A line keeps at most 255 characters, and a server's control
+    // characters are shown, never acted on.
+    Log(std::string(300, 'x'));
+    EXPECT_EQ(window_->FtpLogLines().back(), std::string(255, 'x'));
+    Log("230 ok\r\n226 forged\x1b[2J");
+    EXPECT_EQ(window_->FtpLogLines().back(), "230 ok??226 forged?[2J");
+    EXPECT_EQ(window_->FtpLogList->item(999)->text().toStdString(), "230 ok??226 forged?[2J");
+
+    // The log file holds every line that was not replaced, one per line.
+    std::ifstream in(logFile);
+    std::vector<std::string> fileLines;
+    for (std::string l; std::getline(in, l);)
+        fileLines.push_back(l.substr(0, l.size() - (!l.empty() && l.back() == '\r')));
+    ASSERT_EQ(fileLines.size(), 1001u + 3 + 2);
+    EXPECT_EQ(fileLines[1001], "Download a 10%");
+    EXPECT_EQ(fileLines[1002], "Upload b 50%");
+    EXPECT_EQ(fileLines[1003], "Download c 1%");
+    EXPECT_EQ(fileLines.back(), "230 ok??226 forged?[2J");
+}
+
+TEST_F(ConnectionBar, ADoubleClickOnTheLogShowsItInTheViewer) {
+    ShowLeft();
+    Fake(1);
+    window_->BuildConnectionBar();
+    for (const char *l : {"220 welcome", "USER joe", "PASS ***", "230 in"})
+        Log(l);
+    QListWidget *list = window_->FtpLogList;
+    ASSERT_TRUE(list->isVisible());
+    const QRect row = list->visualItemRect(list->item(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    std::vector<TLister *> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *l = dynamic_cast<TLister *>(w); l != nullptr && l->isVisible())
+                    shown.push_back(l);
+            return !shown.empty();
+        },
+        5000));
+    const QStringList rows = shown[0]->VisibleRows();
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows.mid(0, 4).join(QLatin1Char('|')).toStdString(),
+              "220 welcome|USER joe|PASS ***|230 in");
+    delete shown[0];
+}
+
+// ---- against a real server ----
+
+class ConnectionBarServer : public ConnectionBar {
+  protected:
+    void SetUp() override {
+        ConnectionBar::SetUp();
+        srv_ = root_ / "srv";
+        std::filesystem::create_directories(srv_ / "docs");
+        std::ofstream(srv_ / "one.txt") << "one";
+        std::ofstream(srv_ / "two.bin") << "two";
+        // No retries and no waiting between tries.
+        WriteConfig("qvx_ftp.ini", "[General]\r\nConnectRetries=0\r\nWaitDelay=0\r\nLogFile=" +
+                                       LinuxToProgram((root_ / "ftp.log").string()) + "\r\n");
+        real_ = std::make_unique<WidgetsDialogProvider>();
+    }
+    void TearDown() override {
+        CloseAllConnections();
+        SetDialogProvider(&dialogs_);
+        ConnectionBar::TearDown();
+    }
+    std::unique_ptr<qvtest::PyFtpServer> Server(int port = 0) {
+        std::vector<std::string> options;
+        if (port != 0)
+            options = {"--port", std::to_string(port)};
+        auto s = std::make_unique<qvtest::PyFtpServer>(srv_.string(), root_.string(), options);
+        EXPECT_GT(s->Port(), 0);
+        return s;
+    }
+    // Types a command line and runs it.
+    void Type(const std::string &text) {
+        window_->CmdLine->setEditText(QString::fromStdString(text));
+        window_->CmdLine->setFocus();
+        QTest::keyClick(window_->CmdLine, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    std::string FileText(const std::filesystem::path &p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path srv_;
+    std::unique_ptr<WidgetsDialogProvider> real_;
+};
+
+TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsIt) {
+    auto server = Server();
+    ShowLeft();
+    const std::string url = "ftp://alice:secret@" + server->Host() + "/";
+    Type("cd " + url);
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto n = Names(LeftSide);
+            return std::find(n.begin(), n.end(), "one.txt") != n.end();
+        },
+        5000));
+    const auto names = Names(LeftSide);
+    for (const char *n : {"docs", "one.txt", "two.bin"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    ASSERT_NE(window_->ConnBar, nullptr);
+    EXPECT_TRUE(window_->ConnBar->panel->isVisible());
+    EXPECT_TRUE(window_->FtpLogList->isVisible());
+
+    // The password stays with the connection: not in the session name, the
+    // log list, the log file, the command history, the panel or the title.
+    EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/");
+    std::string all;
+    for (const std::string &l : window_->FtpLogLines())
+        all += l + "\n";
+    EXPECT_NE(all.find("PASS"), std::string::npos) << all;
+    EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+    EXPECT_EQ(FileText(root_ / "ftp.log").find("secret"), std::string::npos);
+    for (int i = 0; i < window_->CmdLine->count(); ++i)
+        EXPECT_EQ(window_->CmdLine->itemText(i).toStdString().find("secret"), std::string::npos);
+    EXPECT_EQ(window_->windowTitle().toStdString().find("secret"), std::string::npos);
+    EXPECT_EQ(GetPanelPath(LeftSide).find("secret"), std::string::npos);
+
+    // Disconnect closes it, the panel goes back and the bar goes.
+    QTest::mouseClick(window_->ConnBar->disconnect, Qt::LeftButton);
+    EXPECT_EQ(GetOpenConnectionMask(), 0);
+    EXPECT_FALSE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(window_->ConnBar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 5000));
+}
+
+TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {
+    auto server = Server();
+    WriteConfig("QORVAN.INI", "[left]\r\npath=ftp://alice:secret@" + server->Host() +
+                                  "/docs\r\n[right]\r\npath=" + rightProg_ + "\r\n");
+    window_ = std::make_unique<TQORVANMAIN>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 10000));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+}
+
+TEST_F(ConnectionBarServer, AWrongPasswordFailsWithTheServersMessageAndLeavesNoSlot) {
+    auto server = Server();
+    ShowLeft();
+    SetDialogProvider(real_.get());
+    std::vector<std::string> texts;
+    AnswerAnyBox(texts, Qt::Key_Escape); // log on again? no
+    EveryPass([&] {
+        if (texts.size() != 1)
+            return false;
+        AnswerAnyBox(texts, Qt::Key_Return); // "Connect failed!"
+        return true;
+    });
+    EXPECT_FALSE(OpenConnectionUrl(window_->Handle(), "ftp://alice:wrong@" + server->Host() + "/",
+                                   LeftSide));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("530"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("Connect failed!"), std::string::npos) << texts[1];
+    EXPECT_EQ(GetOpenConnectionMask(), 0);
+    EXPECT_FALSE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(window_->ConnBar, nullptr);
+}
+
+TEST_F(ConnectionBarServer, AConnectionTheServerDroppedIsOfferedForReconnecting) {
+    auto server = Server();
+    const int port = server->Port();
+    ShowLeft();
+    ASSERT_TRUE(OpenConnectionUrl(window_->Handle(),
+                                  "ftp://alice:secret@" + server->Host() + "/docs", LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(EnsureConnected(window_->Handle(), 0), 0);
+
+    // The server goes away; the next command finds the connection lost.
+    server.reset();
+    EXPECT_FALSE(ChangeSlotDir(0, "/"));
+    ASSERT_FALSE(IsSlotConnected(0));
+    server = Server(port);
+    SetDialogProvider(real_.get());
+    struct Case {
+        Qt::Key key;
+        int result;
+    };
+    for (const Case &c : {Case{Qt::Key_N, -2}, Case{Qt::Key_Y, 1}}) {
+        std::vector<std::string> texts;
+        AnswerAnyBox(texts, c.key);
+        EXPECT_EQ(EnsureConnected(window_->Handle(), 0), c.result);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("Connection lost, reconnect?"), std::string::npos) << texts[0];
+    }
+    EXPECT_TRUE(IsSlotConnected(0));
+    EXPECT_TRUE(ChangeSlotDir(0, "/docs"));
+    EXPECT_EQ(EnsureConnected(window_->Handle(), 0), 0);
+
+    // Rereading the panel of a connection found lost asks the same: Yes
+    // lists the folder again over the new connection.
+    server.reset();
+    EXPECT_FALSE(ChangeSlotDir(0, "/"));
+    ASSERT_FALSE(IsSlotConnected(0));
+    server = Server(port);
+    std::vector<std::string> texts;
+    AnswerAnyBox(texts, Qt::Key_Y);
+    std::ofstream(srv_ / "docs" / "new.txt") << "new";
+    SendMessage(window_->Handle(), UM_REFRESH, 1, 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Connection lost, reconnect?"), std::string::npos) << texts[0];
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "new.txt"}));
+    EXPECT_TRUE(IsSlotConnected(0));
+    // The reconnect used the password the connection kept.
+    EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+}
+
+} // namespace
