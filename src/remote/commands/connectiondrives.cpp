@@ -1,6 +1,7 @@
 // Connection drives in the panels (see connectiondrives.h).
 #include "remote/commands/connectiondrives.h"
 
+#include "fileops/syncremote.h"
 #include "panel/dirhist.h"
 #include "panel/panel.h"
 #include "panel/panelconnections.h"
@@ -138,4 +139,8 @@ bool ReuseConnectionForUrl(HWND owner, const std::string &url, int side) {
 
 void InstallConnectionDrives() {
     SetPanelConnections(&gDrives);
+    // A synchronisation offers a lost connection for reconnecting too.
+    SyncRemoteHooksRef().ensureConnected = [](HWND owner, int slot) {
+        return EnsureConnected(owner, slot);
+    };
 }

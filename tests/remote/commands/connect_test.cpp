@@ -2,6 +2,7 @@
 // shown without passwords, real log-ons to pyftpdlib on 127.0.0.1 (a path
 // naming a file, anonymous users and their e-mail address), closing all
 // connections when one of them refuses, and the log file.
+#include "fileops/syncremote.h"
 #include "panel/panelconnections.h"
 #include "panel/panelread.h"
 #include "panel/testutil.h"
@@ -213,6 +214,12 @@ TEST_F(ConnectTest, ClosingAPanelsConnectionLeavesTheOthers) {
     QueueDialogAnswer(IDYES);
     EXPECT_EQ(EnsureConnected(0, 2), 1);
     EXPECT_EQ(EnsureConnected(0, 2), 0);
+    // A synchronisation asks the same question.
+    static_cast<FakeTransport *>(GetSlotTransport(2))->SetConnected(false);
+    QueueDialogAnswer(IDNO);
+    EXPECT_EQ(SyncEnsureConnected(0, 2), -2);
+    QueueDialogAnswer(IDYES);
+    EXPECT_EQ(SyncEnsureConnected(0, 2), 1);
     // A free slot is not offered: nothing asks.
     struct Counting : DialogProvider {
         int asked = 0;
