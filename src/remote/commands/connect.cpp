@@ -230,8 +230,10 @@ std::string DecodePercentEscapes(const std::string &text) {
 }
 
 int ShowConnectError(HWND owner, int result) {
-    if (result >= 1 && result <= 10)
-        MessageBox(owner, TextById(1157 + result), "ftp", MB_OK | MB_ICONEXCLAMATION);
+    // Results 1 to 10 have their texts from 1158 on.
+    for (int i = 0; i < 10; ++i)
+        if (result == i + 1)
+            MessageBox(owner, TextById(1158 + i), "ftp", MB_OK | MB_ICONEXCLAMATION);
     return result;
 }
 
