@@ -40,16 +40,6 @@
 
 namespace {
 
-class AnsweringBoxes : public DialogProvider {
-  public:
-    std::vector<std::string> texts;
-    int answer = IDYES;
-    int Ask(DialogRequest &req) override {
-        texts.push_back(req.text);
-        return answer;
-    }
-};
-
 class SyncWindowTest : public ::testing::Test {
   protected:
     std::string dir;

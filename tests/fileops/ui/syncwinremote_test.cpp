@@ -36,19 +36,10 @@ namespace {
 
 constexpr int kSlot = 5;
 
-class RecordingBoxes : public DialogProvider {
-  public:
-    std::vector<std::string> texts;
-    int Ask(DialogRequest &req) override {
-        texts.push_back(req.text);
-        return IDYES;
-    }
-};
-
 class SyncWindowRemoteTest : public ::testing::Test {
   protected:
     std::string dir;
-    RecordingBoxes boxes;
+    AnsweringBoxes boxes;
     qvtest::SavedEnv env;
     std::unique_ptr<qvtest::PyFtpServer> server;
 

@@ -2,6 +2,8 @@
 // its runtime, cache and temporary folders in a folder of its own.
 #pragma once
 
+#include "platform/core/dialogs.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -11,6 +13,17 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// Answers every box with `answer` and keeps the texts it was asked.
+class AnsweringBoxes : public DialogProvider {
+  public:
+    std::vector<std::string> texts;
+    int answer = IDYES;
+    int Ask(DialogRequest &req) override {
+        texts.push_back(req.text);
+        return answer;
+    }
+};
 
 // The application of the test run, made on first use (offscreen platform).
 QApplication *App();
