@@ -74,13 +74,9 @@ class ArchivesOnX : public XSessionTest {
     // the window while it is still disabled by a box that is just going is
     // not taken, so it is sent again, as a user would click again.
     void Quit() {
-        bool ended = false;
-        for (int i = 0; i < 3 && !ended; ++i) {
-            CloseWindow(main_);
-            ended = program_->waitForFinished(20000);
-        }
-        ASSERT_TRUE(ended) << "still running; windows: " << Windows()
-                           << " asked: " << ReadAll(root_ / "dialogs.log");
+        ASSERT_TRUE(CloseAndWaitForEnd(program_, main_))
+            << "still running; windows: " << Windows()
+            << " asked: " << ReadAll(root_ / "dialogs.log");
         EXPECT_EQ(program_->exitCode(), 0);
     }
 };

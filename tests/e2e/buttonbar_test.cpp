@@ -42,8 +42,7 @@ class ButtonBarOnX : public XSessionTest {
     }
 
     void Quit() {
-        CloseWindow(main_);
-        ASSERT_TRUE(program_->waitForFinished(20000));
+        ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
         EXPECT_EQ(program_->exitCode(), 0);
     }
 

@@ -50,8 +50,7 @@ TEST_F(ConnectionOnX, AnAddressOnTheCommandLineOpensTheServerAndDisconnectCloses
     ASSERT_TRUE(Keys(main_, {"shift+ctrl+f"}));
     EXPECT_NE(WaitState("connection bar removed", mark), 0u);
     EXPECT_NE(WaitState("listed 1 ", mark), 0u) << "the left panel did not go back";
-    CloseWindow(main_);
-    ASSERT_TRUE(program_->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
     EXPECT_EQ(program_->exitCode(), 0);
 }
 

@@ -275,8 +275,7 @@ class CopyQuestionsOnX : public XSessionTest {
     }
 
     void Quit() {
-        CloseWindow(main_);
-        ASSERT_TRUE(program_->waitForFinished(20000));
+        ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
         EXPECT_EQ(program_->exitCode(), 0);
     }
 

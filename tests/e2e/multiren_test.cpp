@@ -50,8 +50,7 @@ class RenameOnX : public XSessionTest {
     }
 
     void Quit() {
-        CloseWindow(main_);
-        ASSERT_TRUE(program_->waitForFinished(20000));
+        ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
         EXPECT_EQ(program_->exitCode(), 0);
     }
 

@@ -78,8 +78,7 @@ TEST_F(RenameInPlaceOnX, TypedAndConfirmedWithKeys) {
     EXPECT_EQ(ReadAll(left / (latin1 + ".bak")), "cafe");
     EXPECT_FALSE(fs::exists(left / "zzz"));
 
-    CloseWindow(main_);
-    ASSERT_TRUE(program_->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
     EXPECT_EQ(program_->exitCode(), 0);
 }
 

@@ -99,8 +99,7 @@ TEST_F(SyncWindowOnX, AltYReachesTheSynchronizeButtonAfterTheMenuAndABox) {
     }
     ASSERT_TRUE(Keys(sync, {"Escape"}));
     ASSERT_TRUE(Gone(sync));
-    CloseWindow(main_);
-    ASSERT_TRUE(program_->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
     EXPECT_FALSE(fs::exists(root_ / "right" / "c.txt")); // nothing was synchronised
 }
 

@@ -44,8 +44,7 @@ TEST_F(TreeDialogOnX, TypedLettersAndEnterOpenTheFolderInThePanel) {
     EXPECT_TRUE(WaitFor([&] { return TreeDialog() == 0; }));
     // The scan wrote the drive's tree cache.
     EXPECT_TRUE(fs::exists(root_ / "cache" / "quorvane" / "tree"));
-    CloseWindow(main_);
-    ASSERT_TRUE(program_->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
     EXPECT_EQ(program_->exitCode(), 0);
 }
 

@@ -64,8 +64,7 @@ TEST_F(UnpackOnX, AltF9AndReturnUnpacksTheArjArchiveUnderTheCaret) {
     }));
     EXPECT_EQ(ReadAll(two), "data below\n");
     EXPECT_EQ(ReadAll(root_ / "dialogs.log"), ""); // nothing was asked on the way
-    CloseWindow(main_);
-    ASSERT_TRUE(program_->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
     EXPECT_EQ(program_->exitCode(), 0);
 }
 

@@ -59,8 +59,7 @@ TEST_F(ViewerOnX, F3OpensTheViewerAndEscClosesIt) {
     EXPECT_TRUE(WaitFor([&] { return WindowsTitled("Lister").empty(); })) << "the viewer stayed";
     EXPECT_TRUE(IsViewableWindow(main));
 
-    CloseWindow(main);
-    ASSERT_TRUE(program->waitForFinished(20000));
+    ASSERT_TRUE(CloseAndWaitForEnd(program, main));
     EXPECT_EQ(program->exitCode(), 0);
 }
 

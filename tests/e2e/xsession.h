@@ -283,6 +283,18 @@ class XSessionTest : public ::testing::Test {
         XFlush(xdisplay_);
     }
 
+    // Closes the window as a user does, and again while the program still
+    // runs after a while (a close that comes as a box goes away can be
+    // lost, and a user clicks again); true once the program has ended.
+    bool CloseAndWaitForEnd(QProcess *program, unsigned long window) {
+        for (int i = 0; i < 3; ++i) {
+            CloseWindow(window);
+            if (program->waitForFinished(20000))
+                return true;
+        }
+        return false;
+    }
+
     std::filesystem::path root_;
     QString display_;
     Display *xdisplay_ = nullptr;
