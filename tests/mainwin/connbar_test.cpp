@@ -12,6 +12,7 @@
 #include "remote/connections.h"
 #include "remote/ftppeers.h"
 #include "remote/ftpsettings.h"
+#include "remote/transfers.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/faketransport.h"
 #include "viewer/ui/lister.h"
@@ -414,6 +415,45 @@ TEST_F(ConnectionBarServer, AConnectionTheServerDroppedIsOfferedForReconnecting)
     EXPECT_TRUE(IsSlotConnected(0));
     // The reconnect used the password the connection kept.
     EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+}
+
+// A download onto a file that is there asks in the transfer box: each
+// button by its letter, Esc cancels.
+TEST_F(ConnectionBarServer, AnExistingTargetIsAskedAboutInTheTransferBox) {
+    auto server = Server();
+    ShowLeft();
+    ASSERT_TRUE(OpenConnectionUrl(window_->Handle(), "ftp://alice:secret@" + server->Host() + "/",
+                                  LeftSide));
+    const std::filesystem::path local = root_ / "one.txt";
+    const std::string prog = LinuxToProgram(local.string());
+    // 15 June 2020, 12:30
+    const uint32_t stamp =
+        uint32_t(((2020 - 1980) << 9 | 6 << 5 | 15) << 16 | (12 << 11 | 30 << 5));
+    std::ofstream(local) << "older";
+    SetDialogProvider(real_.get());
+    std::vector<std::string> texts;
+    struct Case {
+        Qt::Key key;
+        bool result;
+        const char *content;
+        uint16_t flagsAfter;
+    } cases[] = {
+        {Qt::Key_S, true, "older", AF_ASK},             // Skip
+        {Qt::Key_K, true, "older", AF_SKIP_ALL},        // Skip all
+        {Qt::Key_Escape, false, "older", AF_CANCELLED}, // Esc
+        {Qt::Key_O, true, "one", AF_ASK},               // Overwrite
+    };
+    for (const Case &c : cases) {
+        texts.clear();
+        AnswerAnyBox(texts, c.key);
+        uint16_t flags = AF_ASK;
+        EXPECT_EQ(DownloadFileKeepDate(0, 0, "one.txt", prog, 3, 'I', stamp, flags), c.result)
+            << c.key;
+        EXPECT_EQ(flags, c.flagsAfter) << c.key;
+        EXPECT_EQ(FileText(local), c.content) << c.key;
+        ASSERT_EQ(texts.size(), 1u) << c.key;
+        EXPECT_NE(texts[0].find("Target already exists"), std::string::npos) << texts[0];
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "remote/commands/connectiondrives.h"
 #include "remote/ftpproto.h"
 #include "remote/morvaftp.h"
+#include "remote/transfers.h"
 #include "shared/filesys.h"
 #include "shared/settingfiles.h"
 #include "shared/startenv.h"
@@ -95,7 +96,8 @@ bool AskLogOnText(int16_t kind, std::string &value) {
 }
 
 // Binds the transport's events: log lines to the log window, progress with
-// the message pump and Esc, log-on questions to the dialogs.
+// the message pump and Esc, log-on questions to the dialogs, questions about
+// a transfer's target to the transfer box.
 void BindTransportEvents(TProtoFtp &t) {
     t.OnStatusMessage = [](TProtoFtp &, const std::string &line) {
         std::string text = line.substr(0, 259);
@@ -109,8 +111,17 @@ void BindTransportEvents(TProtoFtp &t) {
         if (Host().EscapeDown())
             progress = -1;
     };
-    t.OnRequeststring = [](TProtoFtp &, int16_t kind, std::string &value, uint16_t &) {
-        return AskLogOnText(kind, value);
+    t.OnRequeststring = [](TProtoFtp &, int16_t kind, std::string &value, uint16_t &autoFlags) {
+        switch (kind) {
+        case RK_TARGET_EXISTS:
+        case RK_CANNOT_CREATE:
+        case RK_OTHER_CASE:
+        case RK_RESUMABLE:
+            // A transfer's target: asked in the transfer box, never refused unseen.
+            return AskTransferTarget(0, kind, value, autoFlags);
+        default:
+            return AskLogOnText(kind, value);
+        }
     };
 }
 
