@@ -10,6 +10,7 @@
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/numdate.h"
+#include "shared/strutil.h"
 #include "shared/texts.h"
 
 #include <sys/vfs.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kTextFilesLookIdentical = 117;
 constexpr int kTextLeftNotFound = 1311;
 constexpr int kTextRightNotFound = 1312;
+constexpr int kTextCannotRead = 64;
 constexpr int kTextIdentical = 1313;
 constexpr int kTextDifferent = 1337;
 constexpr int kTextCompare = 1338;
@@ -435,7 +437,12 @@ int CompareFilesReport(HWND owner, const std::string &first, const std::string &
                : result == -2                 ? kTextRightNotFound
                : (result == 1 || result == 2) ? kTextDifferent
                                               : 0;
-    if (text != 0)
+    // A file that is there but cannot be read is named as such, not as missing.
+    const std::string &failed = result == -1 ? first : second;
+    if ((result == -1 || result == -2) && GetPathKind(failed) != 0)
+        MessageBox(owner, FormatTextArgs(TextById(kTextCannotRead), failed), TextById(kTextCompare),
+                   MB_OK);
+    else if (text != 0)
         MessageBox(owner, TextById(text), TextById(kTextCompare), MB_OK);
     if (deleteFlags & 1)
         EraseFile(first, false);

@@ -111,7 +111,10 @@ TEST_F(CompareByContent, AFileTheUserMayNotReadIsNeverEqual) {
     Show();
     Pick(LeftSide, "secret.txt");
     const int code = qvtest::RunAsNobody([&] {
-        EXPECT_EQ(Verdict(w()), "Right file not found!|Compare");
+        // Named as unreadable, not as missing.
+        const std::string verdict = Verdict(w());
+        EXPECT_EQ(verdict.rfind("Error: Cannot read ", 0), 0u) << verdict;
+        EXPECT_NE(verdict.find("secret.txt!|Compare"), std::string::npos) << verdict;
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     if (code == qvtest::kCannotChangeUser)
