@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <sys/file.h>
@@ -657,8 +659,46 @@ TEST_F(FsPosixTest, AccessDeniedForAnUnprivilegedUser) {
 
 // ---- Owned descriptors and directory streams ----
 
+// The descriptors the process holds (the listing's own left out). The count
+// is exact only while no other thread opens or closes one: count in a
+// process of its own (InOwnProcess).
 int OpenDescriptors() {
-    return std::stoi(Shell("ls /proc/" + std::to_string(::getpid()) + "/fd | wc -l"));
+    int n = 0;
+    DIR *d = ::opendir("/proc/self/fd");
+    if (d == nullptr)
+        return -1;
+    while (const dirent *e = ::readdir(d))
+        n += e->d_name[0] != '.';
+    ::closedir(d);
+    return n - 1;
+}
+
+// Runs `body` in a child process, whose only thread is the one running it;
+// what `body` found wrong ("" for nothing) comes back through a pipe.
+std::string InOwnProcess(const std::function<std::string()> &body) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "no child process";
+    if (pid == 0) {
+        ::close(out[0]);
+        const std::string found = body();
+        const bool written = ::write(out[1], found.data(), found.size()) == ssize_t(found.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string found;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        found.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        found += "(the child process ended abnormally)";
+    return found;
 }
 
 TEST_F(FsPosixTest, OwnedDescriptorsAreClosedOnceByTheirLastOwner) {
@@ -696,7 +736,6 @@ TEST_F(FsPosixTest, DirectoryStreamsListWithoutDotsAndCloseThemselves) {
     ::symlink("sub", P("d/link").c_str());
     ::mkfifo(P("d/fifo").c_str(), 0644);
     ::symlink("d", P("dirlink").c_str());
-    const int before = OpenDescriptors();
     {
         FsDir d;
         ASSERT_EQ(d.Open(P("d")), 0);
@@ -718,12 +757,48 @@ TEST_F(FsPosixTest, DirectoryStreamsListWithoutDotsAndCloseThemselves) {
         EXPECT_EQ(missing.Open(P("nothing")), 2);
         EXPECT_EQ(missing.Open(P("no/thing")), 3);
         EXPECT_EQ(file.Open(P("d/file")), 3);
+        EXPECT_FALSE(refused.IsOpen() || missing.IsOpen() || file.IsOpen());
         FsDir at;
         EXPECT_EQ(at.OpenAt(moved.Fd(), "sub"), 0);
         EXPECT_EQ(at.OpenAt(moved.Fd(), "link"), 3); // never through a link
-        EXPECT_EQ(OpenDescriptors(), before + 2);
+        EXPECT_FALSE(at.IsOpen());
+        // Each open stream holds a descriptor of its own folder.
+        struct stat folder {
+        }, held{};
+        ASSERT_EQ(::stat(P("d").c_str(), &folder), 0);
+        for (const FsDir *open : {&moved, &through}) {
+            ASSERT_EQ(::fstat(open->Fd(), &held), 0);
+            EXPECT_EQ(held.st_ino, folder.st_ino);
+        }
+        EXPECT_NE(moved.Fd(), through.Fd());
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    // What the streams hold and give back, counted in a process of its own:
+    // here another thread may open or close a descriptor at any time.
+    EXPECT_EQ(InOwnProcess([&] {
+                  std::string found;
+                  const int before = OpenDescriptors();
+                  {
+                      FsDir d;
+                      d.Open(P("d"));
+                      FsDir moved(std::move(d));
+                      FsDir through, refused, missing, file, at;
+                      through.Open(P("dirlink"));
+                      refused.Open(P("dirlink"), true);
+                      missing.Open(P("nothing"));
+                      missing.Open(P("no/thing"));
+                      file.Open(P("d/file"));
+                      at.OpenAt(moved.Fd(), "sub");
+                      at.OpenAt(moved.Fd(), "link"); // closes "sub" first
+                      if (OpenDescriptors() != before + 2)
+                          found += "open: " + std::to_string(OpenDescriptors() - before) +
+                                   " descriptors held, not 2; ";
+                  }
+                  if (OpenDescriptors() != before)
+                      found += "closed: " + std::to_string(OpenDescriptors() - before) +
+                               " descriptors left behind";
+                  return found;
+              }),
+              "");
 }
 
 // ---- Whole files, folders and names ----
