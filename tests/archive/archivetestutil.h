@@ -12,6 +12,7 @@
 
 #include "platform/core/winmsg.h"
 #include "shared/crcutil.h"
+#include "testutil/fixtures.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct Expected {
 // in the folder `format` ("zip", "tar", ...).
 inline std::map<std::string, std::vector<Expected>> ExpectedListings(const std::string &format) {
     std::map<std::string, std::vector<Expected>> all;
-    std::ifstream in(std::string(QV_FIXTURES_DIR) + "/archives/expected_listings.tsv");
+    std::ifstream in(qvtest::SampleArchives() + "/expected_listings.tsv");
     std::string line;
     const std::string prefix = format + "/";
     while (std::getline(in, line)) {

@@ -15,6 +15,7 @@
 #include "platform/core/drives.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
+#include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ namespace {
 using qvarc::Crc;
 using qvarc::List;
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 const std::string kInputs = kFixtures + "/_generators/input";
 
 // A TZ that the tests' dates depend on, restored afterwards.
@@ -136,6 +137,7 @@ std::string TarOf(const std::vector<TarMade> &members) {
 
 TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
     ScopedTz tz("UTC0");
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const auto expected = qvarc::ExpectedListings("tar");
     ASSERT_GE(expected.size(), 8u);
     int n = 0;
@@ -187,6 +189,7 @@ TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
 
 TEST_F(GzTarTest, EveryGzipSampleListsAndUnpacksToItsData) {
     const auto expected = qvarc::ExpectedListings("gz");
+    QV_NEEDS_SAMPLE_ARCHIVES();
     ASSERT_GE(expected.size(), 6u);
     const std::string text1 = qvtest::ReadFile(kInputs + "/text1.txt");
     const std::string nested = qvtest::ReadFile(kInputs + "/sub/nested.txt");
@@ -646,6 +649,7 @@ TEST_F(GzTarTest, AReadOnlyTargetGivesCannotCreate) {
 TEST_F(GzTarTest, MutatedSamplesFailCleanly) {
     std::mt19937 rng(20261217);
     int round = 0;
+    QV_NEEDS_SAMPLE_ARCHIVES();
     for (const char *format : {"gz", "tar"}) {
         for (const auto &[archive, entries] : qvarc::ExpectedListings(format)) {
             const std::string original = qvtest::ReadFile(kFixtures + "/" + format + "/" + archive);

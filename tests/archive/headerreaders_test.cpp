@@ -8,6 +8,7 @@
 #include "archive/rar/rarreader.h"
 #include "archivetestutil.h"
 #include "shared/filesys.h"
+#include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 
 using qvarc::List;
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 
 class HeaderReadersTest : public qvarc::ArchiveTest {
   protected:
@@ -52,6 +53,7 @@ bool Unlisted(const std::string &sample) {
 }
 
 TEST_F(HeaderReadersTest, EverySampleListsItsNamesSizesAndCrcs) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::map<std::string, PackerType> formats = {
         {"arj", PACKER_ARJ}, {"lzh", PACKER_LZH}, {"rar", PACKER_RAR}, {"ace", PACKER_ACE}};
     for (const auto &[format, type] : formats) {
@@ -210,6 +212,7 @@ TEST_F(HeaderReadersTest, JlhaArchivesListAsLhasaPrints) {
 }
 
 TEST_F(HeaderReadersTest, RarSamplesListAsLsarPrints) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     if (access("/usr/bin/lsar", X_OK) != 0)
         GTEST_SKIP() << "lsar is not installed";
     for (const auto &[archive, entries] : qvarc::ExpectedListings("rar")) {
@@ -240,6 +243,7 @@ TEST_F(HeaderReadersTest, RarSamplesListAsLsarPrints) {
 // Headers whose lengths point past the file, backwards or nowhere: the
 // listing ends (or reports damage) after what it could read.
 TEST_F(HeaderReadersTest, HostileHeadersEndTheListingCleanly) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string rar = qvtest::ReadFile(kFixtures + "/rar/libarchive_rar.rar");
     const std::string lzh = qvtest::ReadFile(kFixtures + "/lzh/gen_jlha_lh5_h2.lzh");
     const std::string arj = qvtest::ReadFile(kFixtures + "/arj/gen_m0.arj");
@@ -285,6 +289,7 @@ TEST_F(HeaderReadersTest, HostileHeadersEndTheListingCleanly) {
 
 // Every sample with bytes flipped or cut: the listing ends, within bounds.
 TEST_F(HeaderReadersTest, MutatedSamplesListCleanly) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     std::mt19937 rng(20261217);
     for (const char *format : {"arj", "lzh", "rar", "ace"}) {
         for (const auto &entry : std::filesystem::directory_iterator(kFixtures + "/" + format)) {

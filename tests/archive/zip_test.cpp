@@ -13,6 +13,7 @@
 #include "platform/core/settings.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
+#include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 #include "testutil/settingsfiles.h"
 
@@ -30,7 +31,7 @@
 
 namespace {
 
-const std::string kZipFixtures = std::string(QV_FIXTURES_DIR) + "/archives/zip";
+const std::string kZipFixtures = qvtest::SampleArchives() + "/zip";
 
 using qvarc::Crc;
 using qvarc::List;
@@ -63,6 +64,7 @@ class ZipTest : public qvarc::ArchiveTest {
 
 TEST_F(ZipTest, EverySampleListsAndUnpacksToItsSizesAndCrcs) {
     const auto expected = ExpectedListings();
+    QV_NEEDS_SAMPLE_ARCHIVES();
     ASSERT_GT(expected.size(), 25u);
     int n = 0;
     for (const auto &[archive, entries] : expected) {
@@ -100,6 +102,7 @@ TEST_F(ZipTest, EverySampleListsAndUnpacksToItsSizesAndCrcs) {
 
 TEST_F(ZipTest, ListingFieldsOfTheSamples) {
     // Shrink sample made on MS-DOS: attributes kept; the Unix-made one has none.
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const auto dos = List(Fixture("sharpcompress_Zip.shrink.zip"));
     ASSERT_EQ(dos.size(), 3u);
     EXPECT_EQ(dos[0].method, 1);
@@ -212,6 +215,7 @@ TEST_F(ZipTest, DetectionByContent) {
 
 TEST_F(ZipTest, ExecutablesAreScannedForTheirArchive) {
     // A Windows executable (relocation table at 0x40) with a RAR at 70000:
+    QV_NEEDS_SAMPLE_ARCHIVES();
     // found in the second window.
     std::string exe(80000, '\0');
     exe.replace(0, 2, "MZ");
@@ -448,6 +452,7 @@ TEST_F(MadeZipTest, LyingSizesFailWithBoundedOutput) {
 // input and output come in.
 TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
     const struct {
+    QV_NEEDS_SAMPLE_ARCHIVES();
         const char *archive;
         int method;
     } cases[] = {
@@ -544,6 +549,7 @@ TEST_F(MadeZipTest, FullDiskAndKilledRunsLeaveNoPartialFile) {
 TEST_F(ZipTest, MutatedSamplesFailCleanly) {
     std::mt19937 rng(20261217);
     const std::string pw = "secret";
+    QV_NEEDS_SAMPLE_ARCHIVES();
     SetZipPassword(&pw);
     int round = 0;
     for (const auto &[archive, entries] : ExpectedListings()) {
@@ -629,6 +635,7 @@ std::string StoredZip(const std::string &name, const std::string &data, unsigned
 TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
     const std::string raw = "\xe2\xa5\xe1\xe2.txt"; // "тест" in code page 866
     qvtest::WriteFile(root + "/oem.zip", StoredZip(raw, "data", 0));
+    QV_NEEDS_SAMPLE_ARCHIVES();
     qvtest::WriteFile(root + "/utf8.zip", StoredZip("тест.txt", "data", 0x800));
     const std::string oem = LinuxToProgram(root + "/oem.zip");
     const std::string utf8 = LinuxToProgram(root + "/utf8.zip");
@@ -659,6 +666,7 @@ namespace {
 TEST_F(ZipTest, ProgressGoesToTheWindowWhichMayStopTheEntry) {
     const std::string archive = Fixture("gen_stored.zip");
     const auto entries = List(archive);
+    QV_NEEDS_SAMPLE_ARCHIVES();
     ASSERT_EQ(entries.size(), 4u);
     for (int stopAt : {-2, 100, 0}) {
         SCOPED_TRACE(stopAt);

@@ -18,6 +18,7 @@
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/extmsgdl.h"
+#include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 
 #include <QAbstractButton>
@@ -320,7 +321,8 @@ TEST(ExternalUnpackArguments, RarAndAceGetTheirSwitchesAndTheTargetLast) {
 }
 
 TEST_F(UnpackCommandTest, RarGoesToTheProgramTheSettingsNameOrIsRefused) {
-    const std::string rar = std::string(QV_FIXTURES_DIR) + "/archives/rar/libarchive_rar.rar";
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    const std::string rar = qvtest::SampleArchives() + "/rar/libarchive_rar.rar";
     qvtest::Shell("cp '" + rar + "' '" + dir + "/d/x.rar'");
     Panel({"x.rar"});
     // No program named: a message, nothing run.

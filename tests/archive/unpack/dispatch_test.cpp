@@ -3,6 +3,7 @@
 #include "archive/archivetestutil.h"
 #include "archive/arjlzhbind.h"
 #include "archive/unpackdispatch.h"
+#include "testutil/fixtures.h"
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ std::string Linux(const std::string &programPath) {
     return out;
 }
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 
 std::string BesideProgram(const std::string &file) {
     char self[4096] = {};
@@ -59,6 +60,7 @@ class DispatchTest : public ArchiveTest {
 };
 
 TEST_F(DispatchTest, ArjAndLzhEntriesUnpackThroughTheLibraryBesideTheProgram) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     EXPECT_EQ(ArchiveSupportedMethods(PACKER_ARJ), 0x1Fu);
     EXPECT_EQ(ArchiveSupportedMethods(PACKER_LZH), 0x1B3u);
     for (const char *sample : {"gen_m0.arj", "gen_m1.arj", "gen_m4.arj", "gen_m1_subdir.arj"})
@@ -70,6 +72,7 @@ TEST_F(DispatchTest, ArjAndLzhEntriesUnpackThroughTheLibraryBesideTheProgram) {
 }
 
 TEST_F(DispatchTest, WithoutTheLibraryArjAndLzhOfferNothingAndLoadingIsTriedOnce) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     struct Case {
         const char *what;
         std::string library;

@@ -8,6 +8,7 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
+#include "testutil/fixtures.h"
 
 #include <csignal>
 #include <dirent.h>
@@ -20,7 +21,7 @@ namespace {
 using qvarc::ArchiveTest;
 using qvarc::Crc;
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 
 // Answers questions from a script and keeps what was asked.
 struct ScriptedDialogs : DialogProvider {
@@ -64,6 +65,7 @@ class DriversTest : public ArchiveTest {
 };
 
 TEST_F(DriversTest, SamplesUnpackWholeWithTheirPaths) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     for (const char *format : {"zip", "arj", "lzh"}) {
         for (const auto &[sample, expected] : qvarc::ExpectedListings(format)) {
             const std::string archive = Fixture(std::string(format) + "/" + sample);
@@ -140,6 +142,7 @@ TEST_F(DriversTest, MaskPicksEntriesOfArchivesMadeByThePackers) {
 }
 
 TEST_F(DriversTest, ArjFilesOverSeveralVolumesBecomeOneFileWithTheFirstPartsStamp) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     // The samples: bin1.bin over two volumes, big.dat over three.
     const std::string out = root_ + "/vol";
     ::mkdir(out.c_str(), 0755);
@@ -172,6 +175,7 @@ TEST_F(DriversTest, ArjFilesOverSeveralVolumesBecomeOneFileWithTheFirstPartsStam
 }
 
 TEST_F(DriversTest, AMissingVolumeIsAskedForAndCancellingLeavesNoPart) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string set = root_ + "/set";
     ::mkdir(set.c_str(), 0755);
     qvtest::Shell("cp '" + kFixtures + "/arj/gen_m0_vol20k.arj' '" + set + "/'");
@@ -238,6 +242,7 @@ TEST_F(DriversTest, ExistingTargetsAreAskedAboutAsWhenCopying) {
 }
 
 TEST_F(DriversTest, RunsTheInternalUnpackersCannotDoAreRefusedUntouched) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string out = root_ + "/out";
     ::mkdir(out.c_str(), 0755);
     struct Case {

@@ -9,6 +9,7 @@
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
+#include "testutil/fixtures.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ namespace {
 
 using qvarc::ArchiveTest;
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 
 struct Recorder : DialogProvider {
     std::vector<DialogRequest> asked;
@@ -114,6 +115,7 @@ TEST_F(ExtractChosenTest, SelectedFilesAndFoldersOfEachPacker) {
 // The sample ZIP archives, read where they lie: every file unpacked equals
 // unzip -p of the same entry.
 TEST_F(ExtractChosenTest, SampleZipArchivesEqualUnzip) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     int compared = 0;
     for (const auto &[sample, expected] : qvarc::ExpectedListings("zip")) {
         const std::string linux = kFixtures + "/zip/" + sample;

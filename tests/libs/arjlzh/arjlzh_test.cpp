@@ -10,6 +10,7 @@
 #include "libs/arjlzh/arjlzh.h"
 #include "libs/arjlzh/decoders/lzframe.h"
 #include "shared/filesys.h"
+#include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ namespace {
 using qvarc::Crc;
 using qvarc::List;
 
-const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
+const std::string kFixtures = qvtest::SampleArchives();
 
 // The library beside the test program, its functions by ordinal.
 struct Library {
@@ -102,6 +103,7 @@ TEST_F(ArjLzhTest, TheOrdinalsAnswer) {
 // Every entry of every sample: the supported methods unpack to the expected
 // CRC-32, the others are refused without a file.
 TEST_F(ArjLzhTest, EverySampleUnpacksToItsCrcs) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     int n = 0, unpacked = 0;
     for (const char *format : {"arj", "lzh"}) {
         for (const auto &[archive, expected] : qvarc::ExpectedListings(format)) {
@@ -236,6 +238,7 @@ std::string PackedData(const std::string &path, const ArchiveEntry &e) {
 }
 
 TEST_F(ArjLzhTest, DecodersGiveTheSameOutputFedAByteAtATime) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     struct Case {
         const char *sample;
         std::function<std::unique_ptr<LzDecoder>(uint64_t)> make;
@@ -286,6 +289,7 @@ TEST_F(ArjLzhTest, DecodersGiveTheSameOutputFedAByteAtATime) {
 // Damaged headers and data, garbled entries and methods not unpacked here:
 // each a result, none a file.
 TEST_F(ArjLzhTest, FailuresLeaveNoFile) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string lzh = qvtest::ReadFile(kFixtures + "/lzh/gen_jlha_lh5_h0.lzh");
     const std::string arj = qvtest::ReadFile(kFixtures + "/arj/gen_m1.arj");
     const auto lzhEntries = List(LinuxToProgram(kFixtures + "/lzh/gen_jlha_lh5_h0.lzh"));
@@ -365,6 +369,7 @@ TEST_F(ArjLzhTest, FailuresLeaveNoFile) {
 // format from inside the running one is refused, one of the other format
 // runs.
 TEST_F(ArjLzhTest, ProgressBusyAndCancel) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string arj = LinuxToProgram(kFixtures + "/arj/gen_m1.arj");
     const std::string lzh = LinuxToProgram(kFixtures + "/lzh/gen_jlha_lh5_h0.lzh");
     const auto arjEntries = List(arj);
@@ -416,6 +421,7 @@ TEST_F(ArjLzhTest, ProgressBusyAndCancel) {
 // Every ARJ and LZH sample with bytes flipped or cut, each entry unpacked:
 // no crash, results within the contract, no partial file.
 TEST_F(ArjLzhTest, MutatedSamplesFailCleanly) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     std::mt19937 rng(20261217);
     int round = 0;
     for (const char *format : {"arj", "lzh"}) {
