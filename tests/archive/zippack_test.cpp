@@ -14,12 +14,16 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/texts.h"
+#include "testutil/mounts.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -496,23 +500,26 @@ class DiskChanger : public DialogProvider {
 TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a tmpfs mount";
-    // A small tmpfs below /mnt that the drive table takes for a removable disk.
-    char mnt[] = "/mnt/qvzip-XXXXXX";
-    ASSERT_NE(::mkdtemp(mnt), nullptr);
-    const std::string drive = mnt;
-    int status = 0;
-    qvtest::Shell("mount -t tmpfs -o size=64k tmpfs '" + drive + "'", &status);
+    // A small tmpfs below /mnt that the drive table takes for a removable disk,
+    // where only this test sees it: in a mount namespace of its own, below an
+    // empty /mnt of its own.
+    std::string why;
+    ASSERT_TRUE(qvtest::UsePrivateMounts(&why)) << why;
+    const std::string drive = "/mnt/qvzip";
     struct Unmount {
         std::string drive, root;
         ~Unmount() {
             umount2(drive.c_str(), MNT_DETACH);
-            ::rmdir(drive.c_str());
+            umount2("/mnt", MNT_DETACH);
             ::unsetenv("QUORVANE_SYSFS");
             ::unsetenv("QUORVANE_MOUNTINFO");
             qvtest::UsePrivateFolders(root);
         }
     } unmount{drive, root_};
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(::mount("tmpfs", "/mnt", "tmpfs", 0, "size=64k,mode=755"), 0) << strerror(errno);
+    ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
+    ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64k"), 0) << strerror(errno);
+    int status = 0;
     const std::string sys = Linux("sys");
     qvtest::Shell("mkdir -p '" + sys + "/dev/block' '" + sys + "/block/sdb/sdb1'");
     qvtest::WriteFile(sys + "/block/sdb/removable", "1\n");
