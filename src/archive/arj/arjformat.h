@@ -29,10 +29,12 @@ struct ArjHeader {
     uint16_t mode = 0;
     std::string name, secondName;
     uint64_t dataOffset = 0; // from the header's start, behind the extended headers
+    bool crcWrong = false;   // set (and the parse false) when the basic header's CRC fails
 };
 
 // Parses the header at the start of `b`; `sizeWordAt` reads the size word
 // of an extended header at an offset from the header's start (false when
-// it cannot be read). False when `b` holds no complete ARJ header.
+// it cannot be read). False when `b` holds no complete ARJ header, or one
+// whose CRC-32 is wrong (`crcWrong`).
 bool ParseArjHeader(std::string_view b, const std::function<bool(uint64_t, uint16_t &)> &sizeWordAt,
                     ArjHeader &h);

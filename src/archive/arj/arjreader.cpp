@@ -29,7 +29,7 @@ class ArjListing final : public HeaderWalkListing {
             return true;
         };
         if (!ParseArjHeader(head, sizeWord, h))
-            return HeaderParse::End;
+            return h.crcWrong ? HeaderParse::Damaged : HeaderParse::End;
         if (h.basicSize == 0)
             return HeaderParse::End;
         next = at + int64_t(h.dataOffset) + int64_t(h.packed);

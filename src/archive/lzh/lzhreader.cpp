@@ -14,7 +14,7 @@ class LzhListing final : public HeaderWalkListing {
             return HeaderParse::End;
         LzhHeader h;
         if (!ParseLzhHeader(ReadAt(at, 65536 + 2), h))
-            return HeaderParse::End;
+            return h.crcWrong ? HeaderParse::Damaged : HeaderParse::End;
         next = at + int64_t(h.headerLength) + int64_t(h.packed);
         e.type = PACKER_LZH;
         e.name = OemEntryName(h.name);

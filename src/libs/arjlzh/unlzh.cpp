@@ -2,31 +2,10 @@
 #include "archive/lzh/lzhformat.h"
 #include "libs/arjlzh/unpackcall.h"
 
-#include <array>
-
 namespace {
 
 constexpr uint32_t kLzhMethods = 0x1B3;
 bool gLzhBusy = false;
-
-// CRC-16 of the reflected polynomial 0xA001, starting at 0.
-struct Crc16 {
-    uint16_t value = 0;
-    void Add(const uint8_t *p, size_t n) {
-        static const std::array<uint16_t, 256> table = [] {
-            std::array<uint16_t, 256> t{};
-            for (unsigned i = 0; i < 256; ++i) {
-                uint16_t c = uint16_t(i);
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) != 0 ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
-                t[i] = c;
-            }
-            return t;
-        }();
-        for (size_t i = 0; i < n; ++i)
-            value = uint16_t(table[(value ^ p[i]) & 0xFF] ^ (value >> 8));
-    }
-};
 
 } // namespace
 
@@ -63,8 +42,8 @@ UnpackResult UnlzhEntry(const std::string &archive, const std::string &destinati
     UnpackCall call(h, dialog, controlId, 8192);
     call.Progress().Report(0);
     call.SetData(int64_t(headerOffset + lzh.headerLength), lzh.packed);
-    Crc16 crc;
-    auto sum = [&](const uint8_t *p, size_t n) { crc.Add(p, n); };
+    uint16_t crc = 0;
+    auto sum = [&](const uint8_t *p, size_t n) { crc = UpdateLzhCrc16(crc, p, n); };
     switch (lzh.method) {
     case 0: // "-lh0-"
     case 8: // "-lz4-"
@@ -83,5 +62,5 @@ UnpackResult UnlzhEntry(const std::string &archive, const std::string &destinati
         r = call.Decode(*MakeLz5Decoder(lzh.original), out, sum);
         break;
     }
-    return FinishEntry(call, r, !lzh.hasCrc || crc.value == lzh.crc, out, lzh.stamp);
+    return FinishEntry(call, r, !lzh.hasCrc || crc == lzh.crc, out, lzh.stamp);
 }

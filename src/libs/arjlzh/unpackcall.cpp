@@ -52,7 +52,7 @@ UnpackResult UnpackCall::Decode(LzDecoder &decoder, UnpackOutput &out,
             bool failed = false;
             Read(in, failed);
             pos = 0;
-            ended = in.empty(); // the data is used up (or cannot be read): zeros follow
+            ended = in.empty(); // used up (or unreadable): the decoder stops at its end
             if (progress_.Aborted())
                 return UNPACK_ABORTED;
         }

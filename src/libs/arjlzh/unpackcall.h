@@ -25,9 +25,10 @@ class UnpackCall {
     // Copies the data as it is; UNPACK_OK, UNPACK_CANNOT_READ (short read),
     // UNPACK_CANNOT_CREATE, UNPACK_ABORTED.
     UnpackResult Copy(UnpackOutput &out, const std::function<void(const uint8_t *, size_t)> &sum);
-    // Decodes `size` bytes; data that ends early reads as zeros.
-    // UNPACK_OK, UNPACK_BAD_HEADER (bad code table), UNPACK_CANNOT_CREATE,
-    // UNPACK_ABORTED.
+    // Decodes the decoder's size from the data; data that ends before the
+    // output is complete stops the decoder (whatever size the header
+    // claims). UNPACK_OK, UNPACK_BAD_HEADER (bad code table, data that ends
+    // early), UNPACK_CANNOT_CREATE, UNPACK_ABORTED.
     UnpackResult Decode(LzDecoder &decoder, UnpackOutput &out,
                         const std::function<void(const uint8_t *, size_t)> &sum);
     UnpackProgress &Progress() { return progress_; }
