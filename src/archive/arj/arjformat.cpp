@@ -28,7 +28,9 @@ bool ParseArjHeader(std::string_view b, const std::function<bool(uint64_t, uint1
     h.flags = uint8_t(b[8]);
     h.method = uint8_t(b[9]);
     h.fileType = uint8_t(b[10]);
-    h.dosTime = Le32(b, 12);
+    // Archives made on Unix hosts (2, and NeXT, 8) keep the Unix time there.
+    h.stamp = Le32(b, 12);
+    h.unixTime = h.host == 2 || h.host == 8;
     h.packed = Le32(b, 16);
     h.original = Le32(b, 20);
     h.crc = Le32(b, 24);

@@ -2,7 +2,6 @@
 #include "archive/lzh/lzhformat.h"
 
 #include "archive/headerwalk.h"
-#include "archive/unixtime.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +141,8 @@ bool ParseLzhHeader(std::string_view b, LzhHeader &h) {
         const size_t size = Le16(b, 0);
         if (size < 26 || size > b.size())
             return false;
-        h.stamp = UnixTimeToDosTime(Le32(b, 15), false);
+        h.stamp = Le32(b, 15);
+        h.unixTime = true;
         h.hasCrc = true;
         h.crc = Le16(b, 21);
         if (!Extended(b, 24, size, h, dir, file, hasFile, ext, crcAt))

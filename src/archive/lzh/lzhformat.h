@@ -37,7 +37,8 @@ struct LzhHeader {
     bool directory = false;    // "-lhd-"
     uint64_t headerLength = 0; // from the header's start to the data
     uint32_t packed = 0, original = 0;
-    uint32_t stamp = 0; // DOS date and time (level 2: converted)
+    uint32_t stamp = 0; // DOS date and time, or with `unixTime` (level 2) a Unix time
+    bool unixTime = false;
     uint8_t attributes = 0;
     bool hasCrc = false;
     uint16_t crc = 0;

@@ -1,5 +1,6 @@
 // UNARJFILE: one ARJ entry from its header to a complete file.
 #include "archive/arj/arjformat.h"
+#include "archive/unixtime.h"
 #include "libs/arjlzh/unpackcall.h"
 #include "shared/crcutil.h"
 
@@ -58,5 +59,6 @@ UnpackResult UnarjEntry(const std::string &archive, const std::string &destinati
         r = call.Decode(*MakeArjFastDecoder(arj.original), out, sum);
     else
         r = call.Decode(*MakeArjDecoder(arj.original), out, sum);
-    return FinishEntry(call, r, ~crc == arj.crc, out, arj.dosTime);
+    return FinishEntry(call, r, ~crc == arj.crc, out,
+                       arj.unixTime ? UnixTimeToDosTime(arj.stamp, true) : arj.stamp);
 }

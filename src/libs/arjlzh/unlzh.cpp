@@ -1,5 +1,6 @@
 // UNLZHFILE: one LZH entry from its header to a complete file.
 #include "archive/lzh/lzhformat.h"
+#include "archive/unixtime.h"
 #include "libs/arjlzh/unpackcall.h"
 
 namespace {
@@ -62,5 +63,6 @@ UnpackResult UnlzhEntry(const std::string &archive, const std::string &destinati
         r = call.Decode(*MakeLz5Decoder(lzh.original), out, sum);
         break;
     }
-    return FinishEntry(call, r, !lzh.hasCrc || crc == lzh.crc, out, lzh.stamp);
+    return FinishEntry(call, r, !lzh.hasCrc || crc == lzh.crc, out,
+                       lzh.unixTime ? UnixTimeToDosTime(lzh.stamp, true) : lzh.stamp);
 }

@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,6 +306,87 @@ TEST_F(ArjLzhTest, AClaimedSizeBeyondTheDataStopsTheDecoder) {
         EXPECT_FALSE(Exists("out"));
         EXPECT_EQ(Sh("ls -A | grep -c '^\\.qv' || true"), "0");
     }
+}
+
+// Sets the zone for the length of a test (the child processes see it too).
+class ScopedTz {
+  public:
+    explicit ScopedTz(const char *tz) {
+        if (const char *old = getenv("TZ"))
+            old_ = old, had_ = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTz(const ScopedTz &) = delete;
+    ScopedTz &operator=(const ScopedTz &) = delete;
+
+  private:
+    std::string old_;
+    bool had_ = false;
+};
+
+// The local DOS stamp of a Unix time, worked out here.
+uint32_t LocalDosStamp(time_t t) {
+    tm l{};
+    localtime_r(&t, &l);
+    return uint32_t((l.tm_year - 80) << 9 | (l.tm_mon + 1) << 5 | l.tm_mday) << 16 |
+           uint32_t(l.tm_hour << 11 | l.tm_min << 5 | l.tm_sec / 2);
+}
+
+// arj on Linux (host 2) and LZH level 2 keep a Unix time, the other levels a
+// DOS stamp: each lists as the file's local time, as arj l shows it, and
+// unpacks to a file with the original's time, in summer and in winter.
+TEST_F(ArjLzhTest, EntriesMadeOnLinuxKeepTheirFilesTimes) {
+    if (access("/usr/bin/arj", X_OK) != 0 || access("/usr/bin/jlha", X_OK) != 0)
+        GTEST_SKIP() << "arj or jlha is not installed";
+    ScopedTz tz("Europe/Berlin");
+    const time_t summer = 1782907200; // 2026-07-01 12:00:00 UTC, 14:00 there
+    const time_t winter = 1768469410; // 2026-01-15 09:30:10 UTC, 10:30:10 there
+    int status = 0;
+    Sh("echo sun > summer.txt && echo snow > winter.txt && touch -d @" + std::to_string(summer) +
+           " summer.txt && touch -d @" + std::to_string(winter) +
+           " winter.txt && arj a t.arj summer.txt winter.txt -y >/dev/null && "
+           "jlha -a0 h0.lzh summer.txt winter.txt && jlha -a1 h1.lzh summer.txt winter.txt && "
+           "jlha -a2 h2.lzh summer.txt winter.txt",
+       &status);
+    ASSERT_EQ(status, 0);
+    const std::string arjList = Sh("arj l t.arj");
+    EXPECT_NE(arjList.find("26-07-01 14:00:00"), std::string::npos) << arjList;
+    EXPECT_NE(arjList.find("26-01-15 10:30:10"), std::string::npos) << arjList;
+    const std::string head = qvtest::ReadFile(Linux("t.arj"));
+    ASSERT_GT(head.size(), 10u);
+    ASSERT_EQ(head[7], 2); // made on a Unix host
+    int n = 0;
+    for (const char *arc : {"t.arj", "h0.lzh", "h1.lzh", "h2.lzh"}) {
+        SCOPED_TRACE(arc);
+        const auto entries = List(Program(arc));
+        ASSERT_EQ(entries.size(), 2u);
+        for (const ArchiveEntry &e : entries) {
+            SCOPED_TRACE(e.name);
+            const time_t t = e.name == "summer.txt" ? summer : winter;
+            EXPECT_EQ(uint32_t(e.dosDate) << 16 | e.dosTime, LocalDosStamp(t));
+            const std::string out = "out" + std::to_string(n++);
+            ASSERT_EQ(For(e)(Program(arc), Program(out), 0x20, e.headerOffset, 0, 0), UNPACK_OK);
+            struct stat st {};
+            ASSERT_EQ(stat(Linux(out).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtime, t);
+        }
+    }
+}
+
+// An ARJ sample made on Unix lists with its files' year, not one decades on.
+TEST_F(ArjLzhTest, AnArjSampleMadeOnUnixListsItsYear) {
+    const auto entries = List(LinuxToProgram(kFixtures + "/arj/commons-compress_bla.unix.arj"));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const ArchiveEntry &e : entries)
+        EXPECT_EQ(1980 + (e.dosDate >> 9), 2008) << e.name;
 }
 
 // Unpacks every entry below `folder` and compares the tree with src/.
