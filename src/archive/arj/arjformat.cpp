@@ -1,7 +1,7 @@
 // Parsing one ARJ header.
 #include "archive/arj/arjformat.h"
 
-#include "archive/headerwalk.h"
+#include "archive/lefields.h"
 
 #include <cstring>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // Parsing one LZH header.
 #include "archive/lzh/lzhformat.h"
 
-#include "archive/headerwalk.h"
+#include "archive/lefields.h"
 
 #include <algorithm>
 #include <array>

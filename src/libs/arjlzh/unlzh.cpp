@@ -1,7 +1,8 @@
 // UNLZHFILE: one LZH entry from its header to a complete file.
 #include "archive/lzh/lzhformat.h"
-#include "archive/unixtime.h"
 #include "libs/arjlzh/unpackcall.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,59 +11,53 @@ bool gLzhBusy = false;
 
 } // namespace
 
-UnpackResult UnlzhEntry(const std::string &archive, const std::string &destination,
-                        uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                        unsigned controlId) {
+int32_t UnlzhEntry(const QvUnpackHost *host, uint64_t headerOffset, uint8_t attributes) {
     FormatBusy busy(gLzhBusy);
     if (busy.Refused())
-        return UNPACK_BUSY;
-    FileHandle h = INVALID_FILE_HANDLE;
-    int64_t length = 0;
-    const UnpackResult opened = OpenEntryArchive(archive, headerOffset, h, length);
-    FileCloser closer{h};
-    if (opened != UNPACK_OK)
-        return opened;
+        return QV_UNPACK_BUSY;
+    const int64_t length = host->archiveLength;
+    if (headerOffset >= uint64_t(length))
+        return QV_UNPACK_BAD_HEADER;
+    UnpackCall call(*host, 8192);
     std::string head(size_t(std::min<int64_t>(65536 + 2, length - int64_t(headerOffset))), '\0');
     LzhHeader lzh;
-    if (head.size() < 23 || !ReadFileAt(h, int64_t(headerOffset), head.data(), head.size()) ||
+    if (head.size() < 23 || !call.ReadAt(int64_t(headerOffset), head.data(), head.size()) ||
         !ParseLzhHeader(head, lzh))
-        return UNPACK_BAD_HEADER;
+        return QV_UNPACK_BAD_HEADER;
     if (lzh.directory && lzh.name.find('|') != std::string::npos)
-        return UNPACK_METHOD; // a symbolic link ("name|target"): nothing to unpack here
+        return QV_UNPACK_METHOD; // a symbolic link ("name|target"): nothing to unpack here
     if (lzh.method > 8 && !lzh.directory)
-        return UNPACK_BAD_HEADER; // no method text of the family
+        return QV_UNPACK_BAD_HEADER; // no method text of the family
     if (!lzh.directory && ((kLzhMethods >> lzh.method) & 1) == 0)
-        return UNPACK_METHOD;
+        return QV_UNPACK_METHOD;
     if (lzh.directory)
         attributes |= 0x10;
 
-    UnpackOutput out;
-    UnpackResult r = out.Open(destination, attributes);
-    if (r != UNPACK_OK || out.IsFolder())
+    bool folder = false;
+    int32_t r = call.Create(attributes, folder);
+    if (r != QV_UNPACK_OK || folder)
         return r;
-    UnpackCall call(h, dialog, controlId, 8192);
-    call.Progress().Report(0);
+    call.Report(0);
     call.SetData(int64_t(headerOffset + lzh.headerLength), lzh.packed);
     uint16_t crc = 0;
     auto sum = [&](const uint8_t *p, size_t n) { crc = UpdateLzhCrc16(crc, p, n); };
     switch (lzh.method) {
     case 0: // "-lh0-"
     case 8: // "-lz4-"
-        r = call.Copy(out, sum);
+        r = call.Copy(sum);
         break;
     case 1:
-        r = call.Decode(*MakeLh1Decoder(lzh.original), out, sum);
+        r = call.Decode(*MakeLh1Decoder(lzh.original), sum);
         break;
     case 4:
-        r = call.Decode(*MakeLh5Decoder(lzh.original, 4096), out, sum);
+        r = call.Decode(*MakeLh5Decoder(lzh.original, 4096), sum);
         break;
     case 5:
-        r = call.Decode(*MakeLh5Decoder(lzh.original, 8192), out, sum);
+        r = call.Decode(*MakeLh5Decoder(lzh.original, 8192), sum);
         break;
     default: // 7, "-lz5-"
-        r = call.Decode(*MakeLz5Decoder(lzh.original), out, sum);
+        r = call.Decode(*MakeLz5Decoder(lzh.original), sum);
         break;
     }
-    return FinishEntry(call, r, !lzh.hasCrc || crc == lzh.crc, out,
-                       lzh.unixTime ? UnixTimeToDosTime(lzh.stamp, true) : lzh.stamp);
+    return call.Finish(r, !lzh.hasCrc || crc == lzh.crc, lzh.stamp, lzh.unixTime);
 }

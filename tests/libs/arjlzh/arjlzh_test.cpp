@@ -7,6 +7,7 @@
 #include "archive/archive.h"
 #include "archive/archivereader.h"
 #include "archive/archivetestutil.h"
+#include "archive/arjlzhbind.h"
 #include "libs/arjlzh/arjlzh.h"
 #include "libs/arjlzh/decoders/lzframe.h"
 #include "shared/filesys.h"
@@ -34,17 +35,24 @@ using qvarc::List;
 
 const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/archives";
 
-// The library beside the test program, its functions by ordinal.
+UnpackResult ViaUnarj(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
+UnpackResult ViaUnlzh(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
+
+// The library beside the test program, its functions by ordinal; `unarj` and
+// `unlzh` call them with the program's side of a call (RunArjLzhEntry).
 struct Library {
     void *handle = nullptr;
+    std::string path;
     UnpackEntryFunc unarj = nullptr, unlzh = nullptr;
+    QvUnpackEntryProc unarjProc = nullptr, unlzhProc = nullptr;
     MethodsFunc version = nullptr, arjMethods = nullptr, lzhMethods = nullptr;
     Library() {
         char self[PATH_MAX] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string();
         dir.erase(dir.rfind('/') + 1);
-        handle = dlopen((dir + kArjLzhLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+        path = dir + kArjLzhLibrary;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         const auto *table = static_cast<const QvOrdinal *>(dlsym(handle, kOrdinalTableSymbol));
@@ -57,13 +65,15 @@ struct Library {
                 arjMethods = reinterpret_cast<MethodsFunc>(table->function);
                 break;
             case kOrdUnarj:
-                unarj = reinterpret_cast<UnpackEntryFunc>(table->function);
+                unarjProc = reinterpret_cast<QvUnpackEntryProc>(table->function);
+                unarj = ViaUnarj;
                 break;
             case kOrdLzhMethods:
                 lzhMethods = reinterpret_cast<MethodsFunc>(table->function);
                 break;
             case kOrdUnlzh:
-                unlzh = reinterpret_cast<UnpackEntryFunc>(table->function);
+                unlzhProc = reinterpret_cast<QvUnpackEntryProc>(table->function);
+                unlzh = ViaUnlzh;
                 break;
             }
         }
@@ -77,6 +87,17 @@ struct Library {
 Library &Lib() {
     static Library lib;
     return lib;
+}
+
+UnpackResult ViaUnarj(const std::string &archive, const std::string &destination,
+                      uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
+    return RunArjLzhEntry(Lib().unarjProc, archive, destination, attributes, headerOffset, dialog,
+                          controlId);
+}
+UnpackResult ViaUnlzh(const std::string &archive, const std::string &destination,
+                      uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
+    return RunArjLzhEntry(Lib().unlzhProc, archive, destination, attributes, headerOffset, dialog,
+                          controlId);
 }
 
 class ArjLzhTest : public qvarc::ArchiveTest {
@@ -102,6 +123,21 @@ TEST_F(ArjLzhTest, TheOrdinalsAnswer) {
     EXPECT_EQ(Lib().version(), 0x101u);
     EXPECT_EQ(Lib().arjMethods(), 0x1Fu);
     EXPECT_EQ(Lib().lzhMethods(), 0x1B3u);
+}
+
+// The library needs nothing of the program that loads it: the loader finds
+// every name it uses in the system's libraries, and it shows no more than
+// its exports and the ordinal table.
+TEST_F(ArjLzhTest, TheLibraryStandsAlone) {
+    const std::string lib = "'" + Lib().path + "'";
+    int status = 0;
+    const std::string undefined = Sh("ldd -r " + lib + " 2>&1 | grep 'undefined symbol' || true");
+    EXPECT_EQ(undefined, "");
+    const std::string shown =
+        Sh("nm -D --defined-only " + lib + " | awk '{ print $NF }' | sort | tr '\\n' ' '", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(shown,
+              "GETARJSUPPORTEDMETHODS GETLZHSUPPORTEDMETHODS GETUNPACKDLLVERSION QvOrdinals ");
 }
 
 // Every entry of every sample: the supported methods unpack to the expected
