@@ -425,6 +425,51 @@ TEST_F(ArjLzhTest, AnArjSampleMadeOnUnixListsItsYear) {
         EXPECT_EQ(1980 + (e.dosDate >> 9), 2008) << e.name;
 }
 
+// Headers changed at random in their fields, their CRCs made right again
+// (so that they pass as intact): every unpacking ends within the contract,
+// none writes past 64 MB of output, and none leaves a file behind.
+TEST_F(ArjLzhTest, HeaderMutantsWithRightCrcsStayBounded) {
+    std::mt19937 rng(20261218);
+    int calls = 0;
+    for (const char *sample :
+         {"arj/gen_m1.arj", "arj/gen_m4.arj", "lzh/gen_lh1_h0.lzh", "lzh/gen_lh4_h1.lzh",
+          "lzh/gen_jlha_lh5_h0.lzh", "lzh/gen_jlha_lh5_h2.lzh", "lzh/gen_lz5_h0.lzh"}) {
+        SCOPED_TRACE(sample);
+        const std::string path = kFixtures + "/" + sample;
+        const std::string original = qvtest::ReadFile(path);
+        const auto entries = List(LinuxToProgram(path));
+        ASSERT_FALSE(entries.empty());
+        for (const ArchiveEntry &e : entries) {
+            const size_t at = size_t(e.headerOffset);
+            // The fixed fields: ARJ from the flags to the CRC, LZH from the
+            // method to the level.
+            const size_t from = at + (e.type == PACKER_ARJ ? 8 : 2);
+            const size_t span = e.type == PACKER_ARJ ? 20 : 18;
+            for (int i = 0; i < 12; ++i) {
+                std::string data = original;
+                const int flips = 1 + int(rng() % 3);
+                for (int k = 0; k < flips; ++k)
+                    data[from + rng() % span] ^= char(1 + rng() % 255);
+                data = e.type == PACKER_ARJ ? ArjResummed(data, at) : LzhResummed(data, at);
+                const std::string arc = File("mutant.arc", data);
+                const UnpackEntryFunc f = For(e);
+                const int r =
+                    BoundedCall([&] { return f(arc, Program("out"), 0x20, e.headerOffset, 0, 0); });
+                ++calls;
+                EXPECT_TRUE(r >= UNPACK_OK && r <= UNPACK_ENCRYPTED) << r;
+                EXPECT_NE(r, UNPACK_CANNOT_CREATE) << "64 MB written";
+                if (r != UNPACK_OK) {
+                    EXPECT_FALSE(Exists("out"));
+                }
+                std::error_code ec;
+                std::filesystem::remove_all(Linux("out"), ec);
+            }
+        }
+    }
+    EXPECT_GT(calls, 100);
+    EXPECT_EQ(Sh("ls -A | grep -c '^\\.qv' || true"), "0");
+}
+
 // Unpacks every entry below `folder` and compares the tree with src/.
 void UnpackAndCompare(const std::string &root, const std::string &arc, const std::string &folder) {
     for (const ArchiveEntry &e : List(LinuxToProgram(root + "/" + arc))) {
