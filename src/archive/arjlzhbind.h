@@ -1,5 +1,7 @@
 // The program's side of the ARJ/LZH unpacker library (libs/arjlzh): four
-// entry points that start at stubs and are bound by ordinal on first use.
+// entry points that start at stubs and are bound by ordinal on first use;
+// an unpacking call reaches the program's files and windows through the
+// callbacks the program hands it (RunArjLzhEntry).
 // The library is loaded at most once per run; when it is missing or lacks
 // one of the four functions, ARJ and LZH report no supported methods and
 // every unpack request answers UNPACK_LIBRARY_MISSING, without another load
@@ -7,6 +9,7 @@
 #pragma once
 
 #include "archive/archivereader.h"
+#include "libs/arjlzh/arjlzh.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +20,13 @@ UnpackResult UnarjEntry(const std::string &archive, const std::string &destinati
                         uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId);
 UnpackResult UnlzhEntry(const std::string &archive, const std::string &destination,
                         uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId);
+
+// One call of the library's `proc` (UNARJFILE or UNLZHFILE) for an entry:
+// the program's side of it, the open archive, the staged output and the
+// progress reports, through the library's callbacks.
+UnpackResult RunArjLzhEntry(QvUnpackEntryProc proc, const std::string &archive,
+                            const std::string &destination, uint8_t attributes,
+                            uint64_t headerOffset, HWND dialog, unsigned controlId);
 
 // Loads the library (the first call only) and binds its four functions;
 // false when that failed now or before.

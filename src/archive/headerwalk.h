@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archivereader.h"
+#include "archive/lefields.h"
 #include "shared/filesys.h"
 
 #include <cstdint>
@@ -42,14 +43,6 @@ class HeaderWalkListing : public ArchiveListing {
     int64_t length_ = 0;
     std::string buf_;
 };
-
-// Little-endian fields.
-inline uint16_t Le16(std::string_view b, size_t at) {
-    return at + 2 <= b.size() ? uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8) : 0;
-}
-inline uint32_t Le32(std::string_view b, size_t at) {
-    return at + 4 <= b.size() ? uint32_t(Le16(b, at)) | uint32_t(Le16(b, at + 2)) << 16 : 0;
-}
 
 // A name stored in the OEM code page (or, where it is valid UTF-8, in
 // UTF-8) as the program shows it ("/" and "\" as "\", "?" and "*" as "_").

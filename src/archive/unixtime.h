@@ -1,5 +1,5 @@
 // Unix times as the DOS date and time stamps archive entries carry, for the
-// formats that store Unix times (GZIP, TAR, LZH level 2).
+// formats that store Unix times (GZIP, TAR, LZH level 2, ARJ made on Unix).
 #pragma once
 
 #include <cstdint>

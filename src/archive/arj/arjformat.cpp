@@ -1,9 +1,10 @@
 // Parsing one ARJ header.
 #include "archive/arj/arjformat.h"
 
-#include "archive/headerwalk.h"
+#include "archive/lefields.h"
 
 #include <cstring>
+#include <zlib.h>
 
 bool ParseArjHeader(std::string_view b, const std::function<bool(uint64_t, uint16_t &)> &sizeWordAt,
                     ArjHeader &h) {
@@ -13,13 +14,23 @@ bool ParseArjHeader(std::string_view b, const std::function<bool(uint64_t, uint1
     h.basicSize = Le16(b, 2);
     const size_t first = uint8_t(b[4]);
     if (h.basicSize < 30 || h.basicSize > kArjMaxBasic || first < 30 || first > h.basicSize ||
-        b.size() < 4 + h.basicSize)
+        b.size() < 4 + h.basicSize + 4)
         return false;
+    // The basic header's CRC-32 follows it: a header damaged anywhere (its
+    // sizes, its name) is refused here rather than read as it stands.
+    const std::string_view basic = b.substr(4, h.basicSize);
+    if (uint32_t(crc32(0, reinterpret_cast<const Bytef *>(basic.data()), uInt(basic.size()))) !=
+        Le32(b, 4 + h.basicSize)) {
+        h.crcWrong = true;
+        return false;
+    }
     h.host = uint8_t(b[7]);
     h.flags = uint8_t(b[8]);
     h.method = uint8_t(b[9]);
     h.fileType = uint8_t(b[10]);
-    h.dosTime = Le32(b, 12);
+    // Archives made on Unix hosts (2, and NeXT, 8) keep the Unix time there.
+    h.stamp = Le32(b, 12);
+    h.unixTime = h.host == 2 || h.host == 8;
     h.packed = Le32(b, 16);
     h.original = Le32(b, 20);
     h.crc = Le32(b, 24);

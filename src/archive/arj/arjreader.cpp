@@ -4,6 +4,7 @@
 #include "archive/arj/arjformat.h"
 #include "archive/arjlzhbind.h"
 #include "archive/headerwalk.h"
+#include "archive/unixtime.h"
 #include "shared/filesys.h"
 
 namespace {
@@ -29,7 +30,7 @@ class ArjListing final : public HeaderWalkListing {
             return true;
         };
         if (!ParseArjHeader(head, sizeWord, h))
-            return HeaderParse::End;
+            return h.crcWrong ? HeaderParse::Damaged : HeaderParse::End;
         if (h.basicSize == 0)
             return HeaderParse::End;
         next = at + int64_t(h.dataOffset) + int64_t(h.packed);
@@ -46,8 +47,9 @@ class ArjListing final : public HeaderWalkListing {
             return HeaderParse::End;
         e.size = h.original;
         e.packedSize = h.packed;
-        e.dosTime = uint16_t(h.dosTime);
-        e.dosDate = uint16_t(h.dosTime >> 16);
+        const uint32_t stamp = h.unixTime ? UnixTimeToDosTime(h.stamp, true) : h.stamp;
+        e.dosTime = uint16_t(stamp);
+        e.dosDate = uint16_t(stamp >> 16);
         e.method = h.method;
         e.headerOffset = uint64_t(at);
         e.disk = volume_;

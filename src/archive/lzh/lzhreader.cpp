@@ -4,6 +4,7 @@
 #include "archive/arjlzhbind.h"
 #include "archive/headerwalk.h"
 #include "archive/lzh/lzhformat.h"
+#include "archive/unixtime.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class LzhListing final : public HeaderWalkListing {
             return HeaderParse::End;
         LzhHeader h;
         if (!ParseLzhHeader(ReadAt(at, 65536 + 2), h))
-            return HeaderParse::End;
+            return h.crcWrong ? HeaderParse::Damaged : HeaderParse::End;
         next = at + int64_t(h.headerLength) + int64_t(h.packed);
         e.type = PACKER_LZH;
         e.name = OemEntryName(h.name);
@@ -22,8 +23,9 @@ class LzhListing final : public HeaderWalkListing {
             return HeaderParse::End;
         e.size = h.original;
         e.packedSize = h.packed;
-        e.dosTime = uint16_t(h.stamp);
-        e.dosDate = uint16_t(h.stamp >> 16);
+        const uint32_t stamp = h.unixTime ? UnixTimeToDosTime(h.stamp, true) : h.stamp;
+        e.dosTime = uint16_t(stamp);
+        e.dosDate = uint16_t(stamp >> 16);
         e.attributes = h.attributes;
         e.method = h.method;
         e.headerOffset = uint64_t(at);

@@ -1,4 +1,6 @@
-// The library's exports and the table of their ordinals.
+// The library's exports and the table of their ordinals: the only names it
+// shows; everything else it holds (the decoders, the header parsers) is its
+// own copy, hidden.
 #include "libs/arjlzh/arjlzh.h"
 #include "libs/arjlzh/unpackcall.h"
 

@@ -1,7 +1,9 @@
 // UNARJFILE: one ARJ entry from its header to a complete file.
 #include "archive/arj/arjformat.h"
 #include "libs/arjlzh/unpackcall.h"
-#include "shared/crcutil.h"
+
+#include <algorithm>
+#include <zlib.h>
 
 namespace {
 
@@ -10,53 +12,48 @@ bool gArjBusy = false;
 
 } // namespace
 
-UnpackResult UnarjEntry(const std::string &archive, const std::string &destination,
-                        uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                        unsigned controlId) {
+int32_t UnarjEntry(const QvUnpackHost *host, uint64_t headerOffset, uint8_t attributes) {
     FormatBusy busy(gArjBusy);
     if (busy.Refused())
-        return UNPACK_BUSY;
-    FileHandle h = INVALID_FILE_HANDLE;
-    int64_t length = 0;
-    const UnpackResult opened = OpenEntryArchive(archive, headerOffset, h, length);
-    FileCloser closer{h};
-    if (opened != UNPACK_OK)
-        return opened;
+        return QV_UNPACK_BUSY;
+    const int64_t length = host->archiveLength;
+    if (headerOffset >= uint64_t(length))
+        return QV_UNPACK_BAD_HEADER;
+    UnpackCall call(*host, 4096);
     std::string head(
         size_t(std::min<int64_t>(4 + kArjMaxBasic + 4, length - int64_t(headerOffset))), '\0');
-    if (head.size() < 34 || !ReadFileAt(h, int64_t(headerOffset), head.data(), head.size()))
-        return UNPACK_BAD_HEADER;
+    if (head.size() < 34 || !call.ReadAt(int64_t(headerOffset), head.data(), head.size()))
+        return QV_UNPACK_BAD_HEADER;
     auto sizeWord = [&](uint64_t off, uint16_t &size) {
         uint8_t w[2];
-        if (!ReadFileAt(h, int64_t(headerOffset + off), w, 2))
+        if (!call.ReadAt(int64_t(headerOffset + off), w, 2))
             return false;
         size = uint16_t(w[0] | w[1] << 8);
         return true;
     };
     ArjHeader arj;
     if (!ParseArjHeader(head, sizeWord, arj))
-        return UNPACK_BAD_HEADER;
+        return QV_UNPACK_BAD_HEADER;
     if (arj.method > 31 || ((kArjMethods >> arj.method) & 1) == 0)
-        return UNPACK_METHOD;
+        return QV_UNPACK_METHOD;
     if ((arj.flags & ARJ_GARBLED) != 0)
-        return UNPACK_ENCRYPTED;
+        return QV_UNPACK_ENCRYPTED;
     if (arj.fileType == 3)
         attributes |= 0x10;
 
-    UnpackOutput out;
-    UnpackResult r = out.Open(destination, attributes);
-    if (r != UNPACK_OK || out.IsFolder())
+    bool folder = false;
+    int32_t r = call.Create(attributes, folder);
+    if (r != QV_UNPACK_OK || folder)
         return r;
-    UnpackCall call(h, dialog, controlId, 4096);
-    call.Progress().Report(0);
+    call.Report(0);
     call.SetData(int64_t(headerOffset + arj.dataOffset), arj.packed);
-    uint32_t crc = 0xFFFFFFFFu;
-    auto sum = [&](const uint8_t *p, size_t n) { crc = UpdateCrc32(p, n, crc); };
+    uLong crc = crc32(0, nullptr, 0);
+    auto sum = [&](const uint8_t *p, size_t n) { crc = crc32(crc, p, uInt(n)); };
     if (arj.method == 0)
-        r = call.Copy(out, sum);
+        r = call.Copy(sum);
     else if (arj.method == 4)
-        r = call.Decode(*MakeArjFastDecoder(arj.original), out, sum);
+        r = call.Decode(*MakeArjFastDecoder(arj.original), sum);
     else
-        r = call.Decode(*MakeArjDecoder(arj.original), out, sum);
-    return FinishEntry(call, r, ~crc == arj.crc, out, arj.dosTime);
+        r = call.Decode(*MakeArjDecoder(arj.original), sum);
+    return call.Finish(r, uint32_t(crc) == arj.crc, arj.stamp, arj.unixTime);
 }

@@ -2,86 +2,62 @@
 #include "archive/lzh/lzhformat.h"
 #include "libs/arjlzh/unpackcall.h"
 
-#include <array>
+#include <algorithm>
 
 namespace {
 
 constexpr uint32_t kLzhMethods = 0x1B3;
 bool gLzhBusy = false;
 
-// CRC-16 of the reflected polynomial 0xA001, starting at 0.
-struct Crc16 {
-    uint16_t value = 0;
-    void Add(const uint8_t *p, size_t n) {
-        static const std::array<uint16_t, 256> table = [] {
-            std::array<uint16_t, 256> t{};
-            for (unsigned i = 0; i < 256; ++i) {
-                uint16_t c = uint16_t(i);
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) != 0 ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
-                t[i] = c;
-            }
-            return t;
-        }();
-        for (size_t i = 0; i < n; ++i)
-            value = uint16_t(table[(value ^ p[i]) & 0xFF] ^ (value >> 8));
-    }
-};
-
 } // namespace
 
-UnpackResult UnlzhEntry(const std::string &archive, const std::string &destination,
-                        uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                        unsigned controlId) {
+int32_t UnlzhEntry(const QvUnpackHost *host, uint64_t headerOffset, uint8_t attributes) {
     FormatBusy busy(gLzhBusy);
     if (busy.Refused())
-        return UNPACK_BUSY;
-    FileHandle h = INVALID_FILE_HANDLE;
-    int64_t length = 0;
-    const UnpackResult opened = OpenEntryArchive(archive, headerOffset, h, length);
-    FileCloser closer{h};
-    if (opened != UNPACK_OK)
-        return opened;
+        return QV_UNPACK_BUSY;
+    const int64_t length = host->archiveLength;
+    if (headerOffset >= uint64_t(length))
+        return QV_UNPACK_BAD_HEADER;
+    UnpackCall call(*host, 8192);
     std::string head(size_t(std::min<int64_t>(65536 + 2, length - int64_t(headerOffset))), '\0');
     LzhHeader lzh;
-    if (head.size() < 23 || !ReadFileAt(h, int64_t(headerOffset), head.data(), head.size()) ||
+    if (head.size() < 23 || !call.ReadAt(int64_t(headerOffset), head.data(), head.size()) ||
         !ParseLzhHeader(head, lzh))
-        return UNPACK_BAD_HEADER;
+        return QV_UNPACK_BAD_HEADER;
     if (lzh.directory && lzh.name.find('|') != std::string::npos)
-        return UNPACK_METHOD; // a symbolic link ("name|target"): nothing to unpack here
+        return QV_UNPACK_METHOD; // a symbolic link ("name|target"): nothing to unpack here
     if (lzh.method > 8 && !lzh.directory)
-        return UNPACK_BAD_HEADER; // no method text of the family
+        return QV_UNPACK_BAD_HEADER; // no method text of the family
     if (!lzh.directory && ((kLzhMethods >> lzh.method) & 1) == 0)
-        return UNPACK_METHOD;
+        return QV_UNPACK_METHOD;
     if (lzh.directory)
         attributes |= 0x10;
 
-    UnpackOutput out;
-    UnpackResult r = out.Open(destination, attributes);
-    if (r != UNPACK_OK || out.IsFolder())
+    bool folder = false;
+    int32_t r = call.Create(attributes, folder);
+    if (r != QV_UNPACK_OK || folder)
         return r;
-    UnpackCall call(h, dialog, controlId, 8192);
-    call.Progress().Report(0);
+    call.Report(0);
     call.SetData(int64_t(headerOffset + lzh.headerLength), lzh.packed);
-    Crc16 crc;
-    auto sum = [&](const uint8_t *p, size_t n) { crc.Add(p, n); };
+    uint16_t crc = 0;
+    auto sum = [&](const uint8_t *p, size_t n) { crc = UpdateLzhCrc16(crc, p, n); };
     switch (lzh.method) {
     case 0: // "-lh0-"
     case 8: // "-lz4-"
-        r = call.Copy(out, sum);
+        r = call.Copy(sum);
         break;
     case 1:
-        r = call.Decode(*MakeLh1Decoder(lzh.original), out, sum);
+        r = call.Decode(*MakeLh1Decoder(lzh.original), sum);
         break;
     case 4:
-        r = call.Decode(*MakeLh5Decoder(lzh.original, 4096), out, sum);
+        r = call.Decode(*MakeLh5Decoder(lzh.original, 4096), sum);
         break;
     case 5:
-        r = call.Decode(*MakeLh5Decoder(lzh.original, 8192), out, sum);
+        r = call.Decode(*MakeLh5Decoder(lzh.original, 8192), sum);
         break;
     default: // 7, "-lz5-"
-        r = call.Decode(*MakeLz5Decoder(lzh.original), out, sum);
+        r = call.Decode(*MakeLz5Decoder(lzh.original), sum);
         break;
     }
-    return FinishEntry(call, r, !lzh.hasCrc || crc.value == lzh.crc, out, lzh.stamp);
+    return call.Finish(r, !lzh.hasCrc || crc == lzh.crc, lzh.stamp, lzh.unixTime);
 }

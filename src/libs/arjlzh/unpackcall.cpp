@@ -3,6 +3,24 @@
 
 #include <algorithm>
 
+bool UnpackCall::ReadAt(int64_t at, void *data, size_t n) {
+    return at >= 0 && host_.read(host_.context, at, data, int64_t(n)) == int64_t(n);
+}
+
+int32_t UnpackCall::Create(uint8_t attributes, bool &folder) {
+    int32_t isFolder = 0;
+    const int32_t r = host_.create(host_.context, attributes, &isFolder);
+    folder = isFolder != 0;
+    return r;
+}
+
+bool UnpackCall::Report(int percent) {
+    last_ = percent;
+    if (host_.progress(host_.context, percent) == 0)
+        aborted_ = true;
+    return !aborted_;
+}
+
 size_t UnpackCall::Read(std::vector<uint8_t> &buf, bool &failed) {
     failed = false;
     // The first block ends at the next multiple of the block size in the
@@ -12,38 +30,38 @@ size_t UnpackCall::Read(std::vector<uint8_t> &buf, bool &failed) {
     buf.resize(want);
     if (want == 0)
         return 0;
-    const int64_t got =
-        SeekFile64(h_, at_, 0) == at_ ? ReadFileBlockLong(h_, buf.data(), int64_t(want)) : -1;
+    const int64_t got = host_.read(host_.context, at_, buf.data(), int64_t(want));
     if (got <= 0) {
+        buf.clear();
         failed = true;
         return 0;
     }
+    buf.resize(size_t(got));
     at_ += got;
     left_ -= uint64_t(got);
     const uint64_t done = packed_ - left_;
-    progress_.ReportChange(int(packed_ == 0 ? 100 : std::min<uint64_t>(100, done * 100 / packed_)));
+    ReportChange(int(packed_ == 0 ? 100 : std::min<uint64_t>(100, done * 100 / packed_)));
     return size_t(got);
 }
 
-UnpackResult UnpackCall::Copy(UnpackOutput &out,
-                              const std::function<void(const uint8_t *, size_t)> &sum) {
+int32_t UnpackCall::Copy(const std::function<void(const uint8_t *, size_t)> &sum) {
     std::vector<uint8_t> buf;
     while (left_ > 0) {
         bool failed = false;
         const size_t n = Read(buf, failed);
-        if (progress_.Aborted())
-            return UNPACK_ABORTED;
+        if (aborted_)
+            return QV_UNPACK_ABORTED;
         if (failed || n == 0)
-            return UNPACK_CANNOT_READ;
+            return QV_UNPACK_CANNOT_READ;
         sum(buf.data(), n);
-        if (!out.Write(buf.data(), n))
-            return UNPACK_CANNOT_CREATE;
+        if (!Write(buf.data(), n))
+            return QV_UNPACK_CANNOT_CREATE;
     }
-    return UNPACK_OK;
+    return QV_UNPACK_OK;
 }
 
-UnpackResult UnpackCall::Decode(LzDecoder &decoder, UnpackOutput &out,
-                                const std::function<void(const uint8_t *, size_t)> &sum) {
+int32_t UnpackCall::Decode(LzDecoder &decoder,
+                           const std::function<void(const uint8_t *, size_t)> &sum) {
     std::vector<uint8_t> in, made(65536);
     size_t pos = 0;
     bool ended = false;
@@ -52,9 +70,9 @@ UnpackResult UnpackCall::Decode(LzDecoder &decoder, UnpackOutput &out,
             bool failed = false;
             Read(in, failed);
             pos = 0;
-            ended = in.empty(); // the data is used up (or cannot be read): zeros follow
-            if (progress_.Aborted())
-                return UNPACK_ABORTED;
+            ended = in.empty(); // used up (or unreadable): the decoder stops at its end
+            if (aborted_)
+                return QV_UNPACK_ABORTED;
         }
         size_t used = 0, n = 0;
         const LzStatus s =
@@ -62,14 +80,14 @@ UnpackResult UnpackCall::Decode(LzDecoder &decoder, UnpackOutput &out,
         pos += used;
         if (n > 0) {
             sum(made.data(), n);
-            if (!out.Write(made.data(), n))
-                return UNPACK_CANNOT_CREATE;
+            if (!Write(made.data(), n))
+                return QV_UNPACK_CANNOT_CREATE;
         }
         switch (s) {
         case LzStatus::Done:
-            return UNPACK_OK;
+            return QV_UNPACK_OK;
         case LzStatus::Error:
-            return UNPACK_BAD_HEADER;
+            return QV_UNPACK_BAD_HEADER;
         case LzStatus::NeedInput:
         case LzStatus::NeedOutput:
             break;
@@ -77,24 +95,14 @@ UnpackResult UnpackCall::Decode(LzDecoder &decoder, UnpackOutput &out,
     }
 }
 
-UnpackResult OpenEntryArchive(const std::string &archive, uint64_t headerOffset, FileHandle &h,
-                              int64_t &length) {
-    h = OpenFileHandle(archive, 0);
-    if (h == INVALID_FILE_HANDLE)
-        return UNPACK_CANNOT_READ;
-    length = GetFileLength64(h);
-    return headerOffset < uint64_t(length) ? UNPACK_OK : UNPACK_BAD_HEADER;
-}
-
-UnpackResult FinishEntry(UnpackCall &call, UnpackResult r, bool sumRight, UnpackOutput &out,
-                         uint32_t dosStamp) {
-    if (call.Progress().Aborted())
-        return UNPACK_ABORTED;
-    if (r != UNPACK_OK)
+int32_t UnpackCall::Finish(int32_t r, bool sumRight, uint32_t stamp, bool unixTime) {
+    if (aborted_)
+        return QV_UNPACK_ABORTED;
+    if (r != QV_UNPACK_OK)
         return r;
     if (!sumRight)
-        return UNPACK_CRC_ERROR;
-    if (!call.Progress().Report(100))
-        return UNPACK_ABORTED;
-    return out.Commit(dosStamp);
+        return QV_UNPACK_CRC_ERROR;
+    if (!Report(100))
+        return QV_UNPACK_ABORTED;
+    return host_.commit(host_.context, stamp, unixTime ? 1 : 0);
 }

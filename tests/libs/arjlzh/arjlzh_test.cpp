@@ -7,6 +7,7 @@
 #include "archive/archive.h"
 #include "archive/archivereader.h"
 #include "archive/archivetestutil.h"
+#include "archive/arjlzhbind.h"
 #include "libs/arjlzh/arjlzh.h"
 #include "libs/arjlzh/decoders/lzframe.h"
 #include "shared/filesys.h"
@@ -17,10 +18,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,17 +36,24 @@ using qvarc::List;
 
 const std::string kFixtures = qvtest::SampleArchives();
 
-// The library beside the test program, its functions by ordinal.
+UnpackResult ViaUnarj(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
+UnpackResult ViaUnlzh(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
+
+// The library beside the test program, its functions by ordinal; `unarj` and
+// `unlzh` call them with the program's side of a call (RunArjLzhEntry).
 struct Library {
     void *handle = nullptr;
+    std::string path;
     UnpackEntryFunc unarj = nullptr, unlzh = nullptr;
+    QvUnpackEntryProc unarjProc = nullptr, unlzhProc = nullptr;
     MethodsFunc version = nullptr, arjMethods = nullptr, lzhMethods = nullptr;
     Library() {
         char self[PATH_MAX] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string();
         dir.erase(dir.rfind('/') + 1);
-        handle = dlopen((dir + kArjLzhLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+        path = dir + kArjLzhLibrary;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         const auto *table = static_cast<const QvOrdinal *>(dlsym(handle, kOrdinalTableSymbol));
@@ -53,13 +66,15 @@ struct Library {
                 arjMethods = reinterpret_cast<MethodsFunc>(table->function);
                 break;
             case kOrdUnarj:
-                unarj = reinterpret_cast<UnpackEntryFunc>(table->function);
+                unarjProc = reinterpret_cast<QvUnpackEntryProc>(table->function);
+                unarj = ViaUnarj;
                 break;
             case kOrdLzhMethods:
                 lzhMethods = reinterpret_cast<MethodsFunc>(table->function);
                 break;
             case kOrdUnlzh:
-                unlzh = reinterpret_cast<UnpackEntryFunc>(table->function);
+                unlzhProc = reinterpret_cast<QvUnpackEntryProc>(table->function);
+                unlzh = ViaUnlzh;
                 break;
             }
         }
@@ -73,6 +88,17 @@ struct Library {
 Library &Lib() {
     static Library lib;
     return lib;
+}
+
+UnpackResult ViaUnarj(const std::string &archive, const std::string &destination,
+                      uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
+    return RunArjLzhEntry(Lib().unarjProc, archive, destination, attributes, headerOffset, dialog,
+                          controlId);
+}
+UnpackResult ViaUnlzh(const std::string &archive, const std::string &destination,
+                      uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
+    return RunArjLzhEntry(Lib().unlzhProc, archive, destination, attributes, headerOffset, dialog,
+                          controlId);
 }
 
 class ArjLzhTest : public qvarc::ArchiveTest {
@@ -98,6 +124,21 @@ TEST_F(ArjLzhTest, TheOrdinalsAnswer) {
     EXPECT_EQ(Lib().version(), 0x101u);
     EXPECT_EQ(Lib().arjMethods(), 0x1Fu);
     EXPECT_EQ(Lib().lzhMethods(), 0x1B3u);
+}
+
+// The library needs nothing of the program that loads it: the loader finds
+// every name it uses in the system's libraries, and it shows no more than
+// its exports and the ordinal table.
+TEST_F(ArjLzhTest, TheLibraryStandsAlone) {
+    const std::string lib = "'" + Lib().path + "'";
+    int status = 0;
+    const std::string undefined = Sh("ldd -r " + lib + " 2>&1 | grep 'undefined symbol' || true");
+    EXPECT_EQ(undefined, "");
+    const std::string shown =
+        Sh("nm -D --defined-only " + lib + " | awk '{ print $NF }' | sort | tr '\\n' ' '", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(shown,
+              "GETARJSUPPORTEDMETHODS GETLZHSUPPORTEDMETHODS GETUNPACKDLLVERSION QvOrdinals ");
 }
 
 // Every entry of every sample: the supported methods unpack to the expected
@@ -154,6 +195,281 @@ TEST_F(ArjLzhTest, EverySampleUnpacksToItsCrcs) {
         }
     }
     EXPECT_GT(unpacked, 80);
+}
+
+// The header of the ARJ entry at `at` with its CRC-32 made right again
+// after a change.
+std::string ArjResummed(std::string data, size_t at) {
+    const size_t basic = uint8_t(data[at + 2]) | uint8_t(data[at + 3]) << 8;
+    const uint32_t crc = Crc(data.substr(at + 4, basic));
+    for (int i = 0; i < 4; ++i)
+        data[at + 4 + basic + size_t(i)] = char(crc >> (8 * i));
+    return data;
+}
+
+uint16_t Crc16(const std::string &data) {
+    uint16_t c = 0;
+    for (unsigned char b : data) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
+    }
+    return c;
+}
+
+// The header of the LZH entry at `at` with its checksum byte (levels 0 and
+// 1) and the CRC-16 of its common extended header (levels 1 and 2) made
+// right again after a change.
+std::string LzhResummed(std::string data, size_t at) {
+    auto word = [&](size_t p) { return size_t(uint8_t(data[p]) | uint8_t(data[p + 1]) << 8); };
+    const int level = uint8_t(data[at + 20]);
+    size_t chain = at + 24;
+    if (level < 2) {
+        const size_t size = uint8_t(data[at]);
+        unsigned sum = 0;
+        for (size_t i = at + 2; i < at + 2 + size; ++i)
+            sum += uint8_t(data[i]);
+        data[at + 1] = char(sum);
+        if (level == 0)
+            return data;
+        chain = at + size;
+    }
+    size_t crcAt = 0;
+    while (word(chain) != 0) {
+        if (data[chain + 2] == 0)
+            crcAt = chain + 3;
+        chain += word(chain);
+    }
+    if (crcAt == 0)
+        return data;
+    const size_t end = level == 2 ? std::max(at + word(at), chain + 2) : chain + 2;
+    data[crcAt] = data[crcAt + 1] = 0;
+    const uint16_t crc = Crc16(data.substr(at, end - at));
+    data[crcAt] = char(crc);
+    data[crcAt + 1] = char(crc >> 8);
+    return data;
+}
+
+// Runs `call` in a child process that may write at most 64 MB of files:
+// its result, or -100 when it was stopped.
+int BoundedCall(const std::function<int()> &call) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        const rlimit limit{64 << 20, 64 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        alarm(120);
+        _exit(call() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -100;
+    return int(int8_t(WEXITSTATUS(status)));
+}
+
+// A header damaged inside its name (arj and lhasa refuse it: "Header CRC
+// error!", no entry) lists as damage and does not unpack, at every LZH header
+// level.
+TEST_F(ArjLzhTest, HeadersWithAWrongCrcAreRefused) {
+    if (access("/usr/bin/arj", X_OK) != 0 || access("/usr/bin/jlha", X_OK) != 0 ||
+        access("/usr/bin/lha", X_OK) != 0)
+        GTEST_SKIP() << "arj, jlha or lha is not installed";
+    int status = 0;
+    Sh("printf 'hello small\\n' > small.txt && arj a t.arj small.txt -y >/dev/null && "
+       "jlha -a0 h0.lzh small.txt && jlha -a1 h1.lzh small.txt && jlha -a2 h2.lzh small.txt",
+       &status);
+    ASSERT_EQ(status, 0);
+    for (const char *arc : {"t.arj", "h0.lzh", "h1.lzh", "h2.lzh"}) {
+        SCOPED_TRACE(arc);
+        const auto good = List(Program(arc));
+        ASSERT_EQ(good.size(), 1u);
+        ASSERT_EQ(good[0].name, "small.txt");
+        std::string data = qvtest::ReadFile(Linux(arc));
+        const size_t name = data.find("small.txt", size_t(good[0].headerOffset));
+        ASSERT_NE(name, std::string::npos);
+        data[name] = 'X';
+        qvtest::WriteFile(Linux(std::string("bad-") + arc), data);
+        // The peers refuse it.
+        if (good[0].type == PACKER_ARJ) {
+            EXPECT_NE(Sh(std::string("arj t bad-") + arc + " 2>&1; true").find("Header CRC error"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(Sh(std::string("lha l bad-") + arc + " 2>&1 | grep -c mall.txt; true"), "0");
+        }
+        ListingResult last = LISTING_END;
+        const auto bad = List(Program(std::string("bad-") + arc), &last);
+        EXPECT_TRUE(bad.empty());
+        EXPECT_EQ(last, LISTING_DAMAGED);
+        const int r = For(good[0])(Program(std::string("bad-") + arc), Program("out"),
+                                   good[0].attributes, good[0].headerOffset, 0, 0);
+        EXPECT_EQ(r, UNPACK_BAD_HEADER);
+        EXPECT_FALSE(Exists("out"));
+    }
+}
+
+// A header with a right CRC that claims an original size of nearly 4 GB for
+// a few hundred bytes of data: the decoder stops with an error where the
+// data ends, in a moment and with nothing written, for every method.
+TEST_F(ArjLzhTest, AClaimedSizeBeyondTheDataStopsTheDecoder) {
+    for (const char *sample :
+         {"arj/gen_m1.arj", "arj/gen_m2.arj", "arj/gen_m3.arj", "arj/gen_m4.arj",
+          "lzh/gen_lh1_h0.lzh", "lzh/gen_lh4_h1.lzh", "lzh/gen_jlha_lh5_h0.lzh",
+          "lzh/gen_jlha_lh5_h2.lzh", "lzh/gen_lz5_h0.lzh"}) {
+        SCOPED_TRACE(sample);
+        const std::string path = kFixtures + "/" + sample;
+        const auto entries = List(LinuxToProgram(path));
+        ASSERT_FALSE(entries.empty());
+        // The largest entry, so that there is data to decode.
+        const ArchiveEntry e = *std::max_element(
+            entries.begin(), entries.end(),
+            [](const ArchiveEntry &a, const ArchiveEntry &b) { return a.size < b.size; });
+        ASSERT_NE(e.method, 0);
+        std::string data = qvtest::ReadFile(path);
+        const size_t at = size_t(e.headerOffset);
+        const size_t sizeAt = at + (e.type == PACKER_ARJ ? 20 : 11);
+        for (int i = 0; i < 4; ++i)
+            data[sizeAt + size_t(i)] = char(0xFFFFFFF0u >> (8 * i));
+        data = e.type == PACKER_ARJ ? ArjResummed(data, at) : LzhResummed(data, at);
+        const std::string arc = File("huge.arc", data);
+        const auto listed = List(arc);
+        ASSERT_FALSE(listed.empty());
+        bool found = false;
+        for (const ArchiveEntry &l : listed)
+            found = found || (l.headerOffset == e.headerOffset && l.size == 0xFFFFFFF0u);
+        EXPECT_TRUE(found) << "the changed header must still be read as right";
+        const UnpackEntryFunc f = For(e);
+        const int r =
+            BoundedCall([&] { return f(arc, Program("out"), 0x20, e.headerOffset, 0, 0); });
+        EXPECT_EQ(r, UNPACK_BAD_HEADER);
+        EXPECT_FALSE(Exists("out"));
+        EXPECT_EQ(Sh("ls -A | grep -c '^\\.qv' || true"), "0");
+    }
+}
+
+// Sets the zone for the length of a test (the child processes see it too).
+class ScopedTz {
+  public:
+    explicit ScopedTz(const char *tz) {
+        if (const char *old = getenv("TZ"))
+            old_ = old, had_ = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTz(const ScopedTz &) = delete;
+    ScopedTz &operator=(const ScopedTz &) = delete;
+
+  private:
+    std::string old_;
+    bool had_ = false;
+};
+
+// The local DOS stamp of a Unix time, worked out here.
+uint32_t LocalDosStamp(time_t t) {
+    tm l{};
+    localtime_r(&t, &l);
+    return uint32_t((l.tm_year - 80) << 9 | (l.tm_mon + 1) << 5 | l.tm_mday) << 16 |
+           uint32_t(l.tm_hour << 11 | l.tm_min << 5 | l.tm_sec / 2);
+}
+
+// arj on Linux (host 2) and LZH level 2 keep a Unix time, the other levels a
+// DOS stamp: each lists as the file's local time, as arj l shows it, and
+// unpacks to a file with the original's time, in summer and in winter.
+TEST_F(ArjLzhTest, EntriesMadeOnLinuxKeepTheirFilesTimes) {
+    if (access("/usr/bin/arj", X_OK) != 0 || access("/usr/bin/jlha", X_OK) != 0)
+        GTEST_SKIP() << "arj or jlha is not installed";
+    ScopedTz tz("Europe/Berlin");
+    const time_t summer = 1782907200; // 2026-07-01 12:00:00 UTC, 14:00 there
+    const time_t winter = 1768469410; // 2026-01-15 09:30:10 UTC, 10:30:10 there
+    int status = 0;
+    Sh("echo sun > summer.txt && echo snow > winter.txt && touch -d @" + std::to_string(summer) +
+           " summer.txt && touch -d @" + std::to_string(winter) +
+           " winter.txt && arj a t.arj summer.txt winter.txt -y >/dev/null && "
+           "jlha -a0 h0.lzh summer.txt winter.txt && jlha -a1 h1.lzh summer.txt winter.txt && "
+           "jlha -a2 h2.lzh summer.txt winter.txt",
+       &status);
+    ASSERT_EQ(status, 0);
+    const std::string arjList = Sh("arj l t.arj");
+    EXPECT_NE(arjList.find("26-07-01 14:00:00"), std::string::npos) << arjList;
+    EXPECT_NE(arjList.find("26-01-15 10:30:10"), std::string::npos) << arjList;
+    const std::string head = qvtest::ReadFile(Linux("t.arj"));
+    ASSERT_GT(head.size(), 10u);
+    ASSERT_EQ(head[7], 2); // made on a Unix host
+    int n = 0;
+    for (const char *arc : {"t.arj", "h0.lzh", "h1.lzh", "h2.lzh"}) {
+        SCOPED_TRACE(arc);
+        const auto entries = List(Program(arc));
+        ASSERT_EQ(entries.size(), 2u);
+        for (const ArchiveEntry &e : entries) {
+            SCOPED_TRACE(e.name);
+            const time_t t = e.name == "summer.txt" ? summer : winter;
+            EXPECT_EQ(uint32_t(e.dosDate) << 16 | e.dosTime, LocalDosStamp(t));
+            const std::string out = "out" + std::to_string(n++);
+            ASSERT_EQ(For(e)(Program(arc), Program(out), 0x20, e.headerOffset, 0, 0), UNPACK_OK);
+            struct stat st {};
+            ASSERT_EQ(stat(Linux(out).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtime, t);
+        }
+    }
+}
+
+// An ARJ sample made on Unix lists with its files' year, not one decades on.
+TEST_F(ArjLzhTest, AnArjSampleMadeOnUnixListsItsYear) {
+    const auto entries = List(LinuxToProgram(kFixtures + "/arj/commons-compress_bla.unix.arj"));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const ArchiveEntry &e : entries)
+        EXPECT_EQ(1980 + (e.dosDate >> 9), 2008) << e.name;
+}
+
+// Headers changed at random in their fields, their CRCs made right again
+// (so that they pass as intact): every unpacking ends within the contract,
+// none writes past 64 MB of output, and none leaves a file behind.
+TEST_F(ArjLzhTest, HeaderMutantsWithRightCrcsStayBounded) {
+    std::mt19937 rng(20261218);
+    int calls = 0;
+    for (const char *sample :
+         {"arj/gen_m1.arj", "arj/gen_m4.arj", "lzh/gen_lh1_h0.lzh", "lzh/gen_lh4_h1.lzh",
+          "lzh/gen_jlha_lh5_h0.lzh", "lzh/gen_jlha_lh5_h2.lzh", "lzh/gen_lz5_h0.lzh"}) {
+        SCOPED_TRACE(sample);
+        const std::string path = kFixtures + "/" + sample;
+        const std::string original = qvtest::ReadFile(path);
+        const auto entries = List(LinuxToProgram(path));
+        ASSERT_FALSE(entries.empty());
+        for (const ArchiveEntry &e : entries) {
+            const size_t at = size_t(e.headerOffset);
+            // The fixed fields: ARJ from the flags to the CRC, LZH from the
+            // method to the level.
+            const size_t from = at + (e.type == PACKER_ARJ ? 8 : 2);
+            const size_t span = e.type == PACKER_ARJ ? 20 : 18;
+            for (int i = 0; i < 12; ++i) {
+                std::string data = original;
+                const int flips = 1 + int(rng() % 3);
+                for (int k = 0; k < flips; ++k)
+                    data[from + rng() % span] ^= char(1 + rng() % 255);
+                data = e.type == PACKER_ARJ ? ArjResummed(data, at) : LzhResummed(data, at);
+                const std::string arc = File("mutant.arc", data);
+                const UnpackEntryFunc f = For(e);
+                const int r =
+                    BoundedCall([&] { return f(arc, Program("out"), 0x20, e.headerOffset, 0, 0); });
+                ++calls;
+                EXPECT_TRUE(r >= UNPACK_OK && r <= UNPACK_ENCRYPTED) << r;
+                EXPECT_NE(r, UNPACK_CANNOT_CREATE) << "64 MB written";
+                if (r != UNPACK_OK) {
+                    EXPECT_FALSE(Exists("out"));
+                }
+                std::error_code ec;
+                std::filesystem::remove_all(Linux("out"), ec);
+            }
+        }
+    }
+    EXPECT_GT(calls, 100);
+    EXPECT_EQ(Sh("ls -A | grep -c '^\\.qv' || true"), "0");
 }
 
 // Unpacks every entry below `folder` and compares the tree with src/.
@@ -286,6 +602,50 @@ TEST_F(ArjLzhTest, DecodersGiveTheSameOutputFedAByteAtATime) {
     }
 }
 
+// Told to make nearly 4 GB from an entry's data, each decoder makes what the
+// data holds and stops with an error where it ends.
+TEST_F(ArjLzhTest, DecodersStopWhereTheirDataEnds) {
+    struct Case {
+        const char *sample;
+        std::function<std::unique_ptr<LzDecoder>(uint64_t)> make;
+    } cases[] = {
+        {"lzh/gen_lh1_h0.lzh", [](uint64_t n) { return MakeLh1Decoder(n); }},
+        {"lzh/gen_jlha_lh5_h0.lzh", [](uint64_t n) { return MakeLh5Decoder(n, 8192); }},
+        {"lzh/gen_lz5_h0.lzh", [](uint64_t n) { return MakeLz5Decoder(n); }},
+        {"arj/gen_m1.arj", [](uint64_t n) { return MakeArjDecoder(n); }},
+        {"arj/gen_m4.arj", [](uint64_t n) { return MakeArjFastDecoder(n); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sample);
+        const std::string path = kFixtures + "/" + c.sample;
+        const auto entries = List(LinuxToProgram(path));
+        ASSERT_FALSE(entries.empty());
+        const ArchiveEntry &e = entries[0];
+        const std::string packed = PackedData(path, e);
+        for (size_t step : {packed.size(), size_t(1)}) {
+            auto d = c.make(0xFFFFFFF0u);
+            std::vector<uint8_t> buf(65536);
+            uint64_t made = 0;
+            size_t pos = 0;
+            LzStatus s = LzStatus::NeedInput;
+            // Stops at 16 MB when the decoder runs on.
+            while (made < (16u << 20)) {
+                const size_t n = std::min(step, packed.size() - pos);
+                size_t used = 0, out = 0;
+                s = d->Run(reinterpret_cast<const uint8_t *>(packed.data()) + pos, n,
+                           pos + n == packed.size(), buf.data(), buf.size(), used, out);
+                pos += used;
+                made += out;
+                if (s == LzStatus::Done || s == LzStatus::Error)
+                    break;
+            }
+            EXPECT_EQ(s, LzStatus::Error);
+            EXPECT_GE(made, e.size);
+            EXPECT_LT(made, e.size + 65536);
+        }
+    }
+}
+
 // Damaged headers and data, garbled entries and methods not unpacked here:
 // each a result, none a file.
 TEST_F(ArjLzhTest, FailuresLeaveNoFile) {
@@ -339,16 +699,26 @@ TEST_F(ArjLzhTest, FailuresLeaveNoFile) {
         {"no header there", lzh, false, lzhAt + 3, {UNPACK_BAD_HEADER}},
         {"offset past the end", lzh, false, uint64_t(1) << 40, {UNPACK_BAD_HEADER}},
         {"arj method 7",
-         patched(arj, arjAt + 9, std::string(1, '\x07')),
+         ArjResummed(patched(arj, arjAt + 9, std::string(1, '\x07')), arjAt),
          true,
          arjAt,
          {UNPACK_METHOD}},
         {"arj garbled",
-         patched(arj, arjAt + 8, std::string(1, char(arj[arjAt + 8] | 1))),
+         ArjResummed(patched(arj, arjAt + 8, std::string(1, char(arj[arjAt + 8] | 1))), arjAt),
          true,
          arjAt,
          {UNPACK_ENCRYPTED}},
         {"arj wrong id", patched(arj, arjAt, "xx"), true, arjAt, {UNPACK_BAD_HEADER}},
+        {"arj header CRC wrong",
+         patched(arj, arjAt + 20, std::string(1, char(arj[arjAt + 20] ^ 1))),
+         true,
+         arjAt,
+         {UNPACK_BAD_HEADER}},
+        {"lzh checksum byte wrong",
+         patched(lzh, lzhAt + 1, std::string(1, char(lzh[lzhAt + 1] ^ 1))),
+         false,
+         lzhAt,
+         {UNPACK_BAD_HEADER}},
         {"arj data cut short",
          arj.substr(0, arjAt + 200),
          true,

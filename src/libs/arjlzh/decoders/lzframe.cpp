@@ -38,6 +38,10 @@ LzStatus LzDecoder::Run(const uint8_t *in, size_t inLen, bool inputEnds, uint8_t
             return LzStatus::NeedInput;
         if (!Step())
             return LzStatus::Error;
+        // The zeros behind the end are the newest bits of the buffer: when
+        // fewer bits are left than were padded, the item took some of them.
+        if (padding_ * 8 > size_t(bitCount_))
+            return LzStatus::Error;
         // An item makes at most a few hundred bytes; the last one is cut to
         // the entry's size.
         if (produced_ + pending_.size() > outSize_)

@@ -2,7 +2,9 @@
 // decoder is driven by its caller: it takes input as it comes, hands output
 // out as room is made for it and says what it needs next, so one byte at a
 // time works as well as whole blocks. Bits are read most significant first;
-// past the end of the input they read as zeros (the entry's CRC then tells).
+// past the end of the input they read as zeros so that a code may be looked
+// at across the end, but an item that uses any of them is corrupt data: the
+// decoder stops there with an error instead of making output from nothing.
 // The dictionary is a ring of the method's size, filled at the start with
 // the method's byte; matches copy from it modulo its size.
 #pragma once
@@ -71,6 +73,8 @@ class LzDecoder {
             uint64_t byte = 0;
             if (readPos_ < in_.size())
                 byte = in_[readPos_++];
+            else
+                ++padding_;
             bitBuf_ = bitBuf_ << 8 | byte;
             bitCount_ += 8;
         }
@@ -81,6 +85,7 @@ class LzDecoder {
     size_t readPos_ = 0;
     uint64_t bitBuf_ = 0;
     int bitCount_ = 0;
+    size_t padding_ = 0; // zero bytes put behind the input's end
     std::vector<uint8_t> ring_;
     size_t pos_ = 0;
     std::vector<uint8_t> pending_; // made, not yet handed out
