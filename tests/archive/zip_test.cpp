@@ -318,20 +318,20 @@ TEST_F(MadeZipTest, StoredDeflatedEncryptedAndSplit) {
 }
 
 TEST_F(MadeZipTest, AWrongPasswordIsACrcErrorAndLeavesNothing) {
-    // Stored data decrypts to garbage whose CRC differs; deflated garbage
-    // usually breaks the stream first.
-    Zip("-0 -P right", "enc0.zip");
-    Zip("-9 -P right", "enc9.zip");
+    // The check byte of the encryption header finds a wrong password before
+    // any data is decoded; one that passes it by chance breaks the data,
+    // which is the same CRC error. Several archives, for fresh headers.
     const std::string wrong = "wrong";
     SetZipPassword(&wrong);
-    for (const char *archive : {"enc0.zip", "enc9.zip"}) {
-        for (const auto &[name, result] : UnpackAll(Program(archive), "out")) {
-            if (name.back() == '\\' || name == "empty")
-                continue;
-            if (std::string(archive) == "enc0.zip")
-                EXPECT_EQ(result, UNPACK_CRC_ERROR) << name;
-            else
-                EXPECT_TRUE(result == UNPACK_CRC_ERROR || result == UNPACK_BAD_HEADER) << name;
+    for (int i = 0; i < 8; ++i) {
+        for (const char *method : {"-0", "-9"}) {
+            const std::string archive = "enc" + std::string(method) + std::to_string(i) + ".zip";
+            Zip(std::string(method) + " -P right", archive);
+            for (const auto &[name, result] : UnpackAll(Program(archive), "out")) {
+                if (name.back() == '\\')
+                    continue;
+                EXPECT_EQ(result, UNPACK_CRC_ERROR) << archive << " " << name;
+            }
         }
     }
     EXPECT_NE(access((root_ + "/out/text.txt").c_str(), F_OK), 0);

@@ -317,6 +317,12 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
         if (Input(header, sizeof header) != sizeof header)
             return UNPACK_CANNOT_READ;
         packed_ -= 12;
+        // The header's last byte repeats the CRC's high byte (the time's,
+        // for streamed entries): a wrong password shows here, before any
+        // data is decoded.
+        const uint8_t check = (h.flags & 8) != 0 ? uint8_t(h.time >> 8) : uint8_t(h.crc >> 24);
+        if (header[11] != check)
+            return UNPACK_CRC_ERROR;
     }
     switch (h.method) {
     case 0:
@@ -347,6 +353,10 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     if (aborted_)
         return UNPACK_ABORTED;
     crcOut = ~crc_;
+    // Data that decrypts wrongly (a password that passed the one-byte
+    // check by chance) breaks the stream: that is the password's CRC error.
+    if (r == UNPACK_BAD_HEADER && keys_)
+        return UNPACK_CRC_ERROR;
     if (r != UNPACK_OK)
         return r;
     if (crcOut != h.crc)
