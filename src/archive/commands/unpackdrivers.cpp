@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,10 @@ constexpr int kTextCrcArchiveCorrupted = 622;
 constexpr int kTextVerifyAction = 1139;
 constexpr int kTextDiskReadError = 30001;
 constexpr int kTextLibraryMissing = 9800;
+constexpr int kTextCrcErrorKept = 9810;
+constexpr int kTextWrongPasswordNothing = 9811;
+constexpr int kTextWrongPasswordKept = 9812;
+constexpr int kTextWrongPasswordTest = 9813;
 
 constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
 constexpr unsigned kEscapeKey = 27;
@@ -163,22 +168,41 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         }
     }
     SetFileDateTime(out, DosStamp(entry));
+    FsStat st;
+    if (FsStatFd(out, st) == 0) {
+        const mode_t mode = st.mode & 07777;
+        FsSetFdMode(out, (attributes & FA_READONLY) != 0 ? mode & ~mode_t(0222) : mode | S_IWUSR);
+    }
     CommitStagedFile(out, true);
     if (FsError != 0)
         return UNPACK_CANNOT_CREATE;
-    SetFileAttr(target, attributes);
+    if ((attributes & (FA_HIDDEN | FA_SYSTEM)) != 0)
+        SetFileAttr(target, attributes);
     return UNPACK_OK;
 }
 
 // The box for a failed entry: 0 go on, 2 stop, -1 stop after a busy call.
 int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntry &entry,
-                       const std::string &target, bool testing, HWND owner) {
+                       const std::string &target, bool testing, bool existed, HWND owner) {
     const std::string entryName = testing ? std::string("CRC") : ShortenPath(entry.name);
+    const bool encrypted = (entry.flags & ARCF_ENCRYPTED) != 0;
     std::string text;
     switch (result) {
     case UNPACK_CRC_ERROR:
-        text = testing ? TextById(kTextCrcArchiveCorrupted)
-                       : FormatTextArgs(TextById(kTextCrcErrorDeleted), ShortenPath(target));
+        // A wrong password shows as a CRC error: an encrypted entry names
+        // it. Nothing of a failed entry is kept, and a file it was to
+        // replace stays as it was.
+        if (testing)
+            text = encrypted
+                       ? FormatTextArgs(TextById(kTextWrongPasswordTest), ShortenPath(entry.name))
+                       : TextById(kTextCrcArchiveCorrupted);
+        else if (encrypted)
+            text = FormatTextArgs(
+                TextById(existed ? kTextWrongPasswordKept : kTextWrongPasswordNothing),
+                ShortenPath(target));
+        else
+            text = FormatTextArgs(TextById(existed ? kTextCrcErrorKept : kTextCrcErrorDeleted),
+                                  ShortenPath(target));
         break;
     case UNPACK_CANNOT_CREATE:
         text = FormatTextArgs(TextById(kTextWriteError), ShortenPath(target));
@@ -248,7 +272,9 @@ std::string NextArjVolumeName(const std::string &volume) {
 }
 
 int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &target,
-                         uint32_t &flags, bool renameAllowed) {
+                         uint32_t &flags, bool renameAllowed, bool *existed) {
+    if (existed != nullptr)
+        *existed = false;
     if (IsDirectoryEntry(entry)) {
         if (target.empty() || target.back() != '\\')
             target += '\\';
@@ -286,7 +312,9 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
         if (answer == 102)
             flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
     }
-    SetFileAttr(target, 0x20);
+    // The old entry stays as it is until its replacement is complete.
+    if (existed != nullptr)
+        *existed = true;
     return ET_WRITE;
 }
 
@@ -298,6 +326,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
     const HWND dialog = progress;
     const unsigned controlId = progress != 0 ? kUnpackPercentCommand : kEscapeKey;
     std::string target;
+    bool existed = false;
     int result = UNPACK_OK;
     if (!testing) {
         if (isDir && !keepPaths)
@@ -309,8 +338,8 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
         if (target.empty())
             return 0;
         int answer;
-        while ((answer = ConfirmExtractTarget(owner, entry, target, flags, renameAllowed)) ==
-               ET_RENAMED) {
+        while ((answer = ConfirmExtractTarget(owner, entry, target, flags, renameAllowed,
+                                              &existed)) == ET_RENAMED) {
         }
         if (answer == ET_CANCEL)
             return 2;
@@ -334,7 +363,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
         return 0;
     if (result != UNPACK_ABORTED && AskProgressCancelled(progress))
         result = UNPACK_ABORTED;
-    return ReportEntryFailure(result, archive, entry, target, testing, owner);
+    return ReportEntryFailure(result, archive, entry, target, testing, existed, owner);
 }
 
 bool AskZipPassword(HWND owner) {
