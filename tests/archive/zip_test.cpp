@@ -595,8 +595,10 @@ class ZipNamesTest : public qvtest::SettingsFilesTest {
     }
 };
 
-// A one-entry archive of stored data, by hand: name bytes and flags as given.
-std::string StoredZip(const std::string &name, const std::string &data, unsigned flags) {
+// A one-entry archive of stored data, by hand: name bytes, flags and the
+// host of "version made by" as given.
+std::string StoredZip(const std::string &name, const std::string &data, unsigned flags,
+                      unsigned host = 0) {
     std::string out;
     auto put16 = [&](unsigned v) {
         out += char(v & 0xFF);
@@ -614,7 +616,7 @@ std::string StoredZip(const std::string &name, const std::string &data, unsigned
     out += name + data;
     const size_t central = out.size();
     out += std::string("PK\x01\x02", 4);
-    put16(10), put16(10), put16(flags), put16(0), put16(0), put16(0x21);
+    put16(host << 8 | 10), put16(10), put16(flags), put16(0), put16(0), put16(0x21);
     put32(crc), put32(uint32_t(data.size())), put32(uint32_t(data.size()));
     put16(unsigned(name.size())), put16(0), put16(0), put16(0), put16(0), put32(0x20), put32(0);
     out += name;
@@ -649,6 +651,59 @@ TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
               "ΓÑßΓ.txt");
     EXPECT_EQ(ZipEntryName("a/b?.txt", 0, {}), "a\\b_.txt");
     EXPECT_EQ(ZipEntryName("x*", 0x800, {}), "x_");
+}
+
+// Packers on Unix-like systems store UTF-8 names as they are, mostly
+// without flag bit 11: only archives of DOS, OS/2 and Windows hold names in
+// a code page.
+TEST_F(ZipNamesTest, NamesFromUnixHostsAreTakenAsTheyAreWhenTheyAreUtf8) {
+    struct Case {
+        const char *what;
+        std::string raw;
+        unsigned flags, host;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 from Unix", "Grüße.txt", 0, 3, "Grüße.txt"},
+        {"UTF-8 from macOS", "Grüße.txt", 0, 19, "Grüße.txt"},
+        {"UTF-8 with the flag from DOS", "Grüße.txt", 0x800, 0, "Grüße.txt"},
+        {"the same bytes from DOS", "Grüße.txt", 0, 0, "Gr├╝├ƒe.txt"},
+        {"from OS/2", "Grüße.txt", 0, 6, "Gr├╝├ƒe.txt"},
+        {"from NTFS", "Grüße.txt", 0, 10, "Gr├╝├ƒe.txt"},
+        {"from NTFS, Info-ZIP's number", "Grüße.txt", 0, 11, "Gr├╝├ƒe.txt"},
+        {"from VFAT", "Grüße.txt", 0, 14, "Gr├╝├ƒe.txt"},
+        {"code page bytes from Unix",
+         "Gr\x81\xe1"
+         "e.txt",
+         0, 3, "Grüße.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZipEntryName(c.raw, c.flags, {}, c.host), c.shown);
+        qvtest::WriteFile(root + "/h.zip", StoredZip(c.raw, "data", c.flags, c.host));
+        const auto entries = List(LinuxToProgram(root + "/h.zip"));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, c.shown);
+    }
+    // An archive made by Info-ZIP's zip here lists and unpacks under the
+    // names it was given.
+    if (access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "zip is not installed";
+    qvtest::Shell("mkdir -p '" + root + "/src/Straße' && echo grüße > '" + root +
+                  "/src/Straße/Grüße.txt'");
+    int status = 0;
+    qvtest::Shell("cd '" + root + "/src' && zip -q -r ../made.zip Straße", &status);
+    ASSERT_EQ(status, 0);
+    const std::string made = LinuxToProgram(root + "/made.zip");
+    std::vector<std::string> names;
+    for (const ArchiveEntry &e : List(made))
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Straße\\", "Straße\\Grüße.txt"}));
+    const ArchiveEntry file = List(made).at(1);
+    EXPECT_EQ(UnzipFile(made, ArchiveEntryTarget(LinuxToProgram(root + "/out"), file.name), 0x20,
+                        file.headerOffset, 0, 0),
+              UNPACK_OK);
+    EXPECT_EQ(qvtest::ReadFile(root + "/out/Straße/Grüße.txt"), "grüße\n");
 }
 
 } // namespace
