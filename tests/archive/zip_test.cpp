@@ -446,6 +446,77 @@ TEST_F(MadeZipTest, LyingSizesFailWithBoundedOutput) {
 
 // The old methods' decoders give the same bytes whatever the pieces their
 // input and output come in.
+// Entries whose data shares bytes with another entry's are refused, as
+// Info-ZIP's unzip refuses them: many central records naming one local
+// entry, and local headers hidden inside another entry's stored data. An
+// entry of its own in the same archive still unpacks.
+TEST_F(ZipTest, EntriesThatShareDataAreRefused) {
+    const std::string py = R"(
+import struct, sys, zlib
+def local(name, data, method, crc, size):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x21, crc, len(data),
+                       size, len(name), 0) + name + data
+def central(name, method, crc, packed, size, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0x21, crc,
+                       packed, size, len(name), 0, 0, 0, 0, 0x20, offset) + name
+def finish(body, records):
+    cd = b''.join(records)
+    return body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(records), len(records),
+                                   len(cd), len(body), 0)
+plain = b'own data\n'
+zeros = bytes(1000000)
+packed = zlib.compress(zeros, 9)[2:-4]
+crc = zlib.crc32(zeros)
+# One deflated local entry named by 50 central records, and an entry of its own.
+body = local(b'bomb', packed, 8, crc, len(zeros))
+own_at = len(body)
+body += local(b'own', plain, 0, zlib.crc32(plain), len(plain))
+records = [central(b'bomb%d' % i, 8, crc, len(packed), len(zeros), 0) for i in range(50)]
+records.append(central(b'own', 0, zlib.crc32(plain), len(plain), len(plain), own_at))
+open(sys.argv[1] + '/same.zip', 'wb').write(finish(body, records))
+# Stored entries whose data holds the next entry's local header, nested.
+inner = b'inner data\n'
+c = local(b'c', inner, 0, zlib.crc32(inner), len(inner))
+b = local(b'b', c, 0, zlib.crc32(c), len(c))
+a = local(b'a', b, 0, zlib.crc32(b), len(b))
+own_at = len(a)
+body = a + local(b'own', plain, 0, zlib.crc32(plain), len(plain))
+hb = 30 + 1
+hc = hb + 30 + 1
+records = [central(b'a', 0, zlib.crc32(b), len(b), len(b), 0),
+           central(b'b', 0, zlib.crc32(c), len(c), len(c), hb),
+           central(b'c', 0, zlib.crc32(inner), len(inner), len(inner), hc),
+           central(b'own', 0, zlib.crc32(plain), len(plain), len(plain), own_at)]
+open(sys.argv[1] + '/nested.zip', 'wb').write(finish(body, records))
+)";
+    qvtest::WriteFile(root_ + "/mk.py", py);
+    int status = 0;
+    qvtest::Shell("python3 '" + root_ + "/mk.py' '" + root_ + "'", &status);
+    ASSERT_EQ(status, 0);
+    for (const char *archive : {"same.zip", "nested.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::string folder = std::string("out-") + archive;
+        const auto results = UnpackAll(Program(archive), folder);
+        EXPECT_GE(results.size(), 4u);
+        for (const auto &[name, result] : results)
+            EXPECT_EQ(result, name == "own" ? UNPACK_OK : UNPACK_BAD_HEADER) << name;
+        const auto files = qvtest::FilesBelow(root_ + "/" + folder);
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"own", "own data\n"}}));
+        // Testing refuses them alike.
+        for (const ArchiveEntry &e : List(Program(archive))) {
+            uint32_t crc = 0;
+            EXPECT_EQ(TestZipFile(Program(archive), e.headerOffset, 0, 0, crc),
+                      e.name == "own" ? UNPACK_OK : UNPACK_BAD_HEADER)
+                << e.name;
+        }
+        // So does Info-ZIP's unzip.
+        const std::string said =
+            qvtest::Shell("unzip -t '" + root_ + "/" + archive + "' 2>&1", &status);
+        EXPECT_NE(status, 0) << said;
+        EXPECT_NE(said.find("overlapped components"), std::string::npos) << said;
+    }
+}
+
 TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
     const struct {
         const char *archive;

@@ -195,55 +195,116 @@ UnpackResult Unzipper::Legacy(LegacyDecoder &decoder) {
 
 // What the central directory says of the entries of one archive, kept while
 // the archive stays as it was: a run over an archive of streamed entries
-// reads its directory once, not once per entry.
+// reads its directory once, not once per entry. It also knows where each
+// entry's data may end: the data of two entries never share bytes, and an
+// entry that claims bytes of another (the same local header named many
+// times, or headers hidden inside another's data) is refused, as Info-ZIP's
+// unzip refuses it: such archives unpack far more than they hold.
 struct CentralValues {
     uint32_t crc;
     uint64_t packed, size;
+    bool overlaps = false;
 };
 struct CentralCache {
     std::string archive;
     int64_t length = -1, mtimeNs = 0;
     std::unordered_map<uint64_t, CentralValues> entries;
+    std::vector<uint64_t> starts; // the local headers' offsets, sorted
 };
 constexpr size_t kCentralCacheMax = 1000000;
+constexpr uint64_t kLocalFixed = 30;
+
+CentralCache &TheCentralCache() {
+    static CentralCache cache;
+    return cache;
+}
+
+// Marks the entries whose smallest possible extent (a local header without
+// name, then the data) reaches into the next entry's header.
+void MarkOverlaps(CentralCache &cache) {
+    cache.starts.clear();
+    cache.starts.reserve(cache.entries.size());
+    for (const auto &[offset, values] : cache.entries)
+        cache.starts.push_back(offset);
+    std::sort(cache.starts.begin(), cache.starts.end());
+    uint64_t reach = 0, owner = 0;
+    bool any = false;
+    for (const uint64_t offset : cache.starts) {
+        CentralValues &v = cache.entries[offset];
+        if (any && offset < reach) {
+            v.overlaps = true;
+            cache.entries[owner].overlaps = true;
+        }
+        const uint64_t end = offset + kLocalFixed + v.packed;
+        if (!any || end > reach) {
+            reach = end;
+            owner = offset;
+            any = true;
+        }
+    }
+}
+
+// The central directory of `archive` as the cache holds it; false when it
+// cannot be read whole (the cache is then left empty).
+bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
+    CentralCache &cache = TheCentralCache();
+    if (cache.archive == archive && cache.length == length && cache.mtimeNs == mtimeNs)
+        return true;
+    cache = CentralCache{};
+    ArchiveListingPtr listing;
+    ArchiveBid bid;
+    ArchiveEntry e;
+    std::unordered_map<uint64_t, CentralValues> entries;
+    bool whole = true;
+    for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
+         r = listing->Next(e)) {
+        if (entries.size() >= kCentralCacheMax) {
+            whole = false;
+            break;
+        }
+        const auto [it, added] =
+            entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
+        if (!added)
+            it->second.overlaps = true; // named twice
+    }
+    if (!whole)
+        return false;
+    cache.entries = std::move(entries);
+    MarkOverlaps(cache);
+    cache.archive = archive;
+    cache.length = length;
+    cache.mtimeNs = mtimeNs;
+    return true;
+}
 
 // The entry of the central directory that belongs to a local header.
 bool CentralEntry(const std::string &archive, uint64_t headerOffset, CentralValues &found) {
-    static CentralCache cache;
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
         return false;
     const int64_t length = GetFileLength64(h), mtimeNs = GetFileTimeNs(h);
     CloseFileHandle(h);
-    if (cache.archive != archive || cache.length != length || cache.mtimeNs != mtimeNs) {
-        cache = CentralCache{};
-        ArchiveListingPtr listing;
-        ArchiveBid bid;
-        ArchiveEntry e;
-        bool whole = true;
-        for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
-             r = listing->Next(e)) {
-            if (cache.entries.size() >= kCentralCacheMax) {
-                whole = false;
-                if (e.headerOffset == headerOffset) {
-                    found = CentralValues{e.crc, e.packedSize, e.size};
-                    return true;
-                }
-                continue;
-            }
-            cache.entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
-        }
-        if (whole) {
-            cache.archive = archive;
-            cache.length = length;
-            cache.mtimeNs = mtimeNs;
-        }
-    }
+    if (!LoadCentral(archive, length, mtimeNs))
+        return false;
+    const CentralCache &cache = TheCentralCache();
     const auto it = cache.entries.find(headerOffset);
     if (it == cache.entries.end())
         return false;
     found = it->second;
     return true;
+}
+
+// Whether the data of the entry at `headerOffset`, ending at `dataEnd`,
+// shares bytes with another entry of the archive.
+bool OverlapsAnother(uint64_t headerOffset, uint64_t dataEnd) {
+    const CentralCache &cache = TheCentralCache();
+    const auto it = cache.entries.find(headerOffset);
+    if (it == cache.entries.end())
+        return false;
+    if (it->second.overlaps)
+        return true;
+    const auto next = std::upper_bound(cache.starts.begin(), cache.starts.end(), headerOffset);
+    return next != cache.starts.end() && dataEnd > *next;
 }
 
 UnpackResult Unzipper::ReadLocal(uint64_t headerOffset, LocalHeader &h) {
@@ -286,16 +347,23 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     UnpackResult r = ReadLocal(headerOffset, h);
     if (r != UNPACK_OK)
         return r;
+    const bool split = (headerOffset & kZipSplitMark) != 0;
+    CentralValues central{};
+    const bool listed =
+        CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central);
     if ((h.flags & 8) != 0) {
         // Streamed: the sizes and the CRC came behind the data; the central
         // directory holds them.
-        CentralValues central;
-        if (!CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central))
+        if (!listed)
             return UNPACK_BAD_HEADER;
         h.crc = central.crc;
         h.packed = central.packed;
         h.size = central.size;
     }
+    // The entries of a split set may run on over the disks; within one
+    // file, no entry may claim the bytes of another.
+    if (listed && !split && OverlapsAnother(headerOffset, uint64_t(offset_) + h.packed))
+        return UNPACK_BAD_HEADER;
     if (h.method > 31 || (ZipSupportedMethods() & (1u << h.method)) == 0)
         return UNPACK_METHOD;
 
