@@ -84,6 +84,16 @@ bool UnpackOutput::Write(const void *data, size_t n) {
            WriteFileBlockLong(file_, data, int64_t(n)) == int64_t(n);
 }
 
+bool UnpackOutput::SkipTo(uint64_t offset) {
+    return file_ != INVALID_FILE_HANDLE && offset <= uint64_t(INT64_MAX) &&
+           SeekFile64(file_, int64_t(offset), 0) == int64_t(offset);
+}
+
+bool UnpackOutput::SetLength(uint64_t length) {
+    return file_ != INVALID_FILE_HANDLE && length <= uint64_t(INT64_MAX) &&
+           FsTruncateFd(file_, int64_t(length)) == 0;
+}
+
 UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
     if (folder_)
         return UNPACK_OK;

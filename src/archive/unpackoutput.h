@@ -63,6 +63,10 @@ class UnpackOutput {
     UnpackResult Open(const std::string &destination, uint8_t attributes);
     bool IsFolder() const { return folder_; }
     bool Write(const void *data, size_t n);
+    // Moves the write position forward to `offset`, leaving a hole.
+    bool SkipTo(uint64_t offset);
+    // Gives the file its length (holes up to it).
+    bool SetLength(uint64_t length);
     // Gives the file its date (unless 0), its name and its attributes:
     // UNPACK_OK or UNPACK_CANNOT_CREATE.
     UnpackResult Commit(uint32_t dosStamp);

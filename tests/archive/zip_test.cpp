@@ -338,6 +338,29 @@ TEST_F(MadeZipTest, AWrongPasswordIsACrcErrorAndLeavesNothing) {
     EXPECT_NE(access((root_ + "/out/sub/noise.bin").c_str(), F_OK), 0);
 }
 
+// A symbolic link stored by zip -y is skipped: never a small file holding
+// the link's text. Testing still checks its data.
+TEST_F(MadeZipTest, SymbolicLinksAreSkipped) {
+    qvtest::Shell("ln -s text.txt '" + root_ + "/src/link'");
+    int status = 0;
+    qvtest::Shell("cd '" + root_ + "/src' && zip -q -y ../links.zip text.txt link", &status);
+    ASSERT_EQ(status, 0);
+    const auto entries = List(Program("links.zip"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].flags, 0u);
+    EXPECT_EQ(entries[1].name, "link");
+    EXPECT_EQ(entries[1].flags, ARCF_NOT_A_FILE);
+    const auto results = UnpackAll(Program("links.zip"), "out");
+    EXPECT_EQ(results.at("text.txt"), UNPACK_OK);
+    EXPECT_EQ(results.at("link"), UNPACK_NOT_A_FILE);
+    EXPECT_EQ(qvtest::FilesBelow(root_ + "/out").size(), 1u);
+    struct stat st {};
+    EXPECT_NE(::lstat((root_ + "/out/link").c_str(), &st), 0);
+    uint32_t crc = 0;
+    EXPECT_EQ(TestZipFile(Program("links.zip"), entries[1].headerOffset, 0, 0, crc), UNPACK_OK);
+    EXPECT_EQ(crc, Crc("text.txt"));
+}
+
 TEST_F(MadeZipTest, ACorruptedByteGivesACrcErrorAndNoFile) {
     Zip("-0", "stored.zip");
     std::string data = qvtest::ReadFile(root_ + "/stored.zip");
@@ -638,7 +661,8 @@ TEST_F(ZipTest, MutatedSamplesFailCleanly) {
                 const std::string dest = ArchiveEntryTarget(Program(folder), e.name);
                 if (!dest.empty()) {
                     const int u = UnzipFile(path, dest, e.attributes, e.headerOffset, 0, 0);
-                    EXPECT_TRUE(u >= UNPACK_OK && u <= UNPACK_METHOD) << archive << " " << u;
+                    EXPECT_TRUE((u >= UNPACK_OK && u <= UNPACK_METHOD) || u == UNPACK_NOT_A_FILE)
+                        << archive << " " << u;
                 }
                 r = NextArchiveEntry(listing, e);
             }

@@ -45,6 +45,7 @@ constexpr int kTextCrcErrorKept = 9810;
 constexpr int kTextWrongPasswordNothing = 9811;
 constexpr int kTextWrongPasswordKept = 9812;
 constexpr int kTextWrongPasswordTest = 9813;
+constexpr int kTextNotAFileSkipped = 9814;
 
 constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
 constexpr unsigned kEscapeKey = 27;
@@ -223,6 +224,9 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
     case UNPACK_ENCRYPTED:
         text = FormatTextArgs(TextById(kTextEncryptedSkipped), entryName);
         break;
+    case UNPACK_NOT_A_FILE:
+        text = FormatTextArgs(TextById(kTextNotAFileSkipped), ShortenPath(entry.name));
+        break;
     case UNPACK_BUSY:
         text = TextById(kTextLibraryBusy);
         break;
@@ -233,7 +237,7 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
         text = FormatTextArgs(TextById(kTextMethodNotSupported), entryName);
         break;
     }
-    if (result != UNPACK_ENCRYPTED)
+    if (result != UNPACK_ENCRYPTED && result != UNPACK_NOT_A_FILE)
         OpBeep(MB_ICONEXCLAMATION);
     if (result == UNPACK_ABORTED) {
         MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);

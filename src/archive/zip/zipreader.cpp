@@ -113,6 +113,12 @@ class ZipListing final : public ArchiveListing {
         if (host == 0 || host == 11 || host == 14)
             entry.attributes = uint8_t(ZipDword(fixed + 38));
         entry.flags = (flags & 1) ? ARCF_ENCRYPTED : 0;
+        // The Unix mode in the high half of the external attributes: a
+        // link (its data is the link's text), FIFO, socket or device.
+        const unsigned fileType = (ZipDword(fixed + 38) >> 16) & 0170000;
+        if ((host == 3 || host == 19) && fileType != 0 && fileType != 0100000 &&
+            fileType != 0040000)
+            entry.flags |= ARCF_NOT_A_FILE;
         if (detection_ != DETECT_PLAIN)
             entry.flags |= ARCF_MULTIVOLUME;
         entry.headerOffset = (local + uint64_t(base_)) & kZipOffsetMask;

@@ -204,6 +204,7 @@ struct CentralValues {
     uint32_t crc;
     uint64_t packed, size;
     bool overlaps = false;
+    bool notAFile = false;
 };
 struct CentralCache {
     std::string archive;
@@ -263,7 +264,8 @@ bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
             break;
         }
         const auto [it, added] =
-            entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
+            entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size, false,
+                                                          (e.flags & ARCF_NOT_A_FILE) != 0});
         if (!added)
             it->second.overlaps = true; // named twice
     }
@@ -351,6 +353,8 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     CentralValues central{};
     const bool listed =
         CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central);
+    if (listed && central.notAFile && destination != nullptr)
+        return UNPACK_NOT_A_FILE; // a link or a FIFO: skipped, named by the caller
     if ((h.flags & 8) != 0) {
         // Streamed: the sizes and the CRC came behind the data; the central
         // directory holds them.

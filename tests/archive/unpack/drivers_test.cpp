@@ -397,6 +397,42 @@ TEST_F(DriversTest, AWrongPasswordIsNamedAndLeavesTheTargetAlone) {
     SetZipPassword(nullptr);
 }
 
+// Links and FIFOs of ZIP and TAR archives are named in a box and skipped;
+// the run goes on with the rest. The root "./" of a TAR is no entry.
+TEST_F(DriversTest, LinksAndFifosAreNamedAndSkipped) {
+    qvarc::MakeSourceTree(root_);
+    qvtest::Shell("cd '" + root_ + "/src' && ln -s a.txt link && mkfifo fifo");
+    const std::string zip = Pack("zip -q -y ../l.zip a.txt link", "l.zip");
+    const std::string tar = Pack("tar --no-recursion -cf ../l.tar . ./a.txt ./link ./fifo", "l.tar");
+    struct Case {
+        const char *name;
+        std::string archive;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"zip", zip, {"link is a symbolic link or a FIFO: it is skipped."}},
+        {"tar",
+         tar,
+         {"link is a symbolic link or a FIFO: it is skipped.",
+          "fifo is a symbolic link or a FIFO: it is skipped."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root_ + "/o-" + c.name;
+        ::mkdir(out.c_str(), 0755);
+        dialogs_.asked.clear();
+        dialogs_.answers = std::vector<int>(c.boxes.size(), IDOK);
+        uint32_t flags = 0;
+        EXPECT_EQ(UnpackAllInternally(c.archive, LinuxToProgram(out), "*.*", true, flags, 0, true),
+                  0);
+        std::vector<std::string> texts;
+        for (const DialogRequest &r : dialogs_.asked)
+            texts.push_back(r.text);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(qvtest::Shell("ls -A '" + out + "'"), "a.txt");
+    }
+}
+
 TEST_F(DriversTest, RunsTheInternalUnpackersCannotDoAreRefusedUntouched) {
     const std::string out = root_ + "/out";
     ::mkdir(out.c_str(), 0755);
