@@ -18,6 +18,7 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -284,6 +285,11 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
             target += '\\';
         return ET_WRITE;
     }
+    // Most targets of a run are not there: one look at the name tells.
+    std::string linux;
+    struct stat ls;
+    if (FsToLinux(target, linux) && ::lstat(linux.c_str(), &ls) != 0 && errno == ENOENT)
+        return ET_WRITE;
     const uint16_t attr = GetFileAttr(target);
     if (FsError != 0)
         return ET_WRITE; // not there
@@ -410,6 +416,7 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
     OperationWindow = progress;
     int result = 0;
     int64_t done = 0;
+    KeepZipArchivesOpen(true);
     for (const ArchiveEntry &e : entries) {
         const int64_t size = IsDirectoryEntry(e) ? 0 : int64_t(e.size);
         SetProgressBytes(progress, done, size);
@@ -419,6 +426,7 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
         if (result != 0)
             break;
     }
+    KeepZipArchivesOpen(false);
     EndOperationRun(owner, progress);
     return result;
 }

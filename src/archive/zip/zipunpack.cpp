@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -34,11 +35,43 @@ struct LocalHeader {
     uint64_t packed = 0, size = 0;
 };
 
+// What tells that a file is still the one read before.
+struct ArchiveStamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t length = -1, mtimeNs = 0;
+    bool operator==(const ArchiveStamp &) const = default;
+};
+
+// The input and output blocks, made once and used by every entry.
+std::vector<uint8_t> &Buffer(int which) {
+    static std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(kBlock),
+                                             std::vector<uint8_t>(kBlock)};
+    return blocks[which];
+}
+
+// The archive a run reads entry after entry stays open between entries,
+// with its read-ahead, while its stamp is unchanged: a run over many small
+// entries neither opens the archive nor reads its headers once per entry.
+struct OpenArchive {
+    bool keep = false; // a run is on: keep the archive open after an entry
+    std::string name;
+    ArchiveStamp stamp;
+    std::unique_ptr<ZipVolumes> volumes;
+};
+
+OpenArchive &TheOpenArchive() {
+    static OpenArchive open;
+    return open;
+}
+
 // The running unpacking of one entry.
 class Unzipper {
   public:
-    Unzipper(const std::string &archive, int lastDisk, HWND dialog, unsigned controlId)
-        : volumes_(archive, lastDisk), progress_(dialog, controlId), in_(kBlock), out_(kBlock) {}
+    // `stamp`: size and time of a single-file archive, which identify the
+    // central directory's cache; null for a split set.
+    Unzipper(ZipVolumes &volumes, const ArchiveStamp *stamp, HWND dialog, unsigned controlId)
+        : volumes_(volumes), stamp_(stamp), progress_(dialog, controlId), in_(Buffer(0)),
+          out_(Buffer(1)) {}
 
     UnpackResult Run(uint64_t headerOffset, const std::string *destination, uint8_t attributes,
                      uint32_t &crcOut);
@@ -56,7 +89,8 @@ class Unzipper {
     UnpackResult Inflated();
     UnpackResult Legacy(LegacyDecoder &decoder);
 
-    ZipVolumes volumes_;
+    ZipVolumes &volumes_;
+    const ArchiveStamp *stamp_;
     int disk_ = 0;
     int64_t offset_ = 0;
     uint64_t packed_ = 0, left_ = 0, size_ = 0, written_ = 0;
@@ -67,7 +101,7 @@ class Unzipper {
     bool reported_ = false, aborted_ = false, tooLong_ = false, writeFailed_ = false;
     bool writing_ = false;
     UnpackOutput file_;
-    std::vector<uint8_t> in_, out_;
+    std::vector<uint8_t> &in_, &out_;
 };
 
 size_t Unzipper::Input(uint8_t *p, size_t max) {
@@ -121,14 +155,24 @@ UnpackResult Unzipper::Stored() {
     return UNPACK_OK;
 }
 
+// One inflate stream for every entry, reset between them: its state and
+// window are made once.
+z_stream *SharedInflater() {
+    static z_stream z{};
+    static bool ready = inflateInit2(&z, -15) == Z_OK;
+    if (!ready || inflateReset(&z) != Z_OK)
+        return nullptr;
+    // The reset leaves the last entry's input behind: none is taken over.
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    return &z;
+}
+
 UnpackResult Unzipper::Inflated() {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
+    z_stream *stream = SharedInflater();
+    if (stream == nullptr)
         return UNPACK_BAD_HEADER;
-    struct End {
-        z_stream &z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
+    z_stream &z = *stream;
     for (;;) {
         if (z.avail_in == 0 && left_ > 0) {
             z.avail_in = uInt(Input(in_.data(), in_.size()));
@@ -280,12 +324,21 @@ bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
 }
 
 // The entry of the central directory that belongs to a local header.
-bool CentralEntry(const std::string &archive, uint64_t headerOffset, CentralValues &found) {
-    const FileHandle h = OpenFileHandle(archive, 0);
-    if (h == INVALID_FILE_HANDLE)
-        return false;
-    const int64_t length = GetFileLength64(h), mtimeNs = GetFileTimeNs(h);
-    CloseFileHandle(h);
+// `stamp` (may be null) is the archive's as the caller found it.
+bool CentralEntry(const std::string &archive, const ArchiveStamp *stamp, uint64_t headerOffset,
+                  CentralValues &found) {
+    int64_t length = 0, mtimeNs = 0;
+    if (stamp != nullptr) {
+        length = stamp->length;
+        mtimeNs = stamp->mtimeNs;
+    } else {
+        const FileHandle h = OpenFileHandle(archive, 0);
+        if (h == INVALID_FILE_HANDLE)
+            return false;
+        length = GetFileLength64(h);
+        mtimeNs = GetFileTimeNs(h);
+        CloseFileHandle(h);
+    }
     if (!LoadCentral(archive, length, mtimeNs))
         return false;
     const CentralCache &cache = TheCentralCache();
@@ -352,7 +405,7 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     const bool split = (headerOffset & kZipSplitMark) != 0;
     CentralValues central{};
     const bool listed =
-        CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central);
+        CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), stamp_, headerOffset, central);
     if (listed && central.notAFile && destination != nullptr)
         return UNPACK_NOT_A_FILE; // a link or a FIFO: skipped, named by the caller
     if ((h.flags & 8) != 0) {
@@ -448,15 +501,36 @@ UnpackResult UnpackEntry(const std::string &archive, const std::string *destinat
     UnpackBusyGuard busy; // shared with the GZIP unpacker
     if (busy.Refused())
         return UNPACK_BUSY;
-    int lastDisk = 0;
-    std::string lastFile = archive;
     if ((headerOffset & kZipSplitMark) != 0) {
-        lastDisk = ZipLastDisk(archive, lastFile);
+        std::string lastFile = archive;
+        const int lastDisk = ZipLastDisk(archive, lastFile);
         if (lastDisk < 0)
             return UNPACK_CANNOT_READ;
+        ZipVolumes volumes(lastFile, lastDisk);
+        Unzipper unzip(volumes, nullptr, dialog, controlId);
+        return unzip.Run(headerOffset, destination, attributes, crc);
     }
-    Unzipper unzip(lastFile, lastDisk, dialog, controlId);
-    return unzip.Run(headerOffset, destination, attributes, crc);
+    // During a run the archive stays the file its listing was read from.
+    OpenArchive &open = TheOpenArchive();
+    const bool same = open.keep && open.volumes && open.name == archive;
+    std::string linux;
+    FsStat st;
+    if (!same && !FsStatProgramPath(archive, linux, st))
+        return UNPACK_CANNOT_READ;
+    if (!same) {
+        const ArchiveStamp stamp{uint64_t(st.dev), uint64_t(st.ino), int64_t(st.size), st.mtimeNs};
+        open.volumes = std::make_unique<ZipVolumes>(archive, 0);
+        open.name = archive;
+        open.stamp = stamp;
+    }
+    UnpackResult r;
+    {
+        Unzipper unzip(*open.volumes, &open.stamp, dialog, controlId);
+        r = unzip.Run(headerOffset, destination, attributes, crc);
+    }
+    if (!open.keep)
+        KeepZipArchivesOpen(false);
+    return r;
 }
 
 } // namespace
@@ -475,6 +549,16 @@ UnpackResult TestZipFile(const std::string &archive, uint64_t headerOffset, HWND
                          unsigned controlId, uint32_t &crc) {
     const UnpackResult r = UnpackEntry(archive, nullptr, 0, headerOffset, dialog, controlId, crc);
     return r == UNPACK_CANNOT_CREATE ? UNPACK_OK : r;
+}
+
+void KeepZipArchivesOpen(bool keep) {
+    OpenArchive &open = TheOpenArchive();
+    open.keep = keep;
+    if (keep)
+        return;
+    open.volumes.reset();
+    open.name.clear();
+    open.stamp = ArchiveStamp{};
 }
 
 void SetZipPassword(const std::string *password) {

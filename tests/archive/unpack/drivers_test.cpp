@@ -403,7 +403,8 @@ TEST_F(DriversTest, LinksAndFifosAreNamedAndSkipped) {
     qvarc::MakeSourceTree(root_);
     qvtest::Shell("cd '" + root_ + "/src' && ln -s a.txt link && mkfifo fifo");
     const std::string zip = Pack("zip -q -y ../l.zip a.txt link", "l.zip");
-    const std::string tar = Pack("tar --no-recursion -cf ../l.tar . ./a.txt ./link ./fifo", "l.tar");
+    const std::string tar =
+        Pack("tar --no-recursion -cf ../l.tar . ./a.txt ./link ./fifo", "l.tar");
     struct Case {
         const char *name;
         std::string archive;
@@ -431,6 +432,40 @@ TEST_F(DriversTest, LinksAndFifosAreNamedAndSkipped) {
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(qvtest::Shell("ls -A '" + out + "'"), "a.txt");
     }
+}
+
+// A run keeps the archive open from entry to entry and closes it at its
+// end: nothing holds the archive (or its medium) afterwards.
+TEST_F(DriversTest, ARunLeavesNoArchiveOpen) {
+    qvarc::MakeSourceTree(root_);
+    const std::string archive = Pack("zip -q -r ../r.zip .", "r.zip");
+    auto holders = [&] {
+        int n = 0;
+        DIR *d = ::opendir("/proc/self/fd");
+        while (const dirent *e = d != nullptr ? ::readdir(d) : nullptr) {
+            char target[4096];
+            const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t len = ::readlink(fd.c_str(), target, sizeof target - 1);
+            if (len > 0 && std::string(target, size_t(len)) == root_ + "/r.zip")
+                ++n;
+        }
+        if (d != nullptr)
+            ::closedir(d);
+        return n;
+    };
+    const std::string out = root_ + "/out";
+    ::mkdir(out.c_str(), 0755);
+    uint32_t flags = 0;
+    EXPECT_EQ(UnpackAllInternally(archive, LinuxToProgram(out), "*.*", true, flags, 0, true), 0);
+    EXPECT_EQ(qvtest::ReadFile(out + "/sub/deeper/rep.txt"),
+              qvtest::ReadFile(root_ + "/src/sub/deeper/rep.txt"));
+    EXPECT_EQ(holders(), 0);
+    // A single entry unpacked on its own closes it too.
+    const ArchiveEntry e = qvarc::List(archive).back();
+    EXPECT_EQ(ArchiveUnpackEntry(PACKER_ZIP, archive, LinuxToProgram(root_ + "/one"), 0x20,
+                                 e.headerOffset, 0, 0),
+              UNPACK_OK);
+    EXPECT_EQ(holders(), 0);
 }
 
 TEST_F(DriversTest, RunsTheInternalUnpackersCannotDoAreRefusedUntouched) {
