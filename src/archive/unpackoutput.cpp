@@ -1,6 +1,10 @@
 // The guard, the staged output and the progress reports of the unpackers.
 #include "archive/unpackoutput.h"
 
+#include "platform/core/fsposix.h"
+
+#include <sys/stat.h>
+
 namespace {
 
 bool gUnpackBusy = false;
@@ -56,21 +60,42 @@ UnpackResult UnpackOutput::Open(const std::string &destination, uint8_t attribut
         ForceCreateFile(name_, true);
         if (!DirExists(name_))
             return UNPACK_CANNOT_CREATE;
-        SetFileAttr(name_.substr(0, name_.size() - 1), attributes);
+        // A folder that is there keeps its permissions unless the entry
+        // protects it; a link to a folder is never changed through.
+        const std::string dir = name_.substr(0, name_.size() - 1);
+        if ((attributes & kProtectionBits) != 0 && (GetFileAttr(dir) & FA_REPARSE_POINT) == 0)
+            SetFileAttr(dir, attributes);
         return UNPACK_OK;
     }
-    const size_t slash = name_.rfind('\\');
-    if (slash != std::string::npos)
-        ForceCreateFile(name_.substr(0, slash + 1), true);
+    // The folders are made when the file cannot be made without them (an
+    // unpacking of many files into one folder asks once, not per file).
     file_ = StageNewFile(name_);
-    if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(name_) == 1)
+    const size_t slash = name_.rfind('\\');
+    if (file_ == INVALID_FILE_HANDLE && FsError != 80 && slash != std::string::npos) {
+        ForceCreateFile(name_.substr(0, slash + 1), true);
+        file_ = StageNewFile(name_);
+    }
+    if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(name_) == 1) {
+        // The old entry (a link as a link) is replaced only by the commit.
         file_ = ReplaceFileBegin(name_, false);
+        replacing_ = true;
+    }
     return file_ == INVALID_FILE_HANDLE ? UNPACK_CANNOT_CREATE : UNPACK_OK;
 }
 
 bool UnpackOutput::Write(const void *data, size_t n) {
     return file_ != INVALID_FILE_HANDLE &&
            WriteFileBlockLong(file_, data, int64_t(n)) == int64_t(n);
+}
+
+bool UnpackOutput::SkipTo(uint64_t offset) {
+    return file_ != INVALID_FILE_HANDLE && offset <= uint64_t(INT64_MAX) &&
+           SeekFile64(file_, int64_t(offset), 0) == int64_t(offset);
+}
+
+bool UnpackOutput::SetLength(uint64_t length) {
+    return file_ != INVALID_FILE_HANDLE && length <= uint64_t(INT64_MAX) &&
+           FsTruncateFd(file_, int64_t(length)) == 0;
 }
 
 UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
@@ -80,6 +105,19 @@ UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
         return UNPACK_CANNOT_CREATE;
     if (dosStamp != 0)
         SetFileDateTime(file_, dosStamp);
+    // The new file carries its protection before it gets its name: a
+    // replacement starts with the old file's mode, a new file with the mode
+    // new files get.
+    if (replacing_ || (attributes_ & FA_READONLY) != 0) {
+        FsStat st;
+        if (FsStatFd(file_, st) == 0) {
+            const mode_t mode = st.mode & 07777;
+            const mode_t want =
+                (attributes_ & FA_READONLY) != 0 ? mode & ~mode_t(0222) : mode | S_IWUSR;
+            if (want != mode)
+                FsSetFdMode(file_, want);
+        }
+    }
     const FileHandle f = file_;
     file_ = INVALID_FILE_HANDLE;
     int sysErr = 0;
@@ -87,7 +125,8 @@ UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
     CommitStagedFile(f, false, &sysErr);
     if (FsError != 0)
         return UNPACK_CANNOT_CREATE;
-    SetFileAttr(name_, attributes_);
+    if ((attributes_ & (FA_HIDDEN | FA_SYSTEM)) != 0)
+        SetFileAttr(name_, attributes_); // the name is our new regular file now
     return UNPACK_OK;
 }
 

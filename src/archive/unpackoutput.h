@@ -49,8 +49,10 @@ class UnpackProgress {
 // The output of one entry. Open prepares it: a destination ending in "\"
 // (or `attributes` with 0x10) is a folder, created with its parents, and
 // Open answers UNPACK_OK with IsFolder(); a file is created with its missing
-// folders as a staged file that has no name until Commit. Destroying the
-// object without a commit leaves nothing.
+// folders as a staged file that has no name until Commit. An existing file
+// (or a link, which is replaced as a link) is replaced only by the commit,
+// and the new file carries the entry's protection before it gets its name.
+// Destroying the object without a commit leaves nothing and changes nothing.
 class UnpackOutput {
   public:
     UnpackOutput() = default;
@@ -61,14 +63,20 @@ class UnpackOutput {
     UnpackResult Open(const std::string &destination, uint8_t attributes);
     bool IsFolder() const { return folder_; }
     bool Write(const void *data, size_t n);
+    // Moves the write position forward to `offset`, leaving a hole.
+    bool SkipTo(uint64_t offset);
+    // Gives the file its length (holes up to it).
+    bool SetLength(uint64_t length);
     // Gives the file its date (unless 0), its name and its attributes:
     // UNPACK_OK or UNPACK_CANNOT_CREATE.
     UnpackResult Commit(uint32_t dosStamp);
 
   private:
     std::string name_;
+    static constexpr uint8_t kProtectionBits = FA_READONLY | FA_HIDDEN | FA_SYSTEM;
     uint8_t attributes_ = 0;
     bool folder_ = false;
+    bool replacing_ = false;
     FileHandle file_ = INVALID_FILE_HANDLE;
 };
 

@@ -37,6 +37,8 @@ enum DetectionFlag : uint8_t {
 
 // ArchiveEntry::flags
 constexpr unsigned ARCF_ENCRYPTED = 1, ARCF_MULTIVOLUME = 2, ARCF_CONTINUED = 4, ARCF_RAR = 8;
+// A symbolic link, FIFO, socket or device of a Unix archive: not unpacked.
+constexpr unsigned ARCF_NOT_A_FILE = 16;
 
 struct ArchiveEntry {
     int type = PACKER_NONE; // PackerType of the archive
@@ -65,4 +67,5 @@ enum UnpackResult : int {
     UNPACK_ABORTED = 5,          // by the user; output deleted
     UNPACK_METHOD = 6,           // method (or archive type) not unpacked here; nothing created
     UNPACK_ENCRYPTED = 7,        // cannot be decrypted; nothing created
+    UNPACK_NOT_A_FILE = 8,       // a symbolic link or a FIFO: skipped, nothing created
 };

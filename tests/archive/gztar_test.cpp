@@ -171,6 +171,14 @@ TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
             EXPECT_EQ(e.method, 0);
             EXPECT_EQ(e.attributes, want.back() == '\\' ? 0x10 : 0x20);
             const std::string dest = ArchiveEntryTarget(Program(folder), e.name);
+            if (arrow != std::string::npos) {
+                // A symbolic link is skipped, never made a file of its own.
+                EXPECT_EQ(e.flags, ARCF_NOT_A_FILE);
+                EXPECT_EQ(ExtractTarMember(path, dest, e.attributes, e.headerOffset, 0, 0),
+                          UNPACK_NOT_A_FILE);
+                EXPECT_EQ(GetPathKind(dest), 0);
+                continue;
+            }
             ASSERT_EQ(ExtractTarMember(path, dest, e.attributes, e.headerOffset, 0, 0), UNPACK_OK);
             if (want.back() == '\\') {
                 EXPECT_TRUE(DirExists(dest));
@@ -180,9 +188,7 @@ TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
             ASSERT_TRUE(FsToLinux(dest, linux));
             const std::string data = qvtest::ReadFile(linux);
             EXPECT_EQ(data.size(), entries[i].size);
-            if (arrow == std::string::npos) {
-                EXPECT_EQ(Crc(data), entries[i].crc);
-            }
+            EXPECT_EQ(Crc(data), entries[i].crc);
         }
     }
 }
@@ -280,6 +286,75 @@ TEST_F(GzTarTest, GnuTarArchivesListAsTarTvfAndUnpackIdentically) {
         EXPECT_EQ(Sh("cmp " + mine + "/hard.txt src/text.txt && echo same"), "same");
         EXPECT_EQ(Sh("date -u -r " + mine + "/text.txt '+%F %T'"), "2031-07-04 12:00:00");
     }
+}
+
+// Sparse files in every form GNU tar writes them unpack whole, their holes
+// as holes; the root "./" of an archive is no entry; links and FIFOs are
+// skipped, never made small files.
+TEST_F(GzTarTest, SparseMembersRootEntriesLinksAndFifos) {
+    int status = 0;
+    // 5 MB with two stretches of data, the rest holes.
+    Sh("mkdir -p src/sub && truncate -s 5M src/sparse.img && "
+       "printf 'begin' | dd of=src/sparse.img conv=notrunc status=none && "
+       "head -c 100000 /dev/urandom | dd of=src/sparse.img bs=1 seek=3000000 conv=notrunc "
+       "status=none && seq 1 100 > src/sub/plain.txt && ln -s plain.txt src/sub/link && "
+       "mkfifo src/sub/fifo",
+       &status);
+    ASSERT_EQ(status, 0);
+    const std::string data = qvtest::ReadFile(Linux("src/sparse.img"));
+    struct Case {
+        const char *name;
+        const char *options;
+    };
+    const Case cases[] = {
+        {"old GNU", "--format=gnu --sparse"},
+        {"pax 0.0", "--format=posix --sparse --sparse-version=0.0"},
+        {"pax 0.1", "--format=posix --sparse --sparse-version=0.1"},
+        {"pax 1.0", "--format=posix --sparse --sparse-version=1.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tar = std::string("t") + std::to_string(&c - cases) + ".tar";
+        Sh("cd src && tar " + std::string(c.options) + " -cf ../" + tar + " .", &status);
+        ASSERT_EQ(status, 0);
+        std::vector<std::string> names;
+        for (const ArchiveEntry &e : List(Program(tar)))
+            names.push_back(e.name + (e.flags == ARCF_NOT_A_FILE ? " (skipped)" : "") + " " +
+                            std::to_string(e.size));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"sparse.img 5242880", "sub\\ 0",
+                                                   "sub\\fifo (skipped) 0", "sub\\link (skipped) 0",
+                                                   "sub\\plain.txt 292"}));
+        const std::string out = std::string("out") + std::to_string(&c - cases);
+        for (const auto &[name, r] : UnpackAll(Program(tar), out))
+            EXPECT_EQ(r, name.find("fifo") != std::string::npos ||
+                                 name.find("link") != std::string::npos
+                             ? UNPACK_NOT_A_FILE
+                             : UNPACK_OK)
+                << name;
+        EXPECT_EQ(qvtest::ReadFile(Linux(out + "/sparse.img")), data);
+        // The holes stay holes: far less is allocated than the file's size.
+        struct stat st {};
+        ASSERT_EQ(::stat(Linux(out + "/sparse.img").c_str(), &st), 0);
+        EXPECT_LT(st.st_blocks * 512, 1024 * 1024);
+        EXPECT_EQ(Sh("ls -A " + out + "/sub"), "plain.txt");
+    }
+    // A sparse map that claims more data than the member holds is damage.
+    std::string bytes = qvtest::ReadFile(Linux("t0.tar"));
+    const size_t header = bytes.find("./sparse.img");
+    ASSERT_NE(header, std::string::npos);
+    ASSERT_EQ(header % 512, 0u);
+    ASSERT_EQ(bytes[header + 156], 'S');
+    Octal(&bytes[header + 124], 12, 512); // the stored size
+    unsigned sum = 0;
+    std::memset(&bytes[header + 148], ' ', 8);
+    for (size_t i = 0; i < 512; ++i)
+        sum += uint8_t(bytes[header + i]);
+    Octal(&bytes[header + 148], 7, sum);
+    qvtest::WriteFile(Linux("bad.tar"), bytes);
+    ListingResult last;
+    List(Program("bad.tar"), &last);
+    EXPECT_EQ(last, LISTING_DAMAGED);
 }
 
 TEST_F(GzTarTest, GzipFilesListAsGzipListAndUnpackIdentically) {
@@ -666,7 +741,8 @@ TEST_F(GzTarTest, MutatedSamplesFailCleanly) {
                 const std::string folder = "m" + std::to_string(round++);
                 const std::string path = File(folder + ".arc", data);
                 for (const auto &[name, r] : UnpackAll(path, folder))
-                    EXPECT_TRUE(r == kNoUnpacker || (r >= UNPACK_OK && r <= UNPACK_METHOD))
+                    EXPECT_TRUE(r == kNoUnpacker || (r >= UNPACK_OK && r <= UNPACK_METHOD) ||
+                                r == UNPACK_NOT_A_FILE)
                         << archive << " " << r;
                 std::error_code ec;
                 std::filesystem::remove_all(root_ + "/" + folder, ec);

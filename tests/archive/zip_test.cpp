@@ -322,24 +322,47 @@ TEST_F(MadeZipTest, StoredDeflatedEncryptedAndSplit) {
 }
 
 TEST_F(MadeZipTest, AWrongPasswordIsACrcErrorAndLeavesNothing) {
-    // Stored data decrypts to garbage whose CRC differs; deflated garbage
-    // usually breaks the stream first.
-    Zip("-0 -P right", "enc0.zip");
-    Zip("-9 -P right", "enc9.zip");
+    // The check byte of the encryption header finds a wrong password before
+    // any data is decoded; one that passes it by chance breaks the data,
+    // which is the same CRC error. Several archives, for fresh headers.
     const std::string wrong = "wrong";
     SetZipPassword(&wrong);
-    for (const char *archive : {"enc0.zip", "enc9.zip"}) {
-        for (const auto &[name, result] : UnpackAll(Program(archive), "out")) {
-            if (name.back() == '\\' || name == "empty")
-                continue;
-            if (std::string(archive) == "enc0.zip")
-                EXPECT_EQ(result, UNPACK_CRC_ERROR) << name;
-            else
-                EXPECT_TRUE(result == UNPACK_CRC_ERROR || result == UNPACK_BAD_HEADER) << name;
+    for (int i = 0; i < 8; ++i) {
+        for (const char *method : {"-0", "-9"}) {
+            const std::string archive = "enc" + std::string(method) + std::to_string(i) + ".zip";
+            Zip(std::string(method) + " -P right", archive);
+            for (const auto &[name, result] : UnpackAll(Program(archive), "out")) {
+                if (name.back() == '\\')
+                    continue;
+                EXPECT_EQ(result, UNPACK_CRC_ERROR) << archive << " " << name;
+            }
         }
     }
     EXPECT_NE(access((root_ + "/out/text.txt").c_str(), F_OK), 0);
     EXPECT_NE(access((root_ + "/out/sub/noise.bin").c_str(), F_OK), 0);
+}
+
+// A symbolic link stored by zip -y is skipped: never a small file holding
+// the link's text. Testing still checks its data.
+TEST_F(MadeZipTest, SymbolicLinksAreSkipped) {
+    qvtest::Shell("ln -s text.txt '" + root_ + "/src/link'");
+    int status = 0;
+    qvtest::Shell("cd '" + root_ + "/src' && zip -q -y ../links.zip text.txt link", &status);
+    ASSERT_EQ(status, 0);
+    const auto entries = List(Program("links.zip"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].flags, 0u);
+    EXPECT_EQ(entries[1].name, "link");
+    EXPECT_EQ(entries[1].flags, ARCF_NOT_A_FILE);
+    const auto results = UnpackAll(Program("links.zip"), "out");
+    EXPECT_EQ(results.at("text.txt"), UNPACK_OK);
+    EXPECT_EQ(results.at("link"), UNPACK_NOT_A_FILE);
+    EXPECT_EQ(qvtest::FilesBelow(root_ + "/out").size(), 1u);
+    struct stat st {};
+    EXPECT_NE(::lstat((root_ + "/out/link").c_str(), &st), 0);
+    uint32_t crc = 0;
+    EXPECT_EQ(TestZipFile(Program("links.zip"), entries[1].headerOffset, 0, 0, crc), UNPACK_OK);
+    EXPECT_EQ(crc, Crc("text.txt"));
 }
 
 TEST_F(MadeZipTest, ACorruptedByteGivesACrcErrorAndNoFile) {
@@ -450,6 +473,77 @@ TEST_F(MadeZipTest, LyingSizesFailWithBoundedOutput) {
 
 // The old methods' decoders give the same bytes whatever the pieces their
 // input and output come in.
+// Entries whose data shares bytes with another entry's are refused, as
+// Info-ZIP's unzip refuses them: many central records naming one local
+// entry, and local headers hidden inside another entry's stored data. An
+// entry of its own in the same archive still unpacks.
+TEST_F(ZipTest, EntriesThatShareDataAreRefused) {
+    const std::string py = R"(
+import struct, sys, zlib
+def local(name, data, method, crc, size):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x21, crc, len(data),
+                       size, len(name), 0) + name + data
+def central(name, method, crc, packed, size, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0x21, crc,
+                       packed, size, len(name), 0, 0, 0, 0, 0x20, offset) + name
+def finish(body, records):
+    cd = b''.join(records)
+    return body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(records), len(records),
+                                   len(cd), len(body), 0)
+plain = b'own data\n'
+zeros = bytes(1000000)
+packed = zlib.compress(zeros, 9)[2:-4]
+crc = zlib.crc32(zeros)
+# One deflated local entry named by 50 central records, and an entry of its own.
+body = local(b'bomb', packed, 8, crc, len(zeros))
+own_at = len(body)
+body += local(b'own', plain, 0, zlib.crc32(plain), len(plain))
+records = [central(b'bomb%d' % i, 8, crc, len(packed), len(zeros), 0) for i in range(50)]
+records.append(central(b'own', 0, zlib.crc32(plain), len(plain), len(plain), own_at))
+open(sys.argv[1] + '/same.zip', 'wb').write(finish(body, records))
+# Stored entries whose data holds the next entry's local header, nested.
+inner = b'inner data\n'
+c = local(b'c', inner, 0, zlib.crc32(inner), len(inner))
+b = local(b'b', c, 0, zlib.crc32(c), len(c))
+a = local(b'a', b, 0, zlib.crc32(b), len(b))
+own_at = len(a)
+body = a + local(b'own', plain, 0, zlib.crc32(plain), len(plain))
+hb = 30 + 1
+hc = hb + 30 + 1
+records = [central(b'a', 0, zlib.crc32(b), len(b), len(b), 0),
+           central(b'b', 0, zlib.crc32(c), len(c), len(c), hb),
+           central(b'c', 0, zlib.crc32(inner), len(inner), len(inner), hc),
+           central(b'own', 0, zlib.crc32(plain), len(plain), len(plain), own_at)]
+open(sys.argv[1] + '/nested.zip', 'wb').write(finish(body, records))
+)";
+    qvtest::WriteFile(root_ + "/mk.py", py);
+    int status = 0;
+    qvtest::Shell("python3 '" + root_ + "/mk.py' '" + root_ + "'", &status);
+    ASSERT_EQ(status, 0);
+    for (const char *archive : {"same.zip", "nested.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::string folder = std::string("out-") + archive;
+        const auto results = UnpackAll(Program(archive), folder);
+        EXPECT_GE(results.size(), 4u);
+        for (const auto &[name, result] : results)
+            EXPECT_EQ(result, name == "own" ? UNPACK_OK : UNPACK_BAD_HEADER) << name;
+        const auto files = qvtest::FilesBelow(root_ + "/" + folder);
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"own", "own data\n"}}));
+        // Testing refuses them alike.
+        for (const ArchiveEntry &e : List(Program(archive))) {
+            uint32_t crc = 0;
+            EXPECT_EQ(TestZipFile(Program(archive), e.headerOffset, 0, 0, crc),
+                      e.name == "own" ? UNPACK_OK : UNPACK_BAD_HEADER)
+                << e.name;
+        }
+        // So does Info-ZIP's unzip.
+        const std::string said =
+            qvtest::Shell("unzip -t '" + root_ + "/" + archive + "' 2>&1", &status);
+        EXPECT_NE(status, 0) << said;
+        EXPECT_NE(said.find("overlapped components"), std::string::npos) << said;
+    }
+}
+
 TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
     const struct {
     QV_NEEDS_SAMPLE_ARCHIVES();
@@ -573,7 +667,8 @@ TEST_F(ZipTest, MutatedSamplesFailCleanly) {
                 const std::string dest = ArchiveEntryTarget(Program(folder), e.name);
                 if (!dest.empty()) {
                     const int u = UnzipFile(path, dest, e.attributes, e.headerOffset, 0, 0);
-                    EXPECT_TRUE(u >= UNPACK_OK && u <= UNPACK_METHOD) << archive << " " << u;
+                    EXPECT_TRUE((u >= UNPACK_OK && u <= UNPACK_METHOD) || u == UNPACK_NOT_A_FILE)
+                        << archive << " " << u;
                 }
                 r = NextArchiveEntry(listing, e);
             }
@@ -601,8 +696,10 @@ class ZipNamesTest : public qvtest::SettingsFilesTest {
     }
 };
 
-// A one-entry archive of stored data, by hand: name bytes and flags as given.
-std::string StoredZip(const std::string &name, const std::string &data, unsigned flags) {
+// A one-entry archive of stored data, by hand: name bytes, flags and the
+// host of "version made by" as given.
+std::string StoredZip(const std::string &name, const std::string &data, unsigned flags,
+                      unsigned host = 0) {
     std::string out;
     auto put16 = [&](unsigned v) {
         out += char(v & 0xFF);
@@ -620,7 +717,7 @@ std::string StoredZip(const std::string &name, const std::string &data, unsigned
     out += name + data;
     const size_t central = out.size();
     out += std::string("PK\x01\x02", 4);
-    put16(10), put16(10), put16(flags), put16(0), put16(0), put16(0x21);
+    put16(host << 8 | 10), put16(10), put16(flags), put16(0), put16(0), put16(0x21);
     put32(crc), put32(uint32_t(data.size())), put32(uint32_t(data.size()));
     put16(unsigned(name.size())), put16(0), put16(0), put16(0), put16(0), put32(0x20), put32(0);
     out += name;
@@ -656,6 +753,59 @@ TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
               "ΓÑßΓ.txt");
     EXPECT_EQ(ZipEntryName("a/b?.txt", 0, {}), "a\\b_.txt");
     EXPECT_EQ(ZipEntryName("x*", 0x800, {}), "x_");
+}
+
+// Packers on Unix-like systems store UTF-8 names as they are, mostly
+// without flag bit 11: only archives of DOS, OS/2 and Windows hold names in
+// a code page.
+TEST_F(ZipNamesTest, NamesFromUnixHostsAreTakenAsTheyAreWhenTheyAreUtf8) {
+    struct Case {
+        const char *what;
+        std::string raw;
+        unsigned flags, host;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 from Unix", "Grüße.txt", 0, 3, "Grüße.txt"},
+        {"UTF-8 from macOS", "Grüße.txt", 0, 19, "Grüße.txt"},
+        {"UTF-8 with the flag from DOS", "Grüße.txt", 0x800, 0, "Grüße.txt"},
+        {"the same bytes from DOS", "Grüße.txt", 0, 0, "Gr├╝├ƒe.txt"},
+        {"from OS/2", "Grüße.txt", 0, 6, "Gr├╝├ƒe.txt"},
+        {"from NTFS", "Grüße.txt", 0, 10, "Gr├╝├ƒe.txt"},
+        {"from NTFS, Info-ZIP's number", "Grüße.txt", 0, 11, "Gr├╝├ƒe.txt"},
+        {"from VFAT", "Grüße.txt", 0, 14, "Gr├╝├ƒe.txt"},
+        {"code page bytes from Unix",
+         "Gr\x81\xe1"
+         "e.txt",
+         0, 3, "Grüße.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZipEntryName(c.raw, c.flags, {}, c.host), c.shown);
+        qvtest::WriteFile(root + "/h.zip", StoredZip(c.raw, "data", c.flags, c.host));
+        const auto entries = List(LinuxToProgram(root + "/h.zip"));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, c.shown);
+    }
+    // An archive made by Info-ZIP's zip here lists and unpacks under the
+    // names it was given.
+    if (access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "zip is not installed";
+    qvtest::Shell("mkdir -p '" + root + "/src/Straße' && echo grüße > '" + root +
+                  "/src/Straße/Grüße.txt'");
+    int status = 0;
+    qvtest::Shell("cd '" + root + "/src' && zip -q -r ../made.zip Straße", &status);
+    ASSERT_EQ(status, 0);
+    const std::string made = LinuxToProgram(root + "/made.zip");
+    std::vector<std::string> names;
+    for (const ArchiveEntry &e : List(made))
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Straße\\", "Straße\\Grüße.txt"}));
+    const ArchiveEntry file = List(made).at(1);
+    EXPECT_EQ(UnzipFile(made, ArchiveEntryTarget(LinuxToProgram(root + "/out"), file.name), 0x20,
+                        file.headerOffset, 0, 0),
+              UNPACK_OK);
+    EXPECT_EQ(qvtest::ReadFile(root + "/out/Straße/Grüße.txt"), "grüße\n");
 }
 
 } // namespace

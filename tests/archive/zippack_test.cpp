@@ -101,8 +101,8 @@ class ZipPackTest : public ::testing::Test {
 };
 
 // Checks an archive with every peer; `password` empty for none.
-void ExpectPeersAgree(const std::string &zip, const std::string &password,
-                      const std::string &tree) {
+void ExpectPeersAgree(const std::string &zip, const std::string &password, const std::string &tree,
+                      int level) {
     int status = 0;
     const std::string pw = password.empty() ? "" : " -P '" + password + "'";
     std::string out = qvtest::Shell("unzip -t" + pw + " '" + zip + "' 2>&1", &status);
@@ -111,6 +111,17 @@ void ExpectPeersAgree(const std::string &zip, const std::string &password,
     out = qvtest::Shell("7z t -p'" + password + "' '" + zip + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << out;
+    // unzip and 7z unpack every file under the name it has in the tree.
+    const std::string peers = zip + ".peers";
+    out = qvtest::Shell("mkdir -p '" + peers + "' && LC_ALL=C.UTF-8 unzip -q" + pw + " -d '" +
+                            peers + "/unzip' '" + zip + "' 2>&1 && LC_ALL=C.UTF-8 7z x -p'" +
+                            password + "' -o'" + peers + "/7z' '" + zip +
+                            "' >/dev/null 2>&1 && for p in unzip 7z; do diff -r '" + tree + "' '" +
+                            peers + "'/$p || echo differs $p; done",
+                        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "");
+    qvtest::Shell("rm -rf '" + peers + "'");
     // Python reads every entry back to the bytes of the tree; bit 11 marks
     // exactly the names that are not ASCII.
     const std::string py =
@@ -121,13 +132,18 @@ void ExpectPeersAgree(const std::string &zip, const std::string &password,
         "  ascii=all(ord(c)<128 for c in i.filename)\n"
         "  assert bool(i.flag_bits&0x800)==(not ascii),i.filename\n"
         "  assert bool(i.flag_bits&1)==(pw is not None and not i.is_dir()),i.filename\n"
+        "  assert i.create_system==3,i.filename\n"
+        "  mode=i.external_attr>>16\n"
+        "  assert mode==(0o40755 if i.is_dir() else 0o100644),(i.filename,oct(mode))\n"
+        "  opt={0:0,1:6,2:4,8:2,9:2}.get(int(sys.argv[4]),0) if i.compress_type==8 else 0\n"
+        "  assert i.flag_bits&6==opt,(i.filename,i.flag_bits)\n"
         "  if i.is_dir(): continue\n"
         "  d=z.read(i,pwd=pw)\n"
         "  assert d==open(os.path.join(sys.argv[2],i.filename),'rb').read(),i.filename\n"
         "print('ok',len(z.infolist()))\n";
     qvtest::WriteFile(zip + ".py", py);
     out = qvtest::Shell("LC_ALL=C.UTF-8 python3 '" + zip + ".py' '" + zip + "' '" + tree + "' '" +
-                            password + "' 2>&1",
+                            password + "' " + std::to_string(level) + " 2>&1",
                         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.rfind("ok ", 0), 0u) << out;
@@ -146,7 +162,7 @@ TEST_F(ZipPackTest, ArchivesAtEveryLevelAndWithAPasswordAreReadByEveryPeer) {
         const std::string pw = c.password;
         SetPackPassword(&pw);
         ASSERT_EQ(Pack("tree", zip, c.level), ZW_OK);
-        ExpectPeersAgree(Linux(zip), pw, Linux("tree"));
+        ExpectPeersAgree(Linux(zip), pw, Linux("tree"), c.level);
         // Our reader lists it with the names, sizes and the folders.
         SetZipPassword(pw.empty() ? nullptr : &pw);
         ListingResult last;
@@ -164,7 +180,10 @@ TEST_F(ZipPackTest, ArchivesAtEveryLevelAndWithAPasswordAreReadByEveryPeer) {
         int status = 0;
         const std::string info = qvtest::Shell("zipinfo -v '" + Linux(zip) + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << info;
-        EXPECT_NE(info.find("MS-DOS"), std::string::npos);
+        EXPECT_NE(info.find("file system or operating system of origin:      Unix"),
+                  std::string::npos);
+        EXPECT_EQ(info.find("file system or operating system of origin:      MS-DOS"),
+                  std::string::npos);
         EXPECT_NE(info.find(c.level == 0
                                 ? "compression method:                             none (stored)"
                                 : "compression method:                             deflated"),
@@ -322,6 +341,48 @@ TEST_F(ZipPackTest, ListEditsRenameDeleteAndReplace) {
     EXPECT_EQ(ZipWriterMessage(ZW_FILE_TOO_LARGE, ""), TextById(1354));
     FreeZipEntryList(list);
     EXPECT_TRUE(list.items.empty());
+}
+
+// Entries of an archive that Info-ZIP's zip made here hold UTF-8 names
+// without flag bit 11: they keep their names when the archive is written
+// again, also when renamed, as unzip, 7z and Python read them.
+TEST_F(ZipPackTest, UtfNamesOfArchivesMadeOnLinuxSurviveRewritingAndRenaming) {
+    Write("tree/Straße/Grüße.txt", "grüße\n");
+    Write("tree/Straße/plain.txt", "plain\n");
+    int status = 0;
+    qvtest::Shell("cd '" + Linux("tree") + "' && zip -q -r ../made.zip Straße", &status);
+    ASSERT_EQ(status, 0);
+    Write("more/Weiß.txt", "weiß\n");
+    ZipEntryList list;
+    ASSERT_EQ(OpenZipForUpdate(0, Program("made.zip"), list, true, true), ZW_OK);
+    int64_t total = 0;
+    ASSERT_EQ(AddDirectoryTree(list, Program("more"), "", kStamp, 0x10, true, true, -1, total),
+              ZW_OK);
+    // A file that is there is found under its real name: replaced, not added.
+    QueueDialogAnswer(101);
+    Write("again/Straße/Grüße.txt", "grüße\n");
+    ASSERT_EQ(AddDirectoryTree(list, Program("again"), "", kStamp, 0x10, true, true, -1, total),
+              ZW_OK);
+    ASSERT_EQ(RenameZipEntries(list, "Straße\\plain.txt", "Straße\\Bär.txt"), ZW_OK);
+    ASSERT_EQ(WriteZipArchive(0, list, Program("made.zip"), Program("new.zip"), 6, total), ZW_OK);
+    FreeZipEntryList(list);
+    std::vector<std::string> names;
+    for (const auto &e : List(Program("new.zip")))
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Straße\\", "Straße\\Bär.txt", "Straße\\Grüße.txt",
+                                               "Weiß.txt"}));
+    const std::string seen = qvtest::Shell(
+        "cd '" + Linux("") +
+            "' && mkdir u s && LC_ALL=C.UTF-8 unzip -q -d u new.zip && "
+            "LC_ALL=C.UTF-8 7z x -os new.zip >/dev/null && cd u && find . -type f | sort && "
+            "cd ../s && find . -type f | sort && cd .. && LC_ALL=C.UTF-8 python3 -c \"import "
+            "zipfile;print(sorted(zipfile.ZipFile('new.zip').namelist()))\"",
+        &status);
+    EXPECT_EQ(status, 0) << seen;
+    const std::string files = "./Straße/Bär.txt\n./Straße/Grüße.txt\n./Weiß.txt\n";
+    EXPECT_EQ(seen,
+              files + files + "['Straße/', 'Straße/Bär.txt', 'Straße/Grüße.txt', 'Weiß.txt']");
 }
 
 TEST_F(ZipPackTest, OldArchivesThatCannotBeChanged) {
@@ -597,7 +658,7 @@ TEST_F(ZipPackTest, ASpannedArchiveFillsEveryDiskOfARemovableDrive) {
             "' && zip -q -s 0 set.zip --out ../joined.zip 2>&1 && unzip -tq ../joined.zip 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
-    ExpectPeersAgree(Linux("joined.zip"), "", Linux("tree"));
+    ExpectPeersAgree(Linux("joined.zip"), "", Linux("tree"), 6);
     ListingResult last;
     EXPECT_EQ(List(Program("disks/set.zip"), &last).size(), 9u);
     EXPECT_EQ(last, LISTING_END);

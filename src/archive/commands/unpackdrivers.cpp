@@ -18,8 +18,10 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,11 @@ constexpr int kTextCrcArchiveCorrupted = 622;
 constexpr int kTextVerifyAction = 1139;
 constexpr int kTextDiskReadError = 30001;
 constexpr int kTextLibraryMissing = 9800;
+constexpr int kTextCrcErrorKept = 9810;
+constexpr int kTextWrongPasswordNothing = 9811;
+constexpr int kTextWrongPasswordKept = 9812;
+constexpr int kTextWrongPasswordTest = 9813;
+constexpr int kTextNotAFileSkipped = 9814;
 
 constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
 constexpr unsigned kEscapeKey = 27;
@@ -163,22 +170,41 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         }
     }
     SetFileDateTime(out, DosStamp(entry));
+    FsStat st;
+    if (FsStatFd(out, st) == 0) {
+        const mode_t mode = st.mode & 07777;
+        FsSetFdMode(out, (attributes & FA_READONLY) != 0 ? mode & ~mode_t(0222) : mode | S_IWUSR);
+    }
     CommitStagedFile(out, true);
     if (FsError != 0)
         return UNPACK_CANNOT_CREATE;
-    SetFileAttr(target, attributes);
+    if ((attributes & (FA_HIDDEN | FA_SYSTEM)) != 0)
+        SetFileAttr(target, attributes);
     return UNPACK_OK;
 }
 
 // The box for a failed entry: 0 go on, 2 stop, -1 stop after a busy call.
 int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntry &entry,
-                       const std::string &target, bool testing, HWND owner) {
+                       const std::string &target, bool testing, bool existed, HWND owner) {
     const std::string entryName = testing ? std::string("CRC") : ShortenPath(entry.name);
+    const bool encrypted = (entry.flags & ARCF_ENCRYPTED) != 0;
     std::string text;
     switch (result) {
     case UNPACK_CRC_ERROR:
-        text = testing ? TextById(kTextCrcArchiveCorrupted)
-                       : FormatTextArgs(TextById(kTextCrcErrorDeleted), ShortenPath(target));
+        // A wrong password shows as a CRC error: an encrypted entry names
+        // it. Nothing of a failed entry is kept, and a file it was to
+        // replace stays as it was.
+        if (testing)
+            text = encrypted
+                       ? FormatTextArgs(TextById(kTextWrongPasswordTest), ShortenPath(entry.name))
+                       : TextById(kTextCrcArchiveCorrupted);
+        else if (encrypted)
+            text = FormatTextArgs(
+                TextById(existed ? kTextWrongPasswordKept : kTextWrongPasswordNothing),
+                ShortenPath(target));
+        else
+            text = FormatTextArgs(TextById(existed ? kTextCrcErrorKept : kTextCrcErrorDeleted),
+                                  ShortenPath(target));
         break;
     case UNPACK_CANNOT_CREATE:
         text = FormatTextArgs(TextById(kTextWriteError), ShortenPath(target));
@@ -199,6 +225,9 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
     case UNPACK_ENCRYPTED:
         text = FormatTextArgs(TextById(kTextEncryptedSkipped), entryName);
         break;
+    case UNPACK_NOT_A_FILE:
+        text = FormatTextArgs(TextById(kTextNotAFileSkipped), ShortenPath(entry.name));
+        break;
     case UNPACK_BUSY:
         text = TextById(kTextLibraryBusy);
         break;
@@ -209,7 +238,7 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
         text = FormatTextArgs(TextById(kTextMethodNotSupported), entryName);
         break;
     }
-    if (result != UNPACK_ENCRYPTED)
+    if (result != UNPACK_ENCRYPTED && result != UNPACK_NOT_A_FILE)
         OpBeep(MB_ICONEXCLAMATION);
     if (result == UNPACK_ABORTED) {
         MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
@@ -248,12 +277,19 @@ std::string NextArjVolumeName(const std::string &volume) {
 }
 
 int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &target,
-                         uint32_t &flags, bool renameAllowed) {
+                         uint32_t &flags, bool renameAllowed, bool *existed) {
+    if (existed != nullptr)
+        *existed = false;
     if (IsDirectoryEntry(entry)) {
         if (target.empty() || target.back() != '\\')
             target += '\\';
         return ET_WRITE;
     }
+    // Most targets of a run are not there: one look at the name tells.
+    std::string linux;
+    struct stat ls;
+    if (FsToLinux(target, linux) && ::lstat(linux.c_str(), &ls) != 0 && errno == ENOENT)
+        return ET_WRITE;
     const uint16_t attr = GetFileAttr(target);
     if (FsError != 0)
         return ET_WRITE; // not there
@@ -286,7 +322,9 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
         if (answer == 102)
             flags |= hidSys ? CF_HIDSYS_RUN : CF_READONLY_RUN;
     }
-    SetFileAttr(target, 0x20);
+    // The old entry stays as it is until its replacement is complete.
+    if (existed != nullptr)
+        *existed = true;
     return ET_WRITE;
 }
 
@@ -298,6 +336,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
     const HWND dialog = progress;
     const unsigned controlId = progress != 0 ? kUnpackPercentCommand : kEscapeKey;
     std::string target;
+    bool existed = false;
     int result = UNPACK_OK;
     if (!testing) {
         if (isDir && !keepPaths)
@@ -309,8 +348,8 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
         if (target.empty())
             return 0;
         int answer;
-        while ((answer = ConfirmExtractTarget(owner, entry, target, flags, renameAllowed)) ==
-               ET_RENAMED) {
+        while ((answer = ConfirmExtractTarget(owner, entry, target, flags, renameAllowed,
+                                              &existed)) == ET_RENAMED) {
         }
         if (answer == ET_CANCEL)
             return 2;
@@ -334,7 +373,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
         return 0;
     if (result != UNPACK_ABORTED && AskProgressCancelled(progress))
         result = UNPACK_ABORTED;
-    return ReportEntryFailure(result, archive, entry, target, testing, owner);
+    return ReportEntryFailure(result, archive, entry, target, testing, existed, owner);
 }
 
 bool AskZipPassword(HWND owner) {
@@ -377,6 +416,7 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
     OperationWindow = progress;
     int result = 0;
     int64_t done = 0;
+    KeepZipArchivesOpen(true);
     for (const ArchiveEntry &e : entries) {
         const int64_t size = IsDirectoryEntry(e) ? 0 : int64_t(e.size);
         SetProgressBytes(progress, done, size);
@@ -386,6 +426,7 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
         if (result != 0)
             break;
     }
+    KeepZipArchivesOpen(false);
     EndOperationRun(owner, progress);
     return result;
 }

@@ -25,10 +25,12 @@ enum ExtractTargetAnswer : int {
 // May `entry` be written to `target`? A directory entry gets a trailing "\"
 // and is written. An existing file is asked about (unless the run's flags
 // say overwrite all): the overwrite question, then for a read-only, hidden
-// or system target the protected-target question; the target then loses
-// its protection bits. `flags` are the run's ConfirmFlags.
+// or system target the protected-target question. Nothing is changed here:
+// the old entry stays as it is until the unpacker's complete replacement
+// takes its name. `flags` are the run's ConfirmFlags; `existed` (may be
+// null) tells whether the answer is about an existing target.
 int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &target,
-                         uint32_t &flags, bool renameAllowed);
+                         uint32_t &flags, bool renameAllowed, bool *existed = nullptr);
 
 // One entry of a run. `targetDir` empty tests the entry instead. With
 // `keepPaths` the entry's path from `prefixLength` on is kept below

@@ -28,9 +28,79 @@ uint64_t RoundUp(uint64_t n) {
     return (n + kBlock - 1) / kBlock * kBlock;
 }
 
-// "len key=value\n" records; path, linkpath, size and mtime are used.
+// A decimal number of pax text, at most 2^58.
+bool DecimalValue(std::string_view value, uint64_t &v) {
+    v = 0;
+    if (value.empty())
+        return false;
+    for (const char c : value) {
+        if (c < '0' || c > '9' || v > (uint64_t(1) << 58))
+            return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    return true;
+}
+
+// What GNU's sparse records say, in pax headers.
+struct PaxSparse {
+    bool any = false, damaged = false;
+    int major = -1;
+    std::string name;
+    bool hasSize = false;
+    uint64_t realSize = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> map;
+    bool pendingOffset = false; // format 0.0: an offset waits for its length
+};
+
+void ApplySparseRecord(std::string_view key, std::string_view value, PaxSparse &sp) {
+    uint64_t v = 0;
+    sp.any = true;
+    if (key == "GNU.sparse.name") {
+        sp.name.assign(value);
+    } else if (key == "GNU.sparse.major") {
+        sp.major = DecimalValue(value, v) ? int(std::min<uint64_t>(v, 100)) : 100;
+    } else if (key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
+        sp.hasSize = DecimalValue(value, sp.realSize);
+        sp.damaged = sp.damaged || !sp.hasSize;
+    } else if (key == "GNU.sparse.offset") {
+        if (sp.pendingOffset || !DecimalValue(value, v) || sp.map.size() >= kTarSparseMax)
+            sp.damaged = true;
+        else
+            sp.map.emplace_back(v, 0);
+        sp.pendingOffset = true;
+    } else if (key == "GNU.sparse.numbytes") {
+        if (!sp.pendingOffset || !DecimalValue(value, v))
+            sp.damaged = true;
+        else
+            sp.map.back().second = v;
+        sp.pendingOffset = false;
+    } else if (key == "GNU.sparse.map") {
+        sp.map.clear();
+        size_t at = 0;
+        std::vector<uint64_t> numbers;
+        while (at <= value.size() && !value.empty()) {
+            size_t comma = value.find(',', at);
+            if (comma == std::string_view::npos)
+                comma = value.size();
+            if (!DecimalValue(value.substr(at, comma - at), v) ||
+                numbers.size() >= 2 * kTarSparseMax) {
+                sp.damaged = true;
+                return;
+            }
+            numbers.push_back(v);
+            at = comma + 1;
+        }
+        if (numbers.size() % 2 != 0)
+            sp.damaged = true;
+        for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+            sp.map.emplace_back(numbers[i], numbers[i + 1]);
+    }
+}
+
+// "len key=value\n" records; path, linkpath, size, mtime and GNU's sparse
+// records are used.
 void ApplyPax(std::string_view records, std::string &path, std::string &link, bool &hasSize,
-              uint64_t &size, bool &hasTime, int64_t &mtime) {
+              uint64_t &size, bool &hasTime, int64_t &mtime, PaxSparse &sparse) {
     size_t at = 0;
     while (at < records.size()) {
         size_t sp = at, len = 0;
@@ -47,7 +117,9 @@ void ApplyPax(std::string_view records, std::string &path, std::string &link, bo
         if (eq == std::string_view::npos)
             continue;
         const std::string_view key = rec.substr(0, eq), value = rec.substr(eq + 1);
-        if (key == "path") {
+        if (key.substr(0, 11) == "GNU.sparse.") {
+            ApplySparseRecord(key, value, sparse);
+        } else if (key == "path") {
             path.assign(value);
         } else if (key == "linkpath") {
             link.assign(value);
@@ -86,6 +158,38 @@ bool ReadExtended(FileHandle h, int64_t at, uint64_t size, std::string &out) {
     return out.empty() || ReadFileAt(h, at, out.data(), out.size());
 }
 
+// The map of an old GNU sparse header ("S"): entries of offset and length
+// (12 bytes each) from `at`, `count` of them, an empty one ending the map.
+bool ReadGnuSparseEntries(const char *b, size_t at, int count, TarSparse &sparse, bool &ended) {
+    for (int i = 0; i < count && !ended; ++i, at += 24) {
+        if (b[at] == '\0') {
+            ended = true;
+            break;
+        }
+        uint64_t offset = 0, length = 0;
+        if (!ParseTarNumber(b + at, 12, offset) || !ParseTarNumber(b + at + 12, 12, length) ||
+            sparse.map.size() >= kTarSparseMax)
+            return false;
+        sparse.map.emplace_back(offset, length);
+    }
+    return true;
+}
+
+// A map must lie in the real file, in order, and need no more data than
+// the member holds.
+bool SparseMapFits(const TarSparse &sparse, uint64_t stored) {
+    uint64_t end = 0, need = 0;
+    for (const auto &[offset, length] : sparse.map) {
+        if (offset < end || length > sparse.realSize || offset > sparse.realSize - length)
+            return false;
+        end = offset + length;
+        need += length;
+        if (need > stored)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseTarNumber(const char *field, size_t width, uint64_t &value) {
@@ -113,6 +217,7 @@ TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m) {
     bool paxSize = false, paxTime = false;
     uint64_t paxSizeValue = 0;
     int64_t paxMtime = 0;
+    PaxSparse paxSparse;
     char b[kBlock];
     for (int chain = 0;; ++chain) {
         if (at < 0 || at > length - int64_t(kBlock) || !ReadFileAt(h, at, b, kBlock) ||
@@ -137,7 +242,8 @@ TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m) {
                 if (!ReadExtended(h, data, size, ext))
                     return TarRead::Damaged;
                 if (type == 'x') {
-                    ApplyPax(ext, paxPath, paxLink, paxSize, paxSizeValue, paxTime, paxMtime);
+                    ApplyPax(ext, paxPath, paxLink, paxSize, paxSizeValue, paxTime, paxMtime,
+                             paxSparse);
                 } else {
                     ext.resize(strnlen(ext.data(), ext.size()));
                     (type == 'L' ? longName : longLink) = ext;
@@ -175,10 +281,47 @@ TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m) {
         const bool hasData = !(type >= '1' && type <= '6');
         if (!hasData)
             m.size = 0;
-        if (m.size > uint64_t(length))
-            return TarRead::Damaged;
         m.data = data;
-        m.next = data + int64_t(RoundUp(hasData ? (paxSize ? paxSizeValue : size) : 0));
+        if (type == 'S') {
+            // Old GNU sparse: the map in the header and in extension blocks
+            // behind it, the real size at 483.
+            m.sparse.present = true;
+            if (!ParseTarNumber(b + 483, 12, m.sparse.realSize))
+                return TarRead::Damaged;
+            bool ended = false;
+            if (!ReadGnuSparseEntries(b, 386, 4, m.sparse, ended))
+                return TarRead::Damaged;
+            for (bool more = b[482] != '\0'; more;) {
+                char x[kBlock];
+                if (m.data > length - int64_t(kBlock) || !ReadFileAt(h, m.data, x, kBlock))
+                    return TarRead::Damaged;
+                m.data += int64_t(kBlock);
+                if (!ReadGnuSparseEntries(x, 0, 21, m.sparse, ended))
+                    return TarRead::Damaged;
+                more = x[504] != '\0';
+            }
+        } else if (paxSparse.any && type == '0') {
+            if (paxSparse.damaged || !paxSparse.hasSize || paxSparse.major > 1 ||
+                paxSparse.pendingOffset)
+                return TarRead::Damaged;
+            m.sparse.present = true;
+            m.sparse.realSize = paxSparse.realSize;
+            m.sparse.map = std::move(paxSparse.map);
+            m.sparse.mapInData = paxSparse.major == 1;
+            if (!paxSparse.name.empty())
+                m.name = paxSparse.name;
+        }
+        m.stored = hasData ? (paxSize ? paxSizeValue : size) : 0;
+        if (m.stored > uint64_t(length))
+            return TarRead::Damaged;
+        if (m.sparse.present) {
+            m.size = m.sparse.realSize;
+            if (!m.sparse.mapInData && !SparseMapFits(m.sparse, m.stored))
+                return TarRead::Damaged;
+        } else if (m.size > uint64_t(length)) {
+            return TarRead::Damaged;
+        }
+        m.next = m.data + int64_t(RoundUp(m.stored));
         if (m.next > length)
             return TarRead::Damaged;
         switch (type) {
@@ -188,6 +331,7 @@ TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m) {
         case '5':
         case '6':
         case '7':
+        case 'S':
             return TarRead::Member;
         default:
             // Devices, labels and pieces of other volumes: the next member.
@@ -199,8 +343,56 @@ TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m) {
             paxPath.clear();
             paxLink.clear();
             paxSize = paxTime = false;
+            paxSparse = PaxSparse{};
             chain = -1;
             continue;
         }
     }
+}
+
+bool ReadTarSparseMap(FileHandle h, TarMember &m) {
+    if (!m.sparse.mapInData)
+        return true;
+    // Decimal lines: the count, then offset and length of each stretch.
+    std::string text;
+    uint64_t used = 0;
+    std::vector<uint64_t> numbers;
+    uint64_t count = 0;
+    bool haveCount = false;
+    std::string current;
+    char b[kBlock];
+    while (!haveCount || numbers.size() < 2 * count) {
+        if (used + kBlock > m.stored || !ReadFileAt(h, m.data + int64_t(used), b, kBlock))
+            return false;
+        used += kBlock;
+        for (const char c : std::string_view(b, kBlock)) {
+            if (haveCount && numbers.size() >= 2 * count)
+                break;
+            if (c != '\n') {
+                if (c < '0' || c > '9' || current.size() > 20)
+                    return false;
+                current += c;
+                continue;
+            }
+            uint64_t v = 0;
+            if (!DecimalValue(current, v))
+                return false;
+            current.clear();
+            if (!haveCount) {
+                if (v > kTarSparseMax)
+                    return false;
+                count = v;
+                haveCount = true;
+            } else {
+                numbers.push_back(v);
+            }
+        }
+    }
+    m.sparse.map.clear();
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+        m.sparse.map.emplace_back(numbers[i], numbers[i + 1]);
+    m.data += int64_t(used);
+    m.stored -= used;
+    m.sparse.mapInData = false;
+    return SparseMapFits(m.sparse, m.stored);
 }

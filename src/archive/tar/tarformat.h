@@ -16,6 +16,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+// A sparse member: stretches of data at offsets of the real file, the rest
+// of which is holes. Old GNU members ("S") and pax members of GNU's formats
+// 0.0 and 0.1 carry the map in their headers; format 1.0 puts it in front
+// of the data, as decimal lines padded to a block (`mapInData`).
+struct TarSparse {
+    bool present = false;
+    bool mapInData = false;
+    uint64_t realSize = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> map; // offset, length
+};
 
 struct TarMember {
     int64_t start = 0;  // the first header of the member's chain
@@ -26,9 +39,14 @@ struct TarMember {
     uint64_t size = 0;  // bytes of data behind the header
     int64_t mtime = 0;  // Unix time
     bool modeValid = false;
-    int64_t data = 0; // where the data begins
-    int64_t next = 0; // the next member's chain
+    int64_t data = 0;    // where the data begins
+    int64_t next = 0;    // the next member's chain
+    uint64_t stored = 0; // bytes of data in the archive (`size` is the real size)
+    TarSparse sparse;
 };
+
+// Stretches in one sparse map, at most: more is taken for damage.
+constexpr size_t kTarSparseMax = 1 << 20;
 
 enum class TarRead {
     Member,  // `m` is filled
@@ -37,11 +55,17 @@ enum class TarRead {
 };
 
 // Reads the member whose chain begins at `at` of a file of `length` bytes.
-// Only members the program lists come back: regular files, links,
-// directories, FIFOs and contiguous files; other members (devices,
-// volume labels, sparse and multi-volume pieces) are stepped over.
+// Only members the program lists come back: regular files (sparse ones
+// too, with their real name and size), links, directories, FIFOs and
+// contiguous files; other members (devices, volume labels and multi-volume
+// pieces) are stepped over.
 TarRead ReadTarMember(FileHandle h, int64_t length, int64_t at, TarMember &m);
 
 // A TAR number field: octal text or GNU base-256. False when it holds a
 // negative or oversized binary number.
 bool ParseTarNumber(const char *field, size_t width, uint64_t &value);
+
+// Reads the map that a format 1.0 sparse member keeps in front of its data
+// and moves `m.data` behind it (`m.stored` shrinks by as much). False when
+// the map is damaged.
+bool ReadTarSparseMap(FileHandle h, TarMember &m);

@@ -5,6 +5,8 @@
 #include "archive/unixtime.h"
 #include "archive/unpackoutput.h"
 
+#include <algorithm>
+
 namespace {
 
 class TarListing final : public ArchiveListing {
@@ -13,23 +15,28 @@ class TarListing final : public ArchiveListing {
     ~TarListing() override { CloseFileHandle(h_); }
     ListingResult Next(ArchiveEntry &entry) override {
         TarMember m;
-        switch (ReadTarMember(h_, length_, position_, m)) {
-        case TarRead::End:
-            return LISTING_END;
-        case TarRead::Damaged:
-            return LISTING_DAMAGED;
-        case TarRead::Member:
-            break;
+        for (;;) {
+            switch (ReadTarMember(h_, length_, position_, m)) {
+            case TarRead::End:
+                return LISTING_END;
+            case TarRead::Damaged:
+                return LISTING_DAMAGED;
+            case TarRead::Member:
+                break;
+            }
+            position_ = m.next;
+            // "./" and "/" name the archive's root, which is no entry.
+            if (!TarEntryName(m.name).empty())
+                break;
         }
-        position_ = m.next;
         entry = ArchiveEntry{};
         entry.type = PACKER_TAR;
         entry.name = TarEntryName(m.name);
-        if (entry.name.empty())
-            return LISTING_END;
         entry.size = entry.packedSize = m.size;
         entry.headerOffset = uint64_t(m.start);
         entry.attributes = m.type == '5' ? 0x10 : 0x20;
+        if (m.type == '2' || m.type == '6')
+            entry.flags = ARCF_NOT_A_FILE;
         const uint32_t stamp = UnixTimeToDosTime(m.mtime, true);
         entry.dosTime = uint16_t(stamp);
         entry.dosDate = uint16_t(stamp >> 16);
@@ -46,8 +53,15 @@ class TarListing final : public ArchiveListing {
 
 std::string TarEntryName(const std::string &stored) {
     std::string name = stored;
-    while (!name.empty() && name[0] == '/')
-        name.erase(0, 1);
+    // Leading "/" and "./" name nothing of their own.
+    for (;;) {
+        if (!name.empty() && name[0] == '/')
+            name.erase(0, 1);
+        else if (name == "." || name.rfind("./", 0) == 0)
+            name.erase(0, std::min<size_t>(2, name.size()));
+        else
+            break;
+    }
     for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '/')
             name[i] = '\\';

@@ -19,7 +19,7 @@ bool FindLinked(FileHandle h, int64_t length, const TarMember &link, TarMember &
     for (int64_t at = 0; at < link.start;) {
         if (ReadTarMember(h, length, at, m) != TarRead::Member || m.next <= at)
             break;
-        if (m.start < link.start && (m.type == '0' || m.type == '7') &&
+        if (m.start < link.start && (m.type == '0' || m.type == '7' || m.type == 'S') &&
             TarEntryName(m.name) == want) {
             target = m;
             found = true;
@@ -44,8 +44,14 @@ UnpackResult ExtractTarMember(const std::string &archive, const std::string &des
     TarMember m;
     if (ReadTarMember(h, length, int64_t(headerOffset), m) != TarRead::Member || !m.modeValid)
         return UNPACK_BAD_HEADER;
+    // A symbolic link or a FIFO is no file of data: skipped, and named by
+    // the caller.
+    if (m.type == '2' || m.type == '6')
+        return UNPACK_NOT_A_FILE;
     TarMember source = m;
     if (m.type == '1' && !FindLinked(h, length, m, source))
+        return UNPACK_BAD_HEADER;
+    if (!ReadTarSparseMap(h, source))
         return UNPACK_BAD_HEADER;
     if (m.type == '5')
         attributes |= 0x10;
@@ -56,21 +62,37 @@ UnpackResult ExtractTarMember(const std::string &archive, const std::string &des
         return r;
     UnpackProgress progress(dialog, controlId);
     progress.Report(0);
-    std::vector<uint8_t> buf(
-        size_t(std::min<uint64_t>(kCopyBlock, std::max<uint64_t>(source.size, 1))));
+    // The stretches of data at their places in the file: one stretch from
+    // 0 for a plain member; a sparse one leaves holes between them.
+    std::vector<std::pair<uint64_t, uint64_t>> stretches;
+    if (source.sparse.present)
+        stretches = source.sparse.map;
+    else
+        stretches.emplace_back(0, source.size);
+    uint64_t total = 0;
+    for (const auto &s : stretches)
+        total += s.second;
+    std::vector<uint8_t> buf(size_t(std::min<uint64_t>(kCopyBlock, std::max<uint64_t>(total, 1))));
     uint64_t done = 0;
     if (SeekFile64(h, source.data, 0) != source.data)
         return UNPACK_CANNOT_READ;
-    while (done < source.size) {
-        const size_t n = size_t(std::min<uint64_t>(buf.size(), source.size - done));
-        if (ReadFileBlockLong(h, buf.data(), int64_t(n)) != int64_t(n))
-            return UNPACK_CANNOT_READ;
-        if (!out.Write(buf.data(), n))
+    for (const auto &[offset, count] : stretches) {
+        if (source.sparse.present && !out.SkipTo(offset))
             return UNPACK_CANNOT_CREATE;
-        done += n;
-        if (!progress.ReportChange(int(done * 100 / source.size)))
-            return UNPACK_ABORTED;
+        for (uint64_t left = count; left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(buf.size(), left));
+            if (ReadFileBlockLong(h, buf.data(), int64_t(n)) != int64_t(n))
+                return UNPACK_CANNOT_READ;
+            if (!out.Write(buf.data(), n))
+                return UNPACK_CANNOT_CREATE;
+            left -= n;
+            done += n;
+            if (!progress.ReportChange(int(done * 100 / total)))
+                return UNPACK_ABORTED;
+        }
     }
+    if (source.sparse.present && !out.SetLength(source.size))
+        return UNPACK_CANNOT_CREATE;
     if (!progress.Report(100))
         return UNPACK_ABORTED;
     return out.Commit(m.mtime != 0 ? UnixTimeToDosTime(m.mtime, true) : 0);

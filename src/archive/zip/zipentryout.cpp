@@ -242,7 +242,11 @@ int WriteNewEntry(FileHandle &archive, int64_t &start, int level, ZipFileItem &i
     ZipKeys keys;
     uint8_t header[12];
     const bool encrypted = job.password.has_value() && !directory;
-    uint16_t flags = item.Word(ZC_FLAGS) & ~1;
+    // Bits 1-2 tell how hard a deflated entry was packed, as Info-ZIP's zip
+    // sets them: 1 "super fast", 2 "fast", 8 and 9 "maximum".
+    uint16_t flags = item.Word(ZC_FLAGS) & ~7;
+    if (item.Word(ZC_METHOD) == 8)
+        flags |= level >= 8 ? 2 : level == 2 ? 4 : level == 1 ? 6 : 0;
     if (encrypted) {
         uint32_t crc = 0;
         if (!FileCrc32(source, crc))

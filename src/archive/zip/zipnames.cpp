@@ -80,10 +80,20 @@ bool UnicodePath(std::string_view raw, std::string_view extra, std::string &name
 
 } // namespace
 
-std::string ZipEntryName(std::string_view raw, unsigned flags, std::string_view extra) {
+bool ZipHostUsesCodePage(unsigned host) {
+    // MS-DOS (FAT), OS/2 (HPFS), Windows NTFS (10 in the published list, 11
+    // in Info-ZIP's) and VFAT.
+    return host == 0 || host == 6 || host == 10 || host == 11 || host == 14;
+}
+
+std::string ZipEntryName(std::string_view raw, unsigned flags, std::string_view extra,
+                         unsigned host) {
     std::string name;
     if (!UnicodePath(raw, extra, name)) {
-        if (PlainAscii(raw) || ((flags & 0x800) != 0 && ValidUtf8(raw)))
+        // Packers on Unix-like systems store the bytes of the name as they
+        // are, today UTF-8, mostly without saying so in flag bit 11.
+        const bool utf8 = (flags & 0x800) != 0 || !ZipHostUsesCodePage(host);
+        if (PlainAscii(raw) || (utf8 && ValidUtf8(raw)))
             name.assign(raw);
         else
             name = FromCodePage(raw, ZipCodePage);

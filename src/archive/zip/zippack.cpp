@@ -39,7 +39,8 @@ std::string KeyOf(const std::string &stored) {
 // The lookup key of an entry read from an archive: its name as the reader
 // shows it, with "/" again.
 std::string KeyOfOld(const ZipFileItem &item) {
-    return KeyOf(StoredName(ZipEntryName(item.name, item.Word(ZC_FLAGS), item.extra)));
+    return KeyOf(StoredName(
+        ZipEntryName(item.name, item.Word(ZC_FLAGS), item.extra, item.Word(ZC_MADE_BY) >> 8)));
 }
 
 // Flag bit 11 follows the name: set for UTF-8 names, clear for plain ASCII
@@ -55,13 +56,25 @@ void SetNameFields(ZipFileItem &item, const std::string &stored) {
     item.SetWord(ZC_FLAGS, flags);
 }
 
-// The fields of a new or replaced entry.
+// The Unix mode that goes with DOS attributes in the high half of the
+// external attributes: what readers on Unix-like systems give the file.
+uint32_t UnixModeOf(bool directory, uint8_t attributes) {
+    uint32_t mode = directory ? 040755u : 0100644u;
+    if ((attributes & FA_READONLY) != 0)
+        mode &= ~0222u;
+    return mode;
+}
+
+// The fields of a new or replaced entry. "Made by" names Unix: with flag
+// bit 11 every reader takes a UTF-8 name as it is (on a DOS host Info-ZIP's
+// unzip would convert it as OEM), and the mode goes beside the DOS bits.
+// The compression option bits are set when the entry is written.
 void SetNewFields(ZipFileItem &item, bool directory, int64_t size, uint32_t dosStamp,
                   uint8_t attributes) {
     std::memcpy(item.central, "PK\1\2", 4);
-    item.SetWord(ZC_MADE_BY, 20);
+    item.SetWord(ZC_MADE_BY, kZipMadeByUnix);
     item.SetWord(ZC_NEEDED, 20);
-    item.SetWord(ZC_FLAGS, 2);
+    item.SetWord(ZC_FLAGS, 0);
     item.SetWord(ZC_METHOD, directory ? 0 : 8);
     item.SetWord(ZC_TIME, uint16_t(dosStamp));
     item.SetWord(ZC_DATE, uint16_t(dosStamp >> 16));
@@ -69,9 +82,24 @@ void SetNewFields(ZipFileItem &item, bool directory, int64_t size, uint32_t dosS
     item.SetDword(ZC_PACKED, 0);
     item.SetDword(ZC_SIZE, uint32_t(size));
     item.SetWord(ZC_EXTRA_LEN, 0);
-    item.SetDword(ZC_EXT_ATTR, (attributes & 0x3F) | 0x20);
+    item.SetDword(ZC_EXT_ATTR,
+                  UnixModeOf(directory, attributes) << 16 | (attributes & 0x3F) | 0x20);
     item.extra.clear();
     item.state = 1;
+}
+
+// A renamed entry kept from the old archive gets the Unix host too, for its
+// name is now stored as UTF-8 where it is not ASCII; an entry that had no
+// Unix mode gets the one of its DOS bits.
+void SetRenamedHost(ZipFileItem &item) {
+    const unsigned host = item.Word(ZC_MADE_BY) >> 8;
+    if (host == 3)
+        return;
+    uint32_t ext = item.Dword(ZC_EXT_ATTR);
+    if ((ext >> 16) == 0 || ZipHostUsesCodePage(host))
+        ext = UnixModeOf(item.IsDirectory(), uint8_t(ext)) << 16 | (ext & 0xFFFF);
+    item.SetDword(ZC_EXT_ATTR, ext);
+    item.SetWord(ZC_MADE_BY, uint16_t(0x0300 | (item.Word(ZC_MADE_BY) & 0xFF)));
 }
 
 ZipReplaceAnswer AskReplaceDialog(HWND owner, const std::string &target) {
@@ -121,6 +149,18 @@ ZipReplaceAnswer AskReplaceZipEntry(const ZipFileItem &item, const std::string &
 
 // Finds the end record from the end of the file, window by window; the file
 // is left at the central directory. Also hands back the archive's comment.
+// A kept entry of a Unix-like host whose name is UTF-8 without flag bit 11
+// (as Info-ZIP's zip stores them) gets the flag: readers that ignore the
+// host, Python's among them, then read the name as it is too.
+void MarkUtf8Name(ZipFileItem &item) {
+    const uint16_t flags = item.Word(ZC_FLAGS);
+    if ((flags & 0x800) != 0 || ZipHostUsesCodePage(item.Word(ZC_MADE_BY) >> 8) ||
+        PlainAscii(item.name) || !IsValidUtf8(item.name) ||
+        ZipEntryName(item.name, 0x800, item.extra) != ZipEntryName(item.name, 0x800, {}))
+        return; // a Unicode Path field names it otherwise
+    item.SetWord(ZC_FLAGS, flags | 0x800);
+}
+
 int FindCentralDirectory(FileHandle h, std::string &comment, uint32_t &entries) {
     const int64_t length = GetFileLength64(h);
     if (length <= 0)
@@ -190,6 +230,7 @@ int ReadCentralDirectory(FileHandle h, ZipEntryList &list) {
         if (list.items.size() >= kZipMaxEntries)
             return ZW_OLD_ZIP64;
         item->key = KeyOfOld(*item);
+        MarkUtf8Name(*item);
         list.items.push_back(std::move(item));
     }
 }
@@ -444,11 +485,12 @@ int RenameZipEntries(ZipEntryList &list, const std::string &oldName, const std::
                 // The rest keeps its case, from the name as it reads.
                 const std::string shown =
                     item->state == 0
-                        ? StoredName(ZipEntryName(item->name, item->Word(ZC_FLAGS), item->extra))
+                        ? StoredName(ZipEntryName(item->name, item->Word(ZC_FLAGS), item->extra,
+                                                  item->Word(ZC_MADE_BY) >> 8))
                         : item->name;
                 SetNameFields(*item,
                               toBase + "/" + shown.substr(std::min(from.size(), shown.size())));
-                item->SetWord(ZC_MADE_BY, item->Word(ZC_MADE_BY) & 0xFF);
+                SetRenamedHost(*item);
             }
         return ZW_OK;
     }
@@ -457,7 +499,7 @@ int RenameZipEntries(ZipEntryList &list, const std::string &oldName, const std::
         return ZW_RENAME;
     ZipFileItem &item = *list.items[size_t(i)];
     SetNameFields(item, toBase);
-    item.SetWord(ZC_MADE_BY, item.Word(ZC_MADE_BY) & 0xFF);
+    SetRenamedHost(item);
     return ZW_OK;
 }
 

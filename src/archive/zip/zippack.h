@@ -63,6 +63,9 @@ enum ZipCentralField : unsigned {
     ZC_OFFSET = 42,
 };
 
+// "Version made by" of the entries written here: Unix, version 2.0.
+constexpr uint16_t kZipMadeByUnix = 0x0314;
+
 // One entry of the list.
 struct ZipFileItem {
     uint8_t central[46] = {}; // the central directory record as written

@@ -95,9 +95,10 @@ class ZipListing final : public ArchiveListing {
         const std::string_view extra(reinterpret_cast<const char *>(var_.data()) + nameLen,
                                      extraLen);
         const unsigned flags = ZipWord(fixed + 8);
+        const unsigned host = ZipWord(fixed + 4) >> 8;
         entry = ArchiveEntry{};
         entry.type = PACKER_ZIP;
-        entry.name = ZipEntryName(raw, flags, extra);
+        entry.name = ZipEntryName(raw, flags, extra, host);
         if (entry.name.empty())
             return LISTING_END;
         entry.dosTime = ZipWord(fixed + 12);
@@ -109,10 +110,15 @@ class ZipListing final : public ArchiveListing {
         entry.disk = ZipWord(fixed + 34);
         uint64_t local = ZipDword(fixed + 42);
         ApplyZip64(extra, entry, local);
-        const unsigned host = ZipWord(fixed + 4) >> 8;
         if (host == 0 || host == 11 || host == 14)
             entry.attributes = uint8_t(ZipDword(fixed + 38));
         entry.flags = (flags & 1) ? ARCF_ENCRYPTED : 0;
+        // The Unix mode in the high half of the external attributes: a
+        // link (its data is the link's text), FIFO, socket or device.
+        const unsigned fileType = (ZipDword(fixed + 38) >> 16) & 0170000;
+        if ((host == 3 || host == 19) && fileType != 0 && fileType != 0100000 &&
+            fileType != 0040000)
+            entry.flags |= ARCF_NOT_A_FILE;
         if (detection_ != DETECT_PLAIN)
             entry.flags |= ARCF_MULTIVOLUME;
         entry.headerOffset = (local + uint64_t(base_)) & kZipOffsetMask;

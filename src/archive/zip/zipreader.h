@@ -28,8 +28,14 @@ const ZipReader &TheZipReader();
 // neither has an end record.
 int ZipLastDisk(const std::string &archive, std::string &lastFile);
 
-// An entry's name as the program shows it: UTF-8 from flag bit 11 or from a
-// Unicode Path extra field (0x7075) whose CRC matches the stored name, else
-// converted from the OEM code page (setting [Packer] ZipCodePage, 437 by
-// default); "/" becomes "\", "?" and "*" become "_".
-std::string ZipEntryName(std::string_view raw, unsigned flags, std::string_view extra);
+// Whether archives made on `host` (the high byte of "version made by") hold
+// names in a code page: DOS, OS/2 and Windows.
+bool ZipHostUsesCodePage(unsigned host);
+
+// An entry's name as the program shows it: UTF-8 from a Unicode Path extra
+// field (0x7075) whose CRC matches the stored name, or the stored bytes when
+// they are valid UTF-8 and flag bit 11 says so or `host` is none of the
+// code-page systems; else converted from the OEM code page (setting [Packer]
+// ZipCodePage, 437 by default). "/" becomes "\", "?" and "*" become "_".
+std::string ZipEntryName(std::string_view raw, unsigned flags, std::string_view extra,
+                         unsigned host = 0);

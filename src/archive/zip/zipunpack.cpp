@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -34,11 +35,43 @@ struct LocalHeader {
     uint64_t packed = 0, size = 0;
 };
 
+// What tells that a file is still the one read before.
+struct ArchiveStamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t length = -1, mtimeNs = 0;
+    bool operator==(const ArchiveStamp &) const = default;
+};
+
+// The input and output blocks, made once and used by every entry.
+std::vector<uint8_t> &Buffer(int which) {
+    static std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(kBlock),
+                                             std::vector<uint8_t>(kBlock)};
+    return blocks[which];
+}
+
+// The archive a run reads entry after entry stays open between entries,
+// with its read-ahead, while its stamp is unchanged: a run over many small
+// entries neither opens the archive nor reads its headers once per entry.
+struct OpenArchive {
+    bool keep = false; // a run is on: keep the archive open after an entry
+    std::string name;
+    ArchiveStamp stamp;
+    std::unique_ptr<ZipVolumes> volumes;
+};
+
+OpenArchive &TheOpenArchive() {
+    static OpenArchive open;
+    return open;
+}
+
 // The running unpacking of one entry.
 class Unzipper {
   public:
-    Unzipper(const std::string &archive, int lastDisk, HWND dialog, unsigned controlId)
-        : volumes_(archive, lastDisk), progress_(dialog, controlId), in_(kBlock), out_(kBlock) {}
+    // `stamp`: size and time of a single-file archive, which identify the
+    // central directory's cache; null for a split set.
+    Unzipper(ZipVolumes &volumes, const ArchiveStamp *stamp, HWND dialog, unsigned controlId)
+        : volumes_(volumes), stamp_(stamp), progress_(dialog, controlId), in_(Buffer(0)),
+          out_(Buffer(1)) {}
 
     UnpackResult Run(uint64_t headerOffset, const std::string *destination, uint8_t attributes,
                      uint32_t &crcOut);
@@ -56,7 +89,8 @@ class Unzipper {
     UnpackResult Inflated();
     UnpackResult Legacy(LegacyDecoder &decoder);
 
-    ZipVolumes volumes_;
+    ZipVolumes &volumes_;
+    const ArchiveStamp *stamp_;
     int disk_ = 0;
     int64_t offset_ = 0;
     uint64_t packed_ = 0, left_ = 0, size_ = 0, written_ = 0;
@@ -67,7 +101,7 @@ class Unzipper {
     bool reported_ = false, aborted_ = false, tooLong_ = false, writeFailed_ = false;
     bool writing_ = false;
     UnpackOutput file_;
-    std::vector<uint8_t> in_, out_;
+    std::vector<uint8_t> &in_, &out_;
 };
 
 size_t Unzipper::Input(uint8_t *p, size_t max) {
@@ -121,14 +155,24 @@ UnpackResult Unzipper::Stored() {
     return UNPACK_OK;
 }
 
+// One inflate stream for every entry, reset between them: its state and
+// window are made once.
+z_stream *SharedInflater() {
+    static z_stream z{};
+    static bool ready = inflateInit2(&z, -15) == Z_OK;
+    if (!ready || inflateReset(&z) != Z_OK)
+        return nullptr;
+    // The reset leaves the last entry's input behind: none is taken over.
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    return &z;
+}
+
 UnpackResult Unzipper::Inflated() {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
+    z_stream *stream = SharedInflater();
+    if (stream == nullptr)
         return UNPACK_BAD_HEADER;
-    struct End {
-        z_stream &z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
+    z_stream &z = *stream;
     for (;;) {
         if (z.avail_in == 0 && left_ > 0) {
             z.avail_in = uInt(Input(in_.data(), in_.size()));
@@ -195,55 +239,127 @@ UnpackResult Unzipper::Legacy(LegacyDecoder &decoder) {
 
 // What the central directory says of the entries of one archive, kept while
 // the archive stays as it was: a run over an archive of streamed entries
-// reads its directory once, not once per entry.
+// reads its directory once, not once per entry. It also knows where each
+// entry's data may end: the data of two entries never share bytes, and an
+// entry that claims bytes of another (the same local header named many
+// times, or headers hidden inside another's data) is refused, as Info-ZIP's
+// unzip refuses it: such archives unpack far more than they hold.
 struct CentralValues {
     uint32_t crc;
     uint64_t packed, size;
+    bool overlaps = false;
+    bool notAFile = false;
 };
 struct CentralCache {
     std::string archive;
     int64_t length = -1, mtimeNs = 0;
     std::unordered_map<uint64_t, CentralValues> entries;
+    std::vector<uint64_t> starts; // the local headers' offsets, sorted
 };
 constexpr size_t kCentralCacheMax = 1000000;
+constexpr uint64_t kLocalFixed = 30;
 
-// The entry of the central directory that belongs to a local header.
-bool CentralEntry(const std::string &archive, uint64_t headerOffset, CentralValues &found) {
+CentralCache &TheCentralCache() {
     static CentralCache cache;
-    const FileHandle h = OpenFileHandle(archive, 0);
-    if (h == INVALID_FILE_HANDLE)
-        return false;
-    const int64_t length = GetFileLength64(h), mtimeNs = GetFileTimeNs(h);
-    CloseFileHandle(h);
-    if (cache.archive != archive || cache.length != length || cache.mtimeNs != mtimeNs) {
-        cache = CentralCache{};
-        ArchiveListingPtr listing;
-        ArchiveBid bid;
-        ArchiveEntry e;
-        bool whole = true;
-        for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
-             r = listing->Next(e)) {
-            if (cache.entries.size() >= kCentralCacheMax) {
-                whole = false;
-                if (e.headerOffset == headerOffset) {
-                    found = CentralValues{e.crc, e.packedSize, e.size};
-                    return true;
-                }
-                continue;
-            }
-            cache.entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size});
+    return cache;
+}
+
+// Marks the entries whose smallest possible extent (a local header without
+// name, then the data) reaches into the next entry's header.
+void MarkOverlaps(CentralCache &cache) {
+    cache.starts.clear();
+    cache.starts.reserve(cache.entries.size());
+    for (const auto &[offset, values] : cache.entries)
+        cache.starts.push_back(offset);
+    std::sort(cache.starts.begin(), cache.starts.end());
+    uint64_t reach = 0, owner = 0;
+    bool any = false;
+    for (const uint64_t offset : cache.starts) {
+        CentralValues &v = cache.entries[offset];
+        if (any && offset < reach) {
+            v.overlaps = true;
+            cache.entries[owner].overlaps = true;
         }
-        if (whole) {
-            cache.archive = archive;
-            cache.length = length;
-            cache.mtimeNs = mtimeNs;
+        const uint64_t end = offset + kLocalFixed + v.packed;
+        if (!any || end > reach) {
+            reach = end;
+            owner = offset;
+            any = true;
         }
     }
+}
+
+// The central directory of `archive` as the cache holds it; false when it
+// cannot be read whole (the cache is then left empty).
+bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
+    CentralCache &cache = TheCentralCache();
+    if (cache.archive == archive && cache.length == length && cache.mtimeNs == mtimeNs)
+        return true;
+    cache = CentralCache{};
+    ArchiveListingPtr listing;
+    ArchiveBid bid;
+    ArchiveEntry e;
+    std::unordered_map<uint64_t, CentralValues> entries;
+    bool whole = true;
+    for (ListingResult r = TheZipReader().Open(archive, bid, e, listing); r == LISTING_ENTRY;
+         r = listing->Next(e)) {
+        if (entries.size() >= kCentralCacheMax) {
+            whole = false;
+            break;
+        }
+        const auto [it, added] =
+            entries.emplace(e.headerOffset, CentralValues{e.crc, e.packedSize, e.size, false,
+                                                          (e.flags & ARCF_NOT_A_FILE) != 0});
+        if (!added)
+            it->second.overlaps = true; // named twice
+    }
+    if (!whole)
+        return false;
+    cache.entries = std::move(entries);
+    MarkOverlaps(cache);
+    cache.archive = archive;
+    cache.length = length;
+    cache.mtimeNs = mtimeNs;
+    return true;
+}
+
+// The entry of the central directory that belongs to a local header.
+// `stamp` (may be null) is the archive's as the caller found it.
+bool CentralEntry(const std::string &archive, const ArchiveStamp *stamp, uint64_t headerOffset,
+                  CentralValues &found) {
+    int64_t length = 0, mtimeNs = 0;
+    if (stamp != nullptr) {
+        length = stamp->length;
+        mtimeNs = stamp->mtimeNs;
+    } else {
+        const FileHandle h = OpenFileHandle(archive, 0);
+        if (h == INVALID_FILE_HANDLE)
+            return false;
+        length = GetFileLength64(h);
+        mtimeNs = GetFileTimeNs(h);
+        CloseFileHandle(h);
+    }
+    if (!LoadCentral(archive, length, mtimeNs))
+        return false;
+    const CentralCache &cache = TheCentralCache();
     const auto it = cache.entries.find(headerOffset);
     if (it == cache.entries.end())
         return false;
     found = it->second;
     return true;
+}
+
+// Whether the data of the entry at `headerOffset`, ending at `dataEnd`,
+// shares bytes with another entry of the archive.
+bool OverlapsAnother(uint64_t headerOffset, uint64_t dataEnd) {
+    const CentralCache &cache = TheCentralCache();
+    const auto it = cache.entries.find(headerOffset);
+    if (it == cache.entries.end())
+        return false;
+    if (it->second.overlaps)
+        return true;
+    const auto next = std::upper_bound(cache.starts.begin(), cache.starts.end(), headerOffset);
+    return next != cache.starts.end() && dataEnd > *next;
 }
 
 UnpackResult Unzipper::ReadLocal(uint64_t headerOffset, LocalHeader &h) {
@@ -286,16 +402,25 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     UnpackResult r = ReadLocal(headerOffset, h);
     if (r != UNPACK_OK)
         return r;
+    const bool split = (headerOffset & kZipSplitMark) != 0;
+    CentralValues central{};
+    const bool listed =
+        CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), stamp_, headerOffset, central);
+    if (listed && central.notAFile && destination != nullptr)
+        return UNPACK_NOT_A_FILE; // a link or a FIFO: skipped, named by the caller
     if ((h.flags & 8) != 0) {
         // Streamed: the sizes and the CRC came behind the data; the central
         // directory holds them.
-        CentralValues central;
-        if (!CentralEntry(volumes_.VolumeName(volumes_.LastDisk()), headerOffset, central))
+        if (!listed)
             return UNPACK_BAD_HEADER;
         h.crc = central.crc;
         h.packed = central.packed;
         h.size = central.size;
     }
+    // The entries of a split set may run on over the disks; within one
+    // file, no entry may claim the bytes of another.
+    if (listed && !split && OverlapsAnother(headerOffset, uint64_t(offset_) + h.packed))
+        return UNPACK_BAD_HEADER;
     if (h.method > 31 || (ZipSupportedMethods() & (1u << h.method)) == 0)
         return UNPACK_METHOD;
 
@@ -317,6 +442,12 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
         if (Input(header, sizeof header) != sizeof header)
             return UNPACK_CANNOT_READ;
         packed_ -= 12;
+        // The header's last byte repeats the CRC's high byte (the time's,
+        // for streamed entries): a wrong password shows here, before any
+        // data is decoded.
+        const uint8_t check = (h.flags & 8) != 0 ? uint8_t(h.time >> 8) : uint8_t(h.crc >> 24);
+        if (header[11] != check)
+            return UNPACK_CRC_ERROR;
     }
     switch (h.method) {
     case 0:
@@ -347,6 +478,10 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
     if (aborted_)
         return UNPACK_ABORTED;
     crcOut = ~crc_;
+    // Data that decrypts wrongly (a password that passed the one-byte
+    // check by chance) breaks the stream: that is the password's CRC error.
+    if (r == UNPACK_BAD_HEADER && keys_)
+        return UNPACK_CRC_ERROR;
     if (r != UNPACK_OK)
         return r;
     if (crcOut != h.crc)
@@ -366,15 +501,36 @@ UnpackResult UnpackEntry(const std::string &archive, const std::string *destinat
     UnpackBusyGuard busy; // shared with the GZIP unpacker
     if (busy.Refused())
         return UNPACK_BUSY;
-    int lastDisk = 0;
-    std::string lastFile = archive;
     if ((headerOffset & kZipSplitMark) != 0) {
-        lastDisk = ZipLastDisk(archive, lastFile);
+        std::string lastFile = archive;
+        const int lastDisk = ZipLastDisk(archive, lastFile);
         if (lastDisk < 0)
             return UNPACK_CANNOT_READ;
+        ZipVolumes volumes(lastFile, lastDisk);
+        Unzipper unzip(volumes, nullptr, dialog, controlId);
+        return unzip.Run(headerOffset, destination, attributes, crc);
     }
-    Unzipper unzip(lastFile, lastDisk, dialog, controlId);
-    return unzip.Run(headerOffset, destination, attributes, crc);
+    // During a run the archive stays the file its listing was read from.
+    OpenArchive &open = TheOpenArchive();
+    const bool same = open.keep && open.volumes && open.name == archive;
+    std::string linux;
+    FsStat st;
+    if (!same && !FsStatProgramPath(archive, linux, st))
+        return UNPACK_CANNOT_READ;
+    if (!same) {
+        const ArchiveStamp stamp{uint64_t(st.dev), uint64_t(st.ino), int64_t(st.size), st.mtimeNs};
+        open.volumes = std::make_unique<ZipVolumes>(archive, 0);
+        open.name = archive;
+        open.stamp = stamp;
+    }
+    UnpackResult r;
+    {
+        Unzipper unzip(*open.volumes, &open.stamp, dialog, controlId);
+        r = unzip.Run(headerOffset, destination, attributes, crc);
+    }
+    if (!open.keep)
+        KeepZipArchivesOpen(false);
+    return r;
 }
 
 } // namespace
@@ -393,6 +549,16 @@ UnpackResult TestZipFile(const std::string &archive, uint64_t headerOffset, HWND
                          unsigned controlId, uint32_t &crc) {
     const UnpackResult r = UnpackEntry(archive, nullptr, 0, headerOffset, dialog, controlId, crc);
     return r == UNPACK_CANNOT_CREATE ? UNPACK_OK : r;
+}
+
+void KeepZipArchivesOpen(bool keep) {
+    OpenArchive &open = TheOpenArchive();
+    open.keep = keep;
+    if (keep)
+        return;
+    open.volumes.reset();
+    open.name.clear();
+    open.stamp = ArchiveStamp{};
 }
 
 void SetZipPassword(const std::string *password) {

@@ -21,5 +21,11 @@ UnpackResult UnzipFile(const std::string &archive, const std::string &destinatio
 UnpackResult TestZipFile(const std::string &archive, uint64_t headerOffset, HWND dialog,
                          unsigned controlId, uint32_t &crc);
 
+// While on, entries of one archive unpacked in a row share the open archive
+// and what was read ahead of it (a run over an archive's entries turns it
+// on); turning it off closes the archive. Off, every entry opens and closes
+// the archive itself.
+void KeepZipArchivesOpen(bool keep);
+
 // The password for encrypted entries; null clears it.
 void SetZipPassword(const std::string *password);

@@ -4,10 +4,13 @@
 #include "archive/archivetestutil.h"
 #include "archive/arjlzhbind.h"
 #include "archive/commands/unpackdrivers.h"
+#include "archive/unpackdispatch.h"
+#include "archive/zip/zipunpack.h"
 #include "fileops/confirm.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
+#include "shared/strutil.h"
 #include "testutil/fixtures.h"
 
 #include <csignal>
@@ -239,6 +242,234 @@ TEST_F(DriversTest, ExistingTargetsAreAskedAboutAsWhenCopying) {
         EXPECT_TRUE(mixed == "old mixed" || mixed == qvtest::ReadFile(root_ + "/src/mixed.txt"))
             << c.name;
     }
+}
+
+// A replaced target keeps its old content and protection until the new
+// content is complete, and a link in the target folder is replaced as a
+// link: the file it points to, outside, is never changed.
+TEST_F(DriversTest, AnExistingTargetChangesOnlyWhenItsReplacementIsComplete) {
+    qvarc::MakeSourceTree(root_);
+    const std::string archive = Pack("zip -0 -r ../t.zip a.txt", "t.zip");
+    const std::string fresh = qvtest::ReadFile(root_ + "/src/a.txt");
+    // The same archive with one byte of a.txt's stored data changed: a CRC
+    // error.
+    std::string bytes = qvtest::ReadFile(root_ + "/t.zip");
+    const size_t data = 30 + (uint8_t(bytes[26]) | uint8_t(bytes[27]) << 8) +
+                        (uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8);
+    bytes[data + 2] = char(bytes[data + 2] ^ 0x01);
+    const std::string damaged = File("damaged.zip", bytes);
+    const std::string outside = root_ + "/outside.txt";
+    struct Case {
+        const char *name;
+        bool damaged, link;
+        std::vector<int> answers;
+        int result;
+        const char *box; // the failure box, empty for none
+    };
+    const Case cases[] = {
+        {"read-only replaced", false, false, {OA_OVERWRITE, 101}, 0, ""},
+        {"link replaced as a link", false, true, {OA_OVERWRITE, 101}, 0, ""},
+        {"read-only kept after a CRC error",
+         true,
+         false,
+         {OA_OVERWRITE, 101, IDOK},
+         0,
+         "CRC error unpacking %: the existing file was kept unchanged!"},
+        {"link kept after a CRC error",
+         true,
+         true,
+         {OA_OVERWRITE, 101, IDOK},
+         0,
+         "CRC error unpacking %: the existing file was kept unchanged!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root_ + "/o-" + std::string(c.name);
+        ::mkdir(out.c_str(), 0755);
+        qvtest::WriteFile(outside, "outside");
+        ::chmod(outside.c_str(), 0444);
+        const std::string target = out + "/a.txt";
+        if (c.link) {
+            ASSERT_EQ(::symlink(outside.c_str(), target.c_str()), 0);
+        } else {
+            qvtest::WriteFile(target, "old a");
+            ::chmod(target.c_str(), 0444);
+        }
+        dialogs_.asked.clear();
+        dialogs_.answers = c.answers;
+        uint32_t flags = 0;
+        EXPECT_EQ(UnpackAllInternally(c.damaged ? damaged : archive, LinuxToProgram(out), "*.*",
+                                      true, flags, 0, true),
+                  c.result);
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        if (c.damaged) {
+            EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+            EXPECT_EQ(qvtest::ReadFile(target), c.link ? "outside" : "old a");
+            if (!c.link)
+                EXPECT_EQ(st.st_mode & 0777, 0444u);
+            ASSERT_EQ(dialogs_.asked.size(), 3u);
+            std::string want = c.box;
+            want.replace(want.find('%'), 1, ShortenPath(LinuxToProgram(target)));
+            EXPECT_EQ(dialogs_.asked.back().text, want);
+        } else {
+            // The new file has the entry's protection: not read-only.
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(qvtest::ReadFile(target), fresh);
+            EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+            // Overwrite, then the protection of what the link points to.
+            EXPECT_EQ(dialogs_.asked.size(), 2u);
+        }
+        // Whatever happened, the file outside is as it was.
+        struct stat os {};
+        ASSERT_EQ(::stat(outside.c_str(), &os), 0);
+        EXPECT_EQ(os.st_mode & 0777, 0444u);
+        EXPECT_EQ(qvtest::ReadFile(outside), "outside");
+        ::unlink(outside.c_str());
+    }
+}
+
+// A wrong password is found by the header check before anything is
+// decoded, is reported as a CRC error of the entry, and the box names the
+// password; the existing file stays.
+TEST_F(DriversTest, AWrongPasswordIsNamedAndLeavesTheTargetAlone) {
+    qvarc::MakeSourceTree(root_);
+    const std::string stored = Pack("zip -0 -P right ../s.zip a.txt", "s.zip");
+    const std::string deflated = Pack("zip -9 -P right ../d.zip mixed.txt", "d.zip");
+    const std::string streamed = Pack("sh -c 'zip -9 -P right - a.txt > ../p.zip'", "p.zip");
+    struct Case {
+        const char *name;
+        std::string archive, entry;
+        bool existing;
+        const char *box;
+    };
+    const Case cases[] = {
+        {"stored, new target", stored, "a.txt", false,
+         "Wrong password (or damaged data) unpacking %: nothing was written!"},
+        {"deflated, new target", deflated, "mixed.txt", false,
+         "Wrong password (or damaged data) unpacking %: nothing was written!"},
+        {"streamed, new target", streamed, "a.txt", false,
+         "Wrong password (or damaged data) unpacking %: nothing was written!"},
+        {"deflated, existing target", deflated, "mixed.txt", true,
+         "Wrong password (or damaged data) unpacking %: the existing file was kept unchanged!"},
+    };
+    // The password box takes the wrong password.
+    struct PasswordDialogs : ScriptedDialogs {
+        int Ask(DialogRequest &req) override {
+            if (req.kind == DialogKind::Input) {
+                asked.push_back(req);
+                req.input = "wrong";
+                return IDOK;
+            }
+            return ScriptedDialogs::Ask(req);
+        }
+    } dialogs;
+    SetDialogProvider(&dialogs);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root_ + "/o-" + std::string(c.name);
+        ::mkdir(out.c_str(), 0755);
+        const std::string target = out + "/" + c.entry;
+        if (c.existing)
+            qvtest::WriteFile(target, "old");
+        dialogs.asked.clear();
+        dialogs.answers =
+            c.existing ? std::vector<int>{OA_OVERWRITE, IDOK} : std::vector<int>{IDOK};
+        uint32_t flags = 0;
+        EXPECT_EQ(UnpackAllInternally(c.archive, LinuxToProgram(out), "*.*", true, flags, 0, true),
+                  0);
+        ASSERT_FALSE(dialogs.asked.empty());
+        std::string want = c.box;
+        want.replace(want.find('%'), 1, ShortenPath(LinuxToProgram(target)));
+        EXPECT_EQ(dialogs.asked.back().text, want);
+        if (c.existing)
+            EXPECT_EQ(qvtest::ReadFile(target), "old");
+        else
+            EXPECT_TRUE(Files(out).empty());
+    }
+    SetDialogProvider(&dialogs_);
+    // The unpacker's own result is the CRC error for every method.
+    const std::string wrong = "wrong";
+    SetZipPassword(&wrong);
+    for (const std::string &a : {stored, deflated, streamed}) {
+        const ArchiveEntry e = qvarc::List(a).at(0);
+        EXPECT_EQ(ArchiveUnpackEntry(PACKER_ZIP, a, LinuxToProgram(root_ + "/x"), 0x20,
+                                     e.headerOffset, 0, 0),
+                  UNPACK_CRC_ERROR)
+            << a;
+    }
+    SetZipPassword(nullptr);
+}
+
+// Links and FIFOs of ZIP and TAR archives are named in a box and skipped;
+// the run goes on with the rest. The root "./" of a TAR is no entry.
+TEST_F(DriversTest, LinksAndFifosAreNamedAndSkipped) {
+    qvarc::MakeSourceTree(root_);
+    qvtest::Shell("cd '" + root_ + "/src' && ln -s a.txt link && mkfifo fifo");
+    const std::string zip = Pack("zip -q -y ../l.zip a.txt link", "l.zip");
+    const std::string tar =
+        Pack("tar --no-recursion -cf ../l.tar . ./a.txt ./link ./fifo", "l.tar");
+    struct Case {
+        const char *name;
+        std::string archive;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"zip", zip, {"link is a symbolic link or a FIFO: it is skipped."}},
+        {"tar",
+         tar,
+         {"link is a symbolic link or a FIFO: it is skipped.",
+          "fifo is a symbolic link or a FIFO: it is skipped."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root_ + "/o-" + c.name;
+        ::mkdir(out.c_str(), 0755);
+        dialogs_.asked.clear();
+        dialogs_.answers = std::vector<int>(c.boxes.size(), IDOK);
+        uint32_t flags = 0;
+        EXPECT_EQ(UnpackAllInternally(c.archive, LinuxToProgram(out), "*.*", true, flags, 0, true),
+                  0);
+        std::vector<std::string> texts;
+        for (const DialogRequest &r : dialogs_.asked)
+            texts.push_back(r.text);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(qvtest::Shell("ls -A '" + out + "'"), "a.txt");
+    }
+}
+
+// A run keeps the archive open from entry to entry and closes it at its
+// end: nothing holds the archive (or its medium) afterwards.
+TEST_F(DriversTest, ARunLeavesNoArchiveOpen) {
+    qvarc::MakeSourceTree(root_);
+    const std::string archive = Pack("zip -q -r ../r.zip .", "r.zip");
+    auto holders = [&] {
+        int n = 0;
+        DIR *d = ::opendir("/proc/self/fd");
+        while (const dirent *e = d != nullptr ? ::readdir(d) : nullptr) {
+            char target[4096];
+            const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t len = ::readlink(fd.c_str(), target, sizeof target - 1);
+            if (len > 0 && std::string(target, size_t(len)) == root_ + "/r.zip")
+                ++n;
+        }
+        if (d != nullptr)
+            ::closedir(d);
+        return n;
+    };
+    const std::string out = root_ + "/out";
+    ::mkdir(out.c_str(), 0755);
+    uint32_t flags = 0;
+    EXPECT_EQ(UnpackAllInternally(archive, LinuxToProgram(out), "*.*", true, flags, 0, true), 0);
+    EXPECT_EQ(qvtest::ReadFile(out + "/sub/deeper/rep.txt"),
+              qvtest::ReadFile(root_ + "/src/sub/deeper/rep.txt"));
+    EXPECT_EQ(holders(), 0);
+    // A single entry unpacked on its own closes it too.
+    const ArchiveEntry e = qvarc::List(archive).back();
+    EXPECT_EQ(ArchiveUnpackEntry(PACKER_ZIP, archive, LinuxToProgram(root_ + "/one"), 0x20,
+                                 e.headerOffset, 0, 0),
+              UNPACK_OK);
+    EXPECT_EQ(holders(), 0);
 }
 
 TEST_F(DriversTest, RunsTheInternalUnpackersCannotDoAreRefusedUntouched) {
