@@ -21,9 +21,13 @@ constexpr int kTextEndedEarly = 9355;
 constexpr int kTextNotConfirmed = 9356;
 constexpr int kTextResumeBinaryOnly = 9357;
 constexpr int kTextNoDataConnection = 9358;
+constexpr int kTextListingCut = 9359;
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
+// How often a running transfer serves the window (and so its Cancel), however
+// fast the data comes.
+constexpr uint32_t kServeEveryMs = 50;
 
 } // namespace
 
@@ -287,6 +291,8 @@ void TMorvaFtp::ReportProgress(const char *what, uint64_t count, uint64_t total,
     lastReportTick_ = GetTickCount();
     if (total > 0)
         DoProgress(static_cast<int>(std::min<uint64_t>(100, (count * 100 + total / 2) / total)));
+    else
+        DoProgressUnknown();
     std::string line =
         std::string(what) + ": " + FormatInt64Grouped(static_cast<int64_t>(count)) + " bytes";
     if (const int64_t rate = CurrentRate(count); rate > 0) {
@@ -347,9 +353,13 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
         }
         aborted_ = saved;
     }
-    ShowFtpErrorText(TextById(why == DataAbort::Mismatch     ? 1224
-                              : why == DataAbort::WriteError ? 613
-                                                             : 1217));
+    if (why == DataAbort::TooLong)
+        ShowFtpErrorText(FormatText(TextById(kTextListingCut),
+                                    {FormatInt64Grouped(static_cast<int64_t>(listingLimit_))}));
+    else
+        ShowFtpErrorText(TextById(why == DataAbort::Mismatch     ? 1224
+                                  : why == DataAbort::WriteError ? 613
+                                                                 : 1217));
     CloseData();
     if (serverType_ != 2) {
         const int wait = std::max(1000, 5000 - static_cast<int>(GetTickCount() - start));
@@ -373,7 +383,7 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
 }
 
 TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
-                                      uint64_t startPosition, bool textMode) {
+                                      uint64_t startPosition, bool textMode, uint64_t limit) {
     DoStatusMessage(TextById(1184));
     aborted_ = false;
     const uint64_t announced = ParseReplySize();
@@ -388,6 +398,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
     uint64_t count = startPosition;
     ResetRateSamples(startPosition);
     uint32_t lastFlush = GetTickCount();
+    uint32_t lastServe = GetTickCount();
     std::vector<char> buf(kBlock);
     std::vector<char> compare(512);
     std::string converted;
@@ -412,12 +423,27 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
             bytesTransferred_ = count;
             return TRANSFER_FAILED;
         }
+        if (limit != 0 && count + static_cast<uint64_t>(n) > limit) {
+            // Only what fits is kept; the rest is refused.
+            const auto fits = static_cast<int64_t>(limit - count);
+            if (fits > 0 && WriteFileBlockLong(file, buf.data(), fits) == fits)
+                count = limit;
+            why = DataAbort::TooLong;
+            stopped = true;
+            break;
+        }
         count += static_cast<uint64_t>(n);
         if (binaryCheck && IsBinaryData(buf.data(), static_cast<size_t>(n))) {
             binaryCheck = false;
             DoStatusMessage(TextById(1251));
         }
         ReportProgress(TextById(1184).c_str(), count, expectedSize, false);
+        if (GetTickCount() - lastServe >= kServeEveryMs) {
+            // A server that sends without pause never lets the socket wait:
+            // the window is served here so that Cancel is seen all the same.
+            CallWaitHook();
+            lastServe = GetTickCount();
+        }
         if (aborted_) {
             stopped = true;
             break;
@@ -458,7 +484,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
     bool readFinal = true;
     if (stopped) {
         readFinal = AbortDownload(why);
-        result = TRANSFER_ABORTED;
+        result = why == DataAbort::TooLong ? TRANSFER_FAILED : TRANSFER_ABORTED;
     } else {
         if (textMode) {
             wire.Finish(converted);
@@ -483,7 +509,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         if (!stopped && r != 2 && r != 6)
             DoStatusMessage(TextById(kTextNotConfirmed));
     }
-    if (stopped)
+    if (stopped && why != DataAbort::TooLong)
         aborted_ = true;
     if (result == TRANSFER_DONE && !textMode) {
         // All bytes the server announced, or the caller expected, are here.

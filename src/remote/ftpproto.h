@@ -78,6 +78,13 @@ enum TransferResult : int16_t {
     TRANSFER_RESUME_REFUSED = 7,
 };
 
+// What a progress handler gets while a transfer of unknown size runs: no
+// percent, only the chance to answer negative (Cancel).
+constexpr int16_t PROGRESS_UNKNOWN_TOTAL = 101;
+
+// The most raw listings the cache keeps; the oldest go first.
+constexpr size_t kMaxCachedListings = 16;
+
 // Transfer modes: binary, text, and text by the text-mode masks.
 constexpr char TRANSFER_BINARY = 'I', TRANSFER_TEXT = 'A', TRANSFER_AUTO = 'X';
 
@@ -187,6 +194,8 @@ class TProtoFtp {
     void DoFileTransferMessage(const std::string &source, const std::string &target);
     // Clamps to 0..100 and reports; a handler that answers negative sets Aborted.
     void DoProgress(int percent);
+    // The same for a transfer whose total is unknown (PROGRESS_UNKNOWN_TOTAL).
+    void DoProgressUnknown();
     // 'I' and 'A' as they are; anything else by the text-mode masks ('A' on a
     // match, else 'I'), a VMS version (";" and a digit after the last "." of
     // the last path part) left out of the match.
@@ -209,7 +218,8 @@ class TProtoFtp {
                                 char mode, uint16_t &autoFlags, uint16_t options);
 
     // The listing cache (see ListingCache): an exact match of a live entry
-    // whose file still exists; "" and "." never match.
+    // whose file still exists; "" and "." never match. It holds at most
+    // kMaxCachedListings entries.
     bool FindCachedListing(const std::string &remoteDir, std::string &localFile);
     void AddCachedListing(const std::string &remoteDir, const std::string &localFile);
     // Removes the entries of the directory (letter case ignored) with their files.

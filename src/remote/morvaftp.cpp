@@ -56,6 +56,7 @@ bool HasLineBreakOrNul(const std::string &s) {
 TMorvaFtp::TMorvaFtp() {
     socketsAvailable_ = LoadSockets(WinsockLibrary.Read());
     textMasks_ = kDefaultTextMasks;
+    SweepStaleListings();
     if (socketsAvailable_ && !StartSockets()) {
         FreeSockets();
         socketsAvailable_ = false;

@@ -1,0 +1,255 @@
+// The FTP transport against a scripted server that misbehaves on purpose:
+// endless listings and downloads, late replies, stalls, cuts, names with
+// blanks and a control connection the server closes. Each case checks what
+// the user sees (log lines, results), what is on disk, and that it ended in
+// a bounded time.
+#include "platform/core/drives.h"
+#include "platform/core/locations.h"
+#include "platform/core/waits.h"
+#include "remote/ftppeers.h"
+#include "remote/morvaftp.h"
+#include "shared/filesys.h"
+#include "testutil/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using qvtest::FakeFtpServer;
+using qvtest::FakeStep;
+using Script = std::vector<FakeStep>;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The log-on every script starts with.
+Script LogOn() {
+    return {{"", "220 hi\r\n"}, {"USER a", "230 in\r\n"}, {"SYST", "215 UNIX Type: L8\r\n"}};
+}
+Script Join(Script a, const Script &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// The abort comes with Telnet bytes before it, some of them urgent data:
+// any line is taken for it.
+constexpr const char *kAbor = "";
+
+class FtpFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        root_ = qvtest::MakeTempDir("qv-ftpf");
+        ASSERT_FALSE(root_.empty());
+        qvtest::UsePrivateFolders(root_);
+        ASSERT_EQ(mkdir((root_ + "/local").c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        SetWaitHook(nullptr);
+        qvtest::RemoveTree(root_);
+    }
+    std::unique_ptr<TMorvaFtp> Client(const std::string &host) {
+        auto t = std::make_unique<TMorvaFtp>();
+        t->hostname = host;
+        t->username = "a";
+        t->UnattendedMode = true;
+        t->SetTimeouts(5000, 5000, 5000);
+        t->SetListingClock([] { return ListingToday{2026, 12, 17}; });
+        t->OnStatusMessage = [this](TProtoFtp &, const std::string &l) { log_.push_back(l); };
+        return t;
+    }
+    bool Logged(const std::string &text) const {
+        return std::any_of(log_.begin(), log_.end(),
+                           [&](const std::string &l) { return l.find(text) != std::string::npos; });
+    }
+    std::string Local(const std::string &name) { return LinuxToProgram(root_ + "/local/" + name); }
+    std::string LocalPath(const std::string &name) { return root_ + "/local/" + name; }
+    // The names in a folder, sorted.
+    static std::vector<std::string> Names(const std::string &dir) {
+        std::vector<std::string> names;
+        FsDir d;
+        if (d.Open(dir) != 0)
+            return names;
+        FsDirEntry e;
+        while (d.Next(e))
+            names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The listing files in the private temporary folder.
+    static std::vector<std::string> ListingFiles() {
+        std::vector<std::string> found;
+        for (const std::string &n : Names(PrivateTempDir()))
+            if (n.find("ftplist") != std::string::npos)
+                found.push_back(n);
+        return found;
+    }
+    // Every entry of the current folder, by name.
+    static std::vector<std::string> List(TMorvaFtp &t) {
+        std::vector<std::string> names;
+        TFindEntry e;
+        t.FindFirst(0, e);
+        for (t.FindNext(e); FsError == 0; t.FindNext(e))
+            names.push_back(e.Name);
+        t.FindClose(e);
+        return names;
+    }
+
+    std::string root_;
+    std::vector<std::string> log_;
+};
+
+// ---- Endless listings and downloads ----
+
+TEST_F(FtpFaultTest, AnEndlessListingStopsAtItsBoundAndSaysSo) {
+    FakeFtpServer server({Join(LogOn(), {{"PWD", "257 \"/\"\r\n"},
+                                         {"TYPE A", "200 ok\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"LIST", "150 here\r\n<data-endless>"},
+                                         {kAbor, "426 aborted\r\n226 abort ok\r\n"},
+                                         {"NOOP", "200 ok\r\n"}})});
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    t->SetListingLimit(3 * 1000 * 1000);
+    const auto start = Clock::now();
+    const std::vector<std::string> names = List(*t);
+    EXPECT_LT(Seconds(Clock::now() - start), 20.0);
+    EXPECT_TRUE(Logged("The listing was cut off after 3,000,000 bytes"));
+    // Every complete line came through, in order, read a piece at a time.
+    ASSERT_GT(names.size(), 40000u);
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(names[i], "file" + std::to_string(i)) << i;
+    // The file holds no more than the bound and goes with the transport.
+    const std::vector<std::string> files = ListingFiles();
+    ASSERT_EQ(files.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat((PrivateTempDir() + "/" + files[0]).c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 3 * 1000 * 1000);
+    EXPECT_TRUE(t->QuoteCommand("NOOP"));
+    t.reset();
+    EXPECT_TRUE(ListingFiles().empty());
+}
+
+// Cancel, by the wait hook (the Cancel button) or by the progress handler
+// (Esc), ends a listing or a download of unknown size within a second
+// however fast the server sends.
+TEST_F(FtpFaultTest, CancelEndsEndlessTransfersWithinASecond) {
+    for (const bool listing : {true, false})
+        for (const bool byHook : {true, false}) {
+            SCOPED_TRACE(std::string(listing ? "listing" : "download") +
+                         (byHook ? " hook" : " progress"));
+            Script steps = LogOn();
+            if (listing)
+                steps.push_back({"PWD", "257 \"/\"\r\n"});
+            steps.push_back({listing ? "TYPE A" : "TYPE I", "200 ok\r\n"});
+            steps.push_back({"PASV", "<pasv>"});
+            steps.push_back({listing ? "LIST" : "RETR big", "150 here\r\n<data-endless>"});
+            steps.push_back({kAbor, "426 aborted\r\n226 abort ok\r\n"});
+            steps.push_back({"NOOP", "200 ok\r\n"});
+            FakeFtpServer server({steps});
+            auto t = Client(server.Host());
+            ASSERT_EQ(t->Connect(), CONNECT_OK);
+            t->SetListingLimit(uint64_t(1) << 40); // only the Cancel ends it
+            Clock::time_point cancelled{};
+            TMorvaFtp *raw = t.get();
+            auto due = [&] { return server.DataChunks() > 20 && cancelled == Clock::time_point{}; };
+            std::vector<int16_t> seen;
+            if (byHook) {
+                SetWaitHook([&] {
+                    if (due()) {
+                        cancelled = Clock::now();
+                        raw->AbortTransfer();
+                    }
+                });
+            } else {
+                t->OnProgressMessage = [&](TProtoFtp &, int16_t &p) {
+                    seen.push_back(p);
+                    if (due()) {
+                        cancelled = Clock::now();
+                        p = -1;
+                    }
+                };
+            }
+            if (listing) {
+                // A cancelled listing shows nothing, and keeps nothing.
+                EXPECT_TRUE(List(*t).empty());
+            } else {
+                EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 0, Local("big"), "big"),
+                          TRANSFER_ABORTED);
+            }
+            SetWaitHook(nullptr);
+            t->OnProgressMessage = nullptr;
+            ASSERT_NE(cancelled, Clock::time_point{});
+            EXPECT_LT(Seconds(Clock::now() - cancelled), 1.0);
+            if (!byHook) {
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), PROGRESS_UNKNOWN_TOTAL);
+            }
+            EXPECT_TRUE(Names(root_ + "/local").empty());
+            EXPECT_TRUE(t->QuoteCommand("NOOP"));
+            t.reset();
+            EXPECT_TRUE(ListingFiles().empty());
+        }
+}
+
+// A run killed while a listing came leaves its listing file behind; the
+// next transport made sweeps it.
+TEST_F(FtpFaultTest, AListingFileLeftByAKilledRunIsSwept) {
+    FakeFtpServer server({Join(LogOn(), {{"PWD", "257 \"/\"\r\n"},
+                                         {"TYPE A", "200 ok\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"LIST", "150 here\r\n<data-endless>"}})});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TMorvaFtp t;
+        t.hostname = server.Host();
+        t.username = "a";
+        t.UnattendedMode = true;
+        if (t.Connect() == CONNECT_OK) {
+            TFindEntry e;
+            t.FindFirst(0, e);
+        }
+        _exit(0);
+    }
+    const auto start = Clock::now();
+    while (server.DataChunks() < 50 && Seconds(Clock::now() - start) < 20)
+        usleep(10000);
+    EXPECT_EQ(ListingFiles().size(), 1u);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(ListingFiles().size(), 1u);
+    TMorvaFtp next;
+    EXPECT_TRUE(ListingFiles().empty());
+}
+
+// The cache keeps a bounded number of listings; each one's file goes with it.
+TEST_F(FtpFaultTest, TheListingCacheStaysBounded) {
+    TMorvaFtp t;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < kMaxCachedListings + 5; ++i) {
+        const std::string file = LocalPath("listing" + std::to_string(i));
+        qvtest::WriteFile(file, "x");
+        files.push_back(file);
+        t.AddCachedListing("/dir" + std::to_string(i), LinuxToProgram(file));
+    }
+    EXPECT_EQ(t.listingCache.paths.size(), kMaxCachedListings);
+    EXPECT_EQ(Names(root_ + "/local").size(), kMaxCachedListings);
+    EXPECT_EQ(access(files.front().c_str(), F_OK), -1);
+    EXPECT_EQ(access(files.back().c_str(), F_OK), 0);
+    std::string found;
+    EXPECT_FALSE(t.FindCachedListing("/dir0", found));
+    EXPECT_TRUE(t.FindCachedListing("/dir" + std::to_string(kMaxCachedListings + 4), found));
+}
+
+} // namespace
