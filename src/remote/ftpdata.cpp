@@ -374,9 +374,12 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
             else
                 DoStatusMessage("Shutdown");
         } else {
+            // The transfer's reply and the abort's are still to come.
+            owedReplies_ += 2;
             DoStatusMessage("Shutdown");
         }
     } else {
+        ++owedReplies_; // the transfer's reply
         DoStatusMessage("Shutdown");
     }
     return finalToCome;
@@ -385,7 +388,6 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
 TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
                                       uint64_t startPosition, bool textMode, uint64_t limit) {
     DoStatusMessage(TextById(1184));
-    aborted_ = false;
     const uint64_t announced = ParseReplySize();
     if (expectedSize == 0)
         expectedSize = announced;
@@ -549,7 +551,6 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
     ResetRateSamples(startPosition);
     const int64_t size = GetFileLength64(file);
     SeekFile64(file, static_cast<int64_t>(startPosition), 0);
-    aborted_ = false;
     const SOCKET s = AcceptData();
     bytesTransferred_ = startPosition;
     if (s == INVALID_SOCKET)
@@ -634,13 +635,13 @@ bool TMorvaFtp::BeginTransfer(const std::string &remoteName) {
         return false;
     }
     busy_ = true;
-    aborted_ = false;
     return true;
 }
 
 TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
                                   const std::string &localName, const std::string &remoteName) {
     canResume_ = false;
+    Operation operation(*this);
     if (!BeginTransfer(remoteName))
         return TRANSFER_FAILED;
     const char type = mode == TRANSFER_AUTO ? ResolveTransferMode(mode, remoteName) : mode;
@@ -738,6 +739,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
 
 TransferResult TMorvaFtp::PutFile(const std::string &localName, const std::string &remoteName,
                                   char mode, bool resume, uint64_t startPosition) {
+    Operation operation(*this);
     if (!BeginTransfer(remoteName))
         return TRANSFER_FAILED;
     const FileHandle file = OpenFileHandle(localName, 0);

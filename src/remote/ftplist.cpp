@@ -190,6 +190,7 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     Failed();
     if (!CheckReady())
         return;
+    Operation operation(*this);
     const std::string dir = GetCurDir();
     std::string file;
     if (!FindCachedListing(dir, file)) {

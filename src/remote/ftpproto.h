@@ -237,6 +237,25 @@ class TProtoFtp {
     bool Template2TwoLines() const { return template2TwoLines_; }
 
   protected:
+    // One operation the user started: a Cancel anywhere inside it (Aborted)
+    // holds until the outermost one ends, so that no later command of it
+    // waits again; the next operation starts afresh. Every operation of the
+    // table opens one.
+    class Operation {
+      public:
+        explicit Operation(TProtoFtp &t) : t_(t) {
+            if (t_.operationDepth_++ == 0)
+                t_.aborted_ = false;
+        }
+        ~Operation() { --t_.operationDepth_; }
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+      private:
+        TProtoFtp &t_;
+    };
+    int operationDepth_ = 0;
+
     std::string textMasks_;
     std::string serverTypeName_, template1_, template2_;
     bool template1TwoLines_ = false, template2TwoLines_ = false;

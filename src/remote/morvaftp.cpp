@@ -19,6 +19,8 @@ namespace {
 constexpr int kTextUnsafeName = 9350;
 constexpr int kTextReplyTooLong = 9353;
 constexpr int kTextNoReply = 9354;
+constexpr int kTextResync = 9360;
+constexpr int kTextResyncFailed = 9361;
 
 // The sockets library the user configured; the layer keeps it and reports it.
 TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
@@ -157,6 +159,7 @@ void TMorvaFtp::CloseControl() {
     if (ctrl_ != INVALID_SOCKET)
         WsCloseSocket(ctrl_);
     ctrl_ = INVALID_SOCKET;
+    owedReplies_ = 0;
     connected_ = false;
     busy_ = false;
 }
@@ -164,12 +167,19 @@ void TMorvaFtp::CloseControl() {
 int TMorvaFtp::SendCommand(const std::string &line) {
     if (ctrl_ == INVALID_SOCKET)
         return 0;
+    if (aborted_) {
+        // Cancelled: the rest of the operation sends nothing more.
+        lastReply_.clear();
+        return 6;
+    }
     if (!line.empty()) {
         if (HasLineBreakOrNul(line)) {
             DoStatusMessage(TextById(kTextUnsafeName));
             lastReply_.clear();
             return 0;
         }
+        if (owedReplies_ > 0 && !Resynchronise())
+            return 0;
         if (!DrainSocket(ctrl_)) {
             Offline();
             return 0;
@@ -180,8 +190,29 @@ int TMorvaFtp::SendCommand(const std::string &line) {
     return ReadReply();
 }
 
+bool TMorvaFtp::Resynchronise() {
+    // The replies still owed come first, then the NOOP's own; anything
+    // missing or cancelled on the way leaves no way to tell which reply
+    // answers what: the connection is closed then.
+    const int owed = owedReplies_;
+    owedReplies_ = 0;
+    DoStatusMessage(TextById(kTextResync));
+    bool inStep = SendLine(ctrl_, "NOOP\r\n") > 0;
+    for (int i = 0; inStep && i <= owed; ++i) {
+        int r = ReadReply();
+        while (r == 1)
+            r = ReadReply();
+        inStep = r >= 2 && r <= 5;
+    }
+    if (inStep && owedReplies_ == 0)
+        return true;
+    owedReplies_ = 0;
+    DoStatusMessage(TextById(kTextResyncFailed));
+    Offline();
+    return false;
+}
+
 int TMorvaFtp::ReadReply() {
-    aborted_ = false;
     lastReply_.clear();
     if (ctrl_ == INVALID_SOCKET)
         return 0;
@@ -229,12 +260,17 @@ int TMorvaFtp::ReadReply() {
         }
         if (n < 0) {
             const int err = WsGetLastError();
-            if (err == WSAEINTR)
+            if (err == WSAEINTR) {
+                // The reply may still come: it must not be taken for the next one's.
+                ++owedReplies_;
+                carry_ = buf.substr(0, 999);
                 return 6;
+            }
             if (err == WSAETIMEDOUT) {
                 DoStatusMessage(
                     FormatText(TextById(kTextNoReply), {std::to_string(replyTimeoutMs_ / 1000)}));
                 connectionLost_ = true;
+                ++owedReplies_;
             } else if (WsConnectionGone(err)) {
                 Offline();
             }
@@ -311,6 +347,7 @@ void TMorvaFtp::QuitAndClose() {
         WsCloseSocket(ctrl_);
     }
     ctrl_ = INVALID_SOCKET;
+    owedReplies_ = 0;
     connected_ = false;
 }
 
@@ -579,6 +616,7 @@ ConnectResult TMorvaFtp::Connect() {
         return CONNECT_ALREADY;
     connectionLost_ = false;
     busy_ = true;
+    Operation operation(*this);
     aborted_ = false;
     lastType_ = 'X';
     cdupSupported_ = true;
@@ -660,6 +698,7 @@ std::string TMorvaFtp::GetCurDir() {
         success_ = !directory.empty();
         return directory;
     }
+    Operation operation(*this);
     if (!busy_) {
         busy_ = true;
         int r = SendCommand("PWD");
@@ -743,8 +782,8 @@ void TMorvaFtp::AbortTransfer() {
 bool TMorvaFtp::QuoteCommand(const std::string &commandLine) {
     if (!CheckReady())
         return false;
+    Operation operation(*this);
     busy_ = true;
-    aborted_ = false;
     int r = SendCommand(commandLine.substr(0, 259));
     while (r == 1 && !aborted_)
         r = SendCommand({});
@@ -761,6 +800,7 @@ bool TMorvaFtp::SimpleCommand(const std::string &line) {
     success_ = false;
     if (!CheckReady())
         return false;
+    Operation operation(*this);
     busy_ = true;
     success_ = SendCommand(line) == 2;
     busy_ = false;

@@ -122,6 +122,10 @@ class TMorvaFtp : public TProtoFtp {
     enum class DataAbort { None, Mismatch, WriteError, TooLong };
 
     int SendLine(SOCKET s, const std::string &line);
+    // Brings replies and commands back in step after a reply was not waited
+    // for to its end: a NOOP, then every owed reply and the NOOP's own.
+    // False (and the connection closed) when that fails.
+    bool Resynchronise();
     bool DrainSocket(SOCKET s);
     bool WaitForInput(int ms);
     void CloseControl();
@@ -167,6 +171,9 @@ class TMorvaFtp : public TProtoFtp {
     int serverType_ = 0;
     bool dirKnown_ = false;
     bool connectionLost_ = false;
+    // Final replies the server still owes (a wait for one timed out or was
+    // cancelled): the next command resynchronises first.
+    int owedReplies_ = 0;
     char lastType_ = 'X';
     bool cdupSupported_ = true;
     bool socketsAvailable_ = false;

@@ -195,10 +195,11 @@ TransferResult TProtoFtp::DownloadTree(const std::string &remoteDir, const std::
                                        char mode, uint16_t &autoFlags, uint16_t options) {
     if (!CheckReady())
         return TRANSFER_FAILED;
+    Operation operation(*this);
     const std::string back = GetCurDir();
     ChangeDir(remoteDir);
     if (!Success())
-        return TRANSFER_DONE;
+        return aborted_ ? TRANSFER_FAILED : TRANSFER_DONE;
     std::string local = localDir;
     TreeDownload run{*this, mode, autoFlags, options};
     if (!DirExists(local))
@@ -209,7 +210,7 @@ TransferResult TProtoFtp::DownloadTree(const std::string &remoteDir, const std::
         run.Folder(local, 1);
     else
         run.error = true;
-    if (!ReturnToRemoteDir(*this, back))
+    if (!aborted_ && !ReturnToRemoteDir(*this, back))
         run.error = true;
     return run.error || aborted_ ? TRANSFER_FAILED : TRANSFER_DONE;
 }

@@ -253,3 +253,106 @@ TEST_F(FtpFaultTest, TheListingCacheStaysBounded) {
 }
 
 } // namespace
+
+// ---- Replies out of step ----
+
+// A reply that comes after its time-out is never taken for the next
+// command's: a NOOP brings them back in step, or, when its reply does not
+// come either, the connection is closed.
+TEST_F(FtpFaultTest, ALateReplyIsNeverTakenForTheNextCommands) {
+    FakeFtpServer late({Join(LogOn(), {{"DELE x", "<after-ms:1200>550 no such file\r\n"},
+                                       {"NOOP", "200 ok\r\n"},
+                                       {"CWD sub", "250 ok\r\n"},
+                                       {"MKD new", "550 refused\r\n"},
+                                       {"PWD", "257 \"/sub\"\r\n"}})});
+    auto t = Client(late.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    t->SetTimeouts(400, 400, 400);
+    EXPECT_FALSE(t->DeleteFile("x"));
+    t->SetTimeouts(5000, 5000, 5000);
+    t->ChangeDir("sub");
+    EXPECT_TRUE(t->Success());
+    EXPECT_FALSE(t->MakeDir("new"));
+    EXPECT_EQ(t->GetCurDir(), "/sub");
+    EXPECT_TRUE(t->Connected());
+    EXPECT_TRUE(Logged("A reply came late"));
+
+    // The owed reply never comes: the NOOP's is taken for it, the NOOP's
+    // own is missing, and nothing after it is trusted.
+    FakeFtpServer lost({Join(LogOn(), {{"DELE x", "<silent>"}, {"NOOP", "200 ok\r\n"}})});
+    auto u = Client(lost.Host());
+    ASSERT_EQ(u->Connect(), CONNECT_OK);
+    u->SetTimeouts(400, 400, 400);
+    EXPECT_FALSE(u->DeleteFile("x"));
+    const auto start = Clock::now();
+    u->ChangeDir("sub");
+    EXPECT_FALSE(u->Success());
+    EXPECT_LT(Seconds(Clock::now() - start), 5.0);
+    EXPECT_FALSE(u->Connected());
+    EXPECT_TRUE(Logged("cannot be matched"));
+    const std::vector<std::string> got = lost.Received();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "CWD sub"), 0);
+}
+
+// ---- One Cancel ends the whole operation ----
+
+TEST_F(FtpFaultTest, OneCancelEndsTheWholeTreeDownload) {
+    FakeFtpServer server({Join(LogOn(), {{"PWD", "257 \"/\"\r\n"},
+                                         {"CWD top", "250 ok\r\n"},
+                                         {"PWD", "257 \"/top\"\r\n"},
+                                         {"TYPE A", "200 ok\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"LIST", "150 here\r\n<data>226 done\r\n",
+                                          "drwxr-xr-x   2 u  g  0 Dec 17 10:00 sub\r\n"
+                                          "drwxr-xr-x   2 u  g  0 Dec 17 10:00 sub2\r\n"},
+                                         {"CWD sub", "<silent>"}})});
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    TMorvaFtp *raw = t.get();
+    Clock::time_point cancelled{};
+    SetWaitHook([&] {
+        const std::vector<std::string> got = server.Received();
+        if (cancelled == Clock::time_point{} && !got.empty() && got.back() == "CWD sub") {
+            cancelled = Clock::now();
+            raw->AbortTransfer();
+        }
+    });
+    uint16_t flags = AF_OVERWRITE_ALL;
+    EXPECT_EQ(t->DownloadTree("top", Local("top"), TRANSFER_BINARY, flags, 0), TRANSFER_FAILED);
+    SetWaitHook(nullptr);
+    ASSERT_NE(cancelled, Clock::time_point{});
+    EXPECT_LT(Seconds(Clock::now() - cancelled), 1.0);
+    EXPECT_TRUE(t->Aborted());
+    // Nothing was asked of the server after the Cancel.
+    EXPECT_EQ(server.Received().back(), "CWD sub");
+    // The next operation starts afresh: the owed reply is caught up first.
+    t->SetTimeouts(300, 300, 300);
+    EXPECT_FALSE(t->QuoteCommand("NOOP"));
+    EXPECT_FALSE(t->Aborted());
+}
+
+// A server that takes the connection but never logs on: Cancel ends the
+// connect at once, without the retries an anonymous log-on would make.
+TEST_F(FtpFaultTest, CancelEndsAConnectToAStalledServer) {
+    FakeFtpServer server({{{"", "220 hi\r\n"}, {"USER anonymous", "<silent>"}},
+                          {{"", "220 hi\r\n"}, {"USER anonymous", "<silent>"}}});
+    auto t = Client(server.Host());
+    t->username = "anonymous";
+    t->password = "me@example.org";
+    t->ConnectRetries = 5;
+    t->WaitDelay = 1;
+    TMorvaFtp *raw = t.get();
+    const auto start = Clock::now();
+    Clock::time_point cancelled{};
+    SetWaitHook([&] {
+        if (cancelled == Clock::time_point{} && Seconds(Clock::now() - start) > 0.5) {
+            cancelled = Clock::now();
+            raw->AbortTransfer();
+        }
+    });
+    EXPECT_EQ(t->Connect(), CONNECT_ABORTED);
+    SetWaitHook(nullptr);
+    EXPECT_LT(Seconds(Clock::now() - cancelled), 1.0);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_FALSE(t->Connected());
+}

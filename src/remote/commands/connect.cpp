@@ -435,6 +435,21 @@ void ResetConnectionLogFile() {
 }
 
 bool OpenConnectionUrl(HWND owner, const std::string &url, int side) {
+    // A connect waits with the window served: meanwhile no second connection
+    // is started for the same panel, nor is its connection taken away.
+    static bool opening[2] = {false, false};
+    bool &busy = opening[side == LeftSide ? 1 : 0];
+    const int current = SlotOfPanel(side);
+    const TProtoFtp *shownTransport = current >= 0 ? GetSlotTransport(current) : nullptr;
+    if (busy || (shownTransport != nullptr && shownTransport->Busy())) {
+        Host().Beep(0x10);
+        return false;
+    }
+    busy = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{busy};
     // A connection the panel shows already is closed, kept, or asked about.
     if (const int shown = SlotOfPanel(side); shown >= 0) {
         int close = AutoDisconnect.Read();

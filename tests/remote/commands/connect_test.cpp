@@ -8,6 +8,7 @@
 #include "panel/testutil.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
+#include "platform/core/waits.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/connections.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -173,6 +175,33 @@ TEST_F(ConnectTest, APanelOnAConnectionAsksBeforeItIsReplaced) {
     EXPECT_EQ(GetSlotTransport(1)->InitCommands, "");
     EXPECT_EQ(Panels[LeftSide].path, "1:/pub");
     SetDialogProvider(nullptr);
+}
+
+// While a connect waits (the window is served meanwhile), the same panel
+// does not start a second connection.
+TEST_F(ConnectTest, APanelStartsNoSecondConnectionWhileOneIsMade) {
+    const std::vector<qvtest::FakeStep> busyServer = {{"", "<after-ms:1500>421 busy\r\n<close>"}};
+    qvtest::FakeFtpServer server({busyServer});
+    const std::string url = "ftp://alice:secret@" + server.Host() + "/";
+    int nested = 0;
+    bool nestedResult = true;
+    double nestedSeconds = 0;
+    SetWaitHook([&] {
+        if (nested++ != 5)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        nestedResult = OpenConnectionUrl(0, url, LeftSide);
+        nestedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    QueueDialogAnswer(IDCANCEL);
+    EXPECT_FALSE(OpenConnectionUrl(0, url, LeftSide));
+    SetWaitHook(nullptr);
+    ASSERT_GT(nested, 5);
+    EXPECT_FALSE(nestedResult);
+    EXPECT_LT(nestedSeconds, 0.5);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(GetOpenConnectionMask(), 0u);
 }
 
 TEST_F(ConnectTest, DisconnectAllStopsAtTheFirstRefusalAndFreesEverySlot) {
