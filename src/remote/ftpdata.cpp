@@ -22,6 +22,7 @@ constexpr int kTextNotConfirmed = 9356;
 constexpr int kTextResumeBinaryOnly = 9357;
 constexpr int kTextNoDataConnection = 9358;
 constexpr int kTextListingCut = 9359;
+constexpr int kTextSizeUnknown = 9362;
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
@@ -659,11 +660,26 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         heldFile_ = INVALID_FILE_HANDLE;
     }
     DropHeldDownload();
-    const bool exists = GetPathKind(localName) == 1;
+    // What the download must come to: the caller's size, else the server's
+    // answer to SIZE (binary only: a text transfer changes the length).
+    bool sizeKnown = expectedSize != 0 || text || file != INVALID_FILE_HANDLE;
+    if (!sizeKnown && !aborted_ && SetTransferMode(type) &&
+        SendCommand("SIZE " + remoteName) == 2 && lastReply_.starts_with("213 ")) {
+        const std::string digits =
+            lastReply_.substr(4, lastReply_.find_first_not_of("0123456789", 4) - 4);
+        if (!digits.empty() && digits.size() <= 19) {
+            expectedSize = std::stoull(digits);
+            sizeKnown = true;
+        }
+    }
+    // Without any size a cut cannot be told from the end: the file is kept
+    // under a name of its own, never under the one it was asked for.
+    const std::string target = sizeKnown || resume ? localName : localName + ".part";
+    const bool exists = GetPathKind(target) == 1;
     if (file == INVALID_FILE_HANDLE) {
         if (resume && !exists)
             resume = false;
-        file = exists ? ReplaceFileBegin(localName, resume) : StageNewFile(localName);
+        file = exists ? ReplaceFileBegin(target, resume) : StageNewFile(target);
     }
     if (file == INVALID_FILE_HANDLE) {
         busy_ = false;
@@ -721,6 +737,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         if (FsError != 0) {
             ShowFtpErrorText(TextById(613));
             result = TRANSFER_FAILED;
+        } else if (target != localName) {
+            DoStatusMessage(FormatText(TextById(kTextSizeUnknown), {remoteName, target}));
         }
     } else if (result == TRANSFER_FAILED && !refused && !text && !aborted_ &&
                bytesTransferred_ >= kResumeMinimum) {

@@ -356,3 +356,62 @@ TEST_F(FtpFaultTest, CancelEndsAConnectToAStalledServer) {
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_FALSE(t->Connected());
 }
+
+// ---- Downloads whose size the caller does not know ----
+
+// The server is asked for the size; a download that comes short of it is
+// no download. Without any size, the file never gets the name asked for.
+TEST_F(FtpFaultTest, ADownloadOfUnknownSizeIsCheckedOrKeptApart) {
+    const std::string part(4000, 'p');
+    struct Case {
+        const char *name;
+        std::string sizeReply;
+        std::string retrReply;
+        TransferResult result;
+        std::vector<std::string> onDisk;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"short",
+         "213 10000\r\n",
+         "150 go\r\n<data>226 done\r\n",
+         TRANSFER_FAILED,
+         {},
+         "4,000 of 10,000 bytes arrived"},
+        {"whole",
+         "213 4000\r\n",
+         "150 go\r\n<data>226 done\r\n",
+         TRANSFER_DONE,
+         {"whole"},
+         "Copy complete"},
+        {"nosize",
+         "550 no SIZE here\r\n",
+         "150 go\r\n<data>226 done\r\n",
+         TRANSFER_DONE,
+         {"nosize.part"},
+         "completeness could not be checked"},
+        {"reset",
+         "550 no SIZE here\r\n",
+         "150 go\r\n<data-cut>426 broken\r\n",
+         TRANSFER_FAILED,
+         {},
+         "Download"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        FakeFtpServer server({Join(LogOn(), {{"TYPE I", "200 ok\r\n"},
+                                             {"SIZE", c.sizeReply},
+                                             {"PASV", "<pasv>"},
+                                             {"RETR", c.retrReply, part}})});
+        auto t = Client(server.Host());
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 0, Local(c.name), c.name), c.result);
+        EXPECT_EQ(Names(root_ + "/local"), c.onDisk);
+        EXPECT_TRUE(Logged(c.logged));
+        for (const std::string &n : c.onDisk)
+            EXPECT_EQ(qvtest::ReadFile(LocalPath(n)), part);
+        qvtest::RemoveTree(root_ + "/local");
+        ASSERT_EQ(mkdir((root_ + "/local").c_str(), 0700), 0);
+    }
+}
