@@ -625,6 +625,7 @@ void TMorvaFtp::DropHeldDownload() {
     heldFile_ = INVALID_FILE_HANDLE;
     heldLocal_.clear();
     heldRemote_.clear();
+    heldServer_.clear();
 }
 
 bool TMorvaFtp::BeginTransfer(const std::string &remoteName) {
@@ -746,6 +747,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         heldFile_ = file;
         heldLocal_ = localName;
         heldRemote_ = remoteName;
+        heldServer_ = hostname + "\n" + username;
         canResume_ = true;
     } else {
         CloseFileHandle(file);

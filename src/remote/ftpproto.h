@@ -136,7 +136,9 @@ class TProtoFtp {
     TRequestStringEvent OnRequeststring;
 
     // ---- State ----
-    bool Connected() const { return connected_; }
+    // Also false once the server has closed the connection, before any
+    // command noticed it.
+    bool Connected() const { return connected_ && ConnectionAlive(); }
     bool Busy() const { return busy_; } // an operation runs; CheckReady refuses meanwhile
     bool Success() const { return success_; }
     bool Aborted() const { return aborted_; }
@@ -237,6 +239,9 @@ class TProtoFtp {
     bool Template2TwoLines() const { return template2TwoLines_; }
 
   protected:
+    // Whether the transport's connection still stands (base: true).
+    virtual bool ConnectionAlive() const { return true; }
+
     // One operation the user started: a Cancel anywhere inside it (Aborted)
     // holds until the outermost one ends, so that no later command of it
     // waits again; the next operation starts afresh. Every operation of the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
+#include <poll.h>
 #include <vector>
 
 namespace {
@@ -149,6 +150,15 @@ bool TMorvaFtp::DrainSocket(SOCKET s) {
         }
     }
     return true;
+}
+
+bool TMorvaFtp::ConnectionAlive() const {
+    if (ctrl_ == INVALID_SOCKET)
+        return false;
+    pollfd p{ctrl_, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0)
+        return true;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 bool TMorvaFtp::WaitForInput(int ms) {
@@ -612,6 +622,8 @@ ConnectResult TMorvaFtp::Connect() {
         return CONNECT_BUSY;
     if (!socketsAvailable_)
         return CONNECT_NO_SOCKETS;
+    if (connected_ && !ConnectionAlive())
+        CloseControl(); // the server closed it: connect again
     if (connected_)
         return CONNECT_ALREADY;
     connectionLost_ = false;
@@ -620,7 +632,10 @@ ConnectResult TMorvaFtp::Connect() {
     aborted_ = false;
     lastType_ = 'X';
     cdupSupported_ = true;
-    DropHeldDownload();
+    // A download the broken connection cut stays resumable when the same
+    // server and user come back.
+    if (heldServer_ != hostname + "\n" + username)
+        DropHeldDownload();
     int retryBudget = Upper(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
 
     DoStatusMessage("----------");

@@ -109,6 +109,9 @@ class TMorvaFtp : public TProtoFtp {
     // The seconds between log-on attempts are multiplied by this (tests).
     void SetRetryWaitScale(int msPerSecond) { retryMsPerSecond_ = msPerSecond; }
 
+  protected:
+    bool ConnectionAlive() const override;
+
   private:
     struct OpenListing;
     // The next entry of an open listing; false at its end.
@@ -196,6 +199,7 @@ class TMorvaFtp : public TProtoFtp {
     // final name unless completed.
     FileHandle heldFile_ = INVALID_FILE_HANDLE;
     std::string heldLocal_, heldRemote_;
+    std::string heldServer_; // host and user it came from: a reconnect keeps it
 
     void ResetRateSamples(uint64_t start);
     int64_t CurrentRate(uint64_t bytes);

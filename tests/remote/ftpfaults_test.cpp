@@ -6,6 +6,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "platform/core/waits.h"
+#include "remote/ftpfixture.h"
 #include "remote/ftppeers.h"
 #include "remote/morvaftp.h"
 #include "shared/filesys.h"
@@ -414,4 +415,75 @@ TEST_F(FtpFaultTest, ADownloadOfUnknownSizeIsCheckedOrKeptApart) {
         qvtest::RemoveTree(root_ + "/local");
         ASSERT_EQ(mkdir((root_ + "/local").c_str(), 0700), 0);
     }
+}
+
+// ---- Names with blanks, and one file that fails in a tree ----
+
+// Blanks at either end of a name are the name's: the file arrives under it.
+// A file the server refuses is named in the summary and the rest still come.
+TEST_F(FtpFaultTest, BlankedNamesKeepTheirBytesAndAFailedFileDoesNotStopTheTree) {
+    FakeFtpServer server({Join(LogOn(), {{"PWD", "257 \"/\"\r\n"},
+                                         {"CWD top", "250 ok\r\n"},
+                                         {"PWD", "257 \"/top\"\r\n"},
+                                         {"TYPE A", "200 ok\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"LIST", "150 here\r\n<data>226 done\r\n",
+                                          "-rw-r--r--   1 u  g  4 Dec 17 10:00  lead\r\n"
+                                          "-rw-r--r--   1 u  g  3 Dec 17 10:00 bad\r\n"
+                                          "-rw-r--r--   1 u  g  5 Dec 17 10:00 trail \r\n"},
+                                         {"TYPE I", "200 ok\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"RETR  lead", "150 go\r\n<data>226 done\r\n", "LEAD"},
+                                         {"PASV", "<pasv>"},
+                                         {"RETR bad", "550 denied\r\n"},
+                                         {"PASV", "<pasv>"},
+                                         {"RETR trail ", "150 go\r\n<data>226 done\r\n", "TRAIL"},
+                                         {"CWD /", "250 ok\r\n"}})});
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    uint16_t flags = AF_OVERWRITE_ALL;
+    const auto start = Clock::now();
+    EXPECT_EQ(t->DownloadTree("top", Local("top"), TRANSFER_BINARY, flags, 0), TRANSFER_FAILED);
+    EXPECT_LT(Seconds(Clock::now() - start), 20.0);
+    EXPECT_EQ(Names(root_ + "/local/top"), (std::vector<std::string>{" lead", "trail "}));
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("top/ lead")), "LEAD");
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("top/trail ")), "TRAIL");
+    EXPECT_TRUE(Logged("1 files of the folder could not be downloaded"));
+    EXPECT_TRUE(Logged("not downloaded: bad"));
+    EXPECT_EQ(server.Received().back(), "CWD /");
+}
+
+// ---- A control connection the server closes ----
+
+TEST_F(FtpFaultTest, AClosedControlConnectionIsSeenAndADownloadResumesAfterReconnecting) {
+    const std::string content = qvtest::RandomBytes(30000, 8);
+    const uint64_t restAt = (20000 - 4096) / 1024 * 1024;
+    FakeFtpServer server(
+        {Join(LogOn(), {{"TYPE I", "200 ok\r\n"},
+                        {"PASV", "<pasv>"},
+                        {"RETR f", "150 go\r\n<data><close>", content.substr(0, 20000)}}),
+         Join(LogOn(), {{"TYPE I", "200 ok\r\n"},
+                        {"PASV", "<pasv>"},
+                        {"REST " + std::to_string(restAt), "350 ok\r\n"},
+                        {"RETR f", "150 go\r\n<data>226 done\r\n", content.substr(restAt)},
+                        {"SYST", "215 UNIX\r\n<close>"}})});
+    auto t = Client(server.Host());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, content.size(), Local("f"), "f"), TRANSFER_FAILED);
+    EXPECT_FALSE(t->Connected());
+    EXPECT_TRUE(t->CanResume());
+    EXPECT_TRUE(Names(root_ + "/local").empty());
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    EXPECT_EQ(t->GetFile(true, TRANSFER_BINARY, content.size(), Local("f"), "f"), TRANSFER_DONE);
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("f")), content);
+    const std::vector<std::string> got = server.Received();
+    EXPECT_NE(std::find(got.begin(), got.end(), "REST " + std::to_string(restAt)), got.end());
+
+    // The server closes the connection while nothing runs: Connected() says
+    // so before any command tries.
+    EXPECT_TRUE(t->QuoteCommand("SYST"));
+    const auto start = Clock::now();
+    while (t->Connected() && Seconds(Clock::now() - start) < 5)
+        usleep(10000);
+    EXPECT_FALSE(t->Connected());
 }
