@@ -19,6 +19,7 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -184,14 +185,42 @@ HWND ConnectionLogWindow() {
     return logWindow;
 }
 
+namespace {
+// Where the user part and the authority of `rest` (the URL after its
+// scheme) end: `at` is the "@" closing the user part (npos: none), `end`
+// the start of the path. The user part ends at the last "@" before the path;
+// a password may hold "/" when a ":" before the first "/" is followed by
+// something other than a port number.
+void FindAuthority(const std::string &rest, size_t &at, size_t &end) {
+    const size_t slash = rest.find('/');
+    at = rest.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (slash == std::string::npos || at != std::string::npos) {
+        end = slash;
+        return;
+    }
+    const size_t colon = rest.find(':');
+    const size_t last = rest.rfind('@');
+    const bool port = colon < slash && std::all_of(rest.begin() + static_cast<ptrdiff_t>(colon) + 1,
+                                                   rest.begin() + static_cast<ptrdiff_t>(slash),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (colon < slash && !port && last != std::string::npos) {
+        at = last;
+        end = rest.find('/', last);
+        return;
+    }
+    at = std::string::npos;
+    end = slash;
+}
+} // namespace
+
 UrlParts SplitUrl(const std::string &url) {
     UrlParts parts;
     const std::string rest = url.substr(AfterScheme(url));
-    const size_t slash = rest.find('/');
-    const std::string authority = rest.substr(0, slash);
-    if (slash != std::string::npos)
-        parts.path = rest.substr(slash);
-    const size_t at = authority.rfind('@');
+    size_t at = 0, end = 0;
+    FindAuthority(rest, at, end);
+    if (end != std::string::npos)
+        parts.path = rest.substr(end);
+    const std::string authority = rest.substr(0, end);
     if (at == std::string::npos) {
         parts.host = authority;
         return parts;
@@ -199,19 +228,18 @@ UrlParts SplitUrl(const std::string &url) {
     const std::string userPart = authority.substr(0, at);
     parts.host = authority.substr(at + 1);
     const size_t colon = userPart.find(':');
-    parts.user = userPart.substr(0, colon);
+    parts.user = DecodePercentEscapes(userPart.substr(0, colon));
     if (colon != std::string::npos)
-        parts.password = userPart.substr(colon + 1);
+        parts.password = DecodePercentEscapes(userPart.substr(colon + 1));
     return parts;
 }
 
 std::string UrlWithoutPassword(const std::string &url) {
     const size_t start = AfterScheme(url);
-    const size_t slash = url.find('/', start);
-    const std::string authority =
-        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    const size_t at = authority.rfind('@');
-    const size_t colon = authority.find(':');
+    const std::string rest = url.substr(start);
+    size_t at = 0, end = 0;
+    FindAuthority(rest, at, end);
+    const size_t colon = rest.find(':');
     if (at == std::string::npos || colon == std::string::npos || colon > at)
         return url;
     return url.substr(0, start + colon) + url.substr(start + at);

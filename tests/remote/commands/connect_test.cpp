@@ -46,6 +46,10 @@ TEST(ConnectUrls, AddressesSplitAndLoseTheirPasswords) {
         {"ftp://joe@host/pub", {"joe", "", "host", "/pub"}, "ftp://joe@host/pub"},
         {"host/dir", {"", "", "host", "/dir"}, "host/dir"},
         {"http://u:p@web/x", {"u", "p", "web", "/x"}, "http://u@web/x"},
+        // A password may hold "/"; user and password are percent-decoded.
+        {"ftp://joe:a/b@host/pub", {"joe", "a/b", "host", "/pub"}, "ftp://joe@host/pub"},
+        {"ftp://joe:a/b/c@host:2121", {"joe", "a/b/c", "host:2121", ""}, "ftp://joe@host:2121"},
+        {"ftp://j%40e:p%2Fw%3A@host/x", {"j@e", "p/w:", "host", "/x"}, "ftp://j%40e@host/x"},
     };
     for (const Case &c : cases) {
         const UrlParts p = SplitUrl(c.url);
@@ -175,6 +179,24 @@ TEST_F(ConnectTest, APanelOnAConnectionAsksBeforeItIsReplaced) {
     EXPECT_EQ(GetSlotTransport(1)->InitCommands, "");
     EXPECT_EQ(Panels[LeftSide].path, "1:/pub");
     SetDialogProvider(nullptr);
+}
+
+// A password holding "/" and an escaped "@" reaches the server whole; the
+// slot's name keeps no password.
+TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
+    const std::vector<qvtest::FakeStep> steps = {{"", "220 hi\r\n"},
+                                                 {"USER j@e", "331 pass\r\n"},
+                                                 {"PASS a/b:c", "230 in\r\n"},
+                                                 {"SYST", "215 UNIX\r\n"},
+                                                 {"CWD /pub", "250 ok\r\n"}};
+    qvtest::FakeFtpServer server({steps});
+    std::string file;
+    ASSERT_TRUE(
+        ConnectToUrl(0, 3, "ftp://j%40e:a/b%3Ac@" + server.Host() + "/pub", false, 0, file));
+    EXPECT_EQ(GetSlotTransport(3)->password, "a/b:c");
+    EXPECT_EQ(GetSlotHost(3), server.Host());
+    EXPECT_EQ(GetConnectionCaption(3), "ftp://j%40e@" + server.Host() + "/pub");
+    EXPECT_EQ(ReadText(root + "/ftp.log").find("a/b"), std::string::npos);
 }
 
 // While a connect waits (the window is served meanwhile), the same panel
