@@ -23,6 +23,9 @@ constexpr int kTextResumeBinaryOnly = 9357;
 constexpr int kTextNoDataConnection = 9358;
 constexpr int kTextListingCut = 9359;
 constexpr int kTextSizeUnknown = 9362;
+constexpr int kTextDataRefused = 9363;
+constexpr int kTextNoData = 9364;
+constexpr int kTextResumeMismatch = 9365;
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
@@ -156,9 +159,11 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
     CloseData();
     if (!SetTransferMode(mode))
         return false;
+    bool passiveRefused = false;
     if (PassiveMode) {
         PassiveMode = false;
         const int r = SendCommand("PASV");
+        passiveRefused = r == 4 || r == 5;
         uint32_t named = 0;
         uint16_t port = 0;
         WsAddress peer;
@@ -176,7 +181,8 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
                 PassiveMode = true;
                 return true;
             }
-        } else if (r == 0) {
+        } else if (r == 0 || r == 6 || aborted_) {
+            // No reply, or cancelled: no reason to give up passive mode.
             CloseData();
             PassiveMode = true;
             return false;
@@ -216,9 +222,10 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             }
             WsCloseSocket(s);
             s = INVALID_SOCKET;
-            if (r == 0)
-                return false;
-            error = TextById(1223);
+            if (r == 0 || r == 6 || aborted_)
+                return false; // lost or cancelled: said where it happened
+            error = FormatText(TextById(kTextDataRefused),
+                               {passiveRefused ? "PASV, PORT" : "PORT", lastReply_});
         }
     }
     if (s != INVALID_SOCKET)
@@ -357,10 +364,10 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
     if (why == DataAbort::TooLong)
         ShowFtpErrorText(FormatText(TextById(kTextListingCut),
                                     {FormatInt64Grouped(static_cast<int64_t>(listingLimit_))}));
+    else if (why == DataAbort::Mismatch)
+        ShowFtpErrorText(TextById(kTextResumeMismatch));
     else
-        ShowFtpErrorText(TextById(why == DataAbort::Mismatch     ? 1224
-                                  : why == DataAbort::WriteError ? 613
-                                                                 : 1217));
+        ShowFtpErrorText(TextById(why == DataAbort::WriteError ? 613 : 1217));
     CloseData();
     if (serverType_ != 2) {
         const int wait = std::max(1000, 5000 - static_cast<int>(GetTickCount() - start));
@@ -420,8 +427,8 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
                 break;
             }
             if (err == WSAETIMEDOUT)
-                DoStatusMessage(FormatText(TextById(kTextNoDataConnection),
-                                           {std::to_string(dataTimeoutMs_ / 1000)}));
+                DoStatusMessage(FormatText(TextById(kTextNoData),
+                                           {std::to_string(std::max(dataTimeoutMs_ / 1000, 1))}));
             CloseData();
             bytesTransferred_ = count;
             return TRANSFER_FAILED;
@@ -729,6 +736,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
             result = r >= 3 && r <= 6 ? static_cast<TransferResult>(r) : TRANSFER_FAILED;
         }
     }
+    if (result == TRANSFER_FAILED && aborted_)
+        result = TRANSFER_ABORTED; // cancelled before the data came
     if (result == TRANSFER_DONE) {
         TruncateFileHere(file);
         // As a copy does: a new file is linked in as it is, a replaced one
@@ -792,6 +801,8 @@ TransferResult TMorvaFtp::PutFile(const std::string &localName, const std::strin
             CloseData();
         }
     }
+    if (result == TRANSFER_FAILED && aborted_)
+        result = TRANSFER_ABORTED;
     CloseFileHandle(file);
     busy_ = false;
     DropCachedListing(RemoteDirOfName(remoteName));

@@ -487,3 +487,55 @@ TEST_F(FtpFaultTest, AClosedControlConnectionIsSeenAndADownloadResumesAfterRecon
         usleep(10000);
     EXPECT_FALSE(t->Connected());
 }
+
+// ---- Messages that name what happened ----
+
+TEST_F(FtpFaultTest, DataConnectionMessagesNameTheCause) {
+    // Every way to a data connection refused: the refusal is named.
+    {
+        log_.clear();
+        FakeFtpServer server({Join(LogOn(), {{"TYPE I", "200 ok\r\n"},
+                                             {"PASV", "502 no passive\r\n"},
+                                             {"PORT", "502 no active either\r\n"}})});
+        auto t = Client(server.Host());
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 5, Local("f"), "f"), TRANSFER_FAILED);
+        EXPECT_TRUE(Logged("refused the data connection (PASV, PORT): 502 no active either"));
+        EXPECT_FALSE(Logged("PORT command failed!"));
+    }
+    // A Cancel while PASV waits: said as a Cancel, and passive mode stays.
+    {
+        log_.clear();
+        FakeFtpServer server({Join(LogOn(), {{"TYPE I", "200 ok\r\n"}, {"PASV", "<silent>"}})});
+        auto t = Client(server.Host());
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        TMorvaFtp *raw = t.get();
+        SetWaitHook([&] {
+            const std::vector<std::string> got = server.Received();
+            if (!got.empty() && got.back() == "PASV")
+                raw->AbortTransfer();
+        });
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 5, Local("f"), "f"), TRANSFER_ABORTED);
+        SetWaitHook(nullptr);
+        EXPECT_TRUE(Logged("Cancel pressed!"));
+        EXPECT_FALSE(Logged("PORT command failed!"));
+        EXPECT_TRUE(t->PassiveMode);
+        EXPECT_EQ(server.Received().back(), "PASV");
+    }
+    // The data connection open but silent: not called missing.
+    {
+        log_.clear();
+        FakeFtpServer server({Join(LogOn(), {{"TYPE I", "200 ok\r\n"},
+                                             {"PASV", "<pasv>"},
+                                             {"RETR f", "150 go\r\n<data-stall>426 gone\r\n"}})});
+        auto t = Client(server.Host());
+        ASSERT_EQ(t->Connect(), CONNECT_OK);
+        t->SetTimeouts(5000, 1000, 5000);
+        const auto start = Clock::now();
+        EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 5, Local("f"), "f"), TRANSFER_FAILED);
+        EXPECT_LT(Seconds(Clock::now() - start), 10.0);
+        EXPECT_TRUE(Logged("The data connection is open, but no data came in 1 seconds."));
+        EXPECT_FALSE(Logged("No data connection"));
+        EXPECT_TRUE(Names(root_ + "/local").empty());
+    }
+}
