@@ -6,6 +6,7 @@
 #include "panel/panelhost.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
 #include "platform/core/settings.h"
@@ -38,6 +39,8 @@ HWND logWindow = 0;
 
 // The connection log file: its name read on the first line of a run; off
 // after an error.
+constexpr int kTextLogFileFailed = 9366;
+
 struct LogFileState {
     bool known = false;
     bool off = false;
@@ -441,21 +444,27 @@ void LogConnectionLine(const std::string &text) {
     if (!logFile.known) {
         logFile.known = true;
         logFile.name = LogFileName.Read();
+        // A Linux path is as good as one of the program's own form.
+        if (logFile.name.starts_with("/"))
+            logFile.name = LinuxToProgram(logFile.name);
     }
     if (logFile.off || logFile.name.empty())
         return;
     FileHandle f = OpenFileHandle(logFile.name, 1);
     if (f == INVALID_FILE_HANDLE)
         f = CreateFileHandle(logFile.name);
-    if (f == INVALID_FILE_HANDLE) {
-        logFile.off = true;
-        return;
-    }
     const std::string line = text + "\r\n";
-    if (SeekFile(f, 0, 2) < 0 ||
-        WriteFileBlock(f, line.data(), int64_t(line.size())) != int64_t(line.size()))
+    const bool written =
+        f != INVALID_FILE_HANDLE && SeekFile(f, 0, 2) >= 0 &&
+        WriteFileBlock(f, line.data(), int64_t(line.size())) == int64_t(line.size());
+    if (f != INVALID_FILE_HANDLE)
+        CloseFileHandle(f);
+    if (!written) {
+        // Said once; the run goes on without the log file.
         logFile.off = true;
-    CloseFileHandle(f);
+        MessageBox(logWindow, FormatText(TextById(kTextLogFileFailed), {logFile.name}), "ftp",
+                   MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void ResetConnectionLogFile() {

@@ -199,6 +199,33 @@ TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
     EXPECT_EQ(ReadText(root + "/ftp.log").find("a/b"), std::string::npos);
 }
 
+// The log file may be named by a Linux path; one that cannot be written is
+// said once, not ignored.
+TEST_F(ConnectTest, TheLogFileTakesALinuxPathAndSaysWhenItCannotBeWritten) {
+    struct Recording : DialogProvider {
+        std::vector<std::string> texts;
+        int Ask(DialogRequest &req) override {
+            texts.push_back(req.text);
+            return IDOK;
+        }
+    } dialogs;
+    SetDialogProvider(&dialogs);
+    WriteFtp("[General]\nLogFile=" + root + "/linux.log\n");
+    ResetConnectionLogFile();
+    LogConnectionLine("first line");
+    LogConnectionLine("second line");
+    EXPECT_EQ(ReadText(root + "/linux.log"), "first line\r\nsecond line\r\n");
+    EXPECT_TRUE(dialogs.texts.empty());
+
+    WriteFtp("[General]\nLogFile=" + root + "/no-such-folder/ftp.log\n");
+    ResetConnectionLogFile();
+    LogConnectionLine("lost");
+    LogConnectionLine("lost again");
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_NE(dialogs.texts[0].find("cannot be written"), std::string::npos) << dialogs.texts[0];
+    SetDialogProvider(nullptr);
+}
+
 // While a connect waits (the window is served meanwhile), the same panel
 // does not start a second connection.
 TEST_F(ConnectTest, APanelStartsNoSecondConnectionWhileOneIsMade) {
