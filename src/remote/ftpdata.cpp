@@ -375,11 +375,18 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
             const bool saved = aborted_;
             const int r = ReadReply();
             aborted_ = saved;
-            if (r == 4)
+            if (r == 4) {
                 finalToCome = true;
-            else if (r == 2)
+            } else if (r == 2) {
+                // The transfer ended before the abort came: most servers
+                // answer the ABOR as well. Taken when it comes soon, so that
+                // it is never read as the next command's reply.
+                if (WaitForInput(1000)) {
+                    ReadReply();
+                    aborted_ = saved;
+                }
                 return false;
-            else
+            } else
                 DoStatusMessage("Shutdown");
         } else {
             // The transfer's reply and the abort's are still to come.

@@ -136,9 +136,10 @@ bool TMorvaFtp::DrainSocket(SOCKET s) {
         return false;
     if (s == ctrl_)
         carry_.clear();
+    // Only what has arrived already: no command waits for stray input.
     const uint32_t start = GetTickCount();
     char buf[512];
-    while (Elapsed(start) < 20000 && WsSelectRead(s, 1) == 1) {
+    while (Elapsed(start) < 20000 && WsSelectRead(s, 0) == 1) {
         const int n = WsRecv(s, buf, sizeof buf, 0, 0);
         if (n == 0)
             return false;
