@@ -21,9 +21,17 @@ constexpr int kTextEndedEarly = 9355;
 constexpr int kTextNotConfirmed = 9356;
 constexpr int kTextResumeBinaryOnly = 9357;
 constexpr int kTextNoDataConnection = 9358;
+constexpr int kTextListingCut = 9359;
+constexpr int kTextSizeUnknown = 9362;
+constexpr int kTextDataRefused = 9363;
+constexpr int kTextNoData = 9364;
+constexpr int kTextResumeMismatch = 9365;
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
+// How often a running transfer serves the window (and so its Cancel), however
+// fast the data comes.
+constexpr uint32_t kServeEveryMs = 50;
 
 } // namespace
 
@@ -151,9 +159,11 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
     CloseData();
     if (!SetTransferMode(mode))
         return false;
+    bool passiveRefused = false;
     if (PassiveMode) {
         PassiveMode = false;
         const int r = SendCommand("PASV");
+        passiveRefused = r == 4 || r == 5;
         uint32_t named = 0;
         uint16_t port = 0;
         WsAddress peer;
@@ -171,7 +181,8 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
                 PassiveMode = true;
                 return true;
             }
-        } else if (r == 0) {
+        } else if (r == 0 || r == 6 || aborted_) {
+            // No reply, or cancelled: no reason to give up passive mode.
             CloseData();
             PassiveMode = true;
             return false;
@@ -211,9 +222,10 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             }
             WsCloseSocket(s);
             s = INVALID_SOCKET;
-            if (r == 0)
-                return false;
-            error = TextById(1223);
+            if (r == 0 || r == 6 || aborted_)
+                return false; // lost or cancelled: said where it happened
+            error = FormatText(TextById(kTextDataRefused),
+                               {passiveRefused ? "PASV, PORT" : "PORT", lastReply_});
         }
     }
     if (s != INVALID_SOCKET)
@@ -287,6 +299,8 @@ void TMorvaFtp::ReportProgress(const char *what, uint64_t count, uint64_t total,
     lastReportTick_ = GetTickCount();
     if (total > 0)
         DoProgress(static_cast<int>(std::min<uint64_t>(100, (count * 100 + total / 2) / total)));
+    else
+        DoProgressUnknown();
     std::string line =
         std::string(what) + ": " + FormatInt64Grouped(static_cast<int64_t>(count)) + " bytes";
     if (const int64_t rate = CurrentRate(count); rate > 0) {
@@ -347,9 +361,13 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
         }
         aborted_ = saved;
     }
-    ShowFtpErrorText(TextById(why == DataAbort::Mismatch     ? 1224
-                              : why == DataAbort::WriteError ? 613
-                                                             : 1217));
+    if (why == DataAbort::TooLong)
+        ShowFtpErrorText(FormatText(TextById(kTextListingCut),
+                                    {FormatInt64Grouped(static_cast<int64_t>(listingLimit_))}));
+    else if (why == DataAbort::Mismatch)
+        ShowFtpErrorText(TextById(kTextResumeMismatch));
+    else
+        ShowFtpErrorText(TextById(why == DataAbort::WriteError ? 613 : 1217));
     CloseData();
     if (serverType_ != 2) {
         const int wait = std::max(1000, 5000 - static_cast<int>(GetTickCount() - start));
@@ -357,25 +375,34 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
             const bool saved = aborted_;
             const int r = ReadReply();
             aborted_ = saved;
-            if (r == 4)
+            if (r == 4) {
                 finalToCome = true;
-            else if (r == 2)
+            } else if (r == 2) {
+                // The transfer ended before the abort came: most servers
+                // answer the ABOR as well. Taken when it comes soon, so that
+                // it is never read as the next command's reply.
+                if (WaitForInput(1000)) {
+                    ReadReply();
+                    aborted_ = saved;
+                }
                 return false;
-            else
+            } else
                 DoStatusMessage("Shutdown");
         } else {
+            // The transfer's reply and the abort's are still to come.
+            owedReplies_ += 2;
             DoStatusMessage("Shutdown");
         }
     } else {
+        ++owedReplies_; // the transfer's reply
         DoStatusMessage("Shutdown");
     }
     return finalToCome;
 }
 
 TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
-                                      uint64_t startPosition, bool textMode) {
+                                      uint64_t startPosition, bool textMode, uint64_t limit) {
     DoStatusMessage(TextById(1184));
-    aborted_ = false;
     const uint64_t announced = ParseReplySize();
     if (expectedSize == 0)
         expectedSize = announced;
@@ -388,6 +415,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
     uint64_t count = startPosition;
     ResetRateSamples(startPosition);
     uint32_t lastFlush = GetTickCount();
+    uint32_t lastServe = GetTickCount();
     std::vector<char> buf(kBlock);
     std::vector<char> compare(512);
     std::string converted;
@@ -406,11 +434,20 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
                 break;
             }
             if (err == WSAETIMEDOUT)
-                DoStatusMessage(FormatText(TextById(kTextNoDataConnection),
-                                           {std::to_string(dataTimeoutMs_ / 1000)}));
+                DoStatusMessage(FormatText(TextById(kTextNoData),
+                                           {std::to_string(std::max(dataTimeoutMs_ / 1000, 1))}));
             CloseData();
             bytesTransferred_ = count;
             return TRANSFER_FAILED;
+        }
+        if (limit != 0 && count + static_cast<uint64_t>(n) > limit) {
+            // Only what fits is kept; the rest is refused.
+            const auto fits = static_cast<int64_t>(limit - count);
+            if (fits > 0 && WriteFileBlockLong(file, buf.data(), fits) == fits)
+                count = limit;
+            why = DataAbort::TooLong;
+            stopped = true;
+            break;
         }
         count += static_cast<uint64_t>(n);
         if (binaryCheck && IsBinaryData(buf.data(), static_cast<size_t>(n))) {
@@ -418,6 +455,12 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
             DoStatusMessage(TextById(1251));
         }
         ReportProgress(TextById(1184).c_str(), count, expectedSize, false);
+        if (GetTickCount() - lastServe >= kServeEveryMs) {
+            // A server that sends without pause never lets the socket wait:
+            // the window is served here so that Cancel is seen all the same.
+            CallWaitHook();
+            lastServe = GetTickCount();
+        }
         if (aborted_) {
             stopped = true;
             break;
@@ -458,7 +501,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
     bool readFinal = true;
     if (stopped) {
         readFinal = AbortDownload(why);
-        result = TRANSFER_ABORTED;
+        result = why == DataAbort::TooLong ? TRANSFER_FAILED : TRANSFER_ABORTED;
     } else {
         if (textMode) {
             wire.Finish(converted);
@@ -483,7 +526,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         if (!stopped && r != 2 && r != 6)
             DoStatusMessage(TextById(kTextNotConfirmed));
     }
-    if (stopped)
+    if (stopped && why != DataAbort::TooLong)
         aborted_ = true;
     if (result == TRANSFER_DONE && !textMode) {
         // All bytes the server announced, or the caller expected, are here.
@@ -523,7 +566,6 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
     ResetRateSamples(startPosition);
     const int64_t size = GetFileLength64(file);
     SeekFile64(file, static_cast<int64_t>(startPosition), 0);
-    aborted_ = false;
     const SOCKET s = AcceptData();
     bytesTransferred_ = startPosition;
     if (s == INVALID_SOCKET)
@@ -597,6 +639,7 @@ void TMorvaFtp::DropHeldDownload() {
     heldFile_ = INVALID_FILE_HANDLE;
     heldLocal_.clear();
     heldRemote_.clear();
+    heldServer_.clear();
 }
 
 bool TMorvaFtp::BeginTransfer(const std::string &remoteName) {
@@ -608,13 +651,13 @@ bool TMorvaFtp::BeginTransfer(const std::string &remoteName) {
         return false;
     }
     busy_ = true;
-    aborted_ = false;
     return true;
 }
 
 TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
                                   const std::string &localName, const std::string &remoteName) {
     canResume_ = false;
+    Operation operation(*this);
     if (!BeginTransfer(remoteName))
         return TRANSFER_FAILED;
     const char type = mode == TRANSFER_AUTO ? ResolveTransferMode(mode, remoteName) : mode;
@@ -632,11 +675,26 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         heldFile_ = INVALID_FILE_HANDLE;
     }
     DropHeldDownload();
-    const bool exists = GetPathKind(localName) == 1;
+    // What the download must come to: the caller's size, else the server's
+    // answer to SIZE (binary only: a text transfer changes the length).
+    bool sizeKnown = expectedSize != 0 || text || file != INVALID_FILE_HANDLE;
+    if (!sizeKnown && !aborted_ && SetTransferMode(type) &&
+        SendCommand("SIZE " + remoteName) == 2 && lastReply_.starts_with("213 ")) {
+        const std::string digits =
+            lastReply_.substr(4, lastReply_.find_first_not_of("0123456789", 4) - 4);
+        if (!digits.empty() && digits.size() <= 19) {
+            expectedSize = std::stoull(digits);
+            sizeKnown = true;
+        }
+    }
+    // Without any size a cut cannot be told from the end: the file is kept
+    // under a name of its own, never under the one it was asked for.
+    const std::string target = sizeKnown || resume ? localName : localName + ".part";
+    const bool exists = GetPathKind(target) == 1;
     if (file == INVALID_FILE_HANDLE) {
         if (resume && !exists)
             resume = false;
-        file = exists ? ReplaceFileBegin(localName, resume) : StageNewFile(localName);
+        file = exists ? ReplaceFileBegin(target, resume) : StageNewFile(target);
     }
     if (file == INVALID_FILE_HANDLE) {
         busy_ = false;
@@ -685,6 +743,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
             result = r >= 3 && r <= 6 ? static_cast<TransferResult>(r) : TRANSFER_FAILED;
         }
     }
+    if (result == TRANSFER_FAILED && aborted_)
+        result = TRANSFER_ABORTED; // cancelled before the data came
     if (result == TRANSFER_DONE) {
         TruncateFileHere(file);
         // As a copy does: a new file is linked in as it is, a replaced one
@@ -694,6 +754,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         if (FsError != 0) {
             ShowFtpErrorText(TextById(613));
             result = TRANSFER_FAILED;
+        } else if (target != localName) {
+            DoStatusMessage(FormatText(TextById(kTextSizeUnknown), {remoteName, target}));
         }
     } else if (result == TRANSFER_FAILED && !refused && !text && !aborted_ &&
                bytesTransferred_ >= kResumeMinimum) {
@@ -701,6 +763,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         heldFile_ = file;
         heldLocal_ = localName;
         heldRemote_ = remoteName;
+        heldServer_ = hostname + "\n" + username;
         canResume_ = true;
     } else {
         CloseFileHandle(file);
@@ -712,6 +775,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
 
 TransferResult TMorvaFtp::PutFile(const std::string &localName, const std::string &remoteName,
                                   char mode, bool resume, uint64_t startPosition) {
+    Operation operation(*this);
     if (!BeginTransfer(remoteName))
         return TRANSFER_FAILED;
     const FileHandle file = OpenFileHandle(localName, 0);
@@ -744,6 +808,8 @@ TransferResult TMorvaFtp::PutFile(const std::string &localName, const std::strin
             CloseData();
         }
     }
+    if (result == TRANSFER_FAILED && aborted_)
+        result = TRANSFER_ABORTED;
     CloseFileHandle(file);
     busy_ = false;
     DropCachedListing(RemoteDirOfName(remoteName));

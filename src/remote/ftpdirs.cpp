@@ -35,6 +35,7 @@ void TMorvaFtp::ChangeDir(const std::string &dir) {
     success_ = false;
     if (!CheckReady())
         return;
+    Operation operation(*this);
     busy_ = true;
     int r = 0;
     if (serverType_ == LST_VMS && dir.find('[') == std::string::npos &&
@@ -66,6 +67,7 @@ bool TMorvaFtp::ChangeDirUp() {
     success_ = false;
     if (!CheckReady())
         return false;
+    Operation operation(*this);
     busy_ = true;
     int r = 0;
     if (cdupSupported_) {
@@ -82,6 +84,7 @@ bool TMorvaFtp::ChangeDirUp() {
 }
 
 bool TMorvaFtp::MakeDir(const std::string &name) {
+    Operation operation(*this);
     if (SimpleCommand("MKD " + name)) {
         ForgetCached(GetCurDir());
         success_ = true;
@@ -90,6 +93,7 @@ bool TMorvaFtp::MakeDir(const std::string &name) {
 }
 
 bool TMorvaFtp::DeleteFile(const std::string &name) {
+    Operation operation(*this);
     if (SimpleCommand("DELE " + NoTilde(name))) {
         ForgetCached(RemoteDirOfName(name));
         success_ = true;
@@ -98,6 +102,7 @@ bool TMorvaFtp::DeleteFile(const std::string &name) {
 }
 
 bool TMorvaFtp::RemoveDir(const std::string &name) {
+    Operation operation(*this);
     bool done = serverType_ != LST_VMS && SimpleCommand("RMD " + NoTilde(name));
     if (!done && connected_ && !busy_)
         done = SimpleCommand("DELE " + NoTilde(name) + (serverType_ == LST_VMS ? ".DIR;" : ""));
@@ -118,6 +123,7 @@ bool TMorvaFtp::RenameFile(const std::string &oldName, const std::string &newNam
         DoStatusMessage(TextById(kTextUnsafeName));
         return false;
     }
+    Operation operation(*this);
     busy_ = true;
     // The whole name goes: a shortened one could name another file.
     success_ = SendCommand("RNFR " + oldName) == 3 && SendCommand("RNTO " + newName) == 2;
@@ -175,6 +181,7 @@ void TMorvaFtp::DeleteLevel(int depth) {
 }
 
 bool TMorvaFtp::DeleteTree(const std::string &name) {
+    Operation operation(*this);
     const std::string back = GetCurDir();
     ChangeDir(name);
     if (!success_)
@@ -244,6 +251,7 @@ bool TMorvaFtp::PutLevel(const std::string &local, char mode, uint16_t options, 
 
 TransferResult TMorvaFtp::PutTree(const std::string &remoteDir, const std::string &localDir,
                                   char mode, uint16_t options, uint16_t &autoFlags, bool exists) {
+    Operation operation(*this);
     const std::string back = GetCurDir();
     bool entered = true;
     if (!remoteDir.empty()) {

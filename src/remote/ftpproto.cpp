@@ -95,6 +95,15 @@ void TProtoFtp::DoProgress(int percent) {
         aborted_ = true;
 }
 
+void TProtoFtp::DoProgressUnknown() {
+    if (!OnProgressMessage)
+        return;
+    int16_t p = PROGRESS_UNKNOWN_TOTAL;
+    OnProgressMessage(*this, p);
+    if (p < 0)
+        aborted_ = true;
+}
+
 char TProtoFtp::ResolveTransferMode(char mode, const std::string &remoteName) const {
     if (mode == TRANSFER_BINARY || mode == TRANSFER_TEXT)
         return mode;
@@ -170,6 +179,13 @@ bool TProtoFtp::FindCachedListing(const std::string &remoteDir, std::string &loc
 
 void TProtoFtp::AddCachedListing(const std::string &remoteDir, const std::string &localFile) {
     DropCachedListing(remoteDir);
+    auto &paths = listingCache.paths;
+    auto &files = listingCache.files;
+    while (!paths.empty() && paths.size() >= kMaxCachedListings && files.size() == paths.size()) {
+        EraseCachedFile(files.front());
+        paths.erase(paths.begin());
+        files.erase(files.begin());
+    }
     listingCache.paths.push_back(remoteDir);
     listingCache.files.push_back(localFile);
 }

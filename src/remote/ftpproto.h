@@ -78,6 +78,13 @@ enum TransferResult : int16_t {
     TRANSFER_RESUME_REFUSED = 7,
 };
 
+// What a progress handler gets while a transfer of unknown size runs: no
+// percent, only the chance to answer negative (Cancel).
+constexpr int16_t PROGRESS_UNKNOWN_TOTAL = 101;
+
+// The most raw listings the cache keeps; the oldest go first.
+constexpr size_t kMaxCachedListings = 16;
+
 // Transfer modes: binary, text, and text by the text-mode masks.
 constexpr char TRANSFER_BINARY = 'I', TRANSFER_TEXT = 'A', TRANSFER_AUTO = 'X';
 
@@ -129,7 +136,9 @@ class TProtoFtp {
     TRequestStringEvent OnRequeststring;
 
     // ---- State ----
-    bool Connected() const { return connected_; }
+    // Also false once the server has closed the connection, before any
+    // command noticed it.
+    bool Connected() const { return connected_ && ConnectionAlive(); }
     bool Busy() const { return busy_; } // an operation runs; CheckReady refuses meanwhile
     bool Success() const { return success_; }
     bool Aborted() const { return aborted_; }
@@ -187,6 +196,8 @@ class TProtoFtp {
     void DoFileTransferMessage(const std::string &source, const std::string &target);
     // Clamps to 0..100 and reports; a handler that answers negative sets Aborted.
     void DoProgress(int percent);
+    // The same for a transfer whose total is unknown (PROGRESS_UNKNOWN_TOTAL).
+    void DoProgressUnknown();
     // 'I' and 'A' as they are; anything else by the text-mode masks ('A' on a
     // match, else 'I'), a VMS version (";" and a digit after the last "." of
     // the last path part) left out of the match.
@@ -209,7 +220,8 @@ class TProtoFtp {
                                 char mode, uint16_t &autoFlags, uint16_t options);
 
     // The listing cache (see ListingCache): an exact match of a live entry
-    // whose file still exists; "" and "." never match.
+    // whose file still exists; "" and "." never match. It holds at most
+    // kMaxCachedListings entries.
     bool FindCachedListing(const std::string &remoteDir, std::string &localFile);
     void AddCachedListing(const std::string &remoteDir, const std::string &localFile);
     // Removes the entries of the directory (letter case ignored) with their files.
@@ -227,6 +239,28 @@ class TProtoFtp {
     bool Template2TwoLines() const { return template2TwoLines_; }
 
   protected:
+    // Whether the transport's connection still stands (base: true).
+    virtual bool ConnectionAlive() const { return true; }
+
+    // One operation the user started: a Cancel anywhere inside it (Aborted)
+    // holds until the outermost one ends, so that no later command of it
+    // waits again; the next operation starts afresh. Every operation of the
+    // table opens one.
+    class Operation {
+      public:
+        explicit Operation(TProtoFtp &t) : t_(t) {
+            if (t_.operationDepth_++ == 0)
+                t_.aborted_ = false;
+        }
+        ~Operation() { --t_.operationDepth_; }
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+      private:
+        TProtoFtp &t_;
+    };
+    int operationDepth_ = 0;
+
     std::string textMasks_;
     std::string serverTypeName_, template1_, template2_;
     bool template1TwoLines_ = false, template2TwoLines_ = false;

@@ -36,6 +36,12 @@ std::string_view TrimLineEnd(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
+// Only the line break: a name may end in blanks.
+std::string_view CutLineBreak(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '\0'))
+        s.remove_suffix(1);
+    return s;
+}
 size_t SkipBlanks(std::string_view s, size_t pos) {
     while (pos < s.size() && IsBlank(s[pos]))
         ++pos;
@@ -233,7 +239,7 @@ size_t LastWordName(std::string_view line, size_t &nameEnd) {
 
 size_t FindUnixName(std::string_view line, size_t &nameEnd, int &linkKind) {
     linkKind = 0;
-    line = TrimLineEnd(line);
+    line = CutLineBreak(line);
     const std::string up = Upper(line);
     const MonthHit hit = FindDateMonth(up, false);
     if (hit.at == npos)
@@ -270,7 +276,9 @@ size_t FindUnixName(std::string_view line, size_t &nameEnd, int &linkKind) {
             }
         }
     }
-    p = SkipBlanks(line, p);
+    // One blank parts the date from the name; any further blank is the name's.
+    if (p < line.size() && IsBlank(line[p]))
+        ++p;
     nameEnd = line.size();
     const size_t arrow = line.find(" ->", p);
     if (arrow != npos) {

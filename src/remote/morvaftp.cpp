@@ -13,12 +13,15 @@
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
+#include <poll.h>
 #include <vector>
 
 namespace {
 constexpr int kTextUnsafeName = 9350;
 constexpr int kTextReplyTooLong = 9353;
 constexpr int kTextNoReply = 9354;
+constexpr int kTextResync = 9360;
+constexpr int kTextResyncFailed = 9361;
 
 // The sockets library the user configured; the layer keeps it and reports it.
 TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
@@ -56,6 +59,7 @@ bool HasLineBreakOrNul(const std::string &s) {
 TMorvaFtp::TMorvaFtp() {
     socketsAvailable_ = LoadSockets(WinsockLibrary.Read());
     textMasks_ = kDefaultTextMasks;
+    SweepStaleListings();
     if (socketsAvailable_ && !StartSockets()) {
         FreeSockets();
         socketsAvailable_ = false;
@@ -132,9 +136,10 @@ bool TMorvaFtp::DrainSocket(SOCKET s) {
         return false;
     if (s == ctrl_)
         carry_.clear();
+    // Only what has arrived already: no command waits for stray input.
     const uint32_t start = GetTickCount();
     char buf[512];
-    while (Elapsed(start) < 20000 && WsSelectRead(s, 1) == 1) {
+    while (Elapsed(start) < 20000 && WsSelectRead(s, 0) == 1) {
         const int n = WsRecv(s, buf, sizeof buf, 0, 0);
         if (n == 0)
             return false;
@@ -148,6 +153,15 @@ bool TMorvaFtp::DrainSocket(SOCKET s) {
     return true;
 }
 
+bool TMorvaFtp::ConnectionAlive() const {
+    if (ctrl_ == INVALID_SOCKET)
+        return false;
+    pollfd p{ctrl_, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0)
+        return true;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
 bool TMorvaFtp::WaitForInput(int ms) {
     return ctrl_ != INVALID_SOCKET && WsSelectRead(ctrl_, std::max(ms, 1)) == 1;
 }
@@ -156,6 +170,7 @@ void TMorvaFtp::CloseControl() {
     if (ctrl_ != INVALID_SOCKET)
         WsCloseSocket(ctrl_);
     ctrl_ = INVALID_SOCKET;
+    owedReplies_ = 0;
     connected_ = false;
     busy_ = false;
 }
@@ -163,12 +178,19 @@ void TMorvaFtp::CloseControl() {
 int TMorvaFtp::SendCommand(const std::string &line) {
     if (ctrl_ == INVALID_SOCKET)
         return 0;
+    if (aborted_) {
+        // Cancelled: the rest of the operation sends nothing more.
+        lastReply_.clear();
+        return 6;
+    }
     if (!line.empty()) {
         if (HasLineBreakOrNul(line)) {
             DoStatusMessage(TextById(kTextUnsafeName));
             lastReply_.clear();
             return 0;
         }
+        if (owedReplies_ > 0 && !Resynchronise())
+            return 0;
         if (!DrainSocket(ctrl_)) {
             Offline();
             return 0;
@@ -179,8 +201,29 @@ int TMorvaFtp::SendCommand(const std::string &line) {
     return ReadReply();
 }
 
+bool TMorvaFtp::Resynchronise() {
+    // The replies still owed come first, then the NOOP's own; anything
+    // missing or cancelled on the way leaves no way to tell which reply
+    // answers what: the connection is closed then.
+    const int owed = owedReplies_;
+    owedReplies_ = 0;
+    DoStatusMessage(TextById(kTextResync));
+    bool inStep = SendLine(ctrl_, "NOOP\r\n") > 0;
+    for (int i = 0; inStep && i <= owed; ++i) {
+        int r = ReadReply();
+        while (r == 1)
+            r = ReadReply();
+        inStep = r >= 2 && r <= 5;
+    }
+    if (inStep && owedReplies_ == 0)
+        return true;
+    owedReplies_ = 0;
+    DoStatusMessage(TextById(kTextResyncFailed));
+    Offline();
+    return false;
+}
+
 int TMorvaFtp::ReadReply() {
-    aborted_ = false;
     lastReply_.clear();
     if (ctrl_ == INVALID_SOCKET)
         return 0;
@@ -228,12 +271,17 @@ int TMorvaFtp::ReadReply() {
         }
         if (n < 0) {
             const int err = WsGetLastError();
-            if (err == WSAEINTR)
+            if (err == WSAEINTR) {
+                // The reply may still come: it must not be taken for the next one's.
+                ++owedReplies_;
+                carry_ = buf.substr(0, 999);
                 return 6;
+            }
             if (err == WSAETIMEDOUT) {
                 DoStatusMessage(
                     FormatText(TextById(kTextNoReply), {std::to_string(replyTimeoutMs_ / 1000)}));
                 connectionLost_ = true;
+                ++owedReplies_;
             } else if (WsConnectionGone(err)) {
                 Offline();
             }
@@ -310,6 +358,7 @@ void TMorvaFtp::QuitAndClose() {
         WsCloseSocket(ctrl_);
     }
     ctrl_ = INVALID_SOCKET;
+    owedReplies_ = 0;
     connected_ = false;
 }
 
@@ -574,14 +623,20 @@ ConnectResult TMorvaFtp::Connect() {
         return CONNECT_BUSY;
     if (!socketsAvailable_)
         return CONNECT_NO_SOCKETS;
+    if (connected_ && !ConnectionAlive())
+        CloseControl(); // the server closed it: connect again
     if (connected_)
         return CONNECT_ALREADY;
     connectionLost_ = false;
     busy_ = true;
+    Operation operation(*this);
     aborted_ = false;
     lastType_ = 'X';
     cdupSupported_ = true;
-    DropHeldDownload();
+    // A download the broken connection cut stays resumable when the same
+    // server and user come back.
+    if (heldServer_ != hostname + "\n" + username)
+        DropHeldDownload();
     int retryBudget = Upper(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
 
     DoStatusMessage("----------");
@@ -659,6 +714,7 @@ std::string TMorvaFtp::GetCurDir() {
         success_ = !directory.empty();
         return directory;
     }
+    Operation operation(*this);
     if (!busy_) {
         busy_ = true;
         int r = SendCommand("PWD");
@@ -742,8 +798,8 @@ void TMorvaFtp::AbortTransfer() {
 bool TMorvaFtp::QuoteCommand(const std::string &commandLine) {
     if (!CheckReady())
         return false;
+    Operation operation(*this);
     busy_ = true;
-    aborted_ = false;
     int r = SendCommand(commandLine.substr(0, 259));
     while (r == 1 && !aborted_)
         r = SendCommand({});
@@ -760,6 +816,7 @@ bool TMorvaFtp::SimpleCommand(const std::string &line) {
     success_ = false;
     if (!CheckReady())
         return false;
+    Operation operation(*this);
     busy_ = true;
     success_ = SendCommand(line) == 2;
     busy_ = false;

@@ -30,6 +30,10 @@ bool ParsePasvReply(const std::string &reply, uint32_t &addressNet, uint16_t &po
 // command: CR, LF or NUL anywhere in it.
 bool HasLineBreakOrNul(const std::string &s);
 
+// Removes the listing files that killed runs left in the private temporary
+// folder (each transport does it when made).
+void SweepStaleListings();
+
 class TMorvaFtp : public TProtoFtp {
   public:
     TMorvaFtp();
@@ -99,8 +103,14 @@ class TMorvaFtp : public TProtoFtp {
                             uint32_t ms);
     // How long a silent server is waited for (replies, data, connecting).
     void SetTimeouts(int replyMs, int dataMs, int connectMs);
+    // The most bytes one folder listing may take; what comes beyond is
+    // refused and the folder shows the entries that came (said in the log).
+    void SetListingLimit(uint64_t bytes) { listingLimit_ = bytes; }
     // The seconds between log-on attempts are multiplied by this (tests).
     void SetRetryWaitScale(int msPerSecond) { retryMsPerSecond_ = msPerSecond; }
+
+  protected:
+    bool ConnectionAlive() const override;
 
   private:
     struct OpenListing;
@@ -112,9 +122,13 @@ class TMorvaFtp : public TProtoFtp {
     bool PutLevel(const std::string &local, char mode, uint16_t options, uint16_t &autoFlags,
                   int depth);
 
-    enum class DataAbort { None, Mismatch, WriteError };
+    enum class DataAbort { None, Mismatch, WriteError, TooLong };
 
     int SendLine(SOCKET s, const std::string &line);
+    // Brings replies and commands back in step after a reply was not waited
+    // for to its end: a NOOP, then every owed reply and the NOOP's own.
+    // False (and the connection closed) when that fails.
+    bool Resynchronise();
     bool DrainSocket(SOCKET s);
     bool WaitForInput(int ms);
     void CloseControl();
@@ -134,8 +148,10 @@ class TMorvaFtp : public TProtoFtp {
     int ConnectPassiveData(const WsAddress &to);
     SOCKET AcceptData();
     void CloseData();
+    // `limit`: the most bytes taken (0 none); a longer transfer is stopped
+    // and fails.
     TransferResult ReceiveData(FileHandle file, uint64_t expectedSize, uint64_t startPosition,
-                               bool textMode);
+                               bool textMode, uint64_t limit = 0);
     TransferResult SendData(FileHandle file, uint64_t startPosition, bool textMode);
     bool SendAllData(SOCKET s, const char *data, size_t count);
     // The abort sequence after a download was stopped; true when the final
@@ -158,6 +174,9 @@ class TMorvaFtp : public TProtoFtp {
     int serverType_ = 0;
     bool dirKnown_ = false;
     bool connectionLost_ = false;
+    // Final replies the server still owes (a wait for one timed out or was
+    // cancelled): the next command resynchronises first.
+    int owedReplies_ = 0;
     char lastType_ = 'X';
     bool cdupSupported_ = true;
     bool socketsAvailable_ = false;
@@ -168,6 +187,7 @@ class TMorvaFtp : public TProtoFtp {
     int dataTimeoutMs_ = 60000;
     int connectTimeoutMs_ = 30000;
     int retryMsPerSecond_ = 1000;
+    uint64_t listingLimit_ = 64 * 1024 * 1024;
     uint32_t lastReportTick_ = 0;
     int64_t remainingEstimate_ = 0;
     uint32_t rateTimes_[10] = {};
@@ -179,6 +199,7 @@ class TMorvaFtp : public TProtoFtp {
     // final name unless completed.
     FileHandle heldFile_ = INVALID_FILE_HANDLE;
     std::string heldLocal_, heldRemote_;
+    std::string heldServer_; // host and user it came from: a reconnect keeps it
 
     void ResetRateSamples(uint64_t start);
     int64_t CurrentRate(uint64_t bytes);

@@ -13,6 +13,11 @@
 namespace {
 constexpr int kTextNameSkipped = 9652;
 constexpr int kTextTooDeep = 9653;
+constexpr int kTextTreeFailures = 9654;
+constexpr int kTextTreeFailed = 9655;
+constexpr int kTextTreeFailedMore = 9656;
+// The failed files the summary names one by one.
+constexpr size_t kNamedFailures = 100;
 constexpr uint8_t kDirectory = 0x10, kLink = 0x40;
 
 bool SameIgnoringCase(const std::string &a, const std::string &b) {
@@ -104,10 +109,12 @@ struct TreeDownload {
     uint16_t options;
     bool error = false;
     bool stop = false;
+    // Files that did not arrive, by their path below the tree's folder.
+    std::vector<std::string> failed;
 
     bool Ended() const { return error || stop || t.Aborted(); }
 
-    void Entry(const TFindEntry &e, const std::string &local) {
+    void Entry(const TFindEntry &e, const std::string &local, const std::string &shown) {
         std::string target = local;
         const uint16_t before = autoFlags;
         if (!t.ConfirmLocalTarget(autoFlags, target)) {
@@ -122,11 +129,18 @@ struct TreeDownload {
         for (int attempt = 1; r == TRANSFER_FAILED && t.CanResume() && attempt < 3 && !t.Aborted();
              ++attempt) {
             WaitMs(3000);
+            // A lost connection is made again; the part that came is kept.
+            if (!t.Connected() && t.Connect() != CONNECT_OK)
+                break;
             r = t.GetFile(true, mode, e.Size, target, e.Name);
         }
         if (r != TRANSFER_DONE) {
-            if ((e.Attr & kLink) == 0)
+            // One file that fails is named in the summary and the walk goes
+            // on; a Cancel or a lost connection ends it.
+            if (t.Aborted() || !t.Connected())
                 error = true;
+            else if ((e.Attr & kLink) == 0)
+                failed.push_back(shown);
             return;
         }
         if ((options & 2) != 0 && e.Time != 0 && e.Time != 0xFFFFFFFFu) {
@@ -138,7 +152,7 @@ struct TreeDownload {
         }
     }
 
-    void Folder(const std::string &local, int depth) {
+    void Folder(const std::string &local, const std::string &shown, int depth) {
         TFindEntry e;
         t.FindFirst(0, e);
         if (FsError != 0)
@@ -160,7 +174,7 @@ struct TreeDownload {
                     dirs.push_back(e.Name);
                 continue;
             }
-            Entry(e, local + e.Name);
+            Entry(e, local + e.Name, shown + e.Name);
         }
         t.FindClose(e);
         for (const std::string &name : dirs) {
@@ -178,7 +192,7 @@ struct TreeDownload {
             if (!DirExists(sub))
                 MakeLocalDir(sub);
             if (DirExists(sub))
-                Folder(sub + "\\", depth + 1);
+                Folder(sub + "\\", shown + name + "/", depth + 1);
             else
                 error = true;
             if (!ReturnToRemoteDir(t, back)) {
@@ -195,10 +209,11 @@ TransferResult TProtoFtp::DownloadTree(const std::string &remoteDir, const std::
                                        char mode, uint16_t &autoFlags, uint16_t options) {
     if (!CheckReady())
         return TRANSFER_FAILED;
+    Operation operation(*this);
     const std::string back = GetCurDir();
     ChangeDir(remoteDir);
     if (!Success())
-        return TRANSFER_DONE;
+        return aborted_ ? TRANSFER_FAILED : TRANSFER_DONE;
     std::string local = localDir;
     TreeDownload run{*this, mode, autoFlags, options};
     if (!DirExists(local))
@@ -206,10 +221,19 @@ TransferResult TProtoFtp::DownloadTree(const std::string &remoteDir, const std::
     if (!local.empty() && local.back() != '\\')
         local += '\\';
     if (DirExists(local))
-        run.Folder(local, 1);
+        run.Folder(local, "", 1);
     else
         run.error = true;
-    if (!ReturnToRemoteDir(*this, back))
+    if (!aborted_ && !ReturnToRemoteDir(*this, back))
         run.error = true;
-    return run.error || aborted_ ? TRANSFER_FAILED : TRANSFER_DONE;
+    if (!run.failed.empty()) {
+        DoStatusMessage(
+            FormatText(TextById(kTextTreeFailures), {std::to_string(run.failed.size())}));
+        for (size_t i = 0; i < run.failed.size() && i < kNamedFailures; ++i)
+            DoStatusMessage(FormatText(TextById(kTextTreeFailed), {run.failed[i]}));
+        if (run.failed.size() > kNamedFailures)
+            DoStatusMessage(FormatText(TextById(kTextTreeFailedMore),
+                                       {std::to_string(run.failed.size() - kNamedFailures)}));
+    }
+    return run.error || aborted_ || !run.failed.empty() ? TRANSFER_FAILED : TRANSFER_DONE;
 }

@@ -35,7 +35,12 @@ class TransferEvents {
         t.OnProgressMessage = [before, progress](TProtoFtp &sender, int16_t &percent) {
             if (before)
                 before(sender, percent);
-            if (progress != 0 && percent >= 0 && SetProgressPercent(progress, percent, true))
+            if (progress == 0 || percent < 0)
+                return;
+            const bool cancelled = percent == PROGRESS_UNKNOWN_TOTAL
+                                       ? AskProgressCancelled(progress)
+                                       : SetProgressPercent(progress, percent, true);
+            if (cancelled)
                 percent = -1;
         };
         if (!request_) {

@@ -163,14 +163,20 @@ class VsftpdServer : public ServerProcess {
     }
 };
 
-// What a fake server does on a command: the prefix it expects and the raw
-// reply (lines with CR LF). Special replies: "<close>" ends the connection,
-// "<silent>" answers nothing, "<after-ms:N>" inside a reply waits N ms before
-// the rest, "<endless>" sends text without a line end
-// until the client goes, "<endless-lines>" sends continuation lines without end.
+// What a fake server does on a command: the prefix it expects, the raw
+// reply (lines with CR LF) and what a data connection carries. Special parts
+// of a reply, done in order: "<close>" ends the connection, "<silent>"
+// answers nothing, "<after-ms:N>" waits N ms before the rest, "<endless>"
+// sends text without a line end until the client goes, "<endless-lines>"
+// sends continuation lines without end. Data connections (passive only):
+// "<pasv>" listens and answers 227 with the port; "<data>" takes the client's
+// data connection, sends `data` and closes it; "<data-cut>" does the same but
+// ends with a reset; "<data-endless>" sends listing lines until the client
+// closes; "<data-stall>" sends nothing and waits until the client closes.
 struct FakeStep {
     std::string expect;
     std::string reply;
+    std::string data = {};
 };
 
 // Serves one scripted conversation per connection, in order. The first step
@@ -246,7 +252,7 @@ class FakeFtpServer {
         std::string in;
         while (!stop_ && next <= steps.size()) {
             if (next < steps.size() && (next == 0 ? steps[0].expect.empty() : false)) {
-                if (!Act(c, steps[0].reply))
+                if (!Act(c, steps[0]))
                     return;
                 next = 1;
                 continue;
@@ -273,38 +279,126 @@ class FakeFtpServer {
                 Send(c, "500 Unexpected command.\r\n");
                 continue;
             }
-            if (!Act(c, steps[next++].reply))
+            if (!Act(c, steps[next++]))
                 return;
         }
     }
-    bool Act(int c, const std::string &reply) {
-        if (reply == "<close>")
-            return false;
-        if (reply == "<silent>")
+    bool Act(int c, const FakeStep &step) { return Act(c, step.reply, step); }
+    bool Act(int c, const std::string &reply, const FakeStep &step) {
+        static const char *const kTokens[] = {"<close>",         "<silent>",   "<endless>",
+                                              "<endless-lines>", "<after-ms:", "<pasv>",
+                                              "<data>",          "<data-cut>", "<data-endless>",
+                                              "<data-stall>"};
+        size_t at = std::string::npos;
+        std::string token;
+        for (const char *t : kTokens) {
+            const size_t p = reply.find(t);
+            if (p != std::string::npos && (at == std::string::npos || p < at)) {
+                at = p;
+                token = t;
+            }
+        }
+        if (at == std::string::npos) {
+            Send(c, reply);
             return true;
-        if (reply == "<endless>")
+        }
+        Send(c, reply.substr(0, at));
+        const size_t close = reply.find('>', at);
+        const std::string rest = reply.substr(close + 1);
+        if (token == "<close>")
+            return false;
+        if (token == "<endless>")
             return Endless(c, std::string(4096, 'x'));
-        if (reply == "<endless-lines>")
+        if (token == "<endless-lines>")
             return Endless(c, "220-still talking\r\n");
-        const size_t pause = reply.find("<after-ms:");
-        if (pause != std::string::npos) {
-            const size_t close = reply.find('>', pause);
-            Send(c, reply.substr(0, pause));
+        if (token == "<after-ms:") {
             const auto until = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(std::stoi(reply.substr(pause + 10)));
+                               std::chrono::milliseconds(std::stoi(reply.substr(at + 10)));
             while (!stop_ && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return Act(c, reply.substr(close + 1));
+        } else if (token == "<pasv>") {
+            OpenPassive(c);
+        } else if (token.starts_with("<data")) {
+            ServeData(token, step.data);
         }
-        Send(c, reply);
-        return true;
+        return Act(c, rest, step);
+    }
+    void OpenPassive(int c) {
+        if (dataListen_ >= 0)
+            close(dataListen_);
+        dataListen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(dataListen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(dataListen_, 1);
+        socklen_t len = sizeof a;
+        getsockname(dataListen_, reinterpret_cast<sockaddr *>(&a), &len);
+        const int port = ntohs(a.sin_port);
+        Send(c, "227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
+                    std::to_string(port % 256) + ").\r\n");
+    }
+    void ServeData(const std::string &token, const std::string &data) {
+        int d = -1;
+        for (int i = 0; i < 100 && d < 0 && !stop_ && dataListen_ >= 0; ++i)
+            if (Readable(dataListen_, 50))
+                d = accept(dataListen_, nullptr, nullptr);
+        if (dataListen_ >= 0)
+            close(dataListen_);
+        dataListen_ = -1;
+        if (d < 0)
+            return;
+        if (token == "<data>" || token == "<data-cut>") {
+            Send(d, data);
+            if (token == "<data-cut>") {
+                linger l{1, 0};
+                setsockopt(d, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            }
+        } else if (token == "<data-endless>") {
+            std::string chunk;
+            for (long n = 0; !stop_;) {
+                chunk.clear();
+                for (int i = 0; i < 1000; ++i, ++n)
+                    chunk +=
+                        "-rw-r--r--   1 u  g  12 Dec 17 10:00 file" + std::to_string(n) + "\r\n";
+                size_t off = 0;
+                bool gone = false;
+                while (off < chunk.size() && !stop_ && !gone) {
+                    pollfd p{d, POLLOUT, 0};
+                    if (poll(&p, 1, 100) <= 0)
+                        continue;
+                    const ssize_t k = send(d, chunk.data() + off, chunk.size() - off, MSG_NOSIGNAL);
+                    gone = k <= 0;
+                    off += k > 0 ? static_cast<size_t>(k) : 0;
+                }
+                if (gone)
+                    break;
+                ++dataChunks_;
+            }
+        } else if (token == "<data-stall>") {
+            char buf[256];
+            while (!stop_) {
+                if (!Readable(d, 50))
+                    continue;
+                if (recv(d, buf, sizeof buf, 0) <= 0)
+                    break;
+            }
+        }
+        close(d);
     }
 
+  public:
+    // Chunks of endless listing lines sent so far.
+    long DataChunks() const { return dataChunks_; }
+
+  private:
     std::vector<std::vector<FakeStep>> conversations_;
     int listen_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<long> dataChunks_{0};
+    int dataListen_ = -1;
     std::mutex mutex_;
     std::vector<std::string> received_;
     std::thread thread_;

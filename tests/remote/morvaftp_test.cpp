@@ -485,7 +485,8 @@ TEST_F(FtpTest, ResumeOfAPartialFileOnDisk) {
     qvtest::WriteFile(LocalPath("part.bin"), other);
     EXPECT_EQ(t->GetFile(true, TRANSFER_BINARY, content.size(), Local("part.bin"), "part.bin"),
               TRANSFER_ABORTED);
-    EXPECT_TRUE(Logged("Source and target different!"));
+    EXPECT_TRUE(Logged("The local part does not match the start of the server's file"));
+    EXPECT_FALSE(Logged("Source and target different!"));
     EXPECT_EQ(qvtest::ReadFile(LocalPath("part.bin")), other);
     // Below 8192 bytes the file comes whole.
     qvtest::WriteFile(LocalPath("part.bin"), content.substr(0, 5000));

@@ -6,6 +6,7 @@
 #include "panel/panelhost.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
 #include "platform/core/settings.h"
@@ -19,6 +20,7 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -37,6 +39,8 @@ HWND logWindow = 0;
 
 // The connection log file: its name read on the first line of a run; off
 // after an error.
+constexpr int kTextLogFileFailed = 9366;
+
 struct LogFileState {
     bool known = false;
     bool off = false;
@@ -184,14 +188,42 @@ HWND ConnectionLogWindow() {
     return logWindow;
 }
 
+namespace {
+// Where the user part and the authority of `rest` (the URL after its
+// scheme) end: `at` is the "@" closing the user part (npos: none), `end`
+// the start of the path. The user part ends at the last "@" before the path;
+// a password may hold "/" when a ":" before the first "/" is followed by
+// something other than a port number.
+void FindAuthority(const std::string &rest, size_t &at, size_t &end) {
+    const size_t slash = rest.find('/');
+    at = rest.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (slash == std::string::npos || at != std::string::npos) {
+        end = slash;
+        return;
+    }
+    const size_t colon = rest.find(':');
+    const size_t last = rest.rfind('@');
+    const bool port = colon < slash && std::all_of(rest.begin() + static_cast<ptrdiff_t>(colon) + 1,
+                                                   rest.begin() + static_cast<ptrdiff_t>(slash),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (colon < slash && !port && last != std::string::npos) {
+        at = last;
+        end = rest.find('/', last);
+        return;
+    }
+    at = std::string::npos;
+    end = slash;
+}
+} // namespace
+
 UrlParts SplitUrl(const std::string &url) {
     UrlParts parts;
     const std::string rest = url.substr(AfterScheme(url));
-    const size_t slash = rest.find('/');
-    const std::string authority = rest.substr(0, slash);
-    if (slash != std::string::npos)
-        parts.path = rest.substr(slash);
-    const size_t at = authority.rfind('@');
+    size_t at = 0, end = 0;
+    FindAuthority(rest, at, end);
+    if (end != std::string::npos)
+        parts.path = rest.substr(end);
+    const std::string authority = rest.substr(0, end);
     if (at == std::string::npos) {
         parts.host = authority;
         return parts;
@@ -199,19 +231,18 @@ UrlParts SplitUrl(const std::string &url) {
     const std::string userPart = authority.substr(0, at);
     parts.host = authority.substr(at + 1);
     const size_t colon = userPart.find(':');
-    parts.user = userPart.substr(0, colon);
+    parts.user = DecodePercentEscapes(userPart.substr(0, colon));
     if (colon != std::string::npos)
-        parts.password = userPart.substr(colon + 1);
+        parts.password = DecodePercentEscapes(userPart.substr(colon + 1));
     return parts;
 }
 
 std::string UrlWithoutPassword(const std::string &url) {
     const size_t start = AfterScheme(url);
-    const size_t slash = url.find('/', start);
-    const std::string authority =
-        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    const size_t at = authority.rfind('@');
-    const size_t colon = authority.find(':');
+    const std::string rest = url.substr(start);
+    size_t at = 0, end = 0;
+    FindAuthority(rest, at, end);
+    const size_t colon = rest.find(':');
     if (at == std::string::npos || colon == std::string::npos || colon > at)
         return url;
     return url.substr(0, start + colon) + url.substr(start + at);
@@ -413,21 +444,27 @@ void LogConnectionLine(const std::string &text) {
     if (!logFile.known) {
         logFile.known = true;
         logFile.name = LogFileName.Read();
+        // A Linux path is as good as one of the program's own form.
+        if (logFile.name.starts_with("/"))
+            logFile.name = LinuxToProgram(logFile.name);
     }
     if (logFile.off || logFile.name.empty())
         return;
     FileHandle f = OpenFileHandle(logFile.name, 1);
     if (f == INVALID_FILE_HANDLE)
         f = CreateFileHandle(logFile.name);
-    if (f == INVALID_FILE_HANDLE) {
-        logFile.off = true;
-        return;
-    }
     const std::string line = text + "\r\n";
-    if (SeekFile(f, 0, 2) < 0 ||
-        WriteFileBlock(f, line.data(), int64_t(line.size())) != int64_t(line.size()))
+    const bool written =
+        f != INVALID_FILE_HANDLE && SeekFile(f, 0, 2) >= 0 &&
+        WriteFileBlock(f, line.data(), int64_t(line.size())) == int64_t(line.size());
+    if (f != INVALID_FILE_HANDLE)
+        CloseFileHandle(f);
+    if (!written) {
+        // Said once; the run goes on without the log file.
         logFile.off = true;
-    CloseFileHandle(f);
+        MessageBox(logWindow, FormatText(TextById(kTextLogFileFailed), {logFile.name}), "ftp",
+                   MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void ResetConnectionLogFile() {
@@ -435,6 +472,21 @@ void ResetConnectionLogFile() {
 }
 
 bool OpenConnectionUrl(HWND owner, const std::string &url, int side) {
+    // A connect waits with the window served: meanwhile no second connection
+    // is started for the same panel, nor is its connection taken away.
+    static bool opening[2] = {false, false};
+    bool &busy = opening[side == LeftSide ? 1 : 0];
+    const int current = SlotOfPanel(side);
+    const TProtoFtp *shownTransport = current >= 0 ? GetSlotTransport(current) : nullptr;
+    if (busy || (shownTransport != nullptr && shownTransport->Busy())) {
+        Host().Beep(0x10);
+        return false;
+    }
+    busy = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{busy};
     // A connection the panel shows already is closed, kept, or asked about.
     if (const int shown = SlotOfPanel(side); shown >= 0) {
         int close = AutoDisconnect.Read();

@@ -24,9 +24,11 @@ void SetConnectionLogWindow(HWND window);
 HWND ConnectionLogWindow();
 
 // The parts of "scheme://user:password@host:port/path": the user part ends
-// at the last "@" before the path, the password after the first ":" in it;
-// the path begins at the first "/" after the scheme (empty without one). A
-// text without "://" is taken whole.
+// at the last "@" before the path, the password after the first ":" in it
+// (user and password percent-decoded). The path begins at the first "/"
+// after the user part (empty without one); a password may hold "/" when the
+// text after its ":" up to that "/" is no port number. A text without "://"
+// is taken whole.
 struct UrlParts {
     std::string user, password, host, path;
 };

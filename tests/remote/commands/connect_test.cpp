@@ -8,6 +8,7 @@
 #include "panel/testutil.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/profile.h"
+#include "platform/core/waits.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/connections.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,10 @@ TEST(ConnectUrls, AddressesSplitAndLoseTheirPasswords) {
         {"ftp://joe@host/pub", {"joe", "", "host", "/pub"}, "ftp://joe@host/pub"},
         {"host/dir", {"", "", "host", "/dir"}, "host/dir"},
         {"http://u:p@web/x", {"u", "p", "web", "/x"}, "http://u@web/x"},
+        // A password may hold "/"; user and password are percent-decoded.
+        {"ftp://joe:a/b@host/pub", {"joe", "a/b", "host", "/pub"}, "ftp://joe@host/pub"},
+        {"ftp://joe:a/b/c@host:2121", {"joe", "a/b/c", "host:2121", ""}, "ftp://joe@host:2121"},
+        {"ftp://j%40e:p%2Fw%3A@host/x", {"j@e", "p/w:", "host", "/x"}, "ftp://j%40e@host/x"},
     };
     for (const Case &c : cases) {
         const UrlParts p = SplitUrl(c.url);
@@ -173,6 +179,78 @@ TEST_F(ConnectTest, APanelOnAConnectionAsksBeforeItIsReplaced) {
     EXPECT_EQ(GetSlotTransport(1)->InitCommands, "");
     EXPECT_EQ(Panels[LeftSide].path, "1:/pub");
     SetDialogProvider(nullptr);
+}
+
+// A password holding "/" and an escaped "@" reaches the server whole; the
+// slot's name keeps no password.
+TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
+    const std::vector<qvtest::FakeStep> steps = {{"", "220 hi\r\n"},
+                                                 {"USER j@e", "331 pass\r\n"},
+                                                 {"PASS a/b:c", "230 in\r\n"},
+                                                 {"SYST", "215 UNIX\r\n"},
+                                                 {"CWD /pub", "250 ok\r\n"}};
+    qvtest::FakeFtpServer server({steps});
+    std::string file;
+    ASSERT_TRUE(
+        ConnectToUrl(0, 3, "ftp://j%40e:a/b%3Ac@" + server.Host() + "/pub", false, 0, file));
+    EXPECT_EQ(GetSlotTransport(3)->password, "a/b:c");
+    EXPECT_EQ(GetSlotHost(3), server.Host());
+    EXPECT_EQ(GetConnectionCaption(3), "ftp://j%40e@" + server.Host() + "/pub");
+    EXPECT_EQ(ReadText(root + "/ftp.log").find("a/b"), std::string::npos);
+}
+
+// The log file may be named by a Linux path; one that cannot be written is
+// said once, not ignored.
+TEST_F(ConnectTest, TheLogFileTakesALinuxPathAndSaysWhenItCannotBeWritten) {
+    struct Recording : DialogProvider {
+        std::vector<std::string> texts;
+        int Ask(DialogRequest &req) override {
+            texts.push_back(req.text);
+            return IDOK;
+        }
+    } dialogs;
+    SetDialogProvider(&dialogs);
+    WriteFtp("[General]\nLogFile=" + root + "/linux.log\n");
+    ResetConnectionLogFile();
+    LogConnectionLine("first line");
+    LogConnectionLine("second line");
+    EXPECT_EQ(ReadText(root + "/linux.log"), "first line\r\nsecond line\r\n");
+    EXPECT_TRUE(dialogs.texts.empty());
+
+    WriteFtp("[General]\nLogFile=" + root + "/no-such-folder/ftp.log\n");
+    ResetConnectionLogFile();
+    LogConnectionLine("lost");
+    LogConnectionLine("lost again");
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_NE(dialogs.texts[0].find("cannot be written"), std::string::npos) << dialogs.texts[0];
+    SetDialogProvider(nullptr);
+}
+
+// While a connect waits (the window is served meanwhile), the same panel
+// does not start a second connection.
+TEST_F(ConnectTest, APanelStartsNoSecondConnectionWhileOneIsMade) {
+    const std::vector<qvtest::FakeStep> busyServer = {{"", "<after-ms:1500>421 busy\r\n<close>"}};
+    qvtest::FakeFtpServer server({busyServer});
+    const std::string url = "ftp://alice:secret@" + server.Host() + "/";
+    int nested = 0;
+    bool nestedResult = true;
+    double nestedSeconds = 0;
+    SetWaitHook([&] {
+        if (nested++ != 5)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        nestedResult = OpenConnectionUrl(0, url, LeftSide);
+        nestedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    QueueDialogAnswer(IDCANCEL);
+    EXPECT_FALSE(OpenConnectionUrl(0, url, LeftSide));
+    SetWaitHook(nullptr);
+    ASSERT_GT(nested, 5);
+    EXPECT_FALSE(nestedResult);
+    EXPECT_LT(nestedSeconds, 0.5);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(GetOpenConnectionMask(), 0u);
 }
 
 TEST_F(ConnectTest, DisconnectAllStopsAtTheFirstRefusalAndFreesEverySlot) {
