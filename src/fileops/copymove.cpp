@@ -32,6 +32,7 @@ constexpr int kTextUnreadableFolder = 9002;
 constexpr int kTextSkippedItems = 9003;
 constexpr int kTextFileInTheWay = 9007;
 constexpr int kTextBackslashName = 9016;
+constexpr int kTextMountedHere = 9102;
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
@@ -337,10 +338,18 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         } else if (it.dir) {
             // A folder of the source that is (a bind mount of) the target
             // would be copied into itself without end.
-            if (RefuseIntoItself(src, dst))
+            if (RefuseIntoItself(src, dst)) {
                 treeSkipped = true;
-            else
+            } else if (move && IsOtherMount(src)) {
+                // A file system mounted inside the source (a stick, a bind
+                // mount) is no part of it: a move leaves it and its files as
+                // they are, moves the rest, and names it. A copy copies what
+                // it holds, as cp -a does.
+                state.NoteSkipped(src, TextById(kTextMountedHere));
+                treeSkipped = true;
+            } else {
                 CopyDirectoryTree(src, dst);
+            }
         } else {
             bool done = false;
             if (move && treeMayRename && OnSameFileSystem(src, dst)) {
@@ -657,8 +666,7 @@ void RunCopyMove(CopyRequest &req) {
                 // Listed under its true name, but the program's path form
                 // would name another file.
                 run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));
-                run.Unmark(i);
-                continue;
+                continue; // stays marked: nothing was done with it
             }
             // Names are bytes: each keeps its exact spelling unless the name
             // mask makes another of it.
@@ -688,6 +696,8 @@ void RunCopyMove(CopyRequest &req) {
                 !(newName.size() >= 8 && newName.compare(newName.size() - 8, 8, ".desktop") == 0))
                 targetFull += ".desktop"; // a shortcut is a desktop entry beside the name
             bool done = false;
+            // An entry left (entirely or in part) where it was keeps its mark.
+            bool skipped = false;
             if (req.Operation == OpMove && OnSameFileSystem(sourceFull, run.targetDir) &&
                 !(netwareFix &&
                   (GetPathDriveType(sourceFull) == kDriveRemote || IsUncPath(sourceFull))) &&
@@ -699,6 +709,7 @@ void RunCopyMove(CopyRequest &req) {
                     return;
                 }
                 done = r == MR_MOVED || r == MR_SKIPPED;
+                skipped = r == MR_SKIPPED;
                 if (r == MR_MOVED && i == run.Caret())
                     run.NoteCaretAfterCopy(sourceFull, targetFull);
             }
@@ -713,6 +724,9 @@ void RunCopyMove(CopyRequest &req) {
                     if (!run.RefuseIntoItself(sourceFull, targetFull)) {
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                         result = run.CopyDirectory(sourceFull, targetFull);
+                        skipped = run.treeSkipped;
+                    } else {
+                        skipped = true;
                     }
                 } else {
                     run.NextFileOnBar(int64_t(e->Size()));
@@ -720,6 +734,7 @@ void RunCopyMove(CopyRequest &req) {
                                          run.flags, false, &run.state);
                     if (result == CR_DONE)
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
+                    skipped = result == CR_SKIPPED;
                 }
                 if (result < 0) {
                     run.caretIndex = i;
@@ -729,6 +744,8 @@ void RunCopyMove(CopyRequest &req) {
             } else {
                 run.NextFileOnBar(int64_t(e->Size()), false);
             }
+            if (skipped)
+                continue;
         }
         run.Unmark(i);
     }
