@@ -7,6 +7,7 @@
 #include "panel/panelsettings.h"
 #include "shared/crcutil.h"
 #include "shared/masks.h"
+#include "shared/matchtpl.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -241,7 +242,7 @@ static bool ExtIn(const std::string &extension, std::initializer_list<const char
 }
 
 bool IsArchiveName(const std::string &extension) {
-    return ExtIn(extension, {"zip", "arj", "lzh", "rar", "uc2", "gz", "tar", "tgz", "lha", "ace"});
+    return IsArchiveExtension(extension);
 }
 
 bool IsPackerArchiveExt(const std::string &extension) {
