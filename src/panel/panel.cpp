@@ -378,6 +378,7 @@ void ResortPanel(int side) {
         list->Duplicates = true;
         list->SetLastComponentOnly(old.LastComponentOnly());
         list->TreeRoot = old.TreeRoot;
+        list->FullPathNames = old.FullPathNames;
         for (int i = 0; i < old.Count(); ++i) {
             tfileitem *e = old.At(i);
             if (p.resultListMark != 0)
