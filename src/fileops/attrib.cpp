@@ -91,8 +91,15 @@ void ApplyAttributeChange(const std::string &name, AttributeRun &run, bool insid
         if (FsError != 0) {
             ok = false;
         } else {
+            // Read only is set on files only: on a folder it would take the
+            // write permission, so nobody could create or delete anything in
+            // it, which a read-only folder never meant. Clearing it gives a
+            // folder its write permission back.
+            uint8_t set = sw.set;
+            if (old & FA_DIRECTORY)
+                set &= uint8_t(~FA_READONLY);
             const uint8_t was = uint8_t(old & kChangeable);
-            const uint8_t now = uint8_t(((was & ~sw.clear) | sw.set) & kChangeable);
+            const uint8_t now = uint8_t(((was & ~sw.clear) | set) & kChangeable);
             if (now != was) {
                 SetFileAttr(name, now);
                 ok = ok && FsError == 0;

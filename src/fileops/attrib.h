@@ -2,11 +2,13 @@
 // local panel, optionally through everything below the selected folders.
 //
 // Read-only, hidden, system and archive are set and cleared through the file
-// system layer (permission bits and the stored DOS bits); times are set by
-// name with nanosecond precision and never by opening a file. Walks never go
-// through a link to a folder; a link met inside a walk gets its own time and
-// keeps the target's attributes as they are (a link has no mode of its own,
-// and the file it points to may lie anywhere).
+// system layer (permission bits and the stored DOS bits); read-only is set on
+// files only (a folder without write permission would forbid creating files
+// in it), while clearing it also gives folders their write permission back.
+// Times are set by name with nanosecond precision and never by opening a
+// file. Walks never go through a link to a folder; a link met inside a walk
+// gets its own time and keeps the target's attributes as they are (a link
+// has no mode of its own, and the file it points to may lie anywhere).
 #pragma once
 
 #include "platform/core/winmsg.h"

@@ -13,7 +13,6 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,10 +32,6 @@ constexpr int kTextDifferent = 1337;
 constexpr int kTextCompare = 1338;
 constexpr int kTextLeftInvalid = 1322;
 constexpr int kTextRightInvalid = 1323;
-
-constexpr int64_t kFatPrecisionNs = 2'000'000'000;
-constexpr long kMsdosMagic = 0x4d44;
-constexpr long kExfatMagic = 0x2011BAB0;
 
 std::string LastComponent(const std::string &name) {
     size_t cut = name.rfind('\\');
@@ -279,18 +274,16 @@ void InsertDirectoryRows(CompareList &list) {
 
 } // namespace
 
-int64_t TimePrecisionOf(const std::string &programDir) {
-    std::string linux;
-    struct statfs fs {};
-    if (!FsToLinux(programDir, linux) || ::statfs(linux.c_str(), &fs) != 0)
-        return 0;
-    long type = long(fs.f_type);
-    return type == kMsdosMagic || type == kExfatMagic ? kFatPrecisionNs : 0;
-}
-
 int CompareTimesNs(int64_t a, int64_t b, int64_t precisionNs) {
-    int64_t d = a - b;
+    constexpr int64_t kHourNs = 3600LL * 1'000'000'000;
+    // Both are file times (about +-292 years around 1970): the difference fits.
+    const int64_t d = a - b;
     if (d <= precisionNs && -d <= precisionNs)
+        return 0;
+    // A clock moved by daylight saving time, or a FAT copy made in another
+    // season, puts the same time one hour off.
+    if (OneHourDiff && ((d >= kHourNs - precisionNs && d <= kHourNs + precisionNs) ||
+                        (-d >= kHourNs - precisionNs && -d <= kHourNs + precisionNs)))
         return 0;
     return d > 0 ? 1 : -1;
 }
@@ -369,8 +362,7 @@ int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precis
 
 int CompareDirectories(HWND owner) {
     int total = 0;
-    const int64_t precision =
-        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    const int64_t precision = kSameTimeNs;
     for (int side : {SourceSide, 1 - SourceSide}) {
         if (!Panels[side].collection || !Panels[1 - side].collection)
             continue;
@@ -395,8 +387,7 @@ int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> 
     for (int side : {LeftSide, RightSide})
         if (!Panels[side].collection)
             return 0;
-    const int64_t precision =
-        std::max(TimePrecisionOf(Panels[0].path), TimePrecisionOf(Panels[1].path));
+    const int64_t precision = kSameTimeNs;
     int total = 0;
     for (int side : {SourceSide, 1 - SourceSide}) {
         Panels[side].storedChecksum = 0;
@@ -528,7 +519,7 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
     };
     list->leftPath = strip(leftPath);
     list->rightPath = strip(rightPath);
-    list->precisionNs = std::max(TimePrecisionOf(list->leftPath), TimePrecisionOf(list->rightPath));
+    list->precisionNs = kSameTimeNs;
     TreeWalk walk{*list, options, {}, false, list->leftPath, list->precisionNs};
     walk.index.reserve(1 << 16);
     list->rows.reserve(1 << 16);

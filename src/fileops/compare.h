@@ -5,10 +5,15 @@
 // where it exists, which side is newer, whether the contents are equal and
 // what a synchronisation would do with it.
 //
-// Times are compared at the precision of the coarser file system of the two
-// sides: to the nanosecond on Linux file systems, to two seconds where one
-// side is FAT. Sizes are compared as 64-bit numbers. Names are compared as
-// bytes: two names that differ only in letter case are two files.
+// Two times are the same when they lie within two seconds of each other, on
+// every kind of side: DOS stamps (FAT folders, ZIP entries) come in steps of
+// two seconds, and copies made by tools that keep whole seconds (tar, zip,
+// FTP) must not count as newer than what they copied; local files keep that
+// rule too, so Compare directories, Synchronise and the copy's overwrite
+// question agree. With [Configuration] 1hourdif, times exactly one hour apart
+// (within the same two seconds) are the same as well. Sizes are compared as
+// 64-bit numbers. Names are compared as bytes: two names that differ only in
+// letter case are two files.
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -22,11 +27,11 @@
 
 // ---- Time precision ----
 
-// Nanoseconds two times of files in this folder (program path) may differ and
-// still be the same time: 2 s on FAT and exFAT, else 0.
-int64_t TimePrecisionOf(const std::string &programDir);
-// -1 a older, 0 the same within `precisionNs`, 1 a newer. Entries without a
-// full time (kNoModTime) compare by their DOS stamps (within 2 s).
+// Nanoseconds two file times may differ and still be the same time.
+inline constexpr int64_t kSameTimeNs = 2'000'000'000;
+// -1 a older, 0 the same within `precisionNs` (or, with OneHourDiff, exactly
+// one hour apart within it), 1 a newer. Entries without a full time
+// (kNoModTime) compare by their DOS stamps (CompareDosTimes).
 int CompareEntryTimes(const tfileitem &a, const tfileitem &b, int64_t precisionNs);
 int CompareTimesNs(int64_t a, int64_t b, int64_t precisionNs);
 

@@ -98,17 +98,25 @@ bool CopyRun::ResolveTarget() {
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    // A relative target lies in the source folder; a result list (whose
+    // names are whole paths) has none, so its panel's folder stands for it.
+    tfilecollection *list = req.SourceList;
+    const bool fullPaths = list && list->FullPathNames;
+    std::string base = sourcePath;
+    if (fullPaths && !ListOnly()) {
+        base = GetPanelRawPath(side);
+        AppendBackslash(base);
+    }
     if (target.empty() || (target[0] != '\\' && target.find(':') == std::string::npos)) {
-        std::string prefix = sourcePath;
-        tfilecollection *list = req.SourceList;
+        std::string prefix = base;
         int caret = Caret();
         if (MarkedCount() <= 1 && list && caret >= 0 && caret < list->Count()) {
-            prefix += DirPartOf(list->At(caret)->GetNameText());
+            const std::string dir(DirPartOf(list->At(caret)->GetNameText()));
+            prefix = fullPaths ? dir : prefix + dir;
         }
         target = prefix + target;
-    } else if (target[0] == '\\' && (target.size() < 2 || target[1] != '\\') &&
-               sourcePath.size() >= 2) {
-        target = sourcePath.substr(0, 2) + target;
+    } else if (target[0] == '\\' && (target.size() < 2 || target[1] != '\\') && base.size() >= 2) {
+        target = base.substr(0, 2) + target;
     }
     if (target.size() >= 2 && target[1] == ':' && (target.size() < 3 || target[2] != '\\'))
         target.insert(2, "\\");
@@ -137,7 +145,7 @@ bool CopyRun::ResolveTarget() {
             return false;
         }
     }
-    targetDir = dirPart.empty() ? sourcePath : dirPart;
+    targetDir = dirPart.empty() ? base : dirPart;
     std::string probe = targetDir;
     RemoveBackslash(probe);
     if (GetPathKind(probe.size() == 2 && probe[1] == ':' ? probe + "\\" : probe) != 2) {
@@ -612,7 +620,11 @@ void RunCopyMove(CopyRequest &req) {
         return;
     CopyRun run(req);
     run.side = req.SourcePanel;
-    run.sourcePath = run.ListOnly() ? req.SourceDir : GetPanelRawPath(run.side);
+    // The names of a result list are whole paths: nothing goes in front.
+    const bool fullPaths = req.SourceList && req.SourceList->FullPathNames;
+    run.sourcePath = fullPaths        ? std::string()
+                     : run.ListOnly() ? req.SourceDir
+                                      : GetPanelRawPath(run.side);
     AppendBackslash(run.sourcePath);
     ReadConfirmations(run.flags);
     if (!run.ResolveTarget()) {
@@ -662,7 +674,7 @@ void RunCopyMove(CopyRequest &req) {
                 ShowEntryAtWork(run.side, i, req.SourceViewMode, req.VisibleRows);
 
             std::string sourceFull = run.sourcePath + name;
-            if (!list->LastComponentOnly() && NameHasBackslash(name)) {
+            if (!list->LastComponentOnly() && !list->FullPathNames && NameHasBackslash(name)) {
                 // Listed under its true name, but the program's path form
                 // would name another file.
                 run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));

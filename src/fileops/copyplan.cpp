@@ -38,9 +38,10 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
     if (plan.itemCount > 1 || (isDir && !plan.target.empty())) {
         plan.target += "*.*";
     } else {
-        // A flat listing names entries by their path; a plain one by their
-        // whole name, which may hold a backslash.
-        std::string shown = list && list->LastComponentOnly() ? std::string(LeafOf(name)) : name;
+        // A flat listing and a result list name entries by their path; a
+        // plain one by their whole name, which may hold a backslash.
+        const bool paths = list && (list->LastComponentOnly() || list->FullPathNames);
+        std::string shown = paths ? std::string(LeafOf(name)) : name;
         plan.target += shown;
         if (shown.size() > kPromptNameLength)
             shown = shown.substr(0, kPromptNameLength) + "...";

@@ -232,6 +232,7 @@ std::unique_ptr<tfilecollection> FoundFilesToCollection(const std::vector<FoundF
                                                         int sortMode, bool reverse) {
     auto list = std::make_unique<tfilecollection>(20, 100, sortMode, reverse, true, 0);
     list->Duplicates = true;
+    list->FullPathNames = true;
     int number = 0;
     for (const FoundFile &f : found) {
         auto *item = new tsearchfileitem(f.path, "", uint32_t(f.size), uint32_t(f.size >> 32),

@@ -92,8 +92,9 @@ class FileFinder {
     bool enterPseudo_ = false;
 };
 
-// The results as a file list for a panel: full paths as names, duplicates
-// allowed, in the given sort mode (SortUnsorted keeps the order found).
+// The results as a file list for a panel: full paths as names (the list's
+// FullPathNames set), duplicates allowed, in the given sort mode
+// (SortUnsorted keeps the order found).
 std::unique_ptr<tfilecollection> FoundFilesToCollection(const std::vector<FoundFile> &found,
                                                         int sortMode, bool reverse);
 

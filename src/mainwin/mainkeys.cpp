@@ -249,7 +249,8 @@ bool TQORVANMAIN::FormKeyDown(QKeyEvent *e) {
             a.special == KeySpecial::LeftDriveList ? cm_LeftOpenDrives : cm_RightOpenDrives, 0);
         return true;
     case KeySpecial::UnpackTest:
-        ExecuteCommand(cm_UnpackFiles, 0);
+        // With Shift the user asked for a test: that never unpacks.
+        ExecuteCommand(shift ? cm_TestArchive : cm_UnpackFiles, 0);
         return true;
     case KeySpecial::CommandHistoryToggle:
         if (!inCmd) {

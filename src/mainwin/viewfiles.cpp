@@ -44,7 +44,9 @@ void ViewFiles(TQORVANMAIN &w) {
     const bool allSelected =
         internal && ((type == 0 && shift) || (type == 1 && !shift) || (type == 2 && shift));
     ListerFileList files;
-    files.directory = GetPanelRawPath(side);
+    // A result list's names are whole paths already.
+    if (!Panels[side].collection->FullPathNames)
+        files.directory = GetPanelRawPath(side);
     if (allSelected) {
         std::unique_ptr<tfilecollection> selection =
             CollectSelection(w.Handle(), side, 0, -1, false);

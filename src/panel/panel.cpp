@@ -7,6 +7,7 @@
 #include "panel/panelsettings.h"
 #include "shared/crcutil.h"
 #include "shared/masks.h"
+#include "shared/matchtpl.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -241,7 +242,7 @@ static bool ExtIn(const std::string &extension, std::initializer_list<const char
 }
 
 bool IsArchiveName(const std::string &extension) {
-    return ExtIn(extension, {"zip", "arj", "lzh", "rar", "uc2", "gz", "tar", "tgz", "lha", "ace"});
+    return IsArchiveExtension(extension);
 }
 
 bool IsPackerArchiveExt(const std::string &extension) {
@@ -377,6 +378,7 @@ void ResortPanel(int side) {
         list->Duplicates = true;
         list->SetLastComponentOnly(old.LastComponentOnly());
         list->TreeRoot = old.TreeRoot;
+        list->FullPathNames = old.FullPathNames;
         for (int i = 0; i < old.Count(); ++i) {
             tfileitem *e = old.At(i);
             if (p.resultListMark != 0)

@@ -166,7 +166,7 @@ inline bool IsSourceConnection() {
 inline bool IsTargetConnection() {
     return IsConnectionPanel(TargetSide());
 }
-// zip arj lzh rar uc2 gz tar tgz lha ace (first four characters, any case).
+// An archive extension (IsArchiveExtension: the list Find Files searches inside too).
 bool IsArchiveName(const std::string &extension);
 // The archives that can be packed into: zip arj lzh rar lha uc2 ace.
 bool IsPackerArchiveExt(const std::string &extension);

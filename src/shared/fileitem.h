@@ -131,6 +131,9 @@ class tfilecollection : public TSortedCollection {
     int64_t TotalSize = 0; // sizes of all entries, directories included
     int ArchivePrefixLen = 0;
     std::string TreeRoot; // path a tree listing was built for; empty when none
+    // Every name is a whole program path (a Find Files result list): the
+    // panel's folder is no part of an entry's path.
+    bool FullPathNames = false;
 
     tfileitem *At(int index) { return static_cast<tfileitem *>(ItemAt(index)); }
 

@@ -334,17 +334,22 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const TMatc
     return FindTextInFile(fileName, abortFlag, opt);
 }
 
+bool IsArchiveExtension(std::string_view extension) {
+    std::string ext(extension.substr(0, 4));
+    for (char &c : ext)
+        c = LowerAsciiChar(c);
+    for (const char *known :
+         {"zip", "jar", "arj", "lzh", "lha", "rar", "uc2", "ace", "gz", "tgz", "tar"})
+        if (ext == known)
+            return true;
+    return false;
+}
+
 bool HasArchiveExtension(std::string_view name) {
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name.find('\\', dot) != std::string_view::npos)
         return false;
-    std::string ext(name.substr(dot + 1, 3));
-    for (char &c : ext)
-        c = LowerAsciiChar(c);
-    for (const char *known : {"zip", "arj", "lzh", "rar", "gz", "tar", "jar"})
-        if (ext == known)
-            return true;
-    return false;
+    return IsArchiveExtension(name.substr(dot + 1));
 }
 
 bool FileMatchesTemplate(const std::string &directory, const std::string &name,

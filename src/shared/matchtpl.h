@@ -174,8 +174,12 @@ bool FileMatchesTemplate(const std::string &directory, const std::string &name,
 // cannot be opened or is no regular file gives -1 either way.
 int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const TMatchFile &tpl);
 
-// True when the extension (behind the last dot; its first three characters,
-// any case) is zip, arj, lzh, rar, gz, tar or jar.
+// The one list of archive extensions: the files Enter opens as archives and
+// the files Find Files searches inside. True when `extension` (its first four
+// characters, any case) is zip, jar, arj, lzh, lha, rar, uc2, ace, gz, tgz or
+// tar.
+bool IsArchiveExtension(std::string_view extension);
+// True when the extension of `name` (behind its last dot) is one of that list.
 bool HasArchiveExtension(std::string_view name);
 
 // One colour filter: a loaded template, or a mask list (";" turned into

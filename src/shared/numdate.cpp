@@ -217,6 +217,21 @@ int64_t ParseDateText(std::string_view text) {
     return PackDosDateTime(p);
 }
 
+std::string DateTextPattern() {
+    // Read now like ParseDateText does, so the hint never tells another order.
+    std::string sep = FirstChar(IntlString("sdate"));
+    if (sep.empty())
+        sep = ".";
+    switch (IntlInt("idate")) {
+    case 0:
+        return "MM" + sep + "dd" + sep + "yyyy";
+    case 1:
+        return "dd" + sep + "MM" + sep + "yyyy";
+    default:
+        return "yyyy" + sep + "MM" + sep + "dd";
+    }
+}
+
 int32_t ParseTimeText(std::string_view text) {
     bool pm = false, am = false;
     if (!text.empty()) {

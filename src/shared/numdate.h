@@ -64,6 +64,10 @@ inline uint16_t DosTimeOf(uint32_t stamp) {
 // text does not begin with a digit or the date cannot be stored in a stamp
 // (year outside 1980-2107, month above 12, day above 31).
 int64_t ParseDateText(std::string_view text);
+// The pattern ParseDateText reads a typed date in now, as a hint for the user:
+// "MM/dd/yyyy", "dd/MM/yyyy" or "yyyy/MM/dd" after [intl] idate, with the
+// [intl] sdate separator in place of "/".
+std::string DateTextPattern();
 // A typed time "h:m[:s]" with an optional trailing "a"/"p"/"am"/"pm"; returns
 // the DOS time word, or -1 when the text does not begin with a digit or a
 // field is out of range.

@@ -154,9 +154,10 @@ TEST_F(AttribTest, DateAndTimeModes) {
     }
 }
 
-// Recursion: every entry below gets the change, folders after their content;
-// a link to a folder is not entered and the file behind a link keeps its
-// attributes, while the link itself gets the new time.
+// Recursion: every entry below gets the change, folders after their content
+// (read only on the files alone, so the folders keep their write
+// permission); a link to a folder is not entered and the file behind a link
+// keeps its attributes, while the link itself gets the new time.
 TEST_F(AttribTest, RecursionNeverFollowsLinks) {
     Mkdir("d");
     Mkdir("d/top");
@@ -177,8 +178,8 @@ TEST_F(AttribTest, RecursionNeverFollowsLinks) {
     Change(sw);
     for (const char *n : {"d/top", "d/top/sub", "d/top/sub/deep.txt", "d/top/x.txt"}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(Mode(n).back(), Mode(n)[0] == '5' ? '5' : '4');
-        EXPECT_EQ(Shell("stat -c %A " + Quote(L(n))).find('w'), std::string::npos);
+        const bool folder = std::string(n).find(".txt") == std::string::npos;
+        EXPECT_EQ(Mode(n), folder ? "755" : "444");
         EXPECT_EQ(DosAttrib(n), "0x2");
         EXPECT_EQ(MTime(n), "2024-02-29 12:00:00.000000000 +0100");
     }
@@ -188,6 +189,44 @@ TEST_F(AttribTest, RecursionNeverFollowsLinks) {
     EXPECT_EQ(Mode("outside"), "755");
     EXPECT_EQ(MTime("d/top/linkfile"), "2024-02-29 12:00:00.000000000 +0100");
     EXPECT_EQ(Shell("ls " + Quote(L("outside"))), "victim.txt");
+}
+
+// Read only set through a whole tree leaves its owner free to create files
+// in its folders (tried as an unprivileged owner, since root may write
+// anywhere) while the files themselves refuse writing; clearing read only
+// again gives a folder made read-only elsewhere its write permission back.
+TEST_F(AttribTest, ReadOnlyThroughATreeLeavesItsFoldersUsable) {
+    if (Shell("command -v setpriv").empty())
+        GTEST_SKIP() << "setpriv missing";
+    Mkdir("d");
+    Mkdir("d/top");
+    Mkdir("d/top/sub");
+    Write("d/top/sub/deep.txt", "deep");
+    ::chmod(dir.c_str(), 0755);
+    Shell("chown -R 65534:65534 " + Quote(L("d")));
+    SourcePanel("d", {"top/"}, {"top"});
+    AttributeSwitches sw;
+    sw.set = FA_READONLY;
+    sw.recurse = true;
+    Change(sw);
+    EXPECT_TRUE(dialogs.asked.empty());
+    const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    int created = -1, written = -1;
+    Shell(asNobody + "touch " + Quote(L("d/top/sub/new.txt")), &created);
+    Shell(asNobody + "sh -c 'echo more >> " + L("d/top/sub/deep.txt") + "' 2>/dev/null", &written);
+    EXPECT_EQ(created, 0);
+    EXPECT_NE(written, 0);
+    EXPECT_EQ(Read("d/top/sub/deep.txt"), "deep");
+    EXPECT_EQ(Mode("d/top"), "755");
+    EXPECT_EQ(Mode("d/top/sub"), "755");
+    EXPECT_EQ(Mode("d/top/sub/deep.txt"), "444");
+
+    ::chmod(L("d/top/sub").c_str(), 0555);
+    sw.set = 0;
+    sw.clear = FA_READONLY;
+    Change(sw);
+    EXPECT_EQ(Mode("d/top/sub"), "755");
+    EXPECT_EQ(Mode("d/top/sub/deep.txt"), "644");
 }
 
 TEST_F(AttribTest, WhatCouldNotBeChangedIsNamed) {

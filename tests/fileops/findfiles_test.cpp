@@ -233,6 +233,28 @@ TEST_F(FindFilesTest, SearchInsideZipArchive) {
     EXPECT_EQ(Shell("find " + Quote(dir + "/tmp") + " -name 'QVS*'"), "");
 }
 
+// Every kind of file Enter opens as an archive is searched inside too: a
+// ".tgz" (which lists the ".tar" it holds) and an ".lha" made by jlha, beside
+// a ".tar.gz" and an ".lzh".
+TEST_F(FindFilesTest, SearchInsideTgzAndLhaLikeEnterOpensThem) {
+    if (!Have("tar") || !Have("gzip") || !Have("jlha"))
+        GTEST_SKIP() << "tar, gzip or jlha missing";
+    File("src/one.txt", "hello\n");
+    File("src/two.doc", "other\n");
+    Mkdir("tree");
+    const std::string src = Quote(L("src"));
+    Shell("cd " + src + " && tar czf " + Quote(L("tree/i.tgz")) + " one.txt two.doc");
+    Shell("cd " + src + " && tar czf " + Quote(L("tree/e.tar.gz")) + " one.txt two.doc");
+    Shell("cd " + src + " && jlha aq " + Quote(L("tree/k.lha")) + " one.txt two.doc");
+    Shell("cp " + Quote(L("tree/k.lha")) + " " + Quote(L("tree/c.lzh")));
+    TMatchFile tars = Names("*.tar");
+    tars.searchArchives = true;
+    EXPECT_EQ(Rel(Search(tars)), "e.tar.gz/e.tar\ni.tgz/i.tar\n");
+    TMatchFile texts = Names("*.txt");
+    texts.searchArchives = true;
+    EXPECT_EQ(Rel(Search(texts)), "c.lzh/one.txt\nk.lha/one.txt\n");
+}
+
 // Esc during the text search of a 2 GB file ends it long before the end.
 TEST_F(FindFilesTest, CancelStopsInsideABigFile) {
     Mkdir("tree");

@@ -6,6 +6,7 @@
 #include "fileops/compare.h"
 #include "fileops/sync.h"
 #include "fileops_testutil.h"
+#include "shared/numdate.h"
 
 #include <sys/stat.h>
 
@@ -109,6 +110,10 @@ TEST(QuickCompare, MarksWhatIsNewerOrMissingAtTheFileSystemsPrecision) {
         {"a nanosecond apart elsewhere", 10, 10, 100 * kSec + 1, 100 * kSec, 0, true, false},
         {"sizes differ above 4 GB only", 10, 10 + (1ull << 32), 100 * kSec, 100 * kSec, 0, true,
          true},
+        {"one second apart on ext4", 10, 10, 101 * kSec, 100 * kSec, kSameTimeNs, false, false},
+        {"two seconds apart", 10, 10, 102 * kSec, 100 * kSec, kSameTimeNs, false, false},
+        {"two seconds and a nanosecond apart", 10, 10, 102 * kSec + 1, 100 * kSec, kSameTimeNs,
+         true, false},
     };
     for (const Case &c : cases) {
         auto left = List({Entry("a.txt", c.leftSize, c.leftNs), Entry("sub", 0, 0, true)});
@@ -137,6 +142,37 @@ TEST(QuickCompare, HidingRemovesEqualFilesFromBothListsAndMarksTheNewer) {
     EXPECT_EQ(names, "dir alone* newer* older ");
     EXPECT_EQ(right->FindNameExact(-1, "same"), -1);
     EXPECT_EQ(right->Count(), 3);
+}
+
+// [Configuration] 1hourdif: full (nanosecond) times exactly one hour apart,
+// within the same two seconds, are the same time; without it they are not.
+TEST(QuickCompare, OneHourApartIsTheSameTimeOnlyWith1hourdif) {
+    constexpr int64_t kHour = 3600 * kSec;
+    struct Case {
+        const char *what;
+        int64_t leftNs;
+        bool oneHour;
+        int verdict; // of CompareTimesNs(left, 1000 s)
+    } cases[] = {
+        {"an hour later", 1000 * kSec + kHour, true, 0},
+        {"an hour earlier", 1000 * kSec - kHour, true, 0},
+        {"an hour and a second later", 1001 * kSec + kHour, true, 0},
+        {"an hour and three seconds later", 1003 * kSec + kHour, true, 1},
+        {"three seconds short of an hour earlier", 1003 * kSec - kHour, true, -1},
+        {"two hours later", 1000 * kSec + 2 * kHour, true, 1},
+        {"an hour later, switch off", 1000 * kSec + kHour, false, 1},
+        {"an hour earlier, switch off", 1000 * kSec - kHour, false, -1},
+    };
+    for (const Case &c : cases) {
+        OneHourDiff = c.oneHour;
+        EXPECT_EQ(CompareTimesNs(c.leftNs, 1000 * kSec, kSameTimeNs), c.verdict) << c.what;
+        EXPECT_EQ(CompareTimesNs(1000 * kSec, c.leftNs, kSameTimeNs), -c.verdict) << c.what;
+        auto left = List({Entry("a.txt", 5, c.leftNs)});
+        auto right = List({Entry("a.txt", 5, 1000 * kSec)});
+        EXPECT_EQ(NewerOrMissingFiles(*left, *right, kSameTimeNs).empty(), c.verdict <= 0)
+            << c.what;
+    }
+    OneHourDiff = false;
 }
 
 TEST_F(SyncTest, PanelCompareSelectsTheNewerAndHidesTheSame) {
@@ -259,6 +295,36 @@ TEST_F(SyncTest, RowsSayWhereEachFileIsAndWhatASyncWouldDo) {
     EXPECT_EQ(list->invalidSide, 2);
     EXPECT_TRUE(list->rows.empty());
     EXPECT_TRUE(dialogs.AskedContaining("Right path invalid!"));
+}
+
+// Compare directories and Synchronise on real files with full times: one
+// second apart is the same time, as is one hour apart once [Configuration]
+// 1hourdif is on in the settings file; three seconds apart is not.
+TEST_F(SyncTest, TreeRowsHonourTwoSecondsAndTheOneHourSwitch) {
+    File("L/second.txt", "abc", 100, 500'000'000);
+    File("R/second.txt", "abc", 101, 200'000'000);
+    File("L/hour.txt", "abc", 3600 + 100);
+    File("R/hour.txt", "abc", 100);
+    File("L/three.txt", "abc", 103);
+    File("R/three.txt", "abc", 100);
+    OneHourDiff.Load();
+    EXPECT_EQ(Rows(*Compare("L", "R")), "hour.txt 3 1 1 0\n"
+                                        "second.txt 3 0 0 0\n"
+                                        "three.txt 3 1 1 0\n");
+    Settings("Configuration", "1hourdif", "1");
+    OneHourDiff.Load();
+    EXPECT_TRUE(OneHourDiff);
+    EXPECT_EQ(Rows(*Compare("L", "R")), "hour.txt 3 0 0 0\n"
+                                        "second.txt 3 0 0 0\n"
+                                        "three.txt 3 1 1 0\n");
+    // A synchronisation copies only the file that is really newer.
+    const std::string before = Shell("stat -c '%n %Y' " + Quote(L("R/hour.txt")));
+    Sync(*Compare("L", "R"));
+    EXPECT_EQ(Shell("stat -c '%n %Y' " + Quote(L("R/hour.txt"))), before);
+    EXPECT_EQ(Read("R/three.txt"), "abc");
+    EXPECT_EQ(Shell("stat -c %Y " + Quote(L("R/three.txt"))),
+              Shell("stat -c %Y " + Quote(L("L/three.txt"))));
+    OneHourDiff.Reset();
 }
 
 TEST_F(SyncTest, SynchronisedTreesAreEqualForDiffAndRsync) {

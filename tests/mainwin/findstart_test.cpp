@@ -4,9 +4,11 @@
 #include "fileops/ui/findwin.h"
 #include "mainwin/cmdnumbers.h"
 #include "shared/texts.h"
+#include "viewer/ui/lister.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -36,6 +38,57 @@ class FindFilesCommand : public MainWindowTest {
         QTest::keyClicks(f->SearchName->lineEdit(), mask);
         QTest::keyClick(f->SearchName->lineEdit(), Qt::Key_Return);
     }
+    // Searches the left panel's folder for `mask` and feeds the results to
+    // the panel ("Feed to listbox", Alt+L).
+    void FeedResults(TQORVANMAIN &w, const QString &mask) {
+        OnFindWindow([mask](TFindFile *f) {
+            SearchFor(f, mask);
+            QTest::keyClick(f, Qt::Key_L, Qt::AltModifier);
+        });
+        w.ExecuteCommand(cm_SearchFor, 0);
+        ASSERT_EQ(Panels[LeftSide].resultListMark, 1);
+        FocusLeftList(w);
+    }
+    // The main window active again (after a dialog or a progress window)
+    // with the focus in the left panel's list.
+    static void FocusLeftList(TQORVANMAIN &w) {
+        QApplication::setActiveWindow(&w);
+        w.P[LeftSide].list->setFocus();
+        QApplication::processEvents();
+    }
+    static std::vector<TLister *> Viewers() {
+        std::vector<TLister *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = dynamic_cast<TLister *>(w); l != nullptr && l->isVisible())
+                out.push_back(l);
+        return out;
+    }
+    // Answers the next copy dialog with Enter once it shows, keeping the
+    // target it proposed; `typed` replaces that target first.
+    void EnterInCopyDialog(const QString &typed = {}) {
+        EveryPass([this, typed] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible()) {
+                    for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                        if (e->text().contains(QLatin1Char('\\'))) {
+                            proposed_ = e->text().toStdString();
+                            if (!typed.isEmpty()) {
+                                e->setFocus();
+                                e->selectAll();
+                                QTest::keyClicks(e, typed);
+                            }
+                        }
+                    QTest::keyClick(d, Qt::Key_Return);
+                    return true;
+                }
+            return false;
+        });
+    }
+    static std::string ReadText(const std::filesystem::path &p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string proposed_;
 };
 
 TEST_F(FindFilesCommand, ResultsFedToThePanel) {
@@ -72,6 +125,63 @@ TEST_F(FindFilesCommand, GoToFileShowsItsFolder) {
     ASSERT_GE(p.caret, 0);
     EXPECT_EQ(p.collection->At(p.caret)->GetNameText(), "inner.txt");
     EXPECT_EQ(p.resultListMark, 0);
+}
+
+// F3 in a result list shows the file the row names, in a subfolder too:
+// the names are whole paths, nothing of the panel's folder goes in front.
+TEST_F(FindFilesCommand, F3InTheResultListViewsTheFoundFile) {
+    std::ofstream(leftDir_ / "sub" / "inner.txt") << "inner";
+    TQORVANMAIN &w = Show();
+    FeedResults(w, "*.txt");
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, leftProg_ + "\\sub\\inner.txt"));
+    dialogs_.asked.clear();
+    Key(Qt::Key_F3);
+    EXPECT_TRUE(dialogs_.asked.empty());
+    auto shown = Viewers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->windowTitle().toStdString(),
+              "Lister - [" + leftProg_ + "\\sub\\inner.txt]");
+    EXPECT_EQ(shown[0]->VisibleRows().value(0), "inner");
+    delete shown[0];
+}
+
+// F5 in a result list copies the found files themselves into the other
+// panel's folder, each under its own name, and proposes that name.
+TEST_F(FindFilesCommand, F5InTheResultListCopiesTheFoundFiles) {
+    std::ofstream(leftDir_ / "sub" / "inner.txt") << "inner";
+    TQORVANMAIN &w = Show();
+    FeedResults(w, "*.txt");
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, leftProg_ + "\\sub\\inner.txt"));
+    dialogs_.asked.clear();
+    EnterInCopyDialog();
+    Key(Qt::Key_F5);
+    EXPECT_EQ(proposed_, rightProg_ + "\\inner.txt");
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(ReadText(rightDir_ / "inner.txt"), "inner");
+
+    // Both results at once.
+    std::filesystem::remove(rightDir_ / "inner.txt");
+    FocusLeftList(w);
+    for (const std::string name : {leftProg_ + "\\a.txt", leftProg_ + "\\sub\\inner.txt"})
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, name));
+    EnterInCopyDialog();
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(ReadText(rightDir_ / "a.txt"), "hello");
+    EXPECT_EQ(ReadText(rightDir_ / "inner.txt"), "inner");
+    // The sources are where they were.
+    EXPECT_EQ(ReadText(leftDir_ / "sub" / "inner.txt"), "inner");
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "sub" / "sub"));
+
+    // A bare name typed for one result puts the copy beside that result.
+    for (int i = 0; i < GetPanelItemCount(LeftSide); ++i)
+        SelectPanelItem(LeftSide, false, i);
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, leftProg_ + "\\sub\\inner.txt"));
+    FocusLeftList(w);
+    EnterInCopyDialog("again.txt");
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(ReadText(leftDir_ / "sub" / "again.txt"), "inner");
 }
 
 } // namespace

@@ -67,4 +67,33 @@ TEST_F(UnpackKeys, AltF6EscUnpacksNothing) {
     EXPECT_TRUE(dialogs_.asked.empty());
 }
 
+// Shift+Alt+F9 and Shift+Alt+F6 ask for a test of the archive: no unpack
+// dialog shows, nothing is unpacked anywhere, and the user is told that the
+// command is not there yet.
+TEST_F(UnpackKeys, ShiftAltF9AndShiftAltF6TestAndNeverUnpack) {
+    ShowLeft();
+    for (int key : {Qt::Key_F9, Qt::Key_F6}) {
+        SetPanelCaret(LeftSide, IndexOf(LeftSide, "t.zip"));
+        bool dialogShown = false;
+        EveryPass([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TDLGUNZIPALL *>(w); f && f->isVisible()) {
+                    dialogShown = true;
+                    QTest::keyClick(f->UnzipText, Qt::Key_Return);
+                    return true;
+                }
+            return false;
+        });
+        dialogs_.asked.clear();
+        Key(key, Qt::AltModifier | Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialogShown) << key;
+        ASSERT_EQ(dialogs_.asked.size(), 1u) << key;
+        EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!") << key;
+        ForgetHeldModifiers();
+    }
+    EXPECT_EQ(qvtest::Shell("find '" + root_.string() + "/data' -name one.txt -o -name two.txt"),
+              "");
+}
+
 } // namespace

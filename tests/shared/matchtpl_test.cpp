@@ -607,6 +607,7 @@ TEST_F(MatchTemplateTest, TextInsideArchiveEntries) {
     EXPECT_FALSE(std::filesystem::exists(tempLinux));
 }
 
+// Find Files searches inside exactly the files Enter opens as archives.
 TEST_F(MatchTemplateTest, ArchiveExtensions) {
     struct Case {
         const char *name;
@@ -614,12 +615,17 @@ TEST_F(MatchTemplateTest, ArchiveExtensions) {
     } cases[] = {
         {"a.zip", true},       {"A.ZIP", true},    {"b.arj", true},      {"c.lzh", true},
         {"d.rar", true},       {"e.tar.gz", true}, {"f.tar", true},      {"g.jar", true},
-        {"h.zipx", true},      {"i.tgz", false},   {"j.gzip", false},    {"zip", false},
-        {"k.lha", false},      {"l.z", false},     {"m.zip.txt", false}, {"n.", false},
-        {"dir.zip\\x", false},
+        {"h.zipx", false},     {"i.tgz", true},    {"j.gzip", false},    {"zip", false},
+        {"k.lha", true},       {"l.z", false},     {"m.zip.txt", false}, {"n.", false},
+        {"dir.zip\\x", false}, {"o.uc2", true},    {"p.ACE", true},      {"q.Tgz", true},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(HasArchiveExtension(c.name), c.archive) << c.name;
+        const std::string_view name(c.name);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string_view::npos && name.find('\\', dot) == std::string_view::npos)
+            EXPECT_EQ(IsArchiveExtension(name.substr(dot + 1)), c.archive) << c.name;
+    }
 }
 
 TEST_F(MatchTemplateTest, ColourFiltersInSettingsOrder) {

@@ -153,6 +153,37 @@ TEST_F(NumDate, ParsesDatesInEveryOrder) {
     EXPECT_EQ(ParseDateText("2001.02.03"), Stamp(2001, 2, 3));
 }
 
+// The pattern shown as a hint is the order a typed date is read in: its
+// fields filled in give that very date back, whatever the settings say.
+TEST_F(NumDate, DateTextPatternIsTheOrderDatesAreReadIn) {
+    struct Case {
+        const char *ini; // null: no win.ini, the locale decides
+        const char *pattern;
+    } cases[] = {
+        {nullptr, "MM/dd/yyyy"}, // C and en_US both put the month first
+        {"idate=0\nsdate=-\n", "MM-dd-yyyy"},
+        {"idate=1\nsdate=.\n", "dd.MM.yyyy"},
+        {"idate=1\nsdate=\n", "dd.MM.yyyy"},
+        {"idate=2\nsdate=/\n", "yyyy/MM/dd"},
+    };
+    for (const Case &c : cases) {
+        if (c.ini != nullptr)
+            WriteIntl(c.ini);
+        else
+            std::remove((configDir() + "/win.ini").c_str());
+        const std::string pattern = DateTextPattern();
+        EXPECT_EQ(pattern, c.pattern) << (c.ini ? c.ini : "locale");
+        std::string typed = pattern;
+        typed.replace(typed.find("dd"), 2, "01");
+        typed.replace(typed.find("MM"), 2, "02");
+        typed.replace(typed.find("yyyy"), 4, "03");
+        EXPECT_EQ(ParseDateText(typed), Stamp(2003, 2, 1)) << typed;
+    }
+    // Changed between two dialogs, without a cache reset: the hint follows.
+    std::ofstream(configDir() + "/win.ini") << "[intl]\nidate=2\nsdate=-\n; changed\n";
+    EXPECT_EQ(DateTextPattern(), "yyyy-MM-dd");
+}
+
 TEST_F(NumDate, ParsesTimes) {
     auto T = [](int h, int m, int s) { return int32_t(h * 2048 + m * 32 + s / 2); };
     struct Case {

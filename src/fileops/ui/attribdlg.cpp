@@ -79,6 +79,10 @@ TATTRIBDLG::TATTRIBDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     AttribRecurse->setObjectName("AttribRecurse");
     auto *group = new QGroupBox("Change attributes", this);
     auto *note = new QLabel("(gray = unchanged, checked = set attribute)", group);
+    // Linux reads a folder without write permission as "nothing may be
+    // created or deleted in it", which the attribute never meant.
+    ReadOnlyNote = new QLabel("Read only is set on files only, never on folders.", group);
+    ReadOnlyNote->setObjectName("ReadOnlyNote");
     aArchive = new TMyCheckBox("&a   Archive", group);
     aArchive->setObjectName("aArchive");
     rReadonly = new TMyCheckBox("&r   Read only", group);
@@ -113,6 +117,7 @@ TATTRIBDLG::TATTRIBDLG(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     bits->addWidget(note);
     for (QCheckBox *b : {aArchive, rReadonly, hHidden, sSystem})
         bits->addWidget(b);
+    bits->addWidget(ReadOnlyNote);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OkBtn);
@@ -139,9 +144,8 @@ void TATTRIBDLG::Present(const AttributeSwitches &sw) {
         AttrDate->setText(QStr(FormatDosDate(uint32_t(sw.newDateTime), true)));
         AttrTime->setText(QStr(FormatDosTime(uint32_t(sw.newDateTime), true)));
     } else {
-        std::string date = gHaveDate ? gLastDate : IntlString("sShortDate");
-        if (!gHaveDate && date.empty())
-            date = "dd.MM.YY";
+        // The hint shows the order the typed date is read in.
+        const std::string date = gHaveDate ? gLastDate : DateTextPattern();
         std::string sep = IntlString("sTime").substr(0, 1);
         if (sep.empty())
             sep = ":";

@@ -21,6 +21,7 @@ class TATTRIBDLG : public tMorvaForm {
     QPushButton *AttrCurrent;
     QCheckBox *AttribRecurse;
     QCheckBox *aArchive, *rReadonly, *hHidden, *sSystem;
+    QLabel *ReadOnlyNote;
     QPushButton *OkBtn, *CancelBtn;
 
     // Shows the switches; after OK, Collect reads them back.

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -191,6 +192,51 @@ TEST_F(AttribDialogTest, UnreadableDateChangesOnlyTheTime) {
     });
     Run();
     EXPECT_EQ(remembered, "no date");
+}
+
+// The date field's hint is the order the typed date is read in, from the
+// locale (C: month first) or the user's [intl] settings (day first here):
+// "01.02.03" typed under a day-first hint is the 1st of February.
+TEST_F(AttribDialogTest, DateHintIsTheOrderTheDateIsReadIn) {
+    struct Case {
+        const char *intl; // win.ini [intl] lines, null: none
+        const char *hint, *typed;
+    } cases[] = {
+        {nullptr, "MM/dd/yyyy", "02/01/2003"},
+        {"idate=1\nsdate=.\n", "dd.MM.yyyy", "01.02.03"},
+        {"idate=2\nsdate=-\n", "yyyy-MM-dd", "2003-02-01"},
+    };
+    for (const Case &c : cases) {
+        const std::string winIni = dir + "/config/win.ini";
+        if (c.intl != nullptr)
+            qvtest::WriteFile(winIni, std::string("[intl]\n") + c.intl);
+        else
+            ::unlink(winIni.c_str());
+        ResetIntlCache();
+        ForgetAttributeDialogTexts();
+        Panel({"a.txt", "b.txt"}, false);
+        QString hint;
+        bool noteShown = false;
+        WhenShown<TATTRIBDLG>([&](TATTRIBDLG *d) {
+            hint = d->AttrDate->text();
+            noteShown =
+                d->ReadOnlyNote->isVisible() && d->ReadOnlyNote->text().contains("files only");
+            Key(d, Qt::Key_D, Qt::AltModifier);
+            d->AttrDate->selectAll();
+            Type(d, c.typed);
+            Key(d, Qt::Key_T, Qt::AltModifier);
+            d->AttrTime->selectAll();
+            Type(d, "10:20:30");
+            Key(d, Qt::Key_Return);
+        });
+        Run();
+        EXPECT_EQ(hint.toStdString(), c.hint) << c.hint;
+        EXPECT_TRUE(noteShown);
+        EXPECT_EQ(MTime("a.txt"), "2003-02-01 10:20:30.000000000 +0000") << c.hint;
+        EXPECT_EQ(MTime("b.txt"), "2003-02-01 10:20:30.000000000 +0000") << c.hint;
+    }
+    ::unlink((dir + "/config/win.ini").c_str());
+    ResetIntlCache();
 }
 
 // Current fills today's date and time and ticks the switch.
