@@ -2,6 +2,7 @@
 #include "fileops/multiren.h"
 
 #include "fileops/opshelpers.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "shared/casefold.h"
@@ -10,7 +11,6 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -194,12 +194,12 @@ std::string FormatCounterValue(int64_t value, int width) {
 std::string AddToLetterCounter(std::string text, int64_t n) {
     if (text.empty())
         return text;
-    const bool lower = std::islower(static_cast<unsigned char>(text[0])) != 0;
+    const bool lower = IsAsciiLower(text[0]);
     size_t pos = text.size() - 1;
     while (n > 0) {
         char &ch = text[pos];
         int v = ch + int(n % 26);
-        if (std::toupper(v) > 'Z')
+        if (v > (lower ? 'z' : 'Z'))
             v -= 26;
         ch = char(v);
         n /= 26;
@@ -218,7 +218,7 @@ std::string AddToLetterCounter(std::string text, int64_t n) {
 std::string PadLetterCounter(const std::string &letters, int width) {
     if (letters.empty() || int(letters.size()) >= width)
         return letters;
-    const char pad = std::islower(static_cast<unsigned char>(letters[0])) ? 'a' : 'A';
+    const char pad = IsAsciiLower(letters[0]) ? 'a' : 'A';
     return std::string(size_t(width) - letters.size(), pad) + letters;
 }
 

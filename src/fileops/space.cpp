@@ -4,6 +4,7 @@
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/panelsettings.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "shared/filesys.h"
@@ -13,7 +14,6 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
-#include <cctype>
 #include <functional>
 
 namespace {
@@ -145,7 +145,7 @@ void AppendDriveSpace(std::string &text, const std::string &path) {
     if (!GetDiskSpaceKB(path, freeKB, totalKB))
         return;
     if (root.size() >= 2 && root[1] == ':')
-        root[0] = char(std::tolower(static_cast<unsigned char>(root[0])));
+        root[0] = LowerAsciiChar(root[0]);
     text += "\r\n" + root + " :  " + FormatInt64Grouped(freeKB) + TextById(659) +
             FormatInt64Grouped(totalKB) + TextById(657);
 }
@@ -204,9 +204,7 @@ void CalcOccupiedSpace(HWND owner, bool caretOnly) {
     std::string text = FormatSpaceSummary(t, treeView) + "\r\n";
     const std::string here = GetPanelPath(side), there = GetPanelPath(other);
     AppendDriveSpace(text, here);
-    if (!there.empty() && (here.empty() ||
-                           std::tolower(static_cast<unsigned char>(here[0])) !=
-                               std::tolower(static_cast<unsigned char>(there[0])) ||
+    if (!there.empty() && (here.empty() || LowerAsciiChar(here[0]) != LowerAsciiChar(there[0]) ||
                            (here[0] == '\\' && there[0] == '\\')))
         AppendDriveSpace(text, there);
     if (hooks.hourglass)

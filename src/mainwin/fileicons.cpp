@@ -4,6 +4,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "panel/panel.h"
+#include "platform/core/ascii.h"
 #include "platform/core/assoc.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -25,7 +26,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fcntl.h>
 #include <functional>
@@ -68,7 +68,7 @@ IconCaches &Caches() {
 
 std::string Lower(std::string s) {
     for (char &ch : s)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        ch = LowerAsciiChar(ch);
     return s;
 }
 

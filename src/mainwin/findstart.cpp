@@ -8,6 +8,7 @@
 #include "mainwin/mainwin.h"
 #include "panel/panel.h"
 #include "panel/panelread.h"
+#include "platform/core/ascii.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -15,8 +16,6 @@
 #include "shared/texts.h"
 #include "viewer/listerfiles.h"
 #include "viewer/ui/lister.h"
-
-#include <cctype>
 
 namespace {
 
@@ -127,8 +126,8 @@ void FindFilesFrom(TQORVANMAIN &w, bool underCaret, int where) {
         start = GetPanelPath(side);
         break;
     default:
-        if (std::isalpha(where))
-            start = std::string(1, char(std::tolower(where))) + ":\\";
+        if (where >= 0 && where < 0x80 && IsAsciiLetter(char(where)))
+            start = std::string(1, LowerAsciiChar(char(where))) + ":\\";
         break;
     }
     if (IsRemoteDrivePath(start) || IsConnectionPanel(side))

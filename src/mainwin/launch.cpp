@@ -2,6 +2,7 @@
 #include "panel/panel.h"
 
 #include "mainwin/launch.h"
+#include "platform/core/ascii.h"
 
 #include "mainwin/cmdnames.h"
 #include "mainwin/dispatch.h"
@@ -114,7 +115,7 @@ bool StartsWithNoCase(const std::string &text, const char *prefix) {
     if (text.size() < n)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i]) & 0x7F) != prefix[i] ||
+        if (UpperAsciiChar(char(static_cast<unsigned char>(text[i]) & 0x7F)) != prefix[i] ||
             static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
     return true;
@@ -610,7 +611,8 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
     std::string work = (path.empty() || path == ".") ? PanelFolder(side) : path;
     std::string workLinux = LinuxFormOf(work);
     if (!IsFolder(workLinux)) {
-        unsigned char first = work.empty() ? 0 : static_cast<unsigned char>(std::toupper(work[0]));
+        unsigned char first =
+            work.empty() ? 0 : static_cast<unsigned char>(UpperAsciiChar(work[0]));
         if (first <= 'B')
             workLinux = LinuxFormOf("c:\\");
     }

@@ -7,6 +7,8 @@
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
+#include "platform/core/ascii.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +45,7 @@ bool ParsePasvReply(const std::string &reply, uint32_t &addressNet, uint16_t &po
     size_t at = comma;
     while (at > 0 && text[at - 1] == ' ')
         --at;
-    while (at > 0 && isdigit(static_cast<unsigned char>(text[at - 1])))
+    while (at > 0 && IsAsciiDigit(text[at - 1]))
         --at;
     int numbers[6];
     for (int i = 0; i < 6; ++i) {
@@ -51,7 +53,7 @@ bool ParsePasvReply(const std::string &reply, uint32_t &addressNet, uint16_t &po
             ++at;
         size_t digits = 0;
         long v = 0;
-        while (at < text.size() && isdigit(static_cast<unsigned char>(text[at])) && digits < 4) {
+        while (at < text.size() && IsAsciiDigit(text[at]) && digits < 4) {
             v = v * 10 + (text[at] - '0');
             ++at;
             ++digits;

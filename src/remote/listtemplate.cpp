@@ -1,12 +1,12 @@
 // Listing templates and HTML listings.
 #include "remote/listtemplate.h"
 
+#include "platform/core/ascii.h"
 #include "shared/strutil.h"
 
 #include "remote/listchars.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -215,7 +215,7 @@ int ParseTemplateLine(std::string_view first, std::string_view second, std::stri
                 e.rights = rights;
                 if (rest[0] == 'd' || rest[0] == 'D')
                     e.attr |= LISTING_DIRECTORY;
-                if (rest.size() > 1 && (rest[1] == '-' || std::isalpha(uint8_t(rest[1])))) {
+                if (rest.size() > 1 && (rest[1] == '-' || IsAsciiLetter(rest[1]))) {
                     p += 10;
                 } else {
                     const size_t close = rest.find(']');

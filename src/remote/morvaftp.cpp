@@ -1,6 +1,7 @@
 // The FTP client: control connection, log-on, data connections and transfers.
 #include "remote/morvaftp.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "platform/core/waits.h"
@@ -40,9 +41,8 @@ std::string Upper(std::string s) {
 }
 
 bool IsFinalReplyLine(const std::string &line) {
-    return line.size() >= 4 && isdigit(static_cast<unsigned char>(line[0])) &&
-           isdigit(static_cast<unsigned char>(line[1])) &&
-           isdigit(static_cast<unsigned char>(line[2])) && line[3] == ' ';
+    return line.size() >= 4 && IsAsciiDigit(line[0]) && IsAsciiDigit(line[1]) &&
+           IsAsciiDigit(line[2]) && line[3] == ' ';
 }
 
 uint32_t Elapsed(uint32_t since) {
@@ -312,7 +312,7 @@ uint64_t TMorvaFtp::ParseReplySize() const {
     if (at == std::string::npos)
         return 0;
     size_t from = at;
-    while (from > 0 && isdigit(static_cast<unsigned char>(up[from - 1])))
+    while (from > 0 && IsAsciiDigit(up[from - 1]))
         --from;
     if (from == at || at - from > 19)
         return 0;

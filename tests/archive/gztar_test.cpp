@@ -17,6 +17,7 @@
 #include "shared/numdate.h"
 #include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
+#include "testutil/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,8 @@ std::string TarOf(const std::vector<TarMade> &members) {
 // ---- The samples ----
 
 TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
-    ScopedTz tz("UTC0");
     QV_NEEDS_SAMPLE_ARCHIVES();
+    ScopedTz tz("UTC0");
     const auto expected = qvarc::ExpectedListings("tar");
     ASSERT_GE(expected.size(), 8u);
     int n = 0;
@@ -194,8 +195,8 @@ TEST_F(GzTarTest, EveryTarSampleListsAndUnpacksToItsSizesAndCrcs) {
 }
 
 TEST_F(GzTarTest, EveryGzipSampleListsAndUnpacksToItsData) {
-    const auto expected = qvarc::ExpectedListings("gz");
     QV_NEEDS_SAMPLE_ARCHIVES();
+    const auto expected = qvarc::ExpectedListings("gz");
     ASSERT_GE(expected.size(), 6u);
     const std::string text1 = qvtest::ReadFile(kInputs + "/text1.txt");
     const std::string nested = qvtest::ReadFile(kInputs + "/sub/nested.txt");
@@ -691,12 +692,13 @@ TEST_F(GzTarTest, FullDiskAndKilledRunsLeaveNoPartialFile) {
         UngzipFile(Program("zeros.gz"), Program("zeros"), 0x20, 0, 0, 0);
         _exit(0);
     }
-    usleep(150000);
-    kill(child, SIGKILL);
+    // The kill lands while the file is being written: 1 MB of its 400 MB staged.
     int wstatus = 0;
+    ASSERT_TRUE(qvtest::WaitForStagedFile(child, root_, 1 << 20, &wstatus))
+        << "the unpack never wrote 1 MB of a staged file (wait status " << wstatus << ")";
+    kill(child, SIGKILL);
     waitpid(child, &wstatus, 0);
-    if (!WIFSIGNALED(wstatus))
-        GTEST_SKIP() << "the file was unpacked before the kill";
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the unpack ended before the kill";
     EXPECT_FALSE(Exists("zeros"));
 }
 
@@ -722,9 +724,9 @@ TEST_F(GzTarTest, AReadOnlyTargetGivesCannotCreate) {
 // Every sample with bytes flipped: no crash, results within the contract,
 // and nothing left behind but complete files.
 TEST_F(GzTarTest, MutatedSamplesFailCleanly) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     std::mt19937 rng(20261217);
     int round = 0;
-    QV_NEEDS_SAMPLE_ARCHIVES();
     for (const char *format : {"gz", "tar"}) {
         for (const auto &[archive, entries] : qvarc::ExpectedListings(format)) {
             const std::string original = qvtest::ReadFile(kFixtures + "/" + format + "/" + archive);

@@ -16,6 +16,7 @@
 #include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
 #include "testutil/settingsfiles.h"
+#include "testutil/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,8 @@ class ZipTest : public qvarc::ArchiveTest {
 };
 
 TEST_F(ZipTest, EverySampleListsAndUnpacksToItsSizesAndCrcs) {
-    const auto expected = ExpectedListings();
     QV_NEEDS_SAMPLE_ARCHIVES();
+    const auto expected = ExpectedListings();
     ASSERT_GT(expected.size(), 25u);
     int n = 0;
     for (const auto &[archive, entries] : expected) {
@@ -101,8 +102,8 @@ TEST_F(ZipTest, EverySampleListsAndUnpacksToItsSizesAndCrcs) {
 }
 
 TEST_F(ZipTest, ListingFieldsOfTheSamples) {
-    // Shrink sample made on MS-DOS: attributes kept; the Unix-made one has none.
     QV_NEEDS_SAMPLE_ARCHIVES();
+    // Shrink sample made on MS-DOS: attributes kept; the Unix-made one has none.
     const auto dos = List(Fixture("sharpcompress_Zip.shrink.zip"));
     ASSERT_EQ(dos.size(), 3u);
     EXPECT_EQ(dos[0].method, 1);
@@ -214,8 +215,8 @@ TEST_F(ZipTest, DetectionByContent) {
 }
 
 TEST_F(ZipTest, ExecutablesAreScannedForTheirArchive) {
-    // A Windows executable (relocation table at 0x40) with a RAR at 70000:
     QV_NEEDS_SAMPLE_ARCHIVES();
+    // A Windows executable (relocation table at 0x40) with a RAR at 70000:
     // found in the second window.
     std::string exe(80000, '\0');
     exe.replace(0, 2, "MZ");
@@ -545,8 +546,8 @@ open(sys.argv[1] + '/nested.zip', 'wb').write(finish(body, records))
 }
 
 TEST_F(ZipTest, LegacyDecodersResumeAtAnyByte) {
-    const struct {
     QV_NEEDS_SAMPLE_ARCHIVES();
+    const struct {
         const char *archive;
         int method;
     } cases[] = {
@@ -628,12 +629,13 @@ TEST_F(MadeZipTest, FullDiskAndKilledRunsLeaveNoPartialFile) {
         UnzipFile(archive, Program("zeros"), 0x20, entries[1].headerOffset, 0, 0);
         _exit(0);
     }
-    usleep(150000);
-    kill(child, SIGKILL);
+    // The kill lands while the entry is being written: 1 MB of its 300 MB staged.
     int wstatus = 0;
+    ASSERT_TRUE(qvtest::WaitForStagedFile(child, root_, 1 << 20, &wstatus))
+        << "the unpack never wrote 1 MB of a staged file (wait status " << wstatus << ")";
+    kill(child, SIGKILL);
     waitpid(child, &wstatus, 0);
-    if (!WIFSIGNALED(wstatus))
-        GTEST_SKIP() << "the entry was unpacked before the kill";
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the unpack ended before the kill";
     EXPECT_NE(access((root_ + "/zeros").c_str(), F_OK), 0);
     EXPECT_EQ(qvtest::Shell("cd '" + root_ + "' && ls -A | grep -e zeros -e '^\\.qv'"), "");
 }
@@ -641,9 +643,9 @@ TEST_F(MadeZipTest, FullDiskAndKilledRunsLeaveNoPartialFile) {
 // Every sample with bytes flipped: no crash, results within the contract,
 // and nothing left behind but complete files.
 TEST_F(ZipTest, MutatedSamplesFailCleanly) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     std::mt19937 rng(20261217);
     const std::string pw = "secret";
-    QV_NEEDS_SAMPLE_ARCHIVES();
     SetZipPassword(&pw);
     int round = 0;
     for (const auto &[archive, entries] : ExpectedListings()) {
@@ -730,9 +732,9 @@ std::string StoredZip(const std::string &name, const std::string &data, unsigned
 
 // Names without the UTF-8 flag follow the OEM code page of the settings.
 TEST_F(ZipNamesTest, TheOemCodePageIsASetting) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string raw = "\xe2\xa5\xe1\xe2.txt"; // "тест" in code page 866
     qvtest::WriteFile(root + "/oem.zip", StoredZip(raw, "data", 0));
-    QV_NEEDS_SAMPLE_ARCHIVES();
     qvtest::WriteFile(root + "/utf8.zip", StoredZip("тест.txt", "data", 0x800));
     const std::string oem = LinuxToProgram(root + "/oem.zip");
     const std::string utf8 = LinuxToProgram(root + "/utf8.zip");
@@ -814,9 +816,9 @@ namespace {
 
 // A progress window: notes every percentage and answers -1 to the one named.
 TEST_F(ZipTest, ProgressGoesToTheWindowWhichMayStopTheEntry) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const std::string archive = Fixture("gen_stored.zip");
     const auto entries = List(archive);
-    QV_NEEDS_SAMPLE_ARCHIVES();
     ASSERT_EQ(entries.size(), 4u);
     for (int stopAt : {-2, 100, 0}) {
         SCOPED_TRACE(stopAt);

@@ -133,17 +133,20 @@ TEST_F(ContextMenu, HeldRightButtonOpensTheMenuAtTheEntry) {
     EXPECT_FALSE(IsPanelItemSelected(LeftSide, row));
     // Held: the menu opens for the entry under the mouse.
     std::string first;
+    bool shown = false;
     EveryPass([&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (menu == nullptr)
             return false;
+        shown = true;
         if (!menu->actions().isEmpty())
             first = menu->actions().front()->text().toStdString();
         menu->close();
         return true;
     });
     QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, at);
-    QTest::qWait(900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 30000))
+        << "no menu while the button was held";
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(first, "a.txt");
 }

@@ -3,6 +3,7 @@
 // texts, and the table builder in tools/.
 #include "shared/texts.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/locations.h"
 #include "shared/startenv.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -560,7 +560,7 @@ void CollectIdUses(const std::string &path, const std::string &file, std::vector
     const std::string call = "TextById(";
     for (size_t at = file.find(call); at != std::string::npos; at = file.find(call, at + 1)) {
         if (at > 0 &&
-            (std::isalnum(static_cast<unsigned char>(file[at - 1])) || file[at - 1] == '_'))
+            (IsAsciiLetter(file[at - 1]) || IsAsciiDigit(file[at - 1]) || file[at - 1] == '_'))
             continue;
         size_t end = at + call.size();
         for (int depth = 1; end < file.size() && depth > 0; ++end)

@@ -2,6 +2,7 @@
 #include "archive/ui/packdlg.h"
 
 #include "fileops/opshelpers.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/archiveentry.h"
@@ -88,7 +89,7 @@ std::string WithExtension(std::string name, const std::string &ext, bool anyExte
             std::string now = ext;
             if (!HasLower(name))
                 for (char &c : now)
-                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                    c = UpperAsciiChar(c);
             name = name.substr(0, dot + 1) + now;
         }
     }

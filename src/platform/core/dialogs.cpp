@@ -6,8 +6,9 @@
 // appended to the file named by QUORVANE_DIALOG_LOG.
 #include "platform/core/dialogs.h"
 
+#include "platform/core/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -132,7 +133,7 @@ void AppendLogLine(const char *path, std::string line) {
 bool IsPasswordForm(const DialogRequest &req) {
     std::string name = req.formName;
     for (char &c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        c = LowerAsciiChar(c);
     return name.find("password") != std::string::npos;
 }
 

@@ -51,7 +51,7 @@ TEST(Ascii, TheEightBitRunIsInAnEightBitLocale) {
     if (asked == nullptr || std::strstr(asked, "8859") == nullptr)
         GTEST_SKIP() << "this run is not the 8-bit one";
     EXPECT_STREQ(nl_langinfo(CODESET), "ISO-8859-1");
-    EXPECT_TRUE(std::isalpha(0xE4));
+    EXPECT_TRUE(std::isalpha(0xE4)); // the locale's answer, on purpose
 }
 
 } // namespace
