@@ -4,6 +4,7 @@
 #include "mainwin/cmdnames.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dragdrop.h"
+#include "mainwin/fileicons.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -100,6 +101,8 @@ QImage StripImage(const BarStripBits &s) {
 
 // The icon of a file's type from the icon theme.
 QImage ThemeImage(const QString &name, const QString &fallback, int size) {
+    // The bar is drawn before any panel row: the theme may not be set up yet.
+    EnsureIconTheme();
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull() && !fallback.isEmpty())
         icon = QIcon::fromTheme(fallback);
@@ -209,19 +212,18 @@ bool TButtonBar::LoadBarFile(bool noCache, const std::string &file) {
     const QPalette pal = palette();
     const BarLook look{ColorRef(pal.color(QPalette::Button)), ColorRef(pal.color(QPalette::Dark)),
                        ColorRef(pal.color(QPalette::Light)), flat_, small_};
-    const uint32_t key = BarCacheKey(ResolveProfilePath(barFile_), look);
-    std::string cache;
-    ProgramToLinux(BarCacheName(barFile_), cache);
-    if (cache.empty() && !barFile_.empty() && barFile_[0] == '/')
-        cache = BarCacheName(barFile_);
+    const std::string barPath = ResolveProfilePath(barFile_);
+    const uint32_t key = BarCacheKey(barPath, look);
+    const std::string cache = BarCacheName(barPath);
     BarStripBits bits;
     if (!noCache && !cache.empty() && LoadBarCache(cache, key, w_, h_, 24, bits)) {
         strip_ = StripImage(bits);
         fromCache_ = true;
-    } else {
-        BuildBarStrip();
-        if (!cache.empty())
-            SaveBarCache(cache, key, StripBits(strip_));
+    } else if (BuildBarStrip() && !cache.empty()) {
+        // Only a strip with every picture it names is kept: a picture that
+        // could not be found now (a theme not installed yet, a file not
+        // there yet) is looked for again at the next start.
+        SaveBarCache(cache, key, StripBits(strip_));
     }
     AdjustBarHeight();
     update();
@@ -260,7 +262,7 @@ void TButtonBar::DrawRaisedFrame(QImage &img, int r, int t) {
     p.drawLine(l + k + 1, t + h_ - 2 - k - u, r - k - 1, t + h_ - 2 - k - u);
 }
 
-void TButtonBar::DrawBarButtonFace(QImage &img, int r, int i, const std::string &source) {
+bool TButtonBar::DrawBarButtonFace(QImage &img, int r, int i, const std::string &source) {
     const QPalette pal = palette();
     if (!separators_[size_t(i - 1)]) {
         if (!flat_)
@@ -284,7 +286,7 @@ void TButtonBar::DrawBarButtonFace(QImage &img, int r, int i, const std::string 
             QPainter p(&img);
             p.drawImage(QRect(r + f - h_, flat_ ? f - 1 : f, size, size), icon);
         }
-        return;
+        return !icon.isNull() || ExpandEnvVars(file).empty();
     }
     {
         QPainter p(&img);
@@ -300,18 +302,21 @@ void TButtonBar::DrawBarButtonFace(QImage &img, int r, int i, const std::string 
         p.setPen(pal.color(QPalette::Dark));
         p.drawLine(x - 1, 2, x - 1, h_ - 4);
     }
+    return true;
 }
 
-void TButtonBar::BuildBarStrip() {
+bool TButtonBar::BuildBarStrip() {
     strip_ = QImage(w_, h_, QImage::Format_RGB32);
     strip_.fill(palette().color(QPalette::Button));
     FillBarBackground(strip_, 0, h_, w_, h_);
     int r = 1;
+    bool whole = true;
     for (int i = 1; i <= n_; ++i) {
         const BarItemValues v = ReadBarItem(barFile_, i);
         r += ButtonWidth(i);
-        DrawBarButtonFace(strip_, r, i, v.button);
+        whole = DrawBarButtonFace(strip_, r, i, v.button) && whole;
     }
+    return whole;
 }
 
 // ---- places ---------------------------------------------------------------------

@@ -124,8 +124,9 @@ class TButtonBar : public QWidget {
     };
     Hit HitAt(int x, int y) const;
     void ReadButtonCommands();
-    void BuildBarStrip();
-    void DrawBarButtonFace(QImage &img, int right, int i, const std::string &source);
+    // Both false when a picture a button names could not be drawn.
+    bool BuildBarStrip();
+    bool DrawBarButtonFace(QImage &img, int right, int i, const std::string &source);
     void FillBarBackground(QImage &img, int left, int top, int right, int bottom);
     void DrawRaisedFrame(QImage &img, int right, int top);
     int StripWidth() const;

@@ -86,40 +86,6 @@ std::string ExtKey(const std::string &ext) {
     return Lower(k);
 }
 
-// Without a desktop (the offscreen and minimal platforms) Qt knows neither
-// the icon folders nor a theme: the freedesktop folders are added, and the
-// theme most desktops install is used when the platform names none.
-void EnsureIconTheme() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    QStringList dataDirs;
-    const QString home = QDir::homePath();
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    dataDirs << (dataHome.isEmpty() ? home + "/.local/share" : QString::fromLocal8Bit(dataHome));
-    const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
-    dataDirs << (dirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share")
-                                : QString::fromLocal8Bit(dirs))
-                    .split(':', Qt::SkipEmptyParts);
-    QStringList wanted{home + "/.icons"};
-    for (const QString &d : dataDirs)
-        wanted << d + "/icons";
-    for (const QString &d : wanted)
-        if (!paths.contains(d) && QFileInfo(d).isDir())
-            paths << d;
-    QIcon::setThemeSearchPaths(paths);
-    const QString theme = QIcon::themeName();
-    if (!theme.isEmpty() && theme != "hicolor")
-        return;
-    for (const QString &dir : paths)
-        if (QFileInfo::exists(dir + "/Adwaita/index.theme")) {
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-            return;
-        }
-}
-
 // An icon as a pixmap of exactly size x size, scaled and centred, on a
 // transparent ground.
 QPixmap FitPixmap(const QIcon &icon, int size, qreal opacity = 1.0) {
@@ -440,6 +406,37 @@ void EnsureLoaded() {
 }
 
 } // namespace
+
+void EnsureIconTheme() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList dataDirs;
+    const QString home = QDir::homePath();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    dataDirs << (dataHome.isEmpty() ? home + "/.local/share" : QString::fromLocal8Bit(dataHome));
+    const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+    dataDirs << (dirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share")
+                                : QString::fromLocal8Bit(dirs))
+                    .split(':', Qt::SkipEmptyParts);
+    QStringList wanted{home + "/.icons"};
+    for (const QString &d : dataDirs)
+        wanted << d + "/icons";
+    for (const QString &d : wanted)
+        if (!paths.contains(d) && QFileInfo(d).isDir())
+            paths << d;
+    QIcon::setThemeSearchPaths(paths);
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != "hicolor")
+        return;
+    for (const QString &dir : paths)
+        if (QFileInfo::exists(dir + "/Adwaita/index.theme")) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+            return;
+        }
+}
 
 int StdIconForEntry(const std::string &name, const std::string &ext, uint8_t attr, uint8_t flags,
                     bool isLink) {

@@ -59,6 +59,11 @@ int StdIconForEntry(const std::string &name, const std::string &ext, uint8_t att
                     bool isLink);
 // Theme names of a standard picture, best first.
 std::vector<std::string> StdIconThemeNames(int number);
+// Without a desktop (the offscreen and minimal platforms, a bare X server)
+// Qt knows neither the icon folders nor a theme: the freedesktop folders are
+// added, and the theme most desktops install is used when the platform names
+// none. Done once per run; every lookup of a theme icon calls it first.
+void EnsureIconTheme();
 // The theme name of a file type by extension: the MIME type's icon, else its
 // generic icon, whichever the theme has; empty for a type the MIME database
 // does not know or when the theme has neither.

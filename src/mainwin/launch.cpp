@@ -17,6 +17,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/spawn.h"
+#include "shared/crcutil.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/shellsvc.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -699,12 +701,23 @@ std::string DefaultBarFile() {
         GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
 }
 
-std::string BarCacheName(const std::string &barFile) {
-    size_t dot = barFile.rfind('.');
-    size_t sep = barFile.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return barFile + ".br1";
-    return barFile.substr(0, dot) + ".br1";
+std::string BarCacheName(const std::string &barLinuxPath) {
+    if (barLinuxPath.empty())
+        return {};
+    const std::string base = CacheDir();
+    if (base.empty())
+        return {};
+    const std::string folder = base + "/bars";
+    FsMakeDir(folder, 0700); // one that is there already is fine
+    std::string leaf = barLinuxPath.substr(barLinuxPath.rfind('/') + 1);
+    const size_t dot = leaf.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        leaf.resize(dot);
+    // Bars of the same name in two folders get two caches.
+    const uint32_t crc = ~UpdateCrc32(barLinuxPath.data(), barLinuxPath.size(), 0xFFFFFFFFu);
+    char check[16];
+    std::snprintf(check, sizeof check, "-%08x", unsigned(crc));
+    return folder + "/" + leaf.substr(0, 100) + check + ".br1";
 }
 
 std::string DefaultIconLibrary() {

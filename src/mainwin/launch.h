@@ -90,8 +90,11 @@ void WriteIniInt(const std::string &section, const std::string &key, int value);
 void WriteIniString(const std::string &section, const std::string &key, const std::string &text);
 // [Buttonbar] Buttonbar, default "default.bar" beside the program.
 std::string DefaultBarFile();
-// The bar file's name with its extension replaced by ".br1".
-std::string BarCacheName(const std::string &barFile);
+// Where the icon cache of a bar file (Linux path) lives: in the cache folder
+// ($XDG_CACHE_HOME/quorvane/bars, made on demand), named after the bar
+// file's name less its extension and a check value of its whole path, with
+// ".br1". Empty when there is no cache folder or no bar file.
+std::string BarCacheName(const std::string &barLinuxPath);
 std::string DefaultIconLibrary();
 // [Configuration] Mainmenu: absolute values as they are, others from the
 // "language" folder beside the program; "" when not set.

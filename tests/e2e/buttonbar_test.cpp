@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,9 +102,54 @@ TEST_F(ButtonBarOnX, AClickOnAButtonStartsItsProgram) {
     ASSERT_FALSE(fs::exists(marker_));
     ASSERT_TRUE(Click(30, 55, 1));
     EXPECT_TRUE(WaitFor([&] { return fs::exists(marker_); })) << "the button's program did not run";
-    // The icon cache was written beside the bar file.
-    EXPECT_TRUE(fs::exists(root_ / "config" / "default.br1"));
+    // No icon cache lies beside the bar file: caches go to the cache folder.
+    EXPECT_FALSE(fs::exists(root_ / "config" / "default.br1"));
     Quit();
+}
+
+// With no desktop around, a button naming an icon of the installed theme
+// shows it at the very first start; the strip is kept in the cache folder
+// and taken from there, untouched, at the next start.
+TEST_F(ButtonBarOnX, ThemeIconsShowAtTheFirstStartAndTheStripIsKeptInTheCacheFolder) {
+    if (!fs::exists("/usr/share/icons/Adwaita/index.theme"))
+        GTEST_SKIP() << "the Adwaita icon theme is not installed";
+    std::ofstream(root_ / "config" / "default.bar", std::ios::trunc)
+        << "[Buttonbar]\r\nButtoncount=1\r\nbutton1=edit-copy\r\ncmd1=cm_SrcFull\r\n";
+    Start();
+    Quit();
+    std::vector<fs::path> caches;
+    for (const auto &e : fs::recursive_directory_iterator(root_))
+        if (e.path().extension() == ".br1")
+            caches.push_back(e.path());
+    ASSERT_EQ(caches.size(), 1u);
+    EXPECT_EQ(caches[0].parent_path(), root_ / "cache" / "quorvane" / "bars");
+    EXPECT_EQ(caches[0].filename().string().rfind("default-", 0), 0u) << caches[0];
+    // The first button's square (60 pixels high, the picture 55 wide from
+    // the third column) holds more than the button's face colour.
+    const std::string bytes = ReadAll(caches[0]);
+    ASSERT_GT(bytes.size(), 44u);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t width = le32(8), height = le32(12);
+    ASSERT_EQ(height, 60u);
+    const size_t row = (size_t(width) * 24 + 31) / 32 * 4;
+    ASSERT_EQ(bytes.size(), 44 + row * height);
+    std::set<uint32_t> colours;
+    for (size_t y = 10; y <= 50; ++y)
+        for (size_t x = 10; x <= 50; ++x) {
+            const size_t at = 44 + y * row + 3 * x;
+            colours.insert(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[at + 2])) << 16);
+        }
+    EXPECT_GT(colours.size(), 2u) << "the button was drawn without its icon";
+
+    const auto written = fs::last_write_time(caches[0]);
+    Start();
+    Quit();
+    EXPECT_EQ(fs::last_write_time(caches[0]), written);
+    EXPECT_EQ(ReadAll(caches[0]), bytes);
 }
 
 TEST_F(ButtonBarOnX, ACopiedButtonIsOnTheClipboard) {

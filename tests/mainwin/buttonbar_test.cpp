@@ -7,6 +7,7 @@
 #include "shared/widgets/mypanel.h"
 
 #include "mainwin/buttonbar.h"
+#include "mainwin/launch.h"
 #include "shared/barcache.h"
 #include "shared/barfile.h"
 #include "shared/widgets/qvtoltip.h"
@@ -52,7 +53,8 @@ class ButtonBarTest : public MainWindowTest {
     void WriteBar(const std::vector<BarItemValues> &items) {
         ASSERT_TRUE(WriteBarFile(bar_, items));
     }
-    std::string Cache() const { return (root_ / "config" / "default.br1").string(); }
+    // The bar's icon cache, in the cache folder.
+    std::string Cache() const { return BarCacheName(bar_); }
     TButtonBar &Bar(TQORVANMAIN &w) {
         EXPECT_NE(w.ButtonBar, nullptr);
         return *w.ButtonBar;
@@ -96,12 +98,30 @@ TEST_F(ButtonBarTest, StripIsBuiltOnceAndThenTakenFromTheCache) {
         EXPECT_EQ(qGreen(inIcon), 0);
         const QRgb inSeparator = bar.Strip().pixel(1 + h + h / 6 - 3, h / 2);
         EXPECT_NE(inSeparator, inIcon);
-        EXPECT_NE(bar.Strip().pixel(1 + 2 * h + h / 3 + h + h / 2, h / 2), inIcon);
+        EXPECT_NE(bar.Strip().pixel(1 + 2 * h + h / 3 + h / 2, h / 2), inIcon);
         EXPECT_EQ(bar.ButtonCommands(), (std::vector<int16_t>{-1, 0, 302, 301}));
+        // A strip without a picture its bar names is not kept.
+        EXPECT_FALSE(fs::exists(Cache()));
+        window_.reset();
+    }
+    // Once the missing picture is there, the next start draws it and keeps
+    // the strip: in the cache folder, nothing beside the bar file.
+    QImage green(16, 16, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(
+        green.save(QString::fromStdString((root_ / "config" / "nothing-here.png").string())));
+    {
+        TQORVANMAIN &w = Show();
+        TButtonBar &bar = Bar(w);
+        EXPECT_FALSE(bar.StripFromCache());
+        const int h = bar.ButtonSize();
+        EXPECT_EQ(bar.Strip().pixel(1 + 2 * h + h / 3 + h / 2, h / 2), qRgb(0, 255, 0));
         // The cache holds exactly the strip.
         struct stat st;
         ASSERT_EQ(stat(Cache().c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 44 + h * int64_t(BarRowBytes(bar.Strip().width(), 24)));
+        EXPECT_EQ(Cache().rfind((root_ / "cache" / "quorvane" / "bars").string() + "/", 0), 0u);
+        EXPECT_EQ(qvtest::Shell("ls '" + (root_ / "config").string() + "' | grep -c br1"), "0");
         window_.reset();
     }
     const std::string saved = qvtest::ReadFile(Cache());
@@ -240,7 +260,8 @@ TEST_F(ButtonBarTest, AButtonNamingABarFileSwitchesTheBar) {
     QTest::mouseClick(&Bar(w), Qt::LeftButton, Qt::NoModifier, Centre(Bar(w), 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Bar(w).ButtonCount() == 1; }, 5000));
     EXPECT_EQ(Bar(w).BarFile(), LinuxToProgram(sub));
-    EXPECT_TRUE(fs::exists(root_ / "config" / "sub.br1"));
+    EXPECT_TRUE(fs::exists(BarCacheName(sub)));
+    EXPECT_FALSE(fs::exists(root_ / "config" / "sub.br1"));
 }
 
 TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
