@@ -672,20 +672,54 @@ mode_t NewFileMode() {
     return mode;
 }
 
-// ".qv~<pid>.<random>" in `dir`.
-std::string TempNameIn(const std::string &dir) {
-    return LinuxJoin(dir, kFsTempPrefix + std::to_string(::getpid()) + "." + RandomSuffix());
+// The random part of a temporary name: kFsTempRandomDigits lower-case
+// hexadecimal digits.
+std::string TempRandomPart() {
+    static std::mt19937_64 gen(std::random_device{}() ^ (uint64_t(::getpid()) << 32));
+    static std::mutex genMutex;
+    uint64_t value;
+    {
+        std::lock_guard lock(genMutex);
+        value = gen();
+    }
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", (unsigned long long)value);
+    return std::string(buf, kFsTempRandomDigits);
 }
 
-// The process id a temporary name carries, or -1.
-pid_t PidOfTempName(const char *name) {
-    size_t prefix = std::strlen(kFsTempPrefix);
-    if (std::strncmp(name, kFsTempPrefix, prefix) != 0)
-        return -1;
-    char *end = nullptr;
-    long pid = std::strtol(name + prefix, &end, 10);
-    return (end && *end == '.' && pid > 0) ? pid_t(pid) : -1;
+// ".qv~<pid>.<16 hex digits>" in `dir`.
+std::string TempNameIn(const std::string &dir) {
+    return LinuxJoin(dir, kFsTempPrefix + std::to_string(::getpid()) + "." + TempRandomPart());
 }
+
+} // namespace
+
+pid_t FsTempNamePid(const std::string &name) {
+    // Exactly the form TempNameIn makes, and nothing else: the prefix, a
+    // process id without leading zeros, ".", and the random part of its
+    // fixed length in lower-case hex. A user's ".qv~1234.bak" is no match.
+    const size_t prefix = std::strlen(kFsTempPrefix);
+    if (name.compare(0, prefix, kFsTempPrefix) != 0)
+        return -1;
+    size_t i = prefix;
+    int64_t pid = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - prefix < 10) {
+        pid = pid * 10 + (name[i] - '0');
+        ++i;
+    }
+    const size_t digits = i - prefix;
+    if (digits == 0 || name[prefix] == '0' || pid > INT32_MAX || i >= name.size() || name[i] != '.')
+        return -1;
+    const std::string_view random = std::string_view(name).substr(i + 1);
+    if (random.size() != kFsTempRandomDigits)
+        return -1;
+    for (char c : random)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return -1;
+    return pid_t(pid);
+}
+
+namespace {
 
 // A new temporary file beside the target, locked for as long as it is open.
 // Returns the descriptor or -1 with errno set.
@@ -886,7 +920,7 @@ int FsSweepStaleTemps(const std::string &dir) {
     FsDirEntry entry;
     while (d.Next(entry)) {
         const char *name = entry.name.c_str();
-        pid_t pid = PidOfTempName(name);
+        pid_t pid = FsTempNamePid(entry.name);
         if (pid < 0 || pid == ::getpid())
             continue;
         struct stat st;

@@ -311,7 +311,15 @@ int FsSetPathMTime(const std::string &path, int64_t mtimeNs, bool followLinks = 
 // the content its final name, so after a crash or kill -9 every final name
 // holds either what it held before or the complete new content. Nothing is
 // ever written into an existing file in place.
+//
+// A temporary name is exactly ".qv~<pid>.<random>", the process id in
+// decimal without leading zeros and the random part kFsTempRandomDigits
+// lower-case hexadecimal digits; only names of exactly this form are ever
+// swept.
 inline constexpr const char *kFsTempPrefix = ".qv~";
+inline constexpr size_t kFsTempRandomDigits = 16;
+// The process id of a temporary name of that form, or -1 for any other name.
+pid_t FsTempNamePid(const std::string &name);
 
 struct FsStagedFile {
     std::string target;     // the final name (Linux path)

@@ -422,6 +422,13 @@ TEST_F(FsPosixTest, KilledWriterLeavesNothingBehind) {
 // Temporary names that killed writers left go with the next sweep; those of
 // running writers (locked, or of a live process), of other users, and
 // names that only look alike stay.
+// A temporary name as the writers make it: prefix, process id, "." and the
+// random part.
+std::string TempName(pid_t pid, const std::string &random) {
+    EXPECT_EQ(random.size(), kFsTempRandomDigits);
+    return std::string(kFsTempPrefix) + std::to_string(pid) + "." + random;
+}
+
 TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
     // A writer that is gone: a process that has ended.
     pid_t dead = ::fork();
@@ -429,18 +436,15 @@ TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
         ::_exit(0);
     ASSERT_GT(dead, 0);
     ::waitpid(dead, nullptr, 0);
-    const std::string deadName =
-        std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000aa";
+    const std::string deadName = TempName(dead, "00000000000000aa");
     Write(P(deadName), "half a file");
-    ::symlink("target",
-              P(std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000bb").c_str());
+    ::symlink("target", P(TempName(dead, "00000000000000bb")).c_str());
     // A live writer: a child that holds its temporary file locked.
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     pid_t live = ::fork();
     if (live == 0) {
-        std::string name =
-            P(std::string(kFsTempPrefix) + std::to_string(::getpid()) + ".0000000000cc");
+        std::string name = P(TempName(::getpid(), "00000000000000cc"));
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ::flock(fd, LOCK_EX);
         char c = 'r';
@@ -450,15 +454,31 @@ TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
     }
     char c;
     ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
-    const std::string liveName =
-        std::string(kFsTempPrefix) + std::to_string(live) + ".0000000000cc";
+    const std::string liveName = TempName(live, "00000000000000cc");
     // Somebody else's, and names that only look alike.
-    const std::string othersName =
-        std::string(kFsTempPrefix) + std::to_string(dead) + ".0000000000dd";
+    const std::string othersName = TempName(dead, "00000000000000dd");
     Write(P(othersName), "not ours");
     ASSERT_EQ(::chown(P(othersName).c_str(), 65534, 65534), 0);
     Write(P(".qv~notapid"), "x");
     Write(P("plain"), "x");
+    // A user's files that merely begin like a temporary name of the dead
+    // process: never ours, whatever their age.
+    const std::string pid = std::to_string(dead);
+    const std::vector<std::string> userFiles = {
+        ".qv~" + pid + ".bak",
+        ".qv~" + pid + ".notes.txt",
+        ".qv~" + pid + ".",
+        ".qv~" + pid + ".0000000000ee",               // the random part too short
+        ".qv~" + pid + ".00000000000000ee0",          // too long
+        ".qv~" + pid + ".00000000000000EE",           // upper case is not ours
+        ".qv~" + pid + ".00000000000000ee.txt",       // something after it
+        ".qv~0" + pid + ".00000000000000ee",          // a leading zero
+        ".qv~" + pid + "x.00000000000000ee",          // no plain number
+        ".qv~" + pid + ".00000000000000eg",           // not hex
+        ".qv~" + pid + "9999999999.00000000000000ee", // no process id
+    };
+    for (const std::string &name : userFiles)
+        Write(P(name), "a file of the user's");
 
     EXPECT_EQ(FsSweepStaleTemps(dir), 2);
     std::string left = Leftovers(dir);
@@ -467,6 +487,11 @@ TEST_F(FsPosixTest, SweepRemovesOnlyWhatKilledWritersLeft) {
     EXPECT_NE(left.find(othersName), std::string::npos);
     EXPECT_NE(left.find(".qv~notapid"), std::string::npos);
     EXPECT_NE(left.find("plain"), std::string::npos);
+    for (const std::string &name : userFiles) {
+        EXPECT_EQ(FsTempNamePid(name), -1) << name;
+        EXPECT_EQ(Read(P(name)), "a file of the user's") << name;
+    }
+    EXPECT_EQ(FsTempNamePid(deadName), dead);
 
     // Once the live writer is killed its file goes too.
     ::kill(live, SIGKILL);
