@@ -314,7 +314,7 @@ TEST_F(TreeCacheTest, KilledWritersNeverLeaveAPartialCache) {
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string folder = CacheFile().substr(0, CacheFile().rfind('/'));
-    qvtest::WriteFile(folder + "/" + kFsTempPrefix + std::to_string(gone) + ".000000000001",
+    qvtest::WriteFile(folder + "/" + kFsTempPrefix + std::to_string(gone) + ".0000000000000001",
                       "[half");
     int status = qvtest::RunInChild(writeA);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
