@@ -68,4 +68,41 @@ TEST_F(UnpackOnX, AltF9AndReturnUnpacksTheArjArchiveUnderTheCaret) {
     EXPECT_EQ(program_->exitCode(), 0);
 }
 
+// A ZIP archive with a password, unpacked with a wrong one typed into the
+// password box: the box that follows names the password, and nothing is
+// written.
+TEST_F(UnpackOnX, AWrongZipPasswordIsNamedInTheBoxAndNothingIsWritten) {
+    std::ofstream(root_ / "src" / "readme.txt") << "read me\n";
+    const std::string src = (root_ / "src").string();
+    const std::string archive = (root_ / "left" / "secret.zip").string();
+    ASSERT_EQ(Sh("cd '" + src + "' && zip -q -P right '" + archive + "' readme.txt"), 0);
+
+    QProcessEnvironment env = ProgramEnv();
+    env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+    ASSERT_NO_FATAL_FAILURE(StartOnPanels(env, root_ / "left", root_ / "right"));
+    ASSERT_TRUE(Keys(main_, {"Down", "alt+F9"}));
+    unsigned long dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = Titled("Unpack files")) != 0; }));
+    ASSERT_TRUE(Keys(dialog, {"Return"}));
+    unsigned long password = 0;
+    ASSERT_TRUE(WaitFor([&] { return (password = Titled("Password required!")) != 0; }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Type(password, "wrong"));
+    ASSERT_TRUE(Keys(password, {"Return"}));
+    unsigned long box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = Titled("secret.zip")) != 0; }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadAll(root_ / "dialogs.log").find("Wrong password (or damaged data) unpacking") !=
+               std::string::npos;
+    })) << ReadAll(root_ / "dialogs.log");
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("readme.txt: nothing was written!"),
+              std::string::npos)
+        << ReadAll(root_ / "dialogs.log");
+    EXPECT_FALSE(fs::exists(root_ / "right" / "readme.txt"));
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+    EXPECT_EQ(program_->exitCode(), 0);
+}
+
 } // namespace
