@@ -252,7 +252,7 @@ struct CentralValues {
 };
 struct CentralCache {
     std::string archive;
-    int64_t length = -1, mtimeNs = 0;
+    ArchiveStamp stamp;
     std::unordered_map<uint64_t, CentralValues> entries;
     std::vector<uint64_t> starts; // the local headers' offsets, sorted
 };
@@ -291,9 +291,9 @@ void MarkOverlaps(CentralCache &cache) {
 
 // The central directory of `archive` as the cache holds it; false when it
 // cannot be read whole (the cache is then left empty).
-bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
+bool LoadCentral(const std::string &archive, const ArchiveStamp &stamp) {
     CentralCache &cache = TheCentralCache();
-    if (cache.archive == archive && cache.length == length && cache.mtimeNs == mtimeNs)
+    if (cache.archive == archive && cache.stamp == stamp)
         return true;
     cache = CentralCache{};
     ArchiveListingPtr listing;
@@ -318,8 +318,7 @@ bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
     cache.entries = std::move(entries);
     MarkOverlaps(cache);
     cache.archive = archive;
-    cache.length = length;
-    cache.mtimeNs = mtimeNs;
+    cache.stamp = stamp;
     return true;
 }
 
@@ -327,19 +326,16 @@ bool LoadCentral(const std::string &archive, int64_t length, int64_t mtimeNs) {
 // `stamp` (may be null) is the archive's as the caller found it.
 bool CentralEntry(const std::string &archive, const ArchiveStamp *stamp, uint64_t headerOffset,
                   CentralValues &found) {
-    int64_t length = 0, mtimeNs = 0;
-    if (stamp != nullptr) {
-        length = stamp->length;
-        mtimeNs = stamp->mtimeNs;
-    } else {
-        const FileHandle h = OpenFileHandle(archive, 0);
-        if (h == INVALID_FILE_HANDLE)
+    ArchiveStamp own;
+    if (stamp == nullptr) {
+        std::string linux;
+        FsStat st;
+        if (!FsStatProgramPath(archive, linux, st))
             return false;
-        length = GetFileLength64(h);
-        mtimeNs = GetFileTimeNs(h);
-        CloseFileHandle(h);
+        own = ArchiveStamp{uint64_t(st.dev), uint64_t(st.ino), int64_t(st.size), st.mtimeNs};
+        stamp = &own;
     }
-    if (!LoadCentral(archive, length, mtimeNs))
+    if (!LoadCentral(archive, *stamp))
         return false;
     const CentralCache &cache = TheCentralCache();
     const auto it = cache.entries.find(headerOffset);
