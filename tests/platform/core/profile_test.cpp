@@ -304,7 +304,8 @@ TEST_F(Profile, KilledWritersNeverLeaveAPartialFile) {
     if (gone == 0)
         _exit(0);
     waitpid(gone, nullptr, 0);
-    std::string stale = Path(std::string(kFsTempPrefix) + std::to_string(gone) + ".0000000000000001");
+    std::string stale =
+        Path(std::string(kFsTempPrefix) + std::to_string(gone) + ".0000000000000001");
     WriteFile(stale, "[S]\nhalf");
     pid_t pid = fork();
     if (pid == 0)
