@@ -657,8 +657,7 @@ void RunCopyMove(CopyRequest &req) {
                 // Listed under its true name, but the program's path form
                 // would name another file.
                 run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));
-                run.Unmark(i);
-                continue;
+                continue; // stays marked: nothing was done with it
             }
             // Names are bytes: each keeps its exact spelling unless the name
             // mask makes another of it.
@@ -688,6 +687,8 @@ void RunCopyMove(CopyRequest &req) {
                 !(newName.size() >= 8 && newName.compare(newName.size() - 8, 8, ".desktop") == 0))
                 targetFull += ".desktop"; // a shortcut is a desktop entry beside the name
             bool done = false;
+            // An entry left (entirely or in part) where it was keeps its mark.
+            bool skipped = false;
             if (req.Operation == OpMove && OnSameFileSystem(sourceFull, run.targetDir) &&
                 !(netwareFix &&
                   (GetPathDriveType(sourceFull) == kDriveRemote || IsUncPath(sourceFull))) &&
@@ -699,6 +700,7 @@ void RunCopyMove(CopyRequest &req) {
                     return;
                 }
                 done = r == MR_MOVED || r == MR_SKIPPED;
+                skipped = r == MR_SKIPPED;
                 if (r == MR_MOVED && i == run.Caret())
                     run.NoteCaretAfterCopy(sourceFull, targetFull);
             }
@@ -713,6 +715,9 @@ void RunCopyMove(CopyRequest &req) {
                     if (!run.RefuseIntoItself(sourceFull, targetFull)) {
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
                         result = run.CopyDirectory(sourceFull, targetFull);
+                        skipped = run.treeSkipped;
+                    } else {
+                        skipped = true;
                     }
                 } else {
                     run.NextFileOnBar(int64_t(e->Size()));
@@ -720,6 +725,7 @@ void RunCopyMove(CopyRequest &req) {
                                          run.flags, false, &run.state);
                     if (result == CR_DONE)
                         run.NoteCaretAfterCopy(sourceFull, targetFull);
+                    skipped = result == CR_SKIPPED;
                 }
                 if (result < 0) {
                     run.caretIndex = i;
@@ -729,6 +735,8 @@ void RunCopyMove(CopyRequest &req) {
             } else {
                 run.NextFileOnBar(int64_t(e->Size()), false);
             }
+            if (skipped)
+                continue;
         }
         run.Unmark(i);
     }

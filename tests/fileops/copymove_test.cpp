@@ -98,6 +98,52 @@ TEST_F(CopyMoveTest, MoveOntoExistingTargetAsksFirst) {
     EXPECT_EQ(Inode("dst/f"), inode);
 }
 
+// What the run did loses its mark; what was skipped at a question keeps it,
+// so the user sees what is left to do.
+TEST_F(CopyMoveTest, SkippedEntriesStayMarked) {
+    constexpr int kOverwrite = 101, kSkip = 103;
+    struct Case {
+        const char *name;
+        int op;
+        std::vector<int> answers; // for "f" and then, inside "d", "d/g"
+        bool fMarked, dMarked, freeMarked;
+    } cases[] = {
+        {"copy, skip the file", OpCopy, {kSkip, kOverwrite}, true, false, false},
+        {"copy, skip inside the folder", OpCopy, {kOverwrite, kSkip}, false, true, false},
+        {"move, skip the file", OpMove, {kSkip, kOverwrite}, true, false, false},
+        {"move, skip inside the folder", OpMove, {kOverwrite, kSkip}, false, true, false},
+        {"copy, overwrite both", OpCopy, {kOverwrite, kOverwrite}, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf " + Quote(L("src")) + " " + Quote(L("dst")));
+        Mkdir("src");
+        Mkdir("src/d");
+        Mkdir("dst");
+        Mkdir("dst/d");
+        Write("src/f", "new f");
+        Write("src/d/g", "new g");
+        Write("src/free", "no namesake");
+        Write("dst/f", "old f");
+        Write("dst/d/g", "old g");
+        SourcePanel("src", {"..", "d/", "f", "free"}, {"d", "f", "free"});
+        TargetPanel("dst");
+        dialogs.asked.clear();
+        dialogs.script.clear();
+        // The folder comes first in the panel: its question is asked first.
+        dialogs.Answer(c.answers[1]);
+        dialogs.Answer(c.answers[0]);
+        Run(c.op, P("dst"));
+        tfilecollection &list = *Panels[LeftSide].collection;
+        EXPECT_EQ(IsPanelItemSelected(LeftSide, list.FindNameExact(-1, "f")), c.fMarked);
+        EXPECT_EQ(IsPanelItemSelected(LeftSide, list.FindNameExact(-1, "d")), c.dMarked);
+        EXPECT_EQ(IsPanelItemSelected(LeftSide, list.FindNameExact(-1, "free")), c.freeMarked);
+        EXPECT_EQ(Read("dst/f"), c.answers[0] == kSkip ? "old f" : "new f");
+        EXPECT_EQ(Read("dst/d/g"), c.answers[1] == kSkip ? "old g" : "new g");
+        EXPECT_EQ(Read("dst/free"), "no namesake");
+    }
+}
+
 // A move onto the same file by another name (a link either way, a hard
 // link) is refused before any question, and both names keep their content:
 // renaming a link over the file it points to would leave a link to itself.
