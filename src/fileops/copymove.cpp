@@ -32,6 +32,7 @@ constexpr int kTextUnreadableFolder = 9002;
 constexpr int kTextSkippedItems = 9003;
 constexpr int kTextFileInTheWay = 9007;
 constexpr int kTextBackslashName = 9016;
+constexpr int kTextMountedHere = 9102;
 
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
@@ -337,10 +338,18 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         } else if (it.dir) {
             // A folder of the source that is (a bind mount of) the target
             // would be copied into itself without end.
-            if (RefuseIntoItself(src, dst))
+            if (RefuseIntoItself(src, dst)) {
                 treeSkipped = true;
-            else
+            } else if (move && IsOtherMount(src)) {
+                // A file system mounted inside the source (a stick, a bind
+                // mount) is no part of it: a move leaves it and its files as
+                // they are, moves the rest, and names it. A copy copies what
+                // it holds, as cp -a does.
+                state.NoteSkipped(src, TextById(kTextMountedHere));
+                treeSkipped = true;
+            } else {
                 CopyDirectoryTree(src, dst);
+            }
         } else {
             bool done = false;
             if (move && treeMayRename && OnSameFileSystem(src, dst)) {

@@ -39,13 +39,6 @@ void Note(CopyRunState *run, const std::string &name, const std::string &reason)
 
 // Whether the folder `dir` (program path) is a mount point or another view
 // of a file system, seen from its parent folder.
-bool IsOtherMount(const std::string &dir) {
-    std::string linux;
-    if (!FsToLinux(dir, linux))
-        return true;
-    return FsOnOtherMount(LinuxParentOf(linux), linux);
-}
-
 void ShowDeletedPercent(HWND progress, int64_t deleted, int64_t total) {
     if (total != 0)
         SetProgressPercent(progress, int16_t(std::min<int64_t>(100, deleted * 100 / total)), false);

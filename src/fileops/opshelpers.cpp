@@ -5,6 +5,7 @@
 #include "panel/panelhost.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/linuxpath.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -202,4 +203,11 @@ std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &ty
     FindCloseEntry(e);
     FsError = err;
     return items;
+}
+
+bool IsOtherMount(const std::string &dir) {
+    std::string linux;
+    if (!FsToLinux(dir, linux))
+        return true;
+    return FsOnOtherMount(LinuxParentOf(linux), linux);
 }

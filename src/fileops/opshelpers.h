@@ -109,6 +109,10 @@ struct FolderItem {
     uint64_t size;
 };
 
+// Whether another file system is mounted at the folder `dir` (a name that
+// has no Linux form counts as one: a walk leaves it alone either way).
+bool IsOtherMount(const std::string &dir);
+
 // Lists a folder for a walk (files must match the type mask list; empty =
 // all). FsError tells a folder that could not be read (0 otherwise).
 std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask);

@@ -73,6 +73,71 @@ TEST_F(CopyMoveTest, MoveAcrossFileSystemsCopiesThenRemovesSource) {
     EXPECT_EQ(Shell("ls -A " + Quote(L("src"))), "");
 }
 
+// A file system mounted inside a folder moved to another file system (a
+// stick's mount point, a bind mount): the move leaves the mount and its
+// files alone, moves everything else, and names the mount at the end. A copy
+// copies what the mount holds, as cp -a does.
+TEST_F(CopyMoveTest, AMountInsideAMovedFolderStaysWhereItIs) {
+    if (::geteuid() != 0 || !MountTmpfs("other", "16m"))
+        GTEST_SKIP() << "needs a tmpfs mount";
+    for (const int op : {OpMove, OpCopy}) {
+        SCOPED_TRACE(op == OpMove ? "move" : "copy");
+        Shell("rm -rf " + Quote(L("other")) + "/* " + Quote(L("outside")));
+        Mkdir("src");
+        Mkdir("src/tree");
+        Mkdir("src/tree/sub");
+        Mkdir("src/tree/bound");
+        Mkdir("outside");
+        Write("src/tree/a.txt", "a");
+        Write("src/tree/sub/b.txt", "b");
+        Write("src/tree/z.txt", "z");
+        Write("outside/o.txt", "outside");
+        ASSERT_TRUE(MountTmpfs("src/tree/stick", "4m"));
+        Mkdir("src/tree/stick/inner");
+        Write("src/tree/stick/on-stick.txt", "s");
+        Write("src/tree/stick/inner/deeper.txt", "d");
+        int status = 0;
+        Shell("mount --bind " + Quote(L("outside")) + " " + Quote(L("src/tree/bound")), &status);
+        ASSERT_EQ(status, 0);
+        mounts.push_back(L("src/tree/bound"));
+        SourcePanel("src", {"..", "tree/"}, {"tree"});
+        TargetPanel("other");
+        dialogs.asked.clear();
+        dialogs.script.clear();
+        Run(op, P("other"));
+        EXPECT_EQ(Read("other/tree/a.txt"), "a");
+        EXPECT_EQ(Read("other/tree/sub/b.txt"), "b");
+        EXPECT_EQ(Read("other/tree/z.txt"), "z");
+        // The mounts and every file on them are as they were.
+        EXPECT_EQ(Read("src/tree/stick/on-stick.txt"), "s");
+        EXPECT_EQ(Read("src/tree/stick/inner/deeper.txt"), "d");
+        EXPECT_EQ(Read("outside/o.txt"), "outside");
+        EXPECT_EQ(Read("src/tree/bound/o.txt"), "outside");
+        if (op == OpMove) {
+            EXPECT_EQ(Shell("cd " + Quote(L("src")) +
+                            " && find . -path './tree/stick/*' -prune "
+                            "-o -path './tree/bound/*' -prune -o -print | sort"),
+                      ".\n./tree\n./tree/bound\n./tree/stick");
+            EXPECT_FALSE(Exists("other/tree/stick"));
+            EXPECT_FALSE(Exists("other/tree/bound"));
+            EXPECT_TRUE(dialogs.AskedContaining("2 item(s) could not be copied or moved"));
+            EXPECT_TRUE(dialogs.AskedContaining(
+                "stick: another file system is mounted here and was left as it is"));
+            EXPECT_TRUE(dialogs.AskedContaining("bound: another file system"));
+            // The folder still holds something: it keeps its mark.
+            EXPECT_EQ(GetPanelSelCount(LeftSide), 1);
+        } else {
+            EXPECT_EQ(Read("other/tree/stick/inner/deeper.txt"), "d");
+            EXPECT_EQ(Read("other/tree/bound/o.txt"), "outside");
+            EXPECT_EQ(Read("src/tree/a.txt"), "a");
+        }
+        for (auto it = mounts.rbegin(); it != mounts.rend() && *it != L("other"); ++it)
+            Shell("umount " + Quote(*it));
+        mounts.resize(1);
+        Shell("rm -rf " + Quote(L("src")));
+    }
+}
+
 TEST_F(CopyMoveTest, MoveOntoExistingTargetAsksFirst) {
     Mkdir("src");
     Mkdir("dst");
