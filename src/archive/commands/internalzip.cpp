@@ -4,6 +4,8 @@
 #include "archive/tempdirs.h"
 #include "archive/unixtime.h"
 #include "archive/zip/zippack.h"
+#include "archive/zip/zippackjob.h"
+#include "fileops/copyfile.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
@@ -38,6 +40,7 @@ constexpr int kTextCannotRename = 1134;
 constexpr int kTextNoMultiVolume = 1137;
 constexpr int kTextOver2Gb = 1355;
 constexpr int kTextChangedKept = 9400;
+constexpr int kTextNotPacked = 9401;
 
 constexpr int64_t kLargestFile = 2147483647;
 
@@ -262,6 +265,10 @@ int DeleteSources(ZipEntryList &list, const SourceStamps &stamps, const RunArgs 
             if (!e.IsDirectory())
                 continue;
             const std::string dir = JoinDisk(a.sourceDir, e.GetName());
+            // A selected link to a folder was not packed: it stays.
+            const FsStat st = StatOf(dir);
+            if (!st.exists || st.isLink || !st.isDir)
+                continue;
             RemoveLocalDir(dir);
             if (FsError == 0)
                 OpNoteDirRemoved(dir);
@@ -368,6 +375,7 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     ZipEntryList list;
     int64_t total = 0;
     result = OpenZipForUpdate(progress, oldName, list, adds, overwriteAll);
+    PackJob().leaveMounts = mode == IZ_MOVE;
     const bool hadEntries = !list.items.empty();
     if (result == ZW_OK)
         result = EditList(list, args, progress, total);
@@ -421,12 +429,19 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
             MessageBox(progress, text, TextById(kTextZipErrorCaption), MB_OK | MB_ICONEXCLAMATION);
         }
     }
+    // Whatever the walks left out is named, so that an archive that lacks
+    // something (and a move that kept it) never goes unexplained.
+    std::vector<CopyRunState::Skipped> notPacked;
+    for (const ZipEntryList::LeftOut &l : list.leftOut)
+        notPacked.push_back({l.path, l.reason});
     FreeZipEntryList(list);
     if (ownProgress) {
         CloseOperationProgress(progress);
         OperationWindow = 0;
     }
-    if (result == ZW_OK && deselectReport)
+    if (adds && (result == ZW_OK || result == ZW_DELETE_SOURCES))
+        TellLeftOut(owner, TextById(kTextNotPacked), notPacked);
+    if (result == ZW_OK && deselectReport && notPacked.empty())
         SelectPanelItem(SourceSide, false, -1);
     return finish(result);
 }

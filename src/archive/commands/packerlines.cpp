@@ -196,6 +196,9 @@ struct Builder {
                 Add({"-j"});
             if (job.action == PackerAction::Move)
                 Add({"-m"});
+            // Links are stored as links: followed, a move would delete what
+            // they point to, which was never selected.
+            Add({"-y"});
             Add({"-nw"}); // names are names, not patterns
             AddSwitches();
             Add({Archive(), "--"});

@@ -6,7 +6,10 @@
 #include "archive/zip/zipreader.h"
 #include "archive/zip/zipvolumes.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "shared/casefold.h"
 #include "shared/progresscmd.h"
 #include "shared/texts.h"
@@ -359,19 +362,54 @@ int AddZipEntry(ZipEntryList &list, const std::string &source, const std::string
 
 namespace {
 
+constexpr int kTextLinkNotPacked = 9402;
+constexpr int kTextNameTooLong = 9403;
+constexpr int kTextMountedHere = 9102;
+
+// Another file system is mounted at the folder `dir` (program form, "\\" at
+// the end).
+bool MountedHere(const std::string &dir) {
+    std::string linux;
+    if (!ProgramToLinux(dir.substr(0, dir.size() - 1), linux))
+        return false;
+    return FsOnOtherMount(LinuxParentOf(linux), linux);
+}
+
+// The longest name a ZIP entry holds (its length field has 16 bits).
+constexpr size_t kZipMaxNameLength = 0xFFFF;
+
+void LeaveOut(ZipEntryList &list, const std::string &path, const std::string &reason) {
+    list.leftOut.push_back({path, reason});
+}
+
+// Adds what the folder `dir` holds. A link (to a file or to a folder) is
+// never followed: a move would otherwise delete what the link reaches, which
+// the user never selected. Links, names the format cannot hold and folders
+// that cannot be read are named in `list.leftOut`; nothing is left out
+// without a word.
 int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::string &name,
                       bool recurse, bool keepPaths, int searchLimit, int64_t &totalSize) {
-    if (dir.size() + 4 > 512)
-        return ZW_OK;
     TFindEntry f;
     FindFirstEntry(dir + "*", 0x37, f);
+    if (FsError != 0) {
+        LeaveOut(list, dir, FsErrorText(FsError));
+        FindCloseEntry(f);
+        return ZW_OK;
+    }
     int r = ZW_OK;
-    for (bool more = FsError == 0; more && r == ZW_OK; FindNextEntry(f), more = FsError == 0) {
+    for (bool more = true; more && r == ZW_OK; FindNextEntry(f), more = FsError == 0) {
         if (f.Name == "." || f.Name == "..")
             continue;
-        if (f.Name.size() + std::max(dir.size(), name.size()) >= 510)
+        const bool folder = (f.Attr & FA_DIRECTORY) != 0;
+        if (f.IsLink) {
+            LeaveOut(list, dir + f.Name, TextById(kTextLinkNotPacked));
             continue;
-        if ((f.Attr & FA_DIRECTORY) == 0) {
+        }
+        if (name.size() + f.Name.size() + (folder ? 1 : 0) > kZipMaxNameLength) {
+            LeaveOut(list, dir + f.Name, TextById(kTextNameTooLong));
+            continue;
+        }
+        if (!folder) {
             if (f.Size >= 0x7FFFFFFF) {
                 r = ZW_FILE_TOO_LARGE;
                 break;
@@ -379,6 +417,8 @@ int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::str
             totalSize += int64_t(f.Size);
             r = AddZipEntry(list, dir + f.Name, name + f.Name, int64_t(f.Size), f.Time, f.Attr,
                             searchLimit);
+        } else if (recurse && PackJob().leaveMounts && MountedHere(dir + f.Name + "\\")) {
+            LeaveOut(list, dir + f.Name, TextById(kTextMountedHere));
         } else if (recurse) {
             const std::string subDir = dir + f.Name + "\\";
             const std::string subName = keepPaths ? name + f.Name + "\\" : name;
@@ -389,6 +429,9 @@ int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::str
                                       totalSize);
         }
     }
+    // A read that broke off leaves the rest of the folder unlisted.
+    if (r == ZW_OK && FsError != 0 && FsError != FS_NO_MORE_FILES)
+        LeaveOut(list, dir, FsErrorText(FsError));
     FindCloseEntry(f);
     return r;
 }
@@ -403,6 +446,20 @@ int AddDirectoryTree(ZipEntryList &list, const std::string &dir, const std::stri
         d += '\\';
     if (!n.empty() && n.back() != '\\')
         n += '\\';
+    // A link to a folder is no folder to walk: named, never entered.
+    if (!d.empty()) {
+        std::string linux;
+        FsStat st;
+        if (ProgramToLinux(d.substr(0, d.size() - 1), linux) && FsLinkStatPath(linux, st) == 0 &&
+            st.isLink) {
+            LeaveOut(list, d.substr(0, d.size() - 1), TextById(kTextLinkNotPacked));
+            return ZW_OK;
+        }
+    }
+    if (n.size() > kZipMaxNameLength) {
+        LeaveOut(list, d.substr(0, d.size() - 1), TextById(kTextNameTooLong));
+        return ZW_OK;
+    }
     if (!n.empty()) {
         const int r = AddZipEntry(list, d, n, 0, dosStamp, attributes | FA_DIRECTORY, searchLimit);
         if (r != ZW_OK)

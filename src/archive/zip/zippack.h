@@ -89,6 +89,13 @@ struct ZipEntryList {
     uint16_t diskNumber = 0;
     std::string archiveComment; // the old archive's comment, kept on rewrite
     bool verified = false;      // the last VerifyZipArchive found every entry right
+    // What the walks of folders did not pack, each with its reason (links,
+    // names too long for the format, folders that could not be read).
+    struct LeftOut {
+        std::string path; // program form
+        std::string reason;
+    };
+    std::vector<LeftOut> leftOut;
 };
 
 // The overwrite question for an entry that is already in the archive.

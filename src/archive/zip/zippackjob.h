@@ -15,6 +15,9 @@ struct ZipPackJob {
     int64_t total = 0; // bytes of the job, for the second bar
     int64_t done = 0;
     bool addJob = false; // the total counts files being added (else compressed sizes)
+    // A move: the walks leave file systems mounted inside a folder alone (a
+    // move would delete their files), and name them.
+    bool leaveMounts = false;
     std::optional<std::string> password;
     const DeflateCalls *deflate = nullptr;
     // A spanned write: the archive's name on every disk and the current disk.

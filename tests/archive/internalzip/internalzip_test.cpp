@@ -310,6 +310,109 @@ TEST_F(InternalZipTest, AMoveDeletesOnlySourcesThatAreStillWhatWasPacked) {
     EXPECT_EQ(dialogs_.asked.back(), TextById(1133) + "|" + FormatTextV(TextById(9400), 1));
 }
 
+// A link inside a packed folder (to a folder or to a file), and a selected
+// link to a folder, are never followed: they are named in the summary, and a
+// move deletes nothing they point to, which the user never selected.
+TEST_F(InternalZipTest, LinksAreNeverFollowedAndWhatTheyReachStays) {
+    for (const int mode : {IZ_ADD, IZ_MOVE}) {
+        SCOPED_TRACE(mode == IZ_ADD ? "add" : "move");
+        Sh("rm -rf mv other l.zip && mkdir -p mv/tree/sub other/x && echo own > mv/tree/own.txt "
+           "&& echo deep > mv/tree/sub/deep.txt && echo keep > other/k.txt && "
+           "echo below > other/x/y.txt && ln -s ../../other mv/tree/to-other && "
+           "ln -s ../../other/k.txt mv/tree/to-file && ln -s ../other mv/lnk");
+        const std::string before = Sh("find other -printf '%p %s\\n' | LC_ALL=C sort");
+        dialogs_.asked.clear();
+        auto list = ListOf({"tree", "lnk"}, {true, true});
+        const int r = Add("l.zip", "mv", list.get(), "", true, mode);
+        EXPECT_EQ(Names("l.zip"), "tree/\ntree/own.txt\ntree/sub/\ntree/sub/deep.txt\n");
+        ExpectTested("l.zip");
+        EXPECT_EQ(Sh("find other -printf '%p %s\\n' | LC_ALL=C sort"), before);
+        if (mode == IZ_MOVE) {
+            // The packed files went; the links stay, and so do the folders
+            // that hold them.
+            EXPECT_EQ(r, ZW_DELETE_SOURCES);
+            EXPECT_EQ(Sh("find mv | LC_ALL=C sort"),
+                      "mv\nmv/lnk\nmv/tree\nmv/tree/to-file\nmv/tree/to-other\n");
+        } else {
+            EXPECT_EQ(r, ZW_OK);
+        }
+        std::string summary;
+        for (const std::string &q : dialogs_.asked)
+            if (q.find("were not packed") != std::string::npos)
+                summary = q;
+        EXPECT_NE(summary.find("3 item(s) were not packed"), std::string::npos) << summary;
+        for (const char *name : {"to-other: ", "to-file: ", "lnk: "})
+            EXPECT_NE(summary.find(name), std::string::npos) << name << " in " << summary;
+    }
+}
+
+// A file system mounted inside a folder moved into an archive is left alone
+// with its files, and named; an added folder packs what the mount holds.
+TEST_F(InternalZipTest, AMoveLeavesAMountInsideTheFolderAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    for (const int mode : {IZ_ADD, IZ_MOVE}) {
+        SCOPED_TRACE(mode == IZ_ADD ? "add" : "move");
+        Sh("rm -rf mv mt.zip && mkdir -p mv/tree/stick && echo own > mv/tree/own.txt");
+        int status = 0;
+        Sh("mount -t tmpfs -o size=1m tmpfs mv/tree/stick", &status);
+        if (status != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        Sh("echo s > mv/tree/stick/on-stick.txt");
+        dialogs_.asked.clear();
+        auto list = ListOf({"tree"}, {true});
+        const int r = Add("mt.zip", "mv", list.get(), "", true, mode);
+        const std::string onStick = qvtest::ReadFile(Linux("mv/tree/stick/on-stick.txt"));
+        const std::string left = Sh("find mv | LC_ALL=C sort");
+        Sh("umount mv/tree/stick");
+        EXPECT_EQ(onStick, "s\n");
+        ExpectTested("mt.zip");
+        std::string summary;
+        for (const std::string &q : dialogs_.asked)
+            if (q.find("were not packed") != std::string::npos)
+                summary = q;
+        if (mode == IZ_MOVE) {
+            EXPECT_EQ(r, ZW_DELETE_SOURCES);
+            EXPECT_EQ(Names("mt.zip"), "tree/\ntree/own.txt\n");
+            EXPECT_EQ(left, "mv\nmv/tree\nmv/tree/stick\nmv/tree/stick/on-stick.txt\n");
+            EXPECT_NE(summary.find("stick: another file system is mounted here"), std::string::npos)
+                << summary;
+        } else {
+            EXPECT_EQ(r, ZW_OK);
+            EXPECT_EQ(Names("mt.zip"),
+                      "tree/\ntree/own.txt\ntree/stick/\ntree/stick/on-stick.txt\n");
+            EXPECT_EQ(summary, "");
+        }
+    }
+}
+
+// Deep folders and long names are packed whole: a path far past the old
+// 512-byte limits reaches the archive, and a move then deletes it.
+TEST_F(InternalZipTest, LongPathsAndNamesArePackedNotLeftOut) {
+    const std::string a(120, 'a'), b(120, 'b'), c(120, 'c'), d(120, 'd'), e(120, 'e');
+    const std::string longName = std::string(250, 'n') + ".txt";
+    const std::string deep = "mv/top/" + a + "/" + b + "/" + c + "/" + d + "/" + e;
+    Sh("mkdir -p '" + deep + "' && echo deep > '" + deep + "/f.txt' && echo long > 'mv/top/" + a +
+       "/" + b + "/" + longName + "' && echo short > mv/top/s.txt");
+    for (const int mode : {IZ_ADD, IZ_MOVE}) {
+        SCOPED_TRACE(mode == IZ_ADD ? "add" : "move");
+        Sh("rm -f long.zip");
+        dialogs_.asked.clear();
+        auto list = ListOf({"top"}, {true});
+        EXPECT_EQ(Add("long.zip", "mv", list.get(), "", true, mode), ZW_OK);
+        const std::string names = Names("long.zip");
+        const std::string inner = "top/" + a + "/" + b + "/" + c + "/" + d + "/" + e + "/f.txt\n";
+        EXPECT_NE(names.find(inner), std::string::npos) << names;
+        EXPECT_NE(names.find("top/" + a + "/" + b + "/" + longName + "\n"), std::string::npos);
+        EXPECT_NE(names.find("top/s.txt\n"), std::string::npos);
+        ExpectTested("long.zip");
+        EXPECT_EQ(Sh("unzip -p long.zip '" + inner.substr(0, inner.size() - 1) + "'"), "deep\n");
+        for (const std::string &q : dialogs_.asked)
+            EXPECT_EQ(q.find("not packed"), std::string::npos) << q;
+    }
+    EXPECT_EQ(Sh("find mv | LC_ALL=C sort"), "mv\n");
+}
+
 TEST_F(InternalZipTest, AMoveOutOfAFolderTheUserMayNotChangeKeepsTheSources) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become nobody";

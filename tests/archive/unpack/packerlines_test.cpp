@@ -395,6 +395,23 @@ TEST_F(PackerLinesTest, ZipWithoutRecursingTakesTheFolderFilesOnly) {
     EXPECT_EQ(Lines("unzip -Z1 '" + pack.archive + "'"), std::vector<std::string>{"dir/top.txt"});
 }
 
+// A folder moved into a ZIP by zip itself: a link inside it is stored as a
+// link and only the link goes; the folder it points to keeps its files.
+TEST_F(PackerLinesTest, ZipMovesALinkInsideAFolderAsALink) {
+    MakeFiles({"dir/own.txt"});
+    qvtest::Shell("mkdir -p '" + root_ + "/other' && echo keep > '" + root_ +
+                  "/other/k.txt' && ln -s ../../other '" + src_ + "/dir/to-other' && ln -s " +
+                  "../../other/k.txt '" + src_ + "/dir/to-file'");
+    PackerJob pack = Job(PACKER_ZIP, PackerAction::Move, {"dir"});
+    pack.archive = root_ + "/out/moved.zip";
+    ASSERT_EQ(RunPackerJob(pack, 0, 0).exitCode, 0);
+    EXPECT_EQ(Lines("unzip -Z1 '" + pack.archive + "'"),
+              (std::vector<std::string>{"dir/", "dir/own.txt", "dir/to-file", "dir/to-other"}));
+    EXPECT_EQ(qvtest::ReadFile(root_ + "/other/k.txt"), "keep\n");
+    EXPECT_EQ(qvtest::Shell("zipinfo '" + pack.archive + "' dir/to-other | cut -c1"), "l");
+    EXPECT_FALSE(Exists(src_ + "/dir"));
+}
+
 TEST_F(PackerLinesTest, JlhaPacksOddNamesThatLhasaListsAndDeletesThem) {
     std::vector<std::string> names = kOddNames;
     // jlha cannot open names that are not UTF-8.
