@@ -222,11 +222,26 @@ int TSplitFile::Run() {
         int64_t length = std::min(BytesPerFile, remaining);
         if (int r = OpenNextPart(length, part_ == 1))
             return r;
-        if (int r = CopyPart(length))
-            return r;
+        // Where the part starts, so that a part the disk had no room for
+        // can be written again elsewhere.
+        const int64_t start = done_;
+        const uint32_t crcAtStart = crc_;
+        int r = CopyPart(length);
+        if (r == 0 && !aborted_)
+            r = CommitPart();
         if (aborted_)
             break;
-        if (int r = CommitPart())
+        if (r == SplitWriteError && FsError == 112) {
+            DropPart();
+            if (SeekFile64(in_, start, 0) != start)
+                return SplitReadError;
+            done_ = start;
+            crc_ = crcAtStart;
+            if (int asked = AskForRoom())
+                return asked;
+            continue;
+        }
+        if (r != 0)
             return r;
         remaining -= length;
         ++part_;
@@ -234,23 +249,56 @@ int TSplitFile::Run() {
     if (aborted_)
         return SplitAborted;
 
+    // The checksum file completes the set: a disk without room for it is
+    // asked about like one without room for a part.
     part_ = -1;
-    int64_t length = 512;
-    if (int r = OpenNextPart(length, false))
-        return r;
     char crcText[16];
     std::snprintf(crcText, sizeof crcText, "%08X", ~crc_);
     const std::string text = "filename=" + std::string(LeafOf(InputName)) +
                              "\r\nsize=" + std::to_string(inputSize_) + "\r\ncrc32=" + crcText +
                              "\r\n";
-    if (WriteFileBlockLong(out_, text.data(), int64_t(text.size())) != int64_t(text.size()))
+    for (;;) {
+        int64_t length = 512;
+        if (int r = OpenNextPart(length, false))
+            return r;
+        int r = WriteFileBlockLong(out_, text.data(), int64_t(text.size())) == int64_t(text.size())
+                    ? CommitPart()
+                    : SplitWriteError;
+        if (r == SplitWriteError && FsError == 112) {
+            DropPart();
+            if (int asked = AskForRoom())
+                return asked;
+            continue;
+        }
+        return r;
+    }
+}
+
+void TSplitFile::DropPart() {
+    if (out_ >= 0)
+        CloseFileHandle(out_); // not committed: the part's name never appears
+    out_ = -1;
+}
+
+int TSplitFile::AskForRoom() {
+    if (!AskToOverwrite)
         return SplitWriteError;
-    return CommitPart();
+    std::string answer = partName_;
+    if (!AskToOverwrite(answer, 1))
+        return SplitAborted;
+    if (DirExists(answer)) {
+        AppendBackslash(answer);
+        answer += std::string(LeafOf(partName_));
+    }
+    OutputPath = FolderOf(answer);
+    return 0;
 }
 
 int TSplitFile::CopyPart(int64_t length) {
-    if (FsPreallocate(out_, length) == 112)
+    if (FsPreallocate(out_, length) == 112) {
+        FsError = 112;
         return SplitWriteError;
+    }
     std::vector<char> buffer(kBlock);
     int64_t left = length;
     while (left > 0 && !aborted_) {
@@ -271,8 +319,14 @@ int TSplitFile::CommitPart() {
     // Cut whatever the reservation left beyond the written bytes.
     TruncateFileHere(out_);
     CommitStagedFile(out_, false);
+    if (FsError != 0) {
+        const int err = FsError;
+        DropPart();
+        FsError = err;
+        return SplitWriteError;
+    }
     out_ = -1;
-    return FsError == 0 ? 0 : SplitWriteError;
+    return 0;
 }
 
 int TSplitFile::OpenNextPart(int64_t &length, bool first) {
@@ -325,11 +379,17 @@ int TSplitFile::OpenNextPart(int64_t &length, bool first) {
         partName_ = answer;
         OutputPath = FolderOf(answer);
     }
-    // The part holds what its folder has room for.
+    // The part holds what its folder has room for. A folder without any
+    // room is asked about (another name or folder), on any disk: stopping
+    // there would leave a set of parts without its checksum file.
     const int64_t free = GetDiskFreeBlocks(FolderOf(partName_));
     if (free < (length + 511) / 512) {
-        if (free <= 0)
-            return SplitWriteError;
+        if (free <= 0) {
+            DropPart();
+            if (int asked = AskForRoom())
+                return asked;
+            return OpenNextPart(length, first);
+        }
         length = free * 512;
     }
     if (OnStatusMessage)

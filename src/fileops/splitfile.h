@@ -69,6 +69,12 @@ class TSplitFile {
     int OpenNextPart(int64_t &length, bool first);
     int CopyPart(int64_t length);
     int CommitPart();
+    // Closes a part that was not committed: its name never appears.
+    void DropPart();
+    // No room for the part (or the checksum file) where it was to go: the
+    // question for another name or folder, whose answer becomes OutputPath.
+    // 0 to try again there, else the run's result.
+    int AskForRoom();
     void Progress(int64_t done);
     void Finish();
 

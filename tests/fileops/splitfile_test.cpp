@@ -189,6 +189,74 @@ TEST_F(SplitFileTest, FullDiskLeavesOnlyCompletePartsAndNoChecksumFile) {
     EXPECT_EQ(Shell("ls -A " + Quote(L("small")) + " | grep -c qv~"), "0");
 }
 
+// A fixed disk that fills up asks for another name or folder, for a part and
+// for the checksum file alike; the set goes on there and joins to the source.
+// Declining ends the run as aborted, with every part it left complete.
+TEST_F(SplitFileTest, FullDiskAsksForAnotherFolderAndTheSetGoesOnThere) {
+    struct Row {
+        const char *what;
+        int64_t size;      // of the source
+        int64_t partBytes; // asked for
+        bool goOn;         // the answer to the question
+        int result;
+    } rows[] = {
+        {"a part that does not fit", 3000000, 1457664, true, SplitDone},
+        {"declined", 3000000, 1457664, false, SplitAborted},
+        {"only the checksum file left over", 1048576 - 4096, 2000000, true, SplitDone},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Shell("umount " + Quote(L("small")) + " 2>/dev/null; rm -rf " + Quote(L("out")) +
+              " && mkdir " + Quote(L("out")));
+        mounts.clear();
+        if (!MountTmpfs("small", "1m"))
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        Random("src/f.bin", r.size);
+        // Fill the disk so that only what the row needs is free.
+        if (r.partBytes == 2000000) {
+            int64_t free = GetDiskFreeBlocks(P("small")) * 512;
+            Random("small/filler", free - r.size);
+        }
+        std::vector<std::pair<std::string, int>> asked;
+        TSplitFile s;
+        s.InputName = P("src/f.bin");
+        s.OutputPath = P("small");
+        s.BytesPerFile = r.partBytes;
+        s.AskToOverwrite = [&](std::string &name, int type) {
+            asked.emplace_back(name, type);
+            name = P("out");
+            return r.goOn;
+        };
+        EXPECT_EQ(s.Split(), r.result);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].second, 1);
+        std::string joined;
+        for (int i = 1; i <= 3; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f.%03d", i);
+            EXPECT_FALSE(Exists("small/" + std::string(name)) &&
+                         Exists("out/" + std::string(name)));
+            if (Exists("small/" + std::string(name)))
+                joined += Read("small/" + std::string(name));
+            else if (Exists("out/" + std::string(name)))
+                joined += Read("out/" + std::string(name));
+        }
+        const std::string source = Read("src/f.bin");
+        EXPECT_EQ(Shell("ls -A " + Quote(L("small")) + " " + Quote(L("out")) + " | grep -c qv~"),
+                  "0");
+        EXPECT_FALSE(Exists("small/f.crc"));
+        if (r.result == SplitDone) {
+            EXPECT_TRUE(joined == source) << joined.size();
+            EXPECT_EQ(Read("out/f.crc"), "filename=f.bin\r\nsize=" + std::to_string(r.size) +
+                                             "\r\ncrc32=" + Crc32Hex(source) + "\r\n");
+        } else {
+            EXPECT_FALSE(Exists("out/f.crc"));
+            EXPECT_TRUE(source.compare(0, joined.size(), joined) == 0) << joined.size();
+            EXPECT_EQ(asked.size(), 1u);
+        }
+    }
+}
+
 TEST_F(SplitFileTest, IncrementNameCharsCountsInsideTheField) {
     struct Case {
         const char *name;
