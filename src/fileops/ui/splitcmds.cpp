@@ -317,7 +317,10 @@ void RunSplitFile(HWND mainWnd) {
             return MessageBox(owner, FormatTextArgs(TextById(kTextTargetExists), name), caption,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
         const std::string prompt = type == 1 ? TextById(kTextNextDisk) : TextById(kTextCannotErase);
-        return ShowInputLineTree(owner, caption, prompt, name) == 1;
+        if (ShowInputLineTree(owner, caption, prompt, name) != 1)
+            return false;
+        InputPathToProgram(name); // a Linux path typed in is taken too
+        return true;
     };
     const int result = split.Split();
     EndOperationRun(mainWnd, progress);

@@ -211,6 +211,44 @@ TEST_F(SplitCommandTest, CombineAsksForANewNameWhenTheOutputExists) {
     EXPECT_EQ(boxes.texts[0], "Combine of renamed.bin succeeded (CRC checksum OK)!");
 }
 
+// The target disk (a fixed one) fills up: the input line asks for another
+// place, the user types a folder and presses Enter, and the set is completed
+// there, checksum file included.
+TEST_F(SplitCommandTest, AFullDiskAsksForAnotherPlaceInTheInputLine) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    int status = 0;
+    qvtest::Shell("mount -t tmpfs -o size=1m tmpfs '" + dir + "/dst' 2>&1", &status);
+    if (status != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    RescanDrives();
+    ::mkdir((dir + "/more").c_str(), 0755);
+    Random("src/data.bin", 1500000);
+    Source("src", {"..", "data.bin"}, 1);
+    std::string asked;
+    OnForm<TSplitEditBox>([&](TSplitEditBox *f) {
+        QWidget *size = f->BytesPerFile->lineEdit();
+        QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(size, "1M");
+        QTest::keyClick(size, Qt::Key_Return);
+        OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *g) {
+            asked = g->TextField->text().toStdString();
+            g->InputLine->setText(QString::fromStdString(dir + "/more"));
+            QTest::keyClick(g->InputLine, Qt::Key_Return);
+        });
+    });
+    RunSplitFile(mainWnd);
+    EXPECT_EQ(asked, "Please insert next disk, or give different location:");
+    EXPECT_EQ(Names("dst"), "data.001 ");
+    EXPECT_EQ(Names("more"), "data.002 data.crc ");
+    EXPECT_TRUE(Read("dst/data.001") + Read("more/data.002") == Read("src/data.bin"));
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    if (!boxes.texts.empty())
+        EXPECT_EQ(boxes.texts[0],
+                  "Split of " + LinuxToProgram(dir + "/src/data.bin") + " succeeded!");
+    qvtest::Shell("umount '" + dir + "/dst'");
+}
+
 TEST_F(SplitCommandTest, CombineWantsOnlyTheFirstFileSelected) {
     std::ofstream(dir + "/src/a.001") << "a";
     std::ofstream(dir + "/src/a.002") << "b";
