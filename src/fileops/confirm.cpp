@@ -75,13 +75,15 @@ std::string LinkLine(const std::string &target) {
 
 } // namespace
 
-int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonList) {
+int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonList,
+                 int defaultButton) {
     DialogRequest req;
     req.kind = DialogKind::ButtonBox;
     req.owner = owner;
     req.caption = kProductCaption;
     req.text = text;
     req.buttons = SplitButtonList(buttonList);
+    req.defaultButton = defaultButton;
     return AskDialog(req);
 }
 

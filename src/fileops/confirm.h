@@ -89,4 +89,6 @@ void ReadVersionInfo(const std::string &fileName, std::string &text, bool byList
                      uint32_t &versionMS, uint32_t &versionLS);
 
 // Shows a button box (ButtonList: ";" between buttons, TAB starting a row).
-int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonList);
+// `defaultButton` (1-based) answers Enter when the box opens.
+int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonList,
+                 int defaultButton = 1);

@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kTextNotTrashable = 9100;
+constexpr int kSkipButton = 3; // of "&Delete;&All;&Skip;&Cancel"
 } // namespace
 
 bool DeleteStepCancelled(HWND progress, const std::string &name) {
@@ -31,9 +32,10 @@ int AskEraseUntrashable(HWND owner, const std::string &name, int err, uint32_t &
     if (flags & CF_ERASE_UNTRASHABLE)
         return 101;
     OpBeep(48);
+    // Enter skips: deleting for good takes a deliberate choice.
     int answer = AskButtonBox(
         owner, FormatTextV(TextById(kTextNotTrashable), ShortenPath(name), FsErrorText(err)),
-        TextById(4));
+        TextById(4), kSkipButton);
     if (answer == 102) {
         flags |= CF_ERASE_UNTRASHABLE;
         return 101;

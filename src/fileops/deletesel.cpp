@@ -31,6 +31,10 @@ constexpr int kTextBackslashName = 9016;
 constexpr int kTextStayed = 9101;
 constexpr int kTextMountedHere = 9102;
 constexpr int kTextSkipped = 9103;
+// The question before a run that moves to the trash names the trash.
+constexpr int kTextTrashFile = 9104;
+constexpr int kTextTrashDir = 9105;
+constexpr int kTextTrashMany = 9106;
 
 void Note(CopyRunState *run, const std::string &name, const std::string &reason) {
     if (run)
@@ -218,9 +222,10 @@ bool DeleteRun::Confirm(int count) {
         if (!e)
             return false;
         bool dir = e->IsDirectory() && !e->IsLink;
-        text = FormatTextV(TextById(dir ? 7 : 6), ShortenPath(e->GetNameText()));
+        const int id = recycle ? (dir ? kTextTrashDir : kTextTrashFile) : (dir ? 7 : 6);
+        text = FormatTextV(TextById(id), ShortenPath(e->GetNameText()));
     } else {
-        text = FormatTextV(TextById(8), count);
+        text = FormatTextV(TextById(recycle ? kTextTrashMany : 8), count);
     }
     return MessageBox(req.Owner, text, kProductCaption, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
 }

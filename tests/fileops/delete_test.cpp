@@ -242,8 +242,50 @@ TEST_F(DeleteTest, FailedTrashAsksBeforeDeletingForGood) {
         EXPECT_TRUE(dialogs.AskedContaining("cannot be moved to the trash"));
         EXPECT_EQ(Exists("src/" + c.entry), !c.gone);
         EXPECT_EQ(RefreshedBoth(), c.endsRun);
+        // Enter in the box skips: deleting for good is never the default.
+        for (const Question &q : dialogs.asked)
+            if (q.text.find("cannot be moved to the trash") != std::string::npos) {
+                ASSERT_EQ(q.buttons.size(), 4u);
+                EXPECT_EQ(q.buttons[size_t(q.defaultButton - 1)], "&Skip");
+            }
     }
     EXPECT_EQ(Read("src/two"), "2");
+}
+
+// The first question says where the entries go: into the trash, or (Shift,
+// or UseTrash off) away for good.
+TEST_F(DeleteTest, TheQuestionNamesTheTrashWhenEntriesGoThere) {
+    Mkdir("src");
+    Mkdir("src/folder");
+    Write("src/one", "1");
+    Write("src/two", "2");
+    struct Case {
+        std::vector<std::string> selected;
+        bool shift;
+        const char *text;
+    } cases[] = {
+        {{"one"}, false, "Do you really want to move the selected file one to the trash?"},
+        {{"folder"},
+         false,
+         "Do you really want to move the selected directory folder to the trash?"},
+        {{"one", "two"},
+         false,
+         "Do you really want to move the 2 selected files/directories to the trash?"},
+        {{"one"}, true, "Do you really want to delete the selected file one?"},
+        {{"folder"}, true, "Do you really want to delete the selected directory folder?"},
+        {{"one", "two"}, true, "Do you really want to delete the 2 selected files/directories?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        SourcePanel("src", {"..", "folder/", "one", "two"}, c.selected);
+        dialogs.asked.clear();
+        dialogs.script.clear();
+        dialogs.Answer(IDNO);
+        Delete(c.shift);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, c.text);
+        EXPECT_EQ(Names("src"), "folder\none\ntwo");
+    }
 }
 
 // Read-only files: asked about with the question's own words unless the

@@ -94,6 +94,7 @@ struct Question {
     std::string text;
     std::vector<std::string> buttons; // a TAB in front of a caption that begins a row
     unsigned flags;
+    int defaultButton = 1; // a button box's button that answers Enter
 };
 
 // Records every question; answers from the script, 2 (cancel) when it runs dry.
@@ -103,7 +104,8 @@ class ScriptedDialogs : public DialogProvider {
     std::deque<std::pair<int, std::string>> script;
 
     int Ask(DialogRequest &req) override {
-        asked.push_back({req.kind, req.text, MarkedCaptions(req.buttons), req.flags});
+        asked.push_back(
+            {req.kind, req.text, MarkedCaptions(req.buttons), req.flags, req.defaultButton});
         if (script.empty())
             return req.kind == DialogKind::MessageBox && (req.flags & 0x0F) == 0 ? IDOK : 2;
         auto [answer, text] = script.front();

@@ -51,8 +51,12 @@ struct DialogRequest {
     std::string text;
     unsigned flags = 0;    // MessageBox: MB_* flags
     DialogButtons buttons; // ButtonBox: captions and rows
-    std::string input;     // Input: initial text, answer on return
-    std::string formName;  // Input: which dialog asks (for the real dialog)
+    // ButtonBox: the button (1-based) that has the focus and answers Enter
+    // when the box opens; a question whose first button does harm that cannot
+    // be undone names a safe one here.
+    int defaultButton = 1;
+    std::string input;    // Input: initial text, answer on return
+    std::string formName; // Input: which dialog asks (for the real dialog)
 };
 
 class DialogProvider {

@@ -146,7 +146,11 @@ int AskButtonBox(const DialogRequest &req) {
         auto *b = new QPushButton(QString::fromUtf8(caption), &dlg);
         b->setObjectName(QStringLiteral("B%1").arg(number));
         b->setAutoDefault(true);
-        if (number == 1) {
+        const int chosen =
+            req.defaultButton >= 1 && size_t(req.defaultButton) <= req.buttons.captions.size()
+                ? req.defaultButton
+                : 1;
+        if (number == chosen) {
             b->setDefault(true);
             b->setFocus();
         }

@@ -12,7 +12,8 @@ int WidgetsDialogProvider::Ask(DialogRequest &req) {
     case DialogKind::ButtonBox:
         // The box reads the rows back out of the joined text exactly as
         // the caller's list had them.
-        return ShowButtonBox(req.owner, req.text, req.caption, JoinButtonList(req.buttons), 0);
+        return ShowButtonBoxHelp(req.owner, req.text, req.caption, JoinButtonList(req.buttons), 0,
+                                 0, req.defaultButton);
     case DialogKind::Input: {
         std::string text = req.input;
         bool password = req.formName == "Password";

@@ -299,9 +299,18 @@ void TExtMsgForm::keyPressEvent(QKeyEvent *event) {
     tMorvaForm::keyPressEvent(event);
 }
 
+void TExtMsgForm::SetDefaultButton(int number) {
+    const int index = number - 1;
+    if (index < 0 || index >= 8 || B[size_t(index)]->isHidden())
+        return;
+    B[size_t(defaultIndex_)]->setDefault(false);
+    defaultIndex_ = index;
+    B[size_t(index)]->setDefault(true);
+}
+
 void TExtMsgForm::showEvent(QShowEvent *event) {
     tMorvaForm::showEvent(event);
-    B[0]->setFocus();
+    B[size_t(defaultIndex_)]->setFocus();
     // Come to the front once the owner has done its own activation work.
     QTimer::singleShot(0, this, [this] {
         raise();
@@ -310,10 +319,12 @@ void TExtMsgForm::showEvent(QShowEvent *event) {
 }
 
 int ShowButtonBoxHelp(HWND ownerWnd, const std::string &text, const std::string &caption,
-                      const std::string &buttons, uint32_t flags, uint32_t helpContext) {
+                      const std::string &buttons, uint32_t flags, uint32_t helpContext,
+                      int defaultButton) {
     TExtMsgForm form;
     form.HelpContext = static_cast<int>(helpContext);
     form.Build(ownerWnd, text, caption, buttons, flags);
+    form.SetDefaultButton(defaultButton);
     QWidget *owner = WidgetOfHandle(ownerWnd);
     return form.ShowModalOverWidget(owner && owner->isVisible() && !owner->isMinimized() ? owner
                                                                                          : nullptr);

@@ -33,6 +33,9 @@ class TExtMsgForm : public tMorvaForm {
     // construction; the position is computed relative to `ownerWnd`).
     void Build(HWND ownerWnd, const std::string &text, const std::string &caption,
                const std::string &buttons, uint32_t flags);
+    // The button (1-based) that has the focus and answers Enter when the box
+    // opens; one outside the buttons shown leaves it with the first.
+    void SetDefaultButton(int number);
 
     QLabel *TextField = nullptr;
     std::array<QPushButton *, 8> B{};
@@ -48,12 +51,15 @@ class TExtMsgForm : public tMorvaForm {
 
   private:
     int IndexOfButton(QObject *obj) const;
+    int defaultIndex_ = 0;
     bool ClickMnemonic(int key);
 };
 
 // Builds, shows and frees the box; returns 101..108 or 2.
+// `defaultButton` (1-based) has the focus and answers Enter at first.
 int ShowButtonBoxHelp(HWND ownerWnd, const std::string &text, const std::string &caption,
-                      const std::string &buttons, uint32_t flags, uint32_t helpContext);
+                      const std::string &buttons, uint32_t flags, uint32_t helpContext,
+                      int defaultButton = 1);
 int ShowButtonBox(HWND ownerWnd, const std::string &text, const std::string &caption,
                   const std::string &buttons, uint32_t flags);
 

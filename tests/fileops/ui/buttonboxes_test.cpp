@@ -6,6 +6,7 @@
 // place in the list, and the box must show exactly the list's captions in
 // the list's rows.
 #include "fileops/confirm.h"
+#include "fileops/deletefile.h"
 #include "platform/core/dialogs.h"
 #include "shared/texts.h"
 #include "shared/widgets/dialogprovider.h"
@@ -232,6 +233,44 @@ TEST_P(ButtonBoxAnswers, EveryButtonAnswersWithItsPlace) {
                   fault),
               2);
     EXPECT_EQ(fault, "");
+}
+
+// When the trash refuses an entry, the box asks whether to delete it for
+// good: Enter alone must not do that. Enter skips; Delete needs its own click
+// or letter.
+TEST(UntrashableQuestion, EnterSkipsAndDeletingForGoodTakesItsOwnButton) {
+    App();
+    ClearDialogAnswers();
+    InstallWidgetsDialogs();
+    struct Row {
+        const char *way;
+        std::function<void(TExtMsgForm *)> act;
+        int answer;
+    } rows[] = {
+        {"Enter", [](TExtMsgForm *) { Key(Qt::Key_Return); }, 103},
+        {"letter D", [](TExtMsgForm *) { Key(Qt::Key_D); }, 101},
+        {"click on Delete", [](TExtMsgForm *f) { QTest::mouseClick(f->B[0], Qt::LeftButton); },
+         101},
+        {"Esc", [](TExtMsgForm *) { Key(Qt::Key_Escape); }, 104},
+    };
+    for (const Row &r : rows) {
+        std::string fault;
+        WhenShown<TExtMsgForm>([&](TExtMsgForm *f) {
+            f->activateWindow();
+            if (!QTest::qWaitForWindowActive(f)) {
+                fault = "the box never became active";
+                f->SetModalResult(2);
+                return;
+            }
+            if (QApplication::focusWidget() != f->B[2])
+                fault = "the focus is not on Skip";
+            r.act(f);
+        });
+        uint32_t flags = 0;
+        EXPECT_EQ(AskEraseUntrashable(0, "c:\\tmp\\x", 5, flags), r.answer) << r.way;
+        EXPECT_EQ(fault, "") << r.way;
+    }
+    SetDialogProvider(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLists, ButtonBoxAnswers, ::testing::ValuesIn(kLists),
