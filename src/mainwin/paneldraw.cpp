@@ -534,6 +534,15 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
 
 // ---- Size line, info bar, header, brief columns ----
 
+namespace {
+
+// Kilobytes rounded up: a few bytes are not "0 k".
+int64_t KiloBytesUp(int64_t bytes) {
+    return bytes <= 0 ? 0 : (bytes + 1023) / 1024;
+}
+
+} // namespace
+
 std::string SizeLineText(int side, bool &drawCaret) {
     PanelState &ps = Panels[side];
     tfilecollection &list = *ps.collection;
@@ -543,21 +552,23 @@ std::string SizeLineText(int side, bool &drawCaret) {
                                    LongInStatus || list.HasSubPaths()));
     if (drawCaret)
         return {};
-    int files = 0;
+    // Every marked entry counts, folders too (their bytes once Space measured
+    // them); ".." is never one of them.
+    int entries = 0, marked = 0;
     int64_t bytes = 0;
     for (int i = 0; i < list.Count(); ++i) {
+        const tfileitem &e = *list.At(i);
+        if (e.IsDirectory() && e.GetNameText() == "..")
+            continue;
+        ++entries;
         if (!IsPanelItemSelected(side, i))
             continue;
-        const tfileitem &e = *list.At(i);
-        if (e.IsDirectory())
-            continue;
-        ++files;
-        if (!(e.SizeLow == 0xFFFFFFFFu && e.SizeHigh == 0))
-            bytes += int64_t(e.Size());
+        ++marked;
+        bytes += e.CountedSize();
     }
-    const std::string tail = TextById(list.FileCount == 1 ? 660 : 661);
-    return FormatInt64Grouped(bytes / 1024) + TextById(659) +
-           FormatInt64Grouped(list.TotalSize / 1024) + FormatTextArgs(tail, files, list.FileCount);
+    const std::string tail = TextById(entries == 1 ? 660 : 661);
+    return FormatInt64Grouped(KiloBytesUp(bytes)) + TextById(659) +
+           FormatInt64Grouped(KiloBytesUp(list.TotalSize)) + FormatTextArgs(tail, marked, entries);
 }
 
 void UpdateSizeLine(int side) {

@@ -195,7 +195,7 @@ TEST_F(Commands, InsertSelectsAndTabSwitchesPanels) {
     EXPECT_TRUE(IsPanelItemSelected(LeftSide, 1));
     EXPECT_TRUE(IsPanelItemSelected(LeftSide, 2));
     EXPECT_EQ(GetPanelCaret(LeftSide), 3);
-    EXPECT_EQ(w.P[LeftSide].size->Caption().toStdString(), "0 of 2 k in 1 of 2 files selected");
+    EXPECT_EQ(w.P[LeftSide].size->Caption().toStdString(), "1 of 3 k in 2 of 3 files selected");
     QTest::keyClick(list, Qt::Key_Tab);
     EXPECT_EQ(SourceSide, RightSide);
     EXPECT_TRUE(w.P[RightSide].list->hasFocus());

@@ -329,28 +329,64 @@ void FillPanel(int side, int view) {
 TEST_F(PanelTexts, SizeLineSummarisesTheSelection) {
     FillPanel(LeftSide, ViewFull);
     bool caret = true;
-    // Nothing selected in the full view: zero of the totals.
-    EXPECT_EQ(SizeLineText(LeftSide, caret), "0 of 4 k in 0 of 2 files selected");
+    // Nothing selected in the full view: zero of the totals (5,048 bytes are
+    // 5 k, rounded up); the folder is an entry like the files, ".." is none.
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "0 of 5 k in 0 of 3 files selected");
     EXPECT_FALSE(caret);
     tfilecollection &c = *Panels[LeftSide].collection;
     for (int i = 0; i < c.Count(); ++i)
         SelectPanelItem(LeftSide, true, i);
-    // Directories are not counted.
-    EXPECT_EQ(SizeLineText(LeftSide, caret), "4 of 4 k in 2 of 2 files selected");
-    // A file of unknown size counts as a file but adds nothing.
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "5 of 5 k in 3 of 3 files selected");
+    // A file of unknown size counts as an entry but adds nothing.
     c.At(3)->SizeLow = 0xFFFFFFFFu;
-    EXPECT_EQ(SizeLineText(LeftSide, caret).substr(0, 5), "2 of ");
-    EXPECT_NE(SizeLineText(LeftSide, caret).find("in 2 of 2 files"), std::string::npos);
+    EXPECT_EQ(SizeLineText(LeftSide, caret), "3 of 5 k in 3 of 3 files selected");
 
     FillPanel(RightSide, ViewBrief);
     EXPECT_EQ(SizeLineText(RightSide, caret), "");
     EXPECT_TRUE(caret); // the brief view shows its caret row
     SelectPanelItem(RightSide, true, 2);
-    EXPECT_EQ(SizeLineText(RightSide, caret), "2 of 4 k in 1 of 2 files selected");
+    EXPECT_EQ(SizeLineText(RightSide, caret), "3 of 5 k in 1 of 3 files selected");
     EXPECT_FALSE(caret);
     Panels[RightSide].viewMode = ViewTree;
     SizeLineText(RightSide, caret);
     EXPECT_TRUE(caret); // always in the tree view
+}
+
+TEST_F(PanelTexts, SizeLineCountsFewBytesAndMarkedFolders) {
+    struct Row {
+        const char *what;
+        uint64_t fileSize;   // the one file's size
+        int64_t folderBytes; // what Space measured in the folder, -1 not measured
+        bool markFile, markFolder;
+        const char *expected;
+    } rows[] = {
+        {"45 bytes are not 0 k", 45, -1, true, false, "1 of 1 k in 1 of 2 files selected"},
+        {"1024 bytes are 1 k", 1024, -1, true, false, "1 of 1 k in 1 of 2 files selected"},
+        {"1025 bytes are 2 k", 1025, -1, true, false, "2 of 2 k in 1 of 2 files selected"},
+        {"nothing marked", 45, -1, false, false, "0 of 1 k in 0 of 2 files selected"},
+        {"a folder marked unmeasured", 45, -1, false, true, "0 of 1 k in 1 of 2 files selected"},
+        {"a folder measured by Space", 45, 16000, false, true,
+         "16 of 16 k in 1 of 2 files selected"},
+        {"folder and file", 45, 16000, true, true, "16 of 16 k in 2 of 2 files selected"},
+    };
+    for (const Row &r : rows) {
+        auto list = std::make_unique<tfilecollection>(10, 10, 0, false, true, 0);
+        list->Insert(new tfileitem("..", "", 0, 0, 0, 0, 0x10, 0, 0));
+        list->Insert(new tfileitem("dir", "", 0, 0, 0, 1, 0x10, 0, 0));
+        list->Insert(new tfileitem("a.txt", "", uint32_t(r.fileSize), 0, 0, 2, 0x20, 0, 0));
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[LeftSide].viewMode = ViewFull;
+        tfilecollection &c = *Panels[LeftSide].collection;
+        if (r.folderBytes >= 0) {
+            // What counting a folder's size does to the entry and the totals.
+            c.TotalSize += r.folderBytes;
+            c.At(1)->SetSize(uint64_t(r.folderBytes));
+        }
+        SelectPanelItem(LeftSide, r.markFolder, 1);
+        SelectPanelItem(LeftSide, r.markFile, 2);
+        bool caret = true;
+        EXPECT_EQ(SizeLineText(LeftSide, caret), r.expected) << r.what;
+    }
 }
 
 TEST_F(PanelTexts, OneFileUsesTheSingularText) {
