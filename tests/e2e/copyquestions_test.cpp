@@ -401,11 +401,13 @@ TEST_F(CopyQuestionsOnX, FullDiskAsksAboutRoomThenSaysItIsFull) {
                 Box({"Escape"}, diskFull, "Retry|Cancel", "2"),
             }));
     EXPECT_EQ(Ls(full), "");
-    // big2 (still selected) moved: the full disk keeps the source whole.
-    ASSERT_NO_FATAL_FAILURE(Run({"F6"}, {
-                                            Box({"Return"}, room, kRoomButtons, "101"),
-                                            Box({"Escape"}, diskFull, "Retry|Cancel", "2"),
-                                        }));
+    // Both still selected (big1 was skipped, big2 not done) and moved: the
+    // full disk keeps the source whole.
+    ASSERT_NO_FATAL_FAILURE(Run(
+        {"F6"}, {
+                    Box({"Return"}, room, kRoomButtons, "101"),
+                    Box({"Escape"}, "Disk is full!\r\r" + P(full / "big1"), "Retry|Cancel", "2"),
+                }));
     EXPECT_EQ(Ls(full), "");
     EXPECT_EQ(ReadAll(left_ / "big2"), data["big2"]);
     // Once more: No ends the run before anything is written.

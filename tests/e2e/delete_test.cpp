@@ -67,7 +67,7 @@ TEST_F(DeleteOnX, F7MakesEveryLevelOfATypedPath) {
     EXPECT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
     EXPECT_TRUE(fs::is_directory(root_ / "left" / "a" / "b" / "c"));
     Quit();
-    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("selected directory a?"), std::string::npos)
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("selected directory a to the trash?"), std::string::npos)
         << ReadAll(root_ / "dialogs.log");
 }
 
@@ -118,7 +118,7 @@ TEST_F(DeleteOnX, F8ToTheTrashAndShiftF8ForGood) {
     EXPECT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
     Quit();
     const std::string log = ReadAll(root_ / "dialogs.log");
-    EXPECT_NE(log.find("selected file b-file.txt?"), std::string::npos) << log;
+    EXPECT_NE(log.find("selected file b-file.txt to the trash?"), std::string::npos) << log;
     EXPECT_NE(log.find("is not empty!"), std::string::npos) << log;
 }
 
