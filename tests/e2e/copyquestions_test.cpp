@@ -315,12 +315,15 @@ TEST_F(CopyQuestionsOnX, ReadOnlyTargetsAreAskedAboutOneByOne) {
                 Box({"o"}, readOnly("ro2"), kReadOnlyButtons, "101"),
                 Box({"Right", "Return"}, readOnly("ro3"), kReadOnlyButtons, "102"),
             }));
-    // ro5 alone: the All of the last run does not hold here, and Esc cancels.
-    ASSERT_NO_FATAL_FAILURE(Run(
-        {"End", "F5"}, {
-                           Box({"o"}, "Overwrite: " + P(right_ / "ro5"), kOverwriteButtons, "101"),
-                           Box({"Escape"}, readOnly("ro5"), kReadOnlyButtons, "2"),
-                       }));
+    // ro1 was skipped and so stays marked: Insert on it takes the mark off.
+    // Then ro5 alone: the All of the last run does not hold here, and Esc
+    // cancels.
+    ASSERT_NO_FATAL_FAILURE(
+        Run({"Home", "Down", "Insert", "End", "F5"},
+            {
+                Box({"o"}, "Overwrite: " + P(right_ / "ro5"), kOverwriteButtons, "101"),
+                Box({"Escape"}, readOnly("ro5"), kReadOnlyButtons, "2"),
+            }));
     Quit();
     for (const char *n : {"ro1", "ro5"}) {
         SCOPED_TRACE(n);
@@ -449,10 +452,11 @@ TEST_F(CopyQuestionsOnX, FolderAndFileInTheWayAreSkippedOrRenamed) {
     EXPECT_EQ(ReadAll(right_ / "d2" / "in.txt"), "in d\n");
     EXPECT_EQ(ReadAll(right_ / "after.txt"), "file after.txt\n");
     EXPECT_EQ(Ls(right_ / "x"), "");
-    // y and z (the last two) are moved: Skip keeps y, Rename (reached with
-    // Tab) moves z under its new name.
+    // x was skipped and so stays marked: Insert on it takes the mark off.
+    // Then y and z (the last two) are moved: Skip keeps y, Rename (reached
+    // with Tab) moves z under its new name.
     ASSERT_NO_FATAL_FAILURE(
-        Run({"End", "Insert", "Up", "Insert", "F6"},
+        Run({"Home", "Down", "Down", "Down", "Insert", "End", "Insert", "Up", "Insert", "F6"},
             {
                 Box({"s"}, dirInTheWay("y"), kTargetButtons, "101"),
                 Box({"Tab", "Tab", "Tab", "Return"}, dirInTheWay("z"), kTargetButtons, "104"),

@@ -67,7 +67,8 @@ TEST_F(DeleteOnX, F7MakesEveryLevelOfATypedPath) {
     EXPECT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
     EXPECT_TRUE(fs::is_directory(root_ / "left" / "a" / "b" / "c"));
     Quit();
-    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("selected directory a to the trash?"), std::string::npos)
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("selected directory a to the trash?"),
+              std::string::npos)
         << ReadAll(root_ / "dialogs.log");
 }
 
