@@ -119,19 +119,15 @@ class ListingText {
     bool eof_ = false;
 };
 
-// A new, empty listing file in the private temporary folder, named as the
-// file layer names its temporary files (".qv~<pid>.<...>"): one that a
-// killed run left behind is swept at the next start.
+// A new, empty listing file in the private temporary folder, under one of
+// the file layer's temporary names: one that a killed run left behind is
+// swept when the next transport is made.
 bool MakeListingFile(std::string &programName) {
     const std::string dir = PrivateTempDir();
     if (dir.empty())
         return false;
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[96];
-        snprintf(name, sizeof name, "%s%ld.ftplist-%u-%X", kFsTempPrefix,
-                 static_cast<long>(getpid()), ++counter, static_cast<unsigned>(GetTickCount()));
-        const std::string path = dir + "/" + name;
+        const std::string path = FsTempNameIn(dir);
         const int fd =
             open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {

@@ -87,11 +87,12 @@ class FtpFaultTest : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The listing files in the private temporary folder.
+    // The listing files in the test's own private temporary folder: the
+    // file layer's temporary names.
     static std::vector<std::string> ListingFiles() {
         std::vector<std::string> found;
         for (const std::string &n : Names(PrivateTempDir()))
-            if (n.find("ftplist") != std::string::npos)
+            if (FsTempNamePid(n) >= 0)
                 found.push_back(n);
         return found;
     }

@@ -694,6 +694,10 @@ std::string TempNameIn(const std::string &dir) {
 
 } // namespace
 
+std::string FsTempNameIn(const std::string &dir) {
+    return TempNameIn(dir);
+}
+
 pid_t FsTempNamePid(const std::string &name) {
     // Exactly the form TempNameIn makes, and nothing else: the prefix, a
     // process id without leading zeros, ".", and the random part of its

@@ -320,6 +320,10 @@ inline constexpr const char *kFsTempPrefix = ".qv~";
 inline constexpr size_t kFsTempRandomDigits = 16;
 // The process id of a temporary name of that form, or -1 for any other name.
 pid_t FsTempNamePid(const std::string &name);
+// A fresh temporary name of that form in `dir` (a Linux path), for files the
+// caller creates itself with O_EXCL; FsSweepStaleTemps removes what a killed
+// run left under such a name.
+std::string FsTempNameIn(const std::string &dir);
 
 struct FsStagedFile {
     std::string target;     // the final name (Linux path)
