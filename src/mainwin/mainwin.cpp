@@ -24,6 +24,7 @@
 #include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
+#include "remote/commands/connect.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
 #include "shared/progresscmd.h"
@@ -32,6 +33,7 @@
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/drivedl.h"
+#include "shared/widgets/filedlgs.h"
 #include "shared/widgets/headclk.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/morvform.h"
@@ -168,6 +170,31 @@ const std::vector<MenuDef> &BuiltinMenu() {
     return menu;
 }
 
+// A connect shows a progress window with its text and Cancel from its first
+// moment; the window's Cancel (button, Esc, close box) reaches the connect.
+void InstallConnectWindow() {
+    ConnectWindowHooks &hooks = ConnectWindowHooksRef();
+    hooks.open = [](HWND owner, const std::string &text, std::function<void()> cancel) {
+        HWND wnd = OpenProgressWindow(owner, pwTextCancel, true);
+        auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd));
+        if (w == nullptr)
+            return HWND(0);
+        w->setWindowTitle(QStringLiteral("ftp"));
+        w->TextField->setCentred(true);
+        w->TextField->setText(QString::fromStdString(text));
+        w->OnCancel = [cancel = std::move(cancel)](TDLG2FILEACTIONMIN *) { cancel(); };
+        // Esc and the Cancel letter reach it without a click first.
+        w->activateWindow();
+        w->repaint();
+        return wnd;
+    };
+    hooks.close = [](HWND wnd) {
+        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)))
+            w->OnCancel = nullptr;
+        CloseProgressWindow(wnd);
+    };
+}
+
 } // namespace
 
 void LoadLayout(LayoutSwitches &l) {
@@ -195,6 +222,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     SetMainForm(this);
     // Every connection's log lines come here.
     SetConnectionLogWindow(Handle());
+    InstallConnectWindow();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);

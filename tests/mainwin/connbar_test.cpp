@@ -14,6 +14,8 @@
 #include "remote/ftpsettings.h"
 #include "remote/transfers.h"
 #include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/filedlgs.h"
+#include "shared/widgets/testutil.h"
 #include "testutil/faketransport.h"
 #include "viewer/ui/lister.h"
 
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -333,6 +336,103 @@ TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsI
     EXPECT_FALSE(IsConnectionPanel(LeftSide));
     EXPECT_EQ(window_->ConnBar, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 5000));
+}
+
+// A server that takes the connection and never greets: the connect shows
+// its window with Cancel at once, and Cancel (Esc, a click, its letter)
+// ends the whole connect at once, without a message, with the panel where
+// it was and no connection slot left open.
+TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAConnectToASilentServer) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char *how;
+        std::function<void(TDLG2FILEACTIONMIN *)> press;
+    };
+    const Case cases[] = {
+        {"Esc", [](TDLG2FILEACTIONMIN *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"click",
+         [](TDLG2FILEACTIONMIN *w) { QTest::mouseClick(w->CancelButton, Qt::LeftButton); }},
+        {"Alt+C", [](TDLG2FILEACTIONMIN *w) { QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); }},
+    };
+    ShowLeft();
+    const std::string before = Panels[LeftSide].path;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        // It takes the connection and never says a word.
+        const std::vector<qvtest::FakeStep> silent = {qvtest::FakeStep{"", "<silent>"}};
+        qvtest::FakeFtpServer server(std::vector<std::vector<qvtest::FakeStep>>{silent});
+        dialogs_.asked.clear();
+        std::string text, title;
+        bool cancelShown = false, active = false, connectingMeanwhile = false;
+        Clock::time_point pressed{};
+        WhenShown<TDLG2FILEACTIONMIN>([&](TDLG2FILEACTIONMIN *w) {
+            text = w->TextField->text().toStdString();
+            title = w->windowTitle().toStdString();
+            cancelShown = w->CancelButton->isVisible();
+            // The keys reach it without a click first.
+            active = QTest::qWaitForWindowActive(w);
+            connectingMeanwhile = GetOpenConnectionMask() != 0 && !IsConnectionPanel(LeftSide);
+            pressed = Clock::now();
+            c.press(w);
+        });
+        Type("cd ftp://alice:secret@" + server.Host() + "/docs");
+        const Clock::time_point ended = Clock::now();
+        ASSERT_NE(pressed, Clock::time_point{}) << "no connect window";
+        // Without the Cancel the silent server holds the connect for a minute.
+        EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 5.0);
+        EXPECT_EQ(text, "Connecting to " + server.Host() + "...");
+        EXPECT_EQ(title, "ftp");
+        EXPECT_TRUE(cancelShown);
+        EXPECT_TRUE(active);
+        EXPECT_TRUE(connectingMeanwhile);
+        EXPECT_EQ(server.Connections(), 1);
+        EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+        EXPECT_EQ(GetOpenConnectionMask(), 0);
+        EXPECT_FALSE(IsConnectionPanel(LeftSide));
+        EXPECT_EQ(Panels[LeftSide].path, before);
+        EXPECT_EQ(window_->ConnBar, nullptr);
+        EXPECT_TRUE(window_->isEnabled());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(dynamic_cast<TDLG2FILEACTIONMIN *>(w) && w->isVisible());
+    }
+}
+
+// A reconnect shows the same window: when the server now takes the
+// connection and never greets, Esc ends the reconnect at once, and it fails
+// without a message of its own.
+TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAReconnect) {
+    using Clock = std::chrono::steady_clock;
+    auto server = Server();
+    ShowLeft();
+    ASSERT_TRUE(OpenConnectionUrl(window_->Handle(),
+                                  "ftp://alice:secret@" + server->Host() + "/docs", LeftSide));
+    server.reset();
+    EXPECT_FALSE(ChangeSlotDir(0, "/"));
+    ASSERT_FALSE(IsSlotConnected(0));
+    // The connection's address now leads to a server that never says a word.
+    const std::vector<qvtest::FakeStep> silent = {qvtest::FakeStep{"", "<silent>"}};
+    qvtest::FakeFtpServer stalled(std::vector<std::vector<qvtest::FakeStep>>{silent});
+    GetSlotTransport(0)->hostname = stalled.Host();
+    SetDialogProvider(real_.get());
+    std::vector<std::string> texts;
+    AnswerAnyBox(texts, Qt::Key_Y);
+    std::string text;
+    Clock::time_point pressed{};
+    WhenShown<TDLG2FILEACTIONMIN>([&](TDLG2FILEACTIONMIN *w) {
+        text = w->TextField->text().toStdString();
+        pressed = Clock::now();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(EnsureConnected(window_->Handle(), 0), -1);
+    const Clock::time_point ended = Clock::now();
+    ASSERT_NE(pressed, Clock::time_point{}) << "no connect window";
+    EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 5.0);
+    EXPECT_EQ(text, "Connecting to " + stalled.Host() + "...");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Connection lost, reconnect?"), std::string::npos) << texts[0];
+    EXPECT_FALSE(IsSlotConnected(0));
+    EXPECT_EQ(stalled.Connections(), 1);
+    EXPECT_TRUE(window_->isEnabled());
 }
 
 TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {

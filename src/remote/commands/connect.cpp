@@ -40,6 +40,7 @@ HWND logWindow = 0;
 // The connection log file: its name read on the first line of a run; off
 // after an error.
 constexpr int kTextLogFileFailed = 9366;
+constexpr int kTextConnecting = 9961;
 
 struct LogFileState {
     bool known = false;
@@ -166,6 +167,52 @@ bool IsHttpProxyFirewall(int n) {
     return GetPrivateProfileInt("firewall", key, -1, FtpIniPath) == 5;
 }
 
+// The connect window for the time of one connect: its Cancel aborts the
+// transport's running operation, which ends the wait at hand and every
+// later one of the same operation.
+class ConnectWindow {
+  public:
+    ConnectWindow(HWND owner, TProtoFtp &t, const std::string &host) {
+        const ConnectWindowHooks &hooks = ConnectWindowHooksRef();
+        if (!hooks.open)
+            return;
+        TProtoFtp *transport = &t;
+        wnd_ = hooks.open(owner, FormatText(TextById(kTextConnecting), {host}), [this, transport] {
+            if (cancelled_)
+                return;
+            cancelled_ = true;
+            transport->AbortTransfer();
+        });
+    }
+    ~ConnectWindow() { Close(); }
+    void Close() {
+        if (wnd_ != 0 && ConnectWindowHooksRef().close)
+            ConnectWindowHooksRef().close(wnd_);
+        wnd_ = 0;
+    }
+    ConnectWindow(const ConnectWindow &) = delete;
+    ConnectWindow &operator=(const ConnectWindow &) = delete;
+    // True once the user pressed Cancel.
+    bool Cancelled() const { return cancelled_; }
+
+  private:
+    HWND wnd_ = 0;
+    bool cancelled_ = false;
+};
+
+// Connects with the connect window shown; a failure closes the window before
+// its message. A connect the user cancelled ends without a message: the
+// user knows.
+ConnectResult ConnectShown(HWND owner, TProtoFtp &t, ConnectWindow &window) {
+    const ConnectResult result = t.Connect();
+    if (result == CONNECT_OK)
+        return result;
+    window.Close();
+    if (!window.Cancelled())
+        ShowConnectError(owner, result);
+    return result;
+}
+
 bool TryChangeDir(TProtoFtp &t, const std::string &dir) {
     t.ChangeDir(dir);
     return t.Success();
@@ -186,6 +233,11 @@ void SetConnectionLogWindow(HWND window) {
 
 HWND ConnectionLogWindow() {
     return logWindow;
+}
+
+ConnectWindowHooks &ConnectWindowHooksRef() {
+    static ConnectWindowHooks hooks;
+    return hooks;
 }
 
 namespace {
@@ -318,26 +370,28 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
         t->password = email;
     }
     LoadFirewallSettings(firewallNr, *t);
-    const ConnectResult result = t->Connect();
-    ShowConnectError(owner, result);
-    if (result != CONNECT_OK)
+    // The window stands until the URL's folder is entered: a Cancel there
+    // ends the connect as well.
+    ConnectWindow window(owner, *t, parts.host);
+    if (ConnectShown(owner, *t, window) != CONNECT_OK)
         return false;
     if (!path.empty()) {
         auto enter = [&](const std::string &p) {
             if (TryChangeDir(*t, p))
                 return true;
             const size_t last = p.rfind('/');
-            if (last == std::string::npos || !t->Connected())
+            if (last == std::string::npos || !t->Connected() || window.Cancelled())
                 return false;
             if (!TryChangeDir(*t, last == 0 ? std::string("/") : p.substr(0, last)))
                 return false;
             fileName = p.substr(last + 1);
             return true;
         };
-        if (!enter(path) && path[0] == '/' && path.size() > 1 && t->Connected())
+        if (!enter(path) && path[0] == '/' && path.size() > 1 && t->Connected() &&
+            !window.Cancelled())
             enter(path.substr(1));
     }
-    return true;
+    return !window.Cancelled();
 }
 
 bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
@@ -353,9 +407,8 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
         b->InitCommands = a->InitCommands;
         LoadFirewallSettings(a->FirewallNr, *b);
     }
-    const ConnectResult result = b->Connect();
-    ShowConnectError(owner, result);
-    if (result != CONNECT_OK)
+    ConnectWindow window(owner, *b, b->hostname);
+    if (ConnectShown(owner, *b, window) != CONNECT_OK)
         return false;
     if (from != to)
         SetSlotSessionName(to, GetSlotSessionName(from));

@@ -12,6 +12,7 @@
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
 
+#include <functional>
 #include <string>
 
 // One connection log line for the log window: lParam points at the line (a
@@ -37,6 +38,17 @@ UrlParts SplitUrl(const std::string &url);
 std::string UrlWithoutPassword(const std::string &url);
 // "%2F"-style escapes decoded; a "%" without two hexadecimal digits stays.
 std::string DecodePercentEscapes(const std::string &text);
+
+// The window a connect shows from its first moment: its text and Cancel.
+// `open` shows it over `owner` and calls `cancel` whenever the user presses
+// Cancel, Esc or the close box (from inside the connect's waits); `close`
+// takes it away, after which `cancel` is never called. The main window fills
+// both at start; without them a connect runs without a window.
+struct ConnectWindowHooks {
+    std::function<HWND(HWND owner, const std::string &text, std::function<void()> cancel)> open;
+    std::function<void(HWND wnd)> close;
+};
+ConnectWindowHooks &ConnectWindowHooksRef();
 
 // For connect results 1 to 10 the matching message in a box over `owner`
 // (caption "ftp"); gives the result back.
