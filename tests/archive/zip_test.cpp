@@ -335,6 +335,11 @@ TEST_F(MadeZipTest, AWrongPasswordIsACrcErrorAndLeavesNothing) {
             for (const auto &[name, result] : UnpackAll(Program(archive), "out")) {
                 if (name.back() == '\\')
                     continue;
+                // An empty file has no data to break: when a wrong password
+                // passes the check byte by chance (1 in 256), what comes out
+                // is the right, empty content.
+                if (name == "empty" && result == UNPACK_OK)
+                    continue;
                 EXPECT_EQ(result, UNPACK_CRC_ERROR) << archive << " " << name;
             }
         }
