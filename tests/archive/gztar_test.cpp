@@ -17,6 +17,7 @@
 #include "shared/numdate.h"
 #include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
+#include "testutil/scopedtz.h"
 #include "testutil/waits.h"
 
 #include <gtest/gtest.h>
@@ -37,27 +38,7 @@ using qvarc::List;
 const std::string kFixtures = qvtest::SampleArchives();
 const std::string kInputs = kFixtures + "/_generators/input";
 
-// A TZ that the tests' dates depend on, restored afterwards.
-class ScopedTz {
-  public:
-    explicit ScopedTz(const char *tz) {
-        if (const char *old = getenv("TZ"))
-            old_ = old, had_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::string old_;
-    bool had_ = false;
-};
+using qvtest::ScopedTz;
 
 class GzTarTest : public qvarc::ArchiveTest {
   protected:

@@ -13,6 +13,7 @@
 #include "shared/filesys.h"
 #include "testutil/fixtures.h"
 #include "testutil/sandbox.h"
+#include "testutil/scopedtz.h"
 
 #include <gtest/gtest.h>
 
@@ -346,29 +347,7 @@ TEST_F(ArjLzhTest, AClaimedSizeBeyondTheDataStopsTheDecoder) {
     }
 }
 
-// Sets the zone for the length of a test (the child processes see it too).
-class ScopedTz {
-  public:
-    explicit ScopedTz(const char *tz) {
-        if (const char *old = getenv("TZ"))
-            old_ = old, had_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTz(const ScopedTz &) = delete;
-    ScopedTz &operator=(const ScopedTz &) = delete;
-
-  private:
-    std::string old_;
-    bool had_ = false;
-};
+using qvtest::ScopedTz;
 
 // The local DOS stamp of a Unix time, worked out here.
 uint32_t LocalDosStamp(time_t t) {
