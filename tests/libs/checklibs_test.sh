@@ -25,6 +25,9 @@ extern "C" int UseOutput(UnpackOutput *o) { return o->Write(nullptr, 0) ? 1 : 0;
 CPP
 "$cxx" -shared -fPIC -o "$work/program/bin/libneeds.so" "$work/needs.cpp" || fail "compiling"
 cp "$build/bin/libqvrzip16.so" "$work/program/bin/"
+# The copied library is of this build's kind (a sanitizer build's needs the
+# sanitizers' names).
+grep -s '^QV_SANITIZE:' "$build/CMakeCache.txt" >"$work/program/CMakeCache.txt"
 out=$("$check" "$work/program" 2>&1) && fail "a library needing the program's name passed"
 grep -q 'libneeds.so: needs UnpackOutput::Write(void const\*, unsigned long)' <<<"$out" ||
   fail "the program's name is not named: $out"
