@@ -312,6 +312,7 @@ TEST_F(ArjLzhTest, HeadersWithAWrongCrcAreRefused) {
 // a few hundred bytes of data: the decoder stops with an error where the
 // data ends, in a moment and with nothing written, for every method.
 TEST_F(ArjLzhTest, AClaimedSizeBeyondTheDataStopsTheDecoder) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     for (const char *sample :
          {"arj/gen_m1.arj", "arj/gen_m2.arj", "arj/gen_m3.arj", "arj/gen_m4.arj",
           "lzh/gen_lh1_h0.lzh", "lzh/gen_lh4_h1.lzh", "lzh/gen_jlha_lh5_h0.lzh",
@@ -400,6 +401,7 @@ TEST_F(ArjLzhTest, EntriesMadeOnLinuxKeepTheirFilesTimes) {
 
 // An ARJ sample made on Unix lists with its files' year, not one decades on.
 TEST_F(ArjLzhTest, AnArjSampleMadeOnUnixListsItsYear) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     const auto entries = List(LinuxToProgram(kFixtures + "/arj/commons-compress_bla.unix.arj"));
     ASSERT_EQ(entries.size(), 2u);
     for (const ArchiveEntry &e : entries)
@@ -410,6 +412,7 @@ TEST_F(ArjLzhTest, AnArjSampleMadeOnUnixListsItsYear) {
 // (so that they pass as intact): every unpacking ends within the contract,
 // none writes past 64 MB of output, and none leaves a file behind.
 TEST_F(ArjLzhTest, HeaderMutantsWithRightCrcsStayBounded) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     std::mt19937 rng(20261218);
     int calls = 0;
     for (const char *sample :
@@ -584,6 +587,7 @@ TEST_F(ArjLzhTest, DecodersGiveTheSameOutputFedAByteAtATime) {
 // Told to make nearly 4 GB from an entry's data, each decoder makes what the
 // data holds and stops with an error where it ends.
 TEST_F(ArjLzhTest, DecodersStopWhereTheirDataEnds) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
     struct Case {
         const char *sample;
         std::function<std::unique_ptr<LzDecoder>(uint64_t)> make;
