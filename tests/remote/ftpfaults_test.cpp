@@ -75,23 +75,11 @@ class FtpFaultTest : public ::testing::Test {
     }
     std::string Local(const std::string &name) { return LinuxToProgram(root_ + "/local/" + name); }
     std::string LocalPath(const std::string &name) { return root_ + "/local/" + name; }
-    // The names in a folder, sorted.
-    static std::vector<std::string> Names(const std::string &dir) {
-        std::vector<std::string> names;
-        FsDir d;
-        if (d.Open(dir) != 0)
-            return names;
-        FsDirEntry e;
-        while (d.Next(e))
-            names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // The listing files in the test's own private temporary folder: the
     // file layer's temporary names.
     static std::vector<std::string> ListingFiles() {
         std::vector<std::string> found;
-        for (const std::string &n : Names(PrivateTempDir()))
+        for (const std::string &n : qvtest::FolderNames(PrivateTempDir()))
             if (FsTempNamePid(n) >= 0)
                 found.push_back(n);
         return found;
@@ -197,7 +185,7 @@ TEST_F(FtpFaultTest, CancelEndsEndlessTransfersWithinASecond) {
                 ASSERT_FALSE(seen.empty());
                 EXPECT_EQ(seen.back(), PROGRESS_UNKNOWN_TOTAL);
             }
-            EXPECT_TRUE(Names(root_ + "/local").empty());
+            EXPECT_TRUE(qvtest::FolderNames(root_ + "/local").empty());
             EXPECT_TRUE(t->QuoteCommand("NOOP"));
             t.reset();
             EXPECT_TRUE(ListingFiles().empty());
@@ -246,7 +234,7 @@ TEST_F(FtpFaultTest, TheListingCacheStaysBounded) {
         t.AddCachedListing("/dir" + std::to_string(i), LinuxToProgram(file));
     }
     EXPECT_EQ(t.listingCache.paths.size(), kMaxCachedListings);
-    EXPECT_EQ(Names(root_ + "/local").size(), kMaxCachedListings);
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local").size(), kMaxCachedListings);
     EXPECT_EQ(access(files.front().c_str(), F_OK), -1);
     EXPECT_EQ(access(files.back().c_str(), F_OK), 0);
     std::string found;
@@ -409,7 +397,7 @@ TEST_F(FtpFaultTest, ADownloadOfUnknownSizeIsCheckedOrKeptApart) {
         auto t = Client(server.Host());
         ASSERT_EQ(t->Connect(), CONNECT_OK);
         EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 0, Local(c.name), c.name), c.result);
-        EXPECT_EQ(Names(root_ + "/local"), c.onDisk);
+        EXPECT_EQ(qvtest::FolderNames(root_ + "/local"), c.onDisk);
         EXPECT_TRUE(Logged(c.logged));
         for (const std::string &n : c.onDisk)
             EXPECT_EQ(qvtest::ReadFile(LocalPath(n)), part);
@@ -446,7 +434,8 @@ TEST_F(FtpFaultTest, BlankedNamesKeepTheirBytesAndAFailedFileDoesNotStopTheTree)
     const auto start = Clock::now();
     EXPECT_EQ(t->DownloadTree("top", Local("top"), TRANSFER_BINARY, flags, 0), TRANSFER_FAILED);
     EXPECT_LT(Seconds(Clock::now() - start), 20.0);
-    EXPECT_EQ(Names(root_ + "/local/top"), (std::vector<std::string>{" lead", "trail "}));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local/top"),
+              (std::vector<std::string>{" lead", "trail "}));
     EXPECT_EQ(qvtest::ReadFile(LocalPath("top/ lead")), "LEAD");
     EXPECT_EQ(qvtest::ReadFile(LocalPath("top/trail ")), "TRAIL");
     EXPECT_TRUE(Logged("1 files of the folder could not be downloaded"));
@@ -473,7 +462,7 @@ TEST_F(FtpFaultTest, AClosedControlConnectionIsSeenAndADownloadResumesAfterRecon
     EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, content.size(), Local("f"), "f"), TRANSFER_FAILED);
     EXPECT_FALSE(t->Connected());
     EXPECT_TRUE(t->CanResume());
-    EXPECT_TRUE(Names(root_ + "/local").empty());
+    EXPECT_TRUE(qvtest::FolderNames(root_ + "/local").empty());
     ASSERT_EQ(t->Connect(), CONNECT_OK);
     EXPECT_EQ(t->GetFile(true, TRANSFER_BINARY, content.size(), Local("f"), "f"), TRANSFER_DONE);
     EXPECT_EQ(qvtest::ReadFile(LocalPath("f")), content);
@@ -537,6 +526,6 @@ TEST_F(FtpFaultTest, DataConnectionMessagesNameTheCause) {
         EXPECT_LT(Seconds(Clock::now() - start), 10.0);
         EXPECT_TRUE(Logged("The data connection is open, but no data came in 1 seconds."));
         EXPECT_FALSE(Logged("No data connection"));
-        EXPECT_TRUE(Names(root_ + "/local").empty());
+        EXPECT_TRUE(qvtest::FolderNames(root_ + "/local").empty());
     }
 }

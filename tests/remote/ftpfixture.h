@@ -3,11 +3,13 @@
 // the local clock set to UTC.
 #pragma once
 
+#include "platform/core/fsposix.h"
 #include "remote/morvaftp.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -16,6 +18,19 @@
 #include <vector>
 
 namespace qvtest {
+
+// The names in a folder, sorted (no "." or "..").
+inline std::vector<std::string> FolderNames(const std::string &dir) {
+    std::vector<std::string> names;
+    FsDir d;
+    if (d.Open(dir) != 0)
+        return names;
+    FsDirEntry e;
+    while (d.Next(e))
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);

@@ -65,18 +65,6 @@ class FtpTest : public ::testing::Test {
                            [&](const std::string &l) { return l.find(text) != std::string::npos; });
     }
     bool Exists(const std::string &path) const { return access(path.c_str(), F_OK) == 0; }
-    // Nothing but the final names in the folder: no staged leftovers.
-    std::vector<std::string> Names(const std::string &dir) {
-        std::vector<std::string> names;
-        FsDir d;
-        if (d.Open(dir) != 0)
-            return names;
-        FsDirEntry e;
-        while (d.Next(e))
-            names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     std::string root_;
     std::vector<std::string> log_;
@@ -422,7 +410,8 @@ TEST_F(FtpTest, DownloadsAndUploadsArriveIdenticalBothWays) {
         EXPECT_TRUE(Logged("Copy complete: "));
         EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
     }
-    EXPECT_EQ(Names(root_ + "/local"), (std::vector<std::string>{"down-a.bin", "down-p.bin"}));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local"),
+              (std::vector<std::string>{"down-a.bin", "down-p.bin"}));
 }
 
 TEST_F(FtpTest, TextModeTurnsLineEndsBothWays) {
@@ -462,7 +451,7 @@ TEST_F(FtpTest, ACutDownloadKeepsTheOldFileAndResumes) {
               TRANSFER_DONE);
     EXPECT_TRUE(Logged("REST "));
     EXPECT_EQ(qvtest::ReadFile(LocalPath("big.bin")), content);
-    EXPECT_EQ(Names(root_ + "/local"), (std::vector<std::string>{"big.bin"}));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local"), (std::vector<std::string>{"big.bin"}));
     t->Disconnect();
 }
 
@@ -540,7 +529,7 @@ TEST_F(FtpTest, AbortMidTransferLeavesTheConnectionUsable) {
     EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 5, Local("small.bin"), "small.bin"),
               TRANSFER_DONE);
     EXPECT_EQ(qvtest::ReadFile(LocalPath("small.bin")), "small");
-    EXPECT_EQ(Names(root_ + "/local"), (std::vector<std::string>{"small.bin"}));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local"), (std::vector<std::string>{"small.bin"}));
     EXPECT_EQ(t->Disconnect(), DISCONNECT_DONE);
 }
 
@@ -604,7 +593,8 @@ TEST_F(FtpTest, RefusalsAreFailures) {
     EXPECT_EQ(t->GetFile(false, TRANSFER_BINARY, 6, Local("short.bin"), "there.bin"),
               TRANSFER_FAILED);
     EXPECT_FALSE(Exists(LocalPath("short.bin")));
-    EXPECT_EQ(Names(root_ + "/local"), (std::vector<std::string>{"keep.bin", "up.bin"}));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local"),
+              (std::vector<std::string>{"keep.bin", "up.bin"}));
     t->Disconnect();
 }
 
@@ -711,7 +701,7 @@ TEST_F(FtpTest, AFullDiskStopsTheDownloadAndKeepsTheOldFile) {
                   TRANSFER_ABORTED);
         EXPECT_TRUE(Logged("Error writing, disk probably full!"));
         EXPECT_EQ(qvtest::ReadFile(disk + "/big.bin"), "old content");
-        EXPECT_EQ(Names(disk), (std::vector<std::string>{"big.bin"}));
+        EXPECT_EQ(qvtest::FolderNames(disk), (std::vector<std::string>{"big.bin"}));
         EXPECT_TRUE(t->QuoteCommand("NOOP"));
         t->Disconnect();
     }
