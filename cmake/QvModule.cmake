@@ -64,9 +64,11 @@ endfunction()
 #         [SANITIZED] [SOURCES ...])
 # One GoogleTest executable per test folder; every *_test.cpp in DIR joins it
 # (SOURCES names the files instead).
-# EIGHT_BIT_LOCALE runs all of the program's tests again (NAME.latin1.0 to .3,
-# label latin1) in an ISO-8859-1 locale, where <cctype> and the C library's
-# case mapping take bytes above 0x7F for letters.
+# Each GoogleTest suite is one CTest test (NAME.Suite); the whole program runs
+# once more in a shuffled order (NAME.shuffled, label shuffled).
+# EIGHT_BIT_LOCALE takes that shuffled run in an ISO-8859-1 locale (label
+# latin1 too), where <cctype> and the C library's case mapping take bytes
+# above 0x7F for letters.
 # The sanitizer build (QV_SANITIZE) runs the engine tests (EIGHT_BIT_LOCALE)
 # and those marked SANITIZED: the code that reads what comes from outside
 # (archives, listings, the program's text files, the protocols). Window tests
@@ -90,6 +92,16 @@ function(qv_test NAME)
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     QV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # Test code is built without optimisation (the program's code it calls
+  # keeps the build's), eight test files to a unit: their compile time is
+  # mostly GoogleTest's and Qt's templates, instantiated once per unit. A
+  # helper of one test file must not share its name with another's in the
+  # same folder (the build says so when it does); -DQV_TEST_UNITY=OFF
+  # builds each file alone.
+  target_compile_options(${NAME} PRIVATE -O0)
+  if(QV_TEST_UNITY)
+    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if("Qt6::Test" IN_LIST T_LIBS)
     qv_test_pch(${NAME} window)
   else()
@@ -112,28 +124,41 @@ function(qv_test NAME)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()
-  set_property(TARGET ${NAME} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV})
-  gtest_discover_tests(${NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}")
-  if(NOT T_NO_SHUFFLED_RUN)
+  set(_launcher /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV})
+  # One test for each GoogleTest suite, listed from the built program when
+  # CTest starts (cmake/QvTestSuites.cmake), again whenever the program is
+  # newer than the list.
+  set(_suites "${CMAKE_CURRENT_BINARY_DIR}/${NAME}_suites.cmake")
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${NAME}_include.cmake")
+  file(GENERATE OUTPUT "${_include}" CONTENT
+"set(QV_TEST_NAME [==[${NAME}]==])
+set(QV_TEST_PROGRAM [==[$<TARGET_FILE:${NAME}>]==])
+set(QV_TEST_LAUNCHER [==[${_launcher}]==])
+set(QV_TEST_LABELS [==[${T_LABELS}]==])
+set(QV_SUITES_FILE [==[${_suites}]==])
+if(NOT EXISTS \"\${QV_SUITES_FILE}\" OR \"\${QV_TEST_PROGRAM}\" IS_NEWER_THAN \"\${QV_SUITES_FILE}\")
+  include([==[${PROJECT_SOURCE_DIR}/cmake/QvTestSuites.cmake]==])
+endif()
+include(\"\${QV_SUITES_FILE}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+  if(T_EIGHT_BIT_LOCALE AND NOT T_NO_SHUFFLED_RUN)
     # The whole program once more, its tests in a random order (the seed is
-    # printed for a rerun): state one test leaves behind shows as another's
-    # failure.
+    # printed for a rerun), so that state one test leaves behind shows as
+    # another's failure; engines take this run in ISO-8859-1, where the C
+    # library takes bytes above 0x7F for letters and <cctype> and case
+    # mapping answer by the locale, so every test also runs there.
     add_test(NAME ${NAME}.shuffled
-      COMMAND /usr/bin/env TZ=UTC LC_ALL=C.UTF-8 ${T_ENV} $<TARGET_FILE:${NAME}>
+      COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 ${T_ENV} $<TARGET_FILE:${NAME}>
               --gtest_shuffle --gtest_random_seed=0)
+    set_tests_properties(${NAME}.shuffled PROPERTIES LABELS "${T_LABELS};shuffled;latin1" COST 200)
+  elseif(T_EIGHT_BIT_LOCALE)
+    add_test(NAME ${NAME}.latin1
+      COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 ${T_ENV} $<TARGET_FILE:${NAME}>)
+    set_tests_properties(${NAME}.latin1 PROPERTIES LABELS "${T_LABELS};latin1" COST 200)
+  elseif(NOT T_NO_SHUFFLED_RUN)
+    add_test(NAME ${NAME}.shuffled
+      COMMAND ${_launcher} $<TARGET_FILE:${NAME}> --gtest_shuffle --gtest_random_seed=0)
     set_tests_properties(${NAME}.shuffled PROPERTIES LABELS "${T_LABELS};shuffled" COST 200)
-  endif()
-  if(T_EIGHT_BIT_LOCALE)
-    # A process for each test would cost more than the tests' own work; a
-    # single one would keep the suite waiting for the program's slowest
-    # tests in a row. GoogleTest's shards split the tests into four runs.
-    foreach(_shard RANGE 3)
-      add_test(NAME ${NAME}.latin1.${_shard}
-        COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=${_shard}
-                ${T_ENV} $<TARGET_FILE:${NAME}>)
-      set_tests_properties(${NAME}.latin1.${_shard} PROPERTIES LABELS "${T_LABELS};latin1" COST 100)
-    endforeach()
   endif()
 endfunction()

@@ -35,7 +35,7 @@ namespace {
 using qvarc::Crc;
 using qvarc::List;
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 const std::string kInputs = kFixtures + "/_generators/input";
 
 using qvtest::ScopedTz;

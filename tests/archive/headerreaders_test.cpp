@@ -22,7 +22,7 @@ namespace {
 
 using qvarc::List;
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 
 class HeaderReadersTest : public qvarc::ArchiveTest {
   protected:

@@ -20,7 +20,7 @@ struct MaskCase {
     const char *expected; // nullptr: the mask is an error
 };
 
-uint32_t Stamp(int y, int mo, int d, int h, int mi, int s) {
+uint32_t RenameStamp(int y, int mo, int d, int h, int mi, int s) {
     return PackDosDateTime(
         {uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi), uint16_t(s)});
 }
@@ -73,7 +73,8 @@ TEST(RenameMask, Table) {
     for (const MaskCase &c : cases) {
         o.mask = c.mask;
         std::string out;
-        const bool ok = EvaluateRenameMask(o, c.file, out, c.index, Stamp(2024, 3, 9, 7, 6, 6));
+        const bool ok =
+            EvaluateRenameMask(o, c.file, out, c.index, RenameStamp(2024, 3, 9, 7, 6, 6));
         if (c.expected == nullptr) {
             EXPECT_FALSE(ok) << c.mask << " on " << c.file << " gave " << out;
         } else {

@@ -65,11 +65,17 @@ TEST_F(ContextMenu, FileShowsItsNameTheTypesActionsAndTheCommands) {
         expected.push_back(c);
     // Down to "Mark it" and Enter: the action runs on the entry.
     EXPECT_EQ(Menu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}), expected);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(out_); }, 5000));
-    std::ifstream in(out_);
+    // cp makes the file before it writes it: wait for the content.
     std::string content;
-    std::getline(in, content);
-    EXPECT_EQ(content, "hello");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::ifstream in(out_);
+            content.clear();
+            std::getline(in, content);
+            return content == "hello";
+        },
+        30000))
+        << content;
     // The entry was selected only for the time of the menu.
     EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
 }

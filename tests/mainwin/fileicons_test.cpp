@@ -515,7 +515,7 @@ TEST_F(FileIcons, RowsDrawTheIconOnlyWhenIconsAreOn) {
 
 class FileIconsInWindow : public MainWindowTest {};
 
-QImage RowImage(TQORVANMAIN &w, int side, int row) {
+QImage IconRowImage(TQORVANMAIN &w, int side, int row) {
     TMyListBox *list = w.P[side].list;
     const QRect r = list->visualRect(list->model()->index(row, 0));
     return list->viewport()->grab(r).toImage();
@@ -535,7 +535,7 @@ TEST_F(FileIconsInWindow, TheListsShowIconsUnlessShowiconsIsZero) {
         ASSERT_EQ(int(ShowIcons), showIcons);
         const int row = IndexOf(LeftSide, "red.ico");
         ASSERT_LT(row, GetPanelItemCount(LeftSide));
-        const QImage img = RowImage(w, LeftSide, row);
+        const QImage img = IconRowImage(w, LeftSide, row);
         bool red = false;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < std::min(img.width(), MainFonts.iconSize + 2); ++x)

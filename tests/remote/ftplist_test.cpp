@@ -56,7 +56,7 @@ class FtpListTest : public qvtest::FtpClientTest {
     }
 };
 
-void MakeTree(const std::string &srv) {
+void MakeListingTree(const std::string &srv) {
     qvtest::WriteFile(srv + "/plain.txt", std::string(123, 'p'));
     qvtest::WriteFile(srv + "/with  blanks.txt", "");
     mkdir((srv + "/sub").c_str(), 0755);
@@ -76,7 +76,7 @@ void ExpectTree(const std::map<std::string, Seen> &seen) {
 }
 
 TEST_F(FtpListTest, PyftpdlibListingInBothDataModes) {
-    MakeTree(root_ + "/srv");
+    MakeListingTree(root_ + "/srv");
     qvtest::PyFtpServer server(root_ + "/srv", root_);
     ASSERT_NE(server.Port(), 0);
     for (bool passive : {true, false}) {
@@ -96,7 +96,7 @@ TEST_F(FtpListTest, PyftpdlibListingInBothDataModes) {
 
 // A connection drive reads the folder as a panel shows it.
 TEST_F(FtpListTest, AConnectionSlotReadsTheListingIntoAFileList) {
-    MakeTree(root_ + "/srv");
+    MakeListingTree(root_ + "/srv");
     qvtest::PyFtpServer server(root_ + "/srv", root_);
     ASSERT_NE(server.Port(), 0);
     auto t = Client(server.Host(), "alice");
@@ -114,7 +114,7 @@ TEST_F(FtpListTest, AConnectionSlotReadsTheListingIntoAFileList) {
 
 TEST_F(FtpListTest, VsftpdListing) {
     ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
-    MakeTree(root_ + "/srv");
+    MakeListingTree(root_ + "/srv");
     if (getpwnam("ftp") == nullptr)
         GTEST_SKIP() << "no ftp user";
     qvtest::VsftpdServer server(root_ + "/srv", root_);
@@ -131,7 +131,7 @@ TEST_F(FtpListTest, VsftpdListing) {
 }
 
 // A log-on that ends in the folder /x on a server of the given SYST reply.
-std::vector<FakeStep> LogOn(const std::string &syst) {
+std::vector<FakeStep> ListingLogOn(const std::string &syst) {
     return {{"", "220 hi\r\n"},
             {"USER", "331 pw\r\n"},
             {"PASS", "230 in\r\n"},
@@ -204,7 +204,7 @@ TEST_F(FtpListTest, RecordedListingsThroughTheCache) {
     for (const RecordedListing &c : cases) {
         SCOPED_TRACE(c.syst);
         log_.clear();
-        FakeFtpServer server({LogOn(c.syst)});
+        FakeFtpServer server({ListingLogOn(c.syst)});
         auto t = Client(server.Host(), "alice");
         ASSERT_EQ(t->Connect(), CONNECT_OK);
         ASSERT_EQ(t->GetCurDir(), "/x");
@@ -224,7 +224,7 @@ TEST_F(FtpListTest, RecordedListingsThroughTheCache) {
 }
 
 TEST_F(FtpListTest, ARefusedListReportsAFailedListing) {
-    std::vector<FakeStep> steps = LogOn("UNIX");
+    std::vector<FakeStep> steps = ListingLogOn("UNIX");
     steps.push_back({"TYPE", "200 ok\r\n"});
     steps.push_back({"PASV", "500 no\r\n"});
     steps.push_back({"PORT", "500 no\r\n"});

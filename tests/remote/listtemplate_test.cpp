@@ -18,8 +18,8 @@ namespace {
 using qvtest::DateOnly;
 using qvtest::Stamp;
 
-const ListingToday kToday{2026, 12, 17};
-constexpr uint8_t D = LISTING_DIRECTORY, L = LISTING_LINK;
+const ListingToday kTemplateToday{2026, 12, 17};
+constexpr uint8_t kDir = LISTING_DIRECTORY, kLnk = LISTING_LINK;
 
 struct TemplateCase {
     const char *tpl;
@@ -42,7 +42,7 @@ const TemplateCase kTemplates[] = {
     {"S* n*", "99999999999999999999999M huge", "", 20, "", 0, -1, 0},
     {"SSSSSS n*", "2 MB   b.bin", "", 0, "b.bin", 2097152, -1, 0},
     // VMS names: ".DIR" makes a folder, a version 1 is dropped.
-    {"v*", "SUBDIR.DIR;1", "", 0, "SUBDIR", 0, -1, D},
+    {"v*", "SUBDIR.DIR;1", "", 0, "SUBDIR", 0, -1, kDir},
     {"v*", "README.TXT;1", "", 0, "README.TXT", 0, -1, 0},
     {"v*", "README.TXT;2", "", 0, "README.TXT;2", 0, -1, 0},
     // Too few fields for the key letters the template names.
@@ -57,10 +57,10 @@ const TemplateCase kTemplates[] = {
     {"MM-DD-YYxhh:mmHxn*", "03-02-99 09:15P f", "", 0, "f", 0, Stamp(1999, 3, 2, 21, 15), 0},
     {"MM-DD-YYxhh:mmHxn*", "03-02-99 12:15P noon", "", 0, "noon", 0, Stamp(1999, 3, 2, 12, 15), 0},
     // Rights, links, markers, two lines, separators that must be blank.
-    {"pxn*", "lrwxrwxrwx bin -> usr/bin", "", 0, "bin", 0, -1, D | L},
-    {"pxn*", "drwxr-x--- music", "", 0, "music", 0, -1, D},
+    {"pxn*", "lrwxrwxrwx bin -> usr/bin", "", 0, "bin", 0, -1, kDir | kLnk},
+    {"pxn*", "drwxr-x--- music", "", 0, "music", 0, -1, kDir},
     {"n*\\$S*", "long name", "  1234", 0, "long name", 1234, -1, 0},
-    {"d=<xn*", "< dir1", "", 0, "dir1", 0, -1, D},
+    {"d=<xn*", "< dir1", "", 0, "dir1", 0, -1, kDir},
     {"nnnxn*", "abcdef", "", 10, "abcef", 0, -1, 0},
     {"n*", "", "", 10, "", 0, -1, 0},
     {"nnnnnnnn.nnn", "READ    .ME ", "", 0, "READ.ME", 0, -1, 0},
@@ -72,7 +72,7 @@ TEST(ListTemplate, TemplatesOnRecordedLines) {
     for (const TemplateCase &c : kTemplates) {
         SCOPED_TRACE(std::string(c.tpl) + " | " + c.first);
         ListingEntry e;
-        EXPECT_EQ(ParseTemplateLine(c.first, c.second, c.tpl, e, kToday), c.score);
+        EXPECT_EQ(ParseTemplateLine(c.first, c.second, c.tpl, e, kTemplateToday), c.score);
         EXPECT_EQ(e.name, c.name);
         EXPECT_EQ(e.size, c.size);
         EXPECT_EQ(e.dateTime, c.dateTime);
@@ -93,7 +93,7 @@ TEST(ListTemplate, FuzzedLinesAndTemplatesStayInside) {
         for (int k = int(gen() % 10); k > 0; --k)
             second += chars[gen() % (sizeof chars - 1)];
         ListingEntry e;
-        const int score = ParseTemplateLine(first, second, tpl, e, kToday);
+        const int score = ParseTemplateLine(first, second, tpl, e, kTemplateToday);
         ASSERT_GE(score, 0);
         ASSERT_LE(e.name.size(), LISTING_NAME_MAX);
     }
@@ -123,8 +123,8 @@ const HtmlCase kHtml[] = {
     {"<img src=\"/icons/text.gif\" alt=\"[TXT]\"> <a href=\"notes.txt\">notes.txt</a> "
      "02-Jan-1998 09:30  1.5 MB",
      "/", true, "notes.txt", false, 1572864, Stamp(1998, 1, 2, 9, 30), 0},
-    {"Directory <a href=\"x\">x</a>", "/", true, "x", false, -1, -1, D},
-    {"Symbolic link <a href=\"y\">y</a> . . . . . . [12K]", "/", true, "y", false, 12288, -1, L},
+    {"Directory <a href=\"x\">x</a>", "/", true, "x", false, -1, -1, kDir},
+    {"Symbolic link <a href=\"y\">y</a> . . . . . . [12K]", "/", true, "y", false, 12288, -1, kLnk},
     {"href=\"plain.txt\">plain.txt</a>&nbsp;&nbsp;5K", "/", true, "plain.txt", false, 5120, -1, 0},
     {"<hr>", "/", false, "", false, -1, -1, 0},
     {"<a href=\"unterminated", "/", false, "", false, -1, -1, 0},
@@ -143,7 +143,7 @@ TEST(ListTemplate, HtmlLinesOfProxiesAndWebServers) {
         EXPECT_EQ(dir, c.dir);
         int64_t stamp = 0, size = 0;
         uint8_t attr = 0;
-        ParseHtmlEntryDetails(*rest, stamp, size, attr, kToday);
+        ParseHtmlEntryDetails(*rest, stamp, size, attr, kTemplateToday);
         EXPECT_EQ(size, c.size);
         EXPECT_EQ(stamp, c.dateTime);
         EXPECT_EQ(attr, c.attr);

@@ -9,6 +9,7 @@
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/startenv.h"
+#include "testutil/dialogs.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,7 @@
 
 namespace {
 
-class RecordingProvider : public DialogProvider {
-  public:
-    int Ask(DialogRequest &req) override {
-        asked.push_back(req);
-        return IDOK;
-    }
-    std::vector<DialogRequest> asked;
-};
+using qvtest::RecordingProvider;
 
 // UTC seconds of a calendar time (tests run with TZ=UTC, so local = UTC).
 std::time_t Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {

@@ -15,7 +15,7 @@ namespace {
 
 using NumDate = SandboxTest;
 
-uint32_t Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+uint32_t DosStamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return PackDosDateTime(TDosTimeParts{uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h),
                                          uint16_t(mi), uint16_t(s)});
 }
@@ -110,8 +110,8 @@ TEST_F(NumDate, PacksAndUnpacksDosStamps) {
         EXPECT_EQ(UnpackDosDateTime(DosDateOf(c.stamp), DosTimeOf(c.stamp)), c.parts);
     }
     // Odd seconds are stored as the even second below.
-    EXPECT_EQ(UnpackDosDateTime(DosDateOf(Stamp(2000, 1, 1, 0, 0, 59)),
-                                DosTimeOf(Stamp(2000, 1, 1, 0, 0, 59)))
+    EXPECT_EQ(UnpackDosDateTime(DosDateOf(DosStamp(2000, 1, 1, 0, 0, 59)),
+                                DosTimeOf(DosStamp(2000, 1, 1, 0, 0, 59)))
                   .second,
               58);
     // Every stamp of one day round-trips.
@@ -129,20 +129,20 @@ TEST_F(NumDate, ParsesDatesInEveryOrder) {
         const char *text;
         int64_t stamp;
     } cases[] = {
-        {0, "12/31/99", Stamp(1999, 12, 31)},
-        {0, "1/2/05", Stamp(2005, 1, 2)},
-        {1, "31.12.1999", Stamp(1999, 12, 31)},
-        {1, "5-3-80", Stamp(1980, 3, 5)},
-        {2, "2024.02.29", Stamp(2024, 2, 29)},
-        {2, "79-1-1", Stamp(2079, 1, 1)},
-        {1, "1.2", Stamp(2000, 2, 1)}, // a missing year is 0: 2000
+        {0, "12/31/99", DosStamp(1999, 12, 31)},
+        {0, "1/2/05", DosStamp(2005, 1, 2)},
+        {1, "31.12.1999", DosStamp(1999, 12, 31)},
+        {1, "5-3-80", DosStamp(1980, 3, 5)},
+        {2, "2024.02.29", DosStamp(2024, 2, 29)},
+        {2, "79-1-1", DosStamp(2079, 1, 1)},
+        {1, "1.2", DosStamp(2000, 2, 1)}, // a missing year is 0: 2000
         {0, "a/1/99", -1},
         {0, "", -1},
         {1, "1.1.1979", -1}, // before what a stamp can hold
         {1, "1.1.2108", -1},
         {1, "1.13.2000", -1},
         {1, "32.1.2000", -1},
-        {1, "31.12.2107", Stamp(2107, 12, 31)},
+        {1, "31.12.2107", DosStamp(2107, 12, 31)},
     };
     for (const Case &c : cases) {
         WriteIntl("idate=" + std::to_string(c.order) + "\n");
@@ -150,7 +150,7 @@ TEST_F(NumDate, ParsesDatesInEveryOrder) {
     }
     // The order is read anew on every call, without a cache reset.
     std::ofstream(configDir() + "/win.ini") << "[intl]\nidate=2\n";
-    EXPECT_EQ(ParseDateText("2001.02.03"), Stamp(2001, 2, 3));
+    EXPECT_EQ(ParseDateText("2001.02.03"), DosStamp(2001, 2, 3));
 }
 
 // The pattern shown as a hint is the order a typed date is read in: its
@@ -177,7 +177,7 @@ TEST_F(NumDate, DateTextPatternIsTheOrderDatesAreReadIn) {
         typed.replace(typed.find("dd"), 2, "01");
         typed.replace(typed.find("MM"), 2, "02");
         typed.replace(typed.find("yyyy"), 4, "03");
-        EXPECT_EQ(ParseDateText(typed), Stamp(2003, 2, 1)) << typed;
+        EXPECT_EQ(ParseDateText(typed), DosStamp(2003, 2, 1)) << typed;
     }
     // Changed between two dialogs, without a cache reset: the hint follows.
     std::ofstream(configDir() + "/win.ini") << "[intl]\nidate=2\nsdate=-\n; changed\n";
@@ -208,7 +208,7 @@ TEST_F(NumDate, ParsesTimes) {
 }
 
 TEST_F(NumDate, FormatsDatesInIntlOrder) {
-    uint32_t s = Stamp(1998, 3, 5, 13, 7, 9);
+    uint32_t s = DosStamp(1998, 3, 5, 13, 7, 9);
     struct Case {
         const char *ini;
         const char *two, *four;
@@ -225,7 +225,7 @@ TEST_F(NumDate, FormatsDatesInIntlOrder) {
         EXPECT_EQ(FormatDosDate(s, true), c.four) << c.ini;
     }
     WriteIntl("idate=1\nsdate=.\n");
-    EXPECT_EQ(FormatDosDate(Stamp(2005, 1, 2), false), "02.01.05");
+    EXPECT_EQ(FormatDosDate(DosStamp(2005, 1, 2), false), "02.01.05");
 }
 
 TEST_F(NumDate, FormatsTimes) {
@@ -235,12 +235,12 @@ TEST_F(NumDate, FormatsTimes) {
         uint32_t stamp;
         const char *brief, *full;
     } cases[] = {
-        {false, Stamp(2000, 1, 1, 0, 15, 4), "00:15", "00:15:04"},
-        {false, Stamp(2000, 1, 1, 13, 0, 0), "13:00", "13:00:00"},
-        {true, Stamp(2000, 1, 1, 0, 15, 0), "12:15a", "12:15:00a"},
-        {true, Stamp(2000, 1, 1, 13, 0, 0), "01:00p", "01:00:00p"},
-        {true, Stamp(2000, 1, 1, 12, 30, 0), "12:30p", "12:30:00p"},
-        {true, Stamp(2000, 1, 1, 11, 59, 58), "11:59a", "11:59:58a"},
+        {false, DosStamp(2000, 1, 1, 0, 15, 4), "00:15", "00:15:04"},
+        {false, DosStamp(2000, 1, 1, 13, 0, 0), "13:00", "13:00:00"},
+        {true, DosStamp(2000, 1, 1, 0, 15, 0), "12:15a", "12:15:00a"},
+        {true, DosStamp(2000, 1, 1, 13, 0, 0), "01:00p", "01:00:00p"},
+        {true, DosStamp(2000, 1, 1, 12, 30, 0), "12:30p", "12:30:00p"},
+        {true, DosStamp(2000, 1, 1, 11, 59, 58), "11:59a", "11:59:58a"},
     };
     for (const Case &c : cases) {
         ShowAMPM = c.ampm;
@@ -249,23 +249,23 @@ TEST_F(NumDate, FormatsTimes) {
     }
     ShowAMPM = false;
     WriteIntl("stime=.\n");
-    EXPECT_EQ(FormatDosTime(Stamp(2000, 1, 1, 9, 5, 6), true), "09.05.06");
+    EXPECT_EQ(FormatDosTime(DosStamp(2000, 1, 1, 9, 5, 6), true), "09.05.06");
     WriteIntl("stime=\n");
-    EXPECT_EQ(FormatDosTime(Stamp(2000, 1, 1, 9, 5, 6), false), "09:05");
+    EXPECT_EQ(FormatDosTime(DosStamp(2000, 1, 1, 9, 5, 6), false), "09:05");
 }
 
 TEST_F(NumDate, ComparesTimesWithTolerances) {
-    uint32_t base = Stamp(2020, 6, 15, 10, 0, 0);
+    uint32_t base = DosStamp(2020, 6, 15, 10, 0, 0);
     struct Case {
         uint32_t other;
         bool oneHour;
         int result; // of CompareDosTimes(base, other)
     } cases[] = {
-        {Stamp(2020, 6, 15, 10, 0, 2), false, 0},  {Stamp(2020, 6, 15, 9, 59, 58), false, 0},
-        {Stamp(2020, 6, 15, 10, 0, 4), false, -1}, {Stamp(2020, 6, 15, 9, 59, 56), false, 1},
-        {Stamp(2020, 6, 15, 11, 0, 0), false, -1}, {Stamp(2020, 6, 15, 11, 0, 0), true, 0},
-        {Stamp(2020, 6, 15, 9, 0, 2), true, 0},    {Stamp(2020, 6, 15, 11, 0, 4), true, -1},
-        {Stamp(2020, 6, 16, 10, 0, 0), true, -1},  {Stamp(2019, 6, 15, 10, 0, 0), true, 1},
+        {DosStamp(2020, 6, 15, 10, 0, 2), false, 0},  {DosStamp(2020, 6, 15, 9, 59, 58), false, 0},
+        {DosStamp(2020, 6, 15, 10, 0, 4), false, -1}, {DosStamp(2020, 6, 15, 9, 59, 56), false, 1},
+        {DosStamp(2020, 6, 15, 11, 0, 0), false, -1}, {DosStamp(2020, 6, 15, 11, 0, 0), true, 0},
+        {DosStamp(2020, 6, 15, 9, 0, 2), true, 0},    {DosStamp(2020, 6, 15, 11, 0, 4), true, -1},
+        {DosStamp(2020, 6, 16, 10, 0, 0), true, -1},  {DosStamp(2019, 6, 15, 10, 0, 0), true, 1},
     };
     for (const Case &c : cases) {
         OneHourDiff = c.oneHour;
@@ -279,11 +279,11 @@ TEST_F(NumDate, ComparesTimesWithTolerances) {
     }
     // One hour apart across midnight: the same year, so seconds of the year decide.
     OneHourDiff = true;
-    uint32_t late = Stamp(2020, 2, 28, 23, 30, 0), early = Stamp(2020, 2, 29, 0, 30, 0);
+    uint32_t late = DosStamp(2020, 2, 28, 23, 30, 0), early = DosStamp(2020, 2, 29, 0, 30, 0);
     EXPECT_EQ(CompareDosTimes(DosDateOf(late), DosTimeOf(late), DosDateOf(early), DosTimeOf(early)),
               0);
     // Across the new year they are not compared that way.
-    uint32_t dec = Stamp(2019, 12, 31, 23, 30, 0), jan = Stamp(2020, 1, 1, 0, 30, 0);
+    uint32_t dec = DosStamp(2019, 12, 31, 23, 30, 0), jan = DosStamp(2020, 1, 1, 0, 30, 0);
     EXPECT_EQ(CompareDosTimes(DosDateOf(dec), DosTimeOf(dec), DosDateOf(jan), DosTimeOf(jan)), -1);
     OneHourDiff = false;
 }
@@ -294,17 +294,17 @@ TEST_F(NumDate, AddsHoursAcrossDaysMonthsAndYears) {
         int hours;
         uint32_t to;
     } cases[] = {
-        {Stamp(1999, 3, 1, 0, 30, 10), -1, Stamp(1999, 2, 28, 23, 30, 10)},
-        {Stamp(2000, 3, 1, 0, 30, 0), -1, Stamp(2000, 2, 29, 23, 30, 0)},
-        {Stamp(1999, 12, 31, 23, 30, 0), 1, Stamp(2000, 1, 1, 0, 30, 0)},
-        {Stamp(2000, 1, 1, 5, 0, 0), -6, Stamp(1999, 12, 31, 23, 0, 0)},
-        {Stamp(2000, 4, 30, 20, 0, 0), 5, Stamp(2000, 5, 1, 1, 0, 0)},
-        {Stamp(2000, 4, 15, 20, 0, 0), 3, Stamp(2000, 4, 15, 23, 0, 0)},
-        {Stamp(2000, 4, 15, 0, 0, 0), 23, Stamp(2000, 4, 15, 23, 0, 0)},
-        {Stamp(2000, 4, 15, 0, 0, 0), -23, Stamp(2000, 4, 14, 1, 0, 0)},
+        {DosStamp(1999, 3, 1, 0, 30, 10), -1, DosStamp(1999, 2, 28, 23, 30, 10)},
+        {DosStamp(2000, 3, 1, 0, 30, 0), -1, DosStamp(2000, 2, 29, 23, 30, 0)},
+        {DosStamp(1999, 12, 31, 23, 30, 0), 1, DosStamp(2000, 1, 1, 0, 30, 0)},
+        {DosStamp(2000, 1, 1, 5, 0, 0), -6, DosStamp(1999, 12, 31, 23, 0, 0)},
+        {DosStamp(2000, 4, 30, 20, 0, 0), 5, DosStamp(2000, 5, 1, 1, 0, 0)},
+        {DosStamp(2000, 4, 15, 20, 0, 0), 3, DosStamp(2000, 4, 15, 23, 0, 0)},
+        {DosStamp(2000, 4, 15, 0, 0, 0), 23, DosStamp(2000, 4, 15, 23, 0, 0)},
+        {DosStamp(2000, 4, 15, 0, 0, 0), -23, DosStamp(2000, 4, 14, 1, 0, 0)},
         // A stamp cannot leave its range: the ends hold instead of wrapping round.
-        {Stamp(1980, 1, 1, 0, 30, 0), -1, Stamp(1980, 1, 1, 0, 0, 0)},
-        {Stamp(2107, 12, 31, 23, 30, 0), 1, Stamp(2107, 12, 31, 23, 59, 58)},
+        {DosStamp(1980, 1, 1, 0, 30, 0), -1, DosStamp(1980, 1, 1, 0, 0, 0)},
+        {DosStamp(2107, 12, 31, 23, 30, 0), 1, DosStamp(2107, 12, 31, 23, 59, 58)},
     };
     for (const Case &c : cases) {
         uint32_t s = c.from;
@@ -360,7 +360,7 @@ uint32_t StampFromDateTool(time_t t) {
     std::string cmd = "date -d @" + std::to_string(t) + " '+%Y %m %d %H %M %S'";
     int y, mo, d, h, mi, s;
     int n = std::sscanf(qvtest::Shell(cmd).c_str(), "%d %d %d %d %d %d", &y, &mo, &d, &h, &mi, &s);
-    return n == 6 ? Stamp(y, mo, d, h, mi, s) : 0;
+    return n == 6 ? DosStamp(y, mo, d, h, mi, s) : 0;
 }
 
 TEST_F(NumDate, FullResolutionTimesAgreeWithTheSystemClock) {
@@ -387,12 +387,12 @@ TEST_F(NumDate, DosStampsClampToTheirRange) {
         time_t t;
         uint32_t stamp;
     } cases[] = {
-        {0, Stamp(1980, 1, 1)},                        // 1970
-        {315532799, Stamp(1980, 1, 1)},                // 1979-12-31 23:59:59
-        {315532800, Stamp(1980, 1, 1)},                // 1980-01-01
-        {4354819199, Stamp(2107, 12, 31, 23, 59, 58)}, // 2107-12-31 23:59:59
-        {4354819200, Stamp(2107, 12, 31, 23, 59, 58)}, // 2108-01-01
-        {-1000000000, Stamp(1980, 1, 1)},
+        {0, DosStamp(1980, 1, 1)},                        // 1970
+        {315532799, DosStamp(1980, 1, 1)},                // 1979-12-31 23:59:59
+        {315532800, DosStamp(1980, 1, 1)},                // 1980-01-01
+        {4354819199, DosStamp(2107, 12, 31, 23, 59, 58)}, // 2107-12-31 23:59:59
+        {4354819200, DosStamp(2107, 12, 31, 23, 59, 58)}, // 2108-01-01
+        {-1000000000, DosStamp(1980, 1, 1)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TimespecToDosStamp(timespec{c.t, 0}), c.stamp) << c.t;

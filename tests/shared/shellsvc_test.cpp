@@ -5,6 +5,7 @@
 #include "platform/core/locations.h"
 #include "shared/call32.h"
 #include "shared/filesys.h"
+#include "testutil/dialogs.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@
 
 namespace {
 
-class RecordingProvider : public DialogProvider {
-  public:
-    int Ask(DialogRequest &req) override {
-        asked.push_back(req);
-        return IDOK;
-    }
-    std::vector<DialogRequest> asked;
-};
+using qvtest::RecordingProvider;
 
 class ShellServices : public ::testing::Test {
   protected:

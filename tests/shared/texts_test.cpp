@@ -8,6 +8,7 @@
 #include "platform/core/locations.h"
 #include "shared/startenv.h"
 
+#include "testutil/dialogs.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +56,7 @@ void WriteFile(const std::string &path, const std::string &bytes) {
 }
 
 // Records every question instead of showing it.
-class RecordingProvider : public DialogProvider {
-  public:
-    int Ask(DialogRequest &req) override {
-        asked.push_back(req);
-        return IDOK;
-    }
-    std::vector<DialogRequest> asked;
-};
+using qvtest::RecordingProvider;
 
 class TextsTest : public ::testing::Test {
   protected:

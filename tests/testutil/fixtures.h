@@ -22,6 +22,9 @@ inline std::string SampleArchives() {
     return FixturesDir() + "/archives";
 }
 
+// The same, for tests that name it often.
+inline const std::string kFixtures = SampleArchives();
+
 inline bool HaveSampleArchives() {
     struct stat st {};
     return ::stat(SampleArchives().c_str(), &st) == 0 && S_ISDIR(st.st_mode);

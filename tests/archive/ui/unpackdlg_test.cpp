@@ -54,7 +54,7 @@ void Type(QWidget *w, const QString &text) {
 }
 
 // Records the questions and answers each with its first choice.
-struct Recorder : DialogProvider {
+struct UnpackRecorder : DialogProvider {
     std::vector<DialogRequest> asked;
     int Ask(DialogRequest &req) override {
         asked.push_back(req);
@@ -279,7 +279,7 @@ TEST_F(UnpackCommandTest, CaretOnAFileThatIsNoArchiveIsRefused) {
             Key(f, Qt::Key_Escape);
         },
         190);
-    Recorder recorder;
+    UnpackRecorder recorder;
     SetDialogProvider(&recorder);
     UnpackFilesCommand(ownerWnd);
     ASSERT_EQ(recorder.asked.size(), 1u);
@@ -326,7 +326,7 @@ TEST_F(UnpackCommandTest, RarGoesToTheProgramTheSettingsNameOrIsRefused) {
     qvtest::Shell("cp '" + rar + "' '" + dir + "/d/x.rar'");
     Panel({"x.rar"});
     // No program named: a message, nothing run.
-    Recorder recorder;
+    UnpackRecorder recorder;
     OnForm<TDLGUNZIPALL>([&](TDLGUNZIPALL *f) { Key(f, Qt::Key_Return); });
     SetDialogProvider(&recorder);
     // The unpack dialog is a form of its own, not a question: it still shows.

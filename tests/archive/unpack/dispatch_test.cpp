@@ -19,7 +19,7 @@ std::string Linux(const std::string &programPath) {
     return out;
 }
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 
 std::string BesideProgram(const std::string &file) {
     char self[4096] = {};

@@ -24,10 +24,10 @@ namespace {
 using qvarc::ArchiveTest;
 using qvarc::Crc;
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 
 // Answers questions from a script and keeps what was asked.
-struct ScriptedDialogs : DialogProvider {
+struct AnsweringDialogs : DialogProvider {
     std::vector<int> answers;
     std::vector<DialogRequest> asked;
     int Ask(DialogRequest &req) override {
@@ -64,7 +64,7 @@ class DriversTest : public ArchiveTest {
         EXPECT_EQ(status, 0) << cmd;
         return Program(archive);
     }
-    ScriptedDialogs dialogs_;
+    AnsweringDialogs dialogs_;
 };
 
 TEST_F(DriversTest, SamplesUnpackWholeWithTheirPaths) {
@@ -354,14 +354,14 @@ TEST_F(DriversTest, AWrongPasswordIsNamedAndLeavesTheTargetAlone) {
          "Wrong password (or damaged data) unpacking %: the existing file was kept unchanged!"},
     };
     // The password box takes the wrong password.
-    struct PasswordDialogs : ScriptedDialogs {
+    struct PasswordDialogs : AnsweringDialogs {
         int Ask(DialogRequest &req) override {
             if (req.kind == DialogKind::Input) {
                 asked.push_back(req);
                 req.input = "wrong";
                 return IDOK;
             }
-            return ScriptedDialogs::Ask(req);
+            return AnsweringDialogs::Ask(req);
         }
     } dialogs;
     SetDialogProvider(&dialogs);

@@ -18,7 +18,7 @@ namespace {
 
 using qvarc::ArchiveTest;
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 
 struct Recorder : DialogProvider {
     std::vector<DialogRequest> asked;
@@ -28,7 +28,7 @@ struct Recorder : DialogProvider {
     }
 };
 
-std::map<std::string, std::string> Files(const std::string &dir) {
+std::map<std::string, std::string> FilesWithModes(const std::string &dir) {
     return qvtest::FilesBelow(dir, true);
 }
 
@@ -64,7 +64,7 @@ class ExtractChosenTest : public ArchiveTest {
             *result = r;
         else
             EXPECT_EQ(r, 0) << archive;
-        return Files(root_ + "/" + out);
+        return FilesWithModes(root_ + "/" + out);
     }
     // What unzip -p gives for the entry, byte for byte.
     std::string Unzipped(const std::string &zip, const std::string &entry) {
@@ -196,7 +196,7 @@ TEST_F(ExtractChosenTest, NamesLeadingOutOfTheTargetLandBelowItOrAreRefused) {
                                        {{"up.txt", false}, {"ok", true}, {"abs.txt", false}},
                                        Program("deep/er"), true, flags, 0);
     EXPECT_EQ(r, 0);
-    const auto files = Files(root_ + "/deep");
+    const auto files = FilesWithModes(root_ + "/deep");
     EXPECT_EQ(files.at("er/up.txt"), "up");
     EXPECT_EQ(files.at("er/abs.txt"), "abs");
     EXPECT_EQ(files.at("er/ok/fine.txt"), "fine");

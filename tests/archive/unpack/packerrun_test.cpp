@@ -8,6 +8,7 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/texts.h"
+#include "testutil/dialogs.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -27,13 +28,7 @@ struct CancelWindow : MessageTarget {
     }
 };
 
-struct ScriptedDialogs : DialogProvider {
-    std::vector<DialogRequest> asked;
-    int Ask(DialogRequest &req) override {
-        asked.push_back(req);
-        return IDOK;
-    }
-};
+using qvtest::RecordingProvider;
 
 class PackerRunTest : public ArchiveTest {
   protected:
@@ -76,7 +71,7 @@ class PackerRunTest : public ArchiveTest {
             lines.push_back(line);
         return lines;
     }
-    ScriptedDialogs dialogs_;
+    RecordingProvider dialogs_;
     std::string record_, script_;
 };
 

@@ -35,7 +35,7 @@ namespace {
 using qvarc::Crc;
 using qvarc::List;
 
-const std::string kFixtures = qvtest::SampleArchives();
+using qvtest::kFixtures;
 
 UnpackResult ViaUnarj(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);
 UnpackResult ViaUnlzh(const std::string &, const std::string &, uint8_t, uint64_t, HWND, unsigned);

@@ -12,7 +12,7 @@
 
 namespace {
 
-void Shell(const std::string &cmd) {
+void RunOrFail(const std::string &cmd) {
     if (system(cmd.c_str()) != 0)
         ADD_FAILURE() << cmd;
 }
@@ -42,7 +42,7 @@ class Locations : public ::testing::Test {
         ResetLocationsForTests();
     }
     void TearDown() override {
-        Shell("rm -rf '" + dir_ + "'");
+        RunOrFail("rm -rf '" + dir_ + "'");
         saved_.Restore();
         ResetLocationsForTests();
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-void EnsureApp() {
+void EnsureMessageApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char arg0[] = "platform_core_test";
@@ -69,7 +69,7 @@ class Recorder : public MessageTarget {
 
 class WinMsgTest : public ::testing::Test {
   protected:
-    void SetUp() override { EnsureApp(); }
+    void SetUp() override { EnsureMessageApp(); }
 };
 
 TEST_F(WinMsgTest, HandlesAreLiveNumbersThatAreNotReused) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-void EnsureApp() {
+void EnsureFormApp() {
     static int argc = 1;
     static char name[] = "platform_ui_test";
     static char *argv[] = {name, nullptr};
@@ -36,7 +36,7 @@ class RecordingForm : public QWidget, public FormHandle {
 };
 
 TEST(FormHandle, LiveFormReceivesMessagesAndIsFoundByHandle) {
-    EnsureApp();
+    EnsureFormApp();
     RecordingForm form;
     const HWND h = form.Handle();
     ASSERT_NE(h, 0u);
@@ -54,7 +54,7 @@ TEST(FormHandle, LiveFormReceivesMessagesAndIsFoundByHandle) {
 }
 
 TEST(FormHandle, HandleDiesWithTheForm) {
-    EnsureApp();
+    EnsureFormApp();
     HWND h = 0;
     {
         RecordingForm form;

@@ -30,9 +30,9 @@ class Form : public tMorvaForm {
 };
 
 // A registered owner window.
-class Owner : public QWidget, public FormHandle {
+class FormOwner : public QWidget, public FormHandle {
   public:
-    Owner() : FormHandle(this) {
+    FormOwner() : FormHandle(this) {
         resize(400, 300);
         show();
     }
@@ -41,7 +41,7 @@ class Owner : public QWidget, public FormHandle {
 } // namespace
 
 TEST(MorvaForm, ButtonResultAndOwnerDisabledDuringTheRun) {
-    Owner owner;
+    FormOwner owner;
     Form form;
     auto *ok = new QPushButton("OK", &form);
     form.SetButtonResult(ok, mrOk);
@@ -58,7 +58,7 @@ TEST(MorvaForm, ButtonResultAndOwnerDisabledDuringTheRun) {
 }
 
 TEST(MorvaForm, NoOwnerHandleDisablesTheOwnerComponent) {
-    Owner mainForm;
+    FormOwner mainForm;
     SetMainForm(&mainForm);
     Form form(&mainForm);
     bool disabledMeanwhile = false;
@@ -84,7 +84,7 @@ TEST(MorvaForm, WaysOfClosingAreCancel) {
         {"reject", [](Form *f) { f->reject(); }},
     };
     for (const Case &c : cases) {
-        Owner owner;
+        FormOwner owner;
         Form form;
         WhenShown<Form>(c.act);
         EXPECT_EQ(form.ShowModalOver(owner.Handle()), 2) << c.name;
@@ -111,7 +111,7 @@ TEST(MorvaForm, RefusedCloseQueryKeepsTheFormOpen) {
 }
 
 TEST(MorvaForm, NestedRunOverTheSameOwnerLeavesItDisabled) {
-    Owner owner;
+    FormOwner owner;
     Form outer;
     bool disabledAfterInner = false;
     WhenShown<Form>([&](Form *) {
