@@ -77,6 +77,24 @@ class Layers(unittest.TestCase):
                 self.assertFlags({"libs/unpacker/unpack.cpp": f"#include {spelled}\n"},
                                  "src/libs/unpacker/unpack.cpp:1: libs/unpacker")
 
+    def test_printing_and_the_configuration_notebook_have_their_places(self):
+        extra = {"shared/widgets/controls.h": "#pragma once\n", "print/pagelayout.h": "#pragma once\n",
+                 "print/ui/printdlg.h": "#pragma once\n"}
+        self.assertClean({**extra,
+                          "print/pagelayout.cpp": '#include "pagelayout.h"\n#include "panel/panel.h"\n',
+                          "print/ui/printdlg.cpp": '#include "printdlg.h"\n#include "print/pagelayout.h"\n'
+                                                  '#include "shared/widgets/controls.h"\n',
+                          "config/pages.cpp": '#include "print/ui/printdlg.h"\n#include "panel/panel.h"\n',
+                          "mainwin/mainwin.cpp": '#include "config/pages.h"\n'})
+        for own, spelled in [("print/pagelayout.cpp", "shared/widgets/controls.h"),
+                             ("panel/panelread.cpp", "shared/widgets/controls.h"),
+                             ("print/pagelayout.cpp", "print/ui/printdlg.h"),
+                             ("print/ui/printdlg.cpp", "mainwin/dispatch.h"),
+                             ("config/pages.cpp", "mainwin/dispatch.h")]:
+            with self.subTest(own=own, spelled=spelled):
+                self.assertFlags({**extra, "config/pages.h": "#pragma once\n",
+                                  own: f'#include "{spelled}"\n'}, f"src/{own}:1")
+
     def test_a_helper_uses_the_foundations_and_nobody_includes_it(self):
         self.assertClean({"helpers/links/links.cpp": '#include "platform/core/ascii.h"\n'
                                                      '#include "shared/texts.h"\n'})
