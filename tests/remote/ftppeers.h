@@ -4,6 +4,8 @@
 // sequence and misbehaves on request.
 #pragma once
 
+#include "testutil/waits.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -70,6 +72,16 @@ class ServerProcess {
         }
     }
     int Port() const { return port_; }
+    // Whether the server process still runs (an early exit ends the wait
+    // for its port).
+    bool Running() {
+        if (pid_ <= 0)
+            return false;
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0)
+            return true;
+        pid_ = -1; // reaped: nothing left to stop
+        return false;
+    }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
   protected:
@@ -104,12 +116,13 @@ class PyFtpServer : public ServerProcess {
         if (posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), env.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 500 && pid_ > 0; ++i) {
-            std::ifstream f(portFile);
-            if (f >> port_)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Python and pyftpdlib may take seconds to start on a loaded
+        // machine: wait for the port as long as the server lives.
+        if (pid_ > 0)
+            qvtest::WaitUntil([&] {
+                std::ifstream f(portFile);
+                return bool(f >> port_) || !Running();
+            });
     }
 
   private:
@@ -149,17 +162,15 @@ class VsftpdServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        for (int i = 0; i < 300; ++i) {
+        qvtest::WaitUntil([&] {
             const int c = socket(AF_INET, SOCK_STREAM, 0);
             a.sin_port = htons(static_cast<uint16_t>(port));
             const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
             close(c);
-            if (up) {
+            if (up)
                 port_ = port;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return up || !Running();
+        });
     }
 };
 
