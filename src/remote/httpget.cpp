@@ -297,7 +297,9 @@ void THttpGet::ReportTransfer(const char *label, int64_t total, bool force) {
 HttpResult THttpGet::Start(bool download) {
     if (!socketsAvailable_)
         return HTTP_NO_LIBRARY;
-    aborted_ = false;
+    // A Cancel that came before the request (the window is up first) stands.
+    if (aborted_)
+        return HTTP_ABORTED;
     if (download && GetPathKind(localname) == 1 && !Resume && !Replace)
         return HTTP_FILE_EXISTS;
     Log("----------");

@@ -5,8 +5,12 @@
 #include "remote/ftpfixture.h"
 #include "remote/httpget.h"
 #include "remote/httppeers.h"
+#include "shared/filesys.h"
 
 #include "platform/core/drives.h"
+#include "testutil/mounts.h"
+
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +250,78 @@ TEST_F(HttpGetTest, AShortBodyKeepsTheOldFile) {
     EXPECT_EQ(h->HttpDownload(), HTTP_INCOMPLETE);
     EXPECT_EQ(qvtest::ReadFile(LocalPath("old.txt")), "the old content\n");
     EXPECT_EQ(qvtest::FolderNames(root_ + "/local"), std::vector<std::string>{"old.txt"});
+}
+
+// A disk that fills up: the download fails as a write error, an older file
+// keeps its content, and no other name is left behind.
+TEST_F(HttpGetTest, AFullDiskFailsTheDownloadAndLeavesNothingBehind) {
+    ASSERT_EQ(geteuid(), 0u) << "the test mounts a small tmpfs";
+    qvtest::WriteFile(Www("data.bin"), qvtest::RandomBytes(1'000'000, 10));
+    qvtest::LighttpdServer web(root_ + "/www", root_);
+    ASSERT_NE(web.Port(), 0);
+    const std::string full = root_ + "/local/full";
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    const std::string host = web.Host();
+    const int status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return 10;
+        qvtest::WriteFile(full + "/data.bin", "old");
+        THttpGet h;
+        h.hostname = host;
+        h.SetRemoteName("/data.bin");
+        h.localname = LinuxToProgram(full + "/data.bin");
+        h.Replace = true;
+        h.ResponseTimeout = 5;
+        if (h.HttpDownload() != HTTP_WRITE_ERROR)
+            return 20;
+        if (qvtest::ReadFile(full + "/data.bin") != "old" ||
+            qvtest::FolderNames(full) != std::vector<std::string>{"data.bin"})
+            return 21;
+        h.localname = LinuxToProgram(full + "/new.bin");
+        h.Replace = false;
+        if (h.HttpDownload() != HTTP_WRITE_ERROR)
+            return 30;
+        if (qvtest::FolderNames(full) != std::vector<std::string>{"data.bin"})
+            return 31;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// kill -9 while the body flows: the old file keeps its content, a new one
+// has no name; what the killed writer left is swept as stale.
+TEST_F(HttpGetTest, AKilledDownloadLeavesTheOldFileOrNone) {
+    qvtest::WriteFile(Www("big.bin"), qvtest::RandomBytes(3'000'000, 13));
+    qvtest::LighttpdServer web(root_ + "/www", root_, 1, "connection.kbytes-per-second = 512\n");
+    ASSERT_NE(web.Port(), 0);
+    qvtest::WriteFile(LocalPath("old.bin"), "old");
+    for (const char *name : {"old.bin", "new.bin"}) {
+        SCOPED_TRACE(name);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            THttpGet h;
+            h.hostname = web.Host();
+            h.SetRemoteName("/big.bin");
+            h.localname = Local(name);
+            h.Replace = true;
+            h.HttpDownload();
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(qvtest::ReadFile(LocalPath("old.bin")), "old");
+    EXPECT_EQ(access(LocalPath("new.bin").c_str(), F_OK), -1);
+    SweepStaleTemps(LinuxToProgram(root_ + "/local"));
+    EXPECT_EQ(qvtest::FolderNames(root_ + "/local"), std::vector<std::string>{"old.bin"});
 }
 
 TEST_F(HttpGetTest, RangesAnsweredWithoutContentRangeAreRefused) {

@@ -11,6 +11,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/settings.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
 #include "remote/morvaftp.h"
 #include "remote/transfers.h"
@@ -336,6 +337,11 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
     fileName.clear();
     if (GetSlotTransport(slot) != nullptr || slot < 0 || slot >= ConnectionSlotCount)
         return false;
+    // An "http://" address is downloaded into a local file; the slot stays free.
+    if (HasScheme(url, "http://")) {
+        DownloadUrl(owner, url, firewallNr);
+        return false;
+    }
     if (!HasScheme(url, "ftp://"))
         return false;
     // No transport here goes through an HTTP proxy: a connection that the
