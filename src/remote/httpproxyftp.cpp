@@ -284,7 +284,13 @@ int THttpProxyFtp::HttpGetFile(const std::string &remotePath, const std::string 
 
 std::string THttpProxyFtp::GetCurDir() {
     success_ = true;
-    return directory;
+    return CurDir();
+}
+
+std::string THttpProxyFtp::CurDir() const {
+    return directory.size() > 1 && directory.back() == '/'
+               ? directory.substr(0, directory.size() - 1)
+               : directory;
 }
 
 void THttpProxyFtp::ChangeDir(const std::string &path) {
@@ -344,7 +350,7 @@ bool THttpProxyFtp::DeleteFile(const std::string &name) {
     THttpGet *r = request.get();
     success_ = RunRequest(*request, [r] { return r->HttpDelete(); }) == HTTP_DONE;
     if (success_)
-        DropCachedListing(directory);
+        DropCachedListing(CurDir());
     return success_;
 }
 
@@ -409,7 +415,7 @@ bool THttpProxyFtp::FetchListing(const std::string &dir, std::string &file) {
         EraseFile(file, false);
         return false;
     }
-    AddCachedListing(dir, file);
+    AddCachedListing(CurDir(), file);
     return true;
 }
 
@@ -418,11 +424,10 @@ void THttpProxyFtp::FindFirst(HWND, TFindEntry &entry) {
     FsError = 6;
     success_ = false;
     Operation operation(*this);
-    const std::string dir = directory;
     std::string file;
-    if (!FindCachedListing(dir, file)) {
+    if (!FindCachedListing(CurDir(), file)) {
         DoStatusMessage(TextById(1207));
-        if (!FetchListing(dir, file))
+        if (!FetchListing(directory, file))
             return;
     }
     std::string text;
@@ -548,7 +553,7 @@ TransferResult THttpProxyFtp::PutFile(const std::string &localName, const std::s
     const int got = RunRequest(*request, [r, offset] { return r->HttpUpload(offset); });
     success_ = got == HTTP_DONE;
     if (success_)
-        DropCachedListing(directory);
+        DropCachedListing(CurDir());
     return success_ ? TRANSFER_DONE : aborted_ ? TRANSFER_ABORTED : TRANSFER_FAILED;
 }
 
@@ -575,6 +580,9 @@ void THttpProxyFtp::SetTextMasks(const std::string &) {
 }
 
 void THttpProxyFtp::ForgetCached(const std::string &remoteDir) {
-    TProtoFtp::ForgetCached(remoteDir);
+    std::string dir = remoteDir;
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    TProtoFtp::ForgetCached(dir);
     noCacheNext_ = true;
 }

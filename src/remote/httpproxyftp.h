@@ -24,7 +24,8 @@ class THttpProxyFtp : public TProtoFtp {
     THttpProxyFtp();
     ~THttpProxyFtp() override;
 
-    // The current folder on the FTP server ("/" separated, ending in "/").
+    // The current folder on the FTP server ("/" separated, ending in "/");
+    // GetCurDir gives it without the final "/".
     std::string directory;
 
     // Seconds a silent proxy is waited for (default: [General] httptimeout).
@@ -68,6 +69,8 @@ class THttpProxyFtp : public TProtoFtp {
     // The listing page of `dir` into a listing file: true with its name.
     bool FetchListing(const std::string &dir, std::string &file);
     std::string RemotePath(const std::string &name) const;
+    // The current folder as the engine sees it: without a final "/" (but "/").
+    std::string CurDir() const;
 
     THttpGet *running_ = nullptr;
     bool noCacheNext_ = false;

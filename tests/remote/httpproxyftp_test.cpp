@@ -83,17 +83,17 @@ TEST_F(HttpProxyFtpTest, ListingsThroughSquidNameWhatADirectListingNames) {
     auto t = Proxied(ftp.Host(), squid.Port());
     t->directory = "/pub";
     ASSERT_EQ(t->Connect(), CONNECT_OK);
-    EXPECT_EQ(t->GetCurDir(), "/pub/");
+    EXPECT_EQ(t->GetCurDir(), "/pub");
     EXPECT_EQ(Listing(*t), expected);
     // Into a folder with a blank and back up; a missing folder keeps the place.
     t->ChangeDir("sub dir");
     ASSERT_TRUE(t->Success());
-    EXPECT_EQ(t->GetCurDir(), "/pub/sub dir/");
+    EXPECT_EQ(t->GetCurDir(), "/pub/sub dir");
     EXPECT_TRUE(t->ChangeDirUp());
-    EXPECT_EQ(t->GetCurDir(), "/pub/");
+    EXPECT_EQ(t->GetCurDir(), "/pub");
     t->ChangeDir("missing");
     EXPECT_FALSE(t->Success());
-    EXPECT_EQ(t->GetCurDir(), "/pub/");
+    EXPECT_EQ(t->GetCurDir(), "/pub");
     EXPECT_TRUE(t->ChangeDirUp());
     EXPECT_EQ(t->GetCurDir(), "/");
     EXPECT_EQ(Listing(*t).count("top.txt"), 1u);
