@@ -100,6 +100,13 @@ std::string UrlFileName(const std::string &url) {
             c = '_';
     if (name.empty() || name == "." || name == "..")
         name = "_";
+    // A name the file system takes: at most 255 bytes, not cut inside a character.
+    if (name.size() > 255) {
+        size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     return name;
 }
 
@@ -201,8 +208,8 @@ int DownloadUrl(HWND owner, const std::string &urlText, int firewallNr) {
         box.defaultButton = 3; // Abort: the safe answer to a lone Enter
         switch (AskDialog(box)) {
         case 101:
+            // The old file stays as it is until the new one is complete.
             h->Replace = true;
-            SetFileAttr(local, 32);
             break;
         case 102:
             h->Resume = true;

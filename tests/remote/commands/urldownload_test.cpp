@@ -102,6 +102,10 @@ TEST(UrlFileNames, AreOnePlainName) {
     };
     for (const auto &[url, name] : cases)
         EXPECT_EQ(UrlFileName(url), name) << url;
+    // Long names are cut to what a file system takes, never inside a character.
+    EXPECT_EQ(UrlFileName("http://h/" + std::string(300, 'x')), std::string(255, 'x'));
+    const std::string umlauts = UrlFileName("http://h/" + std::string(254, 'x') + "\xC3\xBC");
+    EXPECT_EQ(umlauts, std::string(254, 'x'));
 }
 
 TEST_F(UrlDownloadTest, AnAddressIsDownloadedIntoTheSourceFolder) {
