@@ -19,7 +19,6 @@
 
 namespace {
 
-TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
 IntSetting HttpTimeout{FtpKey("General", "httptimeout"), 30, 1, 3600, OutOfRange::Clamp};
 
 constexpr int kTextLineTooLong = 9900;
@@ -200,7 +199,7 @@ bool IsValidHttpHost(const std::string &text) {
 // ---- Lifetime ----
 
 THttpGet::THttpGet() {
-    socketsAvailable_ = LoadSockets(WinsockLibrary.Read());
+    socketsAvailable_ = LoadSockets(ConfiguredSocketsLibrary());
     if (socketsAvailable_ && !StartSockets()) {
         FreeSockets();
         socketsAvailable_ = false;

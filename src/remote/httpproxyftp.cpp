@@ -5,20 +5,16 @@
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
-#include "platform/core/settings.h"
 #include "platform/core/winsock.h"
 #include "remote/httpget.h"
 #include "remote/listtemplate.h"
 #include "shared/filesys.h"
-#include "shared/settingfiles.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 
 namespace {
-
-TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
 
 constexpr int kMaxRounds = 5;
 // The most of a proxy's page that is read.
@@ -182,7 +178,7 @@ std::string StripHtmlText(const std::string &page) {
 // ---- Lifetime ----
 
 THttpProxyFtp::THttpProxyFtp() {
-    socketsAvailable_ = LoadSockets(WinsockLibrary.Read());
+    socketsAvailable_ = LoadSockets(ConfiguredSocketsLibrary());
     if (socketsAvailable_ && !StartSockets()) {
         FreeSockets();
         socketsAvailable_ = false;
