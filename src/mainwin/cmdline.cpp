@@ -35,11 +35,16 @@ bool FtpUrlAt(const std::string &text, size_t pos) {
     return text.size() >= pos + 6 && CompareNoCaseN(text.substr(pos), "ftp://", 6) == 0;
 }
 
-// The typed text as the history keeps it: a password in an "ftp://"
-// address left out, so that it stays with the connection alone.
+// "http://" at `pos`, in any letter case.
+bool HttpUrlAt(const std::string &text, size_t pos) {
+    return text.size() >= pos + 7 && CompareNoCaseN(text.substr(pos), "http://", 7) == 0;
+}
+
+// The typed text as the history keeps it: a password in an "ftp://" or
+// "http://" address left out, so that it stays with the connection alone.
 std::string WithoutUrlPasswords(std::string text) {
     for (size_t pos = 0; pos < text.size(); ++pos) {
-        if (!FtpUrlAt(text, pos))
+        if (!FtpUrlAt(text, pos) && !HttpUrlAt(text, pos))
             continue;
         const size_t end = std::min(text.find_first_of(" \t\"", pos), text.size());
         const std::string url = UrlWithoutPassword(text.substr(pos, end - pos));
@@ -246,6 +251,11 @@ void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
     PanelState &p = Panels[side];
     // An "ftp://" address: an open connection to its host and user takes it,
     // else a new one opens in the panel.
+    // An "http://" address: its file is downloaded; the panel stays.
+    if (HttpUrlAt(argument, 0)) {
+        OpenConnectionUrl(Handle(), argument, side);
+        return;
+    }
     if (FtpUrlAt(argument, 0)) {
         if (!ReuseConnectionForUrl(Handle(), argument, side) &&
             OpenConnectionUrl(Handle(), argument, side))

@@ -46,8 +46,9 @@ namespace {
 
 constexpr size_t MaxPathText = 511;
 
+// "ftp://" opens a connection, "http://" downloads a file.
 bool StartsWithFtp(const std::string &s) {
-    return CompareNoCaseN(s, "ftp://", 6) == 0;
+    return CompareNoCaseN(s, "ftp://", 6) == 0 || CompareNoCaseN(s, "http://", 7) == 0;
 }
 
 // The drive letters the program knows, as a bit set.

@@ -25,6 +25,7 @@
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/urldownload.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
 #include "shared/progresscmd.h"
@@ -44,6 +45,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -195,6 +197,37 @@ void InstallConnectWindow() {
     };
 }
 
+// A URL download shows a one-bar progress window: from, to, the percent and
+// Cancel, which reaches the download's waits.
+void InstallDownloadWindow() {
+    DownloadWindowHooks &hooks = DownloadWindowHooksRef();
+    hooks.open = [](HWND owner, std::function<void()> cancel) {
+        HWND wnd = OpenProgressWindow(owner, pwOneBar, true);
+        auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd));
+        if (w == nullptr)
+            return HWND(0);
+        w->setWindowTitle(QStringLiteral("http"));
+        if (w->Action != nullptr)
+            w->Action->setText(QString::fromStdString(TextById(1184)));
+        w->OnCancel = [cancel = std::move(cancel)](TDLG2FILEACTIONMIN *) { cancel(); };
+        w->activateWindow();
+        return wnd;
+    };
+    hooks.show = [](HWND wnd, const std::string &from, const std::string &to) {
+        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)))
+            w->TextField->setText(QString::fromStdString(from + "\n" + to));
+    };
+    hooks.percent = [](HWND wnd, int percent) {
+        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)))
+            w->ShowItemPercent(percent);
+    };
+    hooks.close = [](HWND wnd) {
+        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd)))
+            w->OnCancel = nullptr;
+        CloseProgressWindow(wnd);
+    };
+}
+
 } // namespace
 
 void LoadLayout(LayoutSwitches &l) {
@@ -223,6 +256,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     // Every connection's log lines come here.
     SetConnectionLogWindow(Handle());
     InstallConnectWindow();
+    InstallDownloadWindow();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);

@@ -3,8 +3,10 @@
 // their own.
 #include "remote/ftpproto.h"
 
+#include "platform/core/settings.h"
 #include "platform/core/winsock.h"
 #include "shared/masks.h"
+#include "shared/settingfiles.h"
 #include "shared/strutil.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 namespace {
 constexpr char ForgottenMark = '\r';
 int gSocketsStarted = 0;
+
+TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
 
 bool Forgotten(const std::string &file) {
     return !file.empty() && file[0] == ForgottenMark;
@@ -23,6 +27,10 @@ void EraseCachedFile(const std::string &file) {
         EraseFile(file.substr(skip), false);
 }
 } // namespace
+
+std::string ConfiguredSocketsLibrary() {
+    return WinsockLibrary.Read();
+}
 
 bool StartSockets() {
     if (gSocketsStarted > 0) {

@@ -23,6 +23,9 @@ class TProtoFtp;
 bool StartSockets();
 void StopSockets();
 int SocketsStartCount();
+// The sockets library the user configured ([Configuration] Winsock); the
+// layer keeps it and reports it.
+std::string ConfiguredSocketsLibrary();
 // Non-empty and beginning with "/" or "\".
 bool IsAbsoluteRemotePath(const std::string &path);
 

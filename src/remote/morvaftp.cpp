@@ -24,9 +24,6 @@ constexpr int kTextNoReply = 9354;
 constexpr int kTextResync = 9360;
 constexpr int kTextResyncFailed = 9361;
 
-// The sockets library the user configured; the layer keeps it and reports it.
-TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
-
 constexpr const char *kDefaultTextMasks = "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex";
 // A reply line longer than this, or a reply of more lines than fit in the
 // total, ends the reading: a server that talks without end is not waited for.
@@ -57,7 +54,7 @@ bool HasLineBreakOrNul(const std::string &s) {
 // ---- Lifetime ----
 
 TMorvaFtp::TMorvaFtp() {
-    socketsAvailable_ = LoadSockets(WinsockLibrary.Read());
+    socketsAvailable_ = LoadSockets(ConfiguredSocketsLibrary());
     textMasks_ = kDefaultTextMasks;
     SweepStaleListings();
     if (socketsAvailable_ && !StartSockets()) {

@@ -11,7 +11,9 @@
 #include "platform/core/profile.h"
 #include "platform/core/settings.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
+#include "remote/httpproxyftp.h"
 #include "remote/morvaftp.h"
 #include "remote/transfers.h"
 #include "shared/filesys.h"
@@ -131,8 +133,18 @@ void BindTransportEvents(TProtoFtp &t) {
 }
 
 // A new FTP transport in the free slot, with its events, text masks and
-// log-on settings of the FTP settings file.
-TProtoFtp *CreateSlotTransport(ConnectionSlot slot, const std::string &sessionName) {
+// log-on settings of the FTP settings file; through an HTTP proxy the
+// proxy transport.
+TProtoFtp *CreateSlotTransport(ConnectionSlot slot, const std::string &sessionName,
+                               bool httpProxy = false) {
+    if (httpProxy) {
+        auto p = std::make_unique<THttpProxyFtp>();
+        BindTransportEvents(*p);
+        TProtoFtp *raw = p.get();
+        if (!InstallSlotTransport(slot, std::move(p), TransportKind::HttpProxy, sessionName))
+            return nullptr;
+        return raw;
+    }
     auto t = std::make_unique<TMorvaFtp>();
     BindTransportEvents(*t);
     t->SetTextMasks(TextModeMasks.Read());
@@ -336,16 +348,16 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
     fileName.clear();
     if (GetSlotTransport(slot) != nullptr || slot < 0 || slot >= ConnectionSlotCount)
         return false;
-    if (!HasScheme(url, "ftp://"))
-        return false;
-    // No transport here goes through an HTTP proxy: a connection that the
-    // user's proxy definition would carry is not made directly instead.
-    if (IsHttpProxyFirewall(firewallNr)) {
-        Host().Beep(0x10);
+    // An "http://" address is downloaded into a local file; the slot stays free.
+    if (HasScheme(url, "http://")) {
+        DownloadUrl(owner, url, firewallNr);
         return false;
     }
+    if (!HasScheme(url, "ftp://"))
+        return false;
     const UrlParts parts = SplitUrl(url);
-    TProtoFtp *t = CreateSlotTransport(slot, UrlWithoutPassword(url));
+    TProtoFtp *t =
+        CreateSlotTransport(slot, UrlWithoutPassword(url), IsHttpProxyFirewall(firewallNr));
     if (t == nullptr)
         return false;
     t->hostname = parts.host;

@@ -59,7 +59,8 @@ int ShowConnectError(HWND owner, int result);
 // password (asked for once when none is stored). After the log-on the URL's
 // path is entered; a path naming a file enters its folder and gives the
 // file's name in `fileName`. A failed connect leaves the slot occupied for
-// the caller to free. False for a taken slot or another scheme.
+// the caller to free. False for a taken slot or another scheme; an "http://"
+// URL is downloaded into a local file (DownloadUrl) and gives false too.
 bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool anonymous,
                   int firewallNr, std::string &fileName);
 

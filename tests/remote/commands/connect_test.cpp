@@ -13,6 +13,8 @@
 #include "remote/commands/connectiondrives.h"
 #include "remote/connections.h"
 #include "remote/ftppeers.h"
+#include "remote/httppeers.h"
+#include "remote/httpproxyftp.h"
 #include "testutil/faketransport.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,28 @@ TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
     EXPECT_EQ(GetSlotHost(3), server.Host());
     EXPECT_EQ(GetConnectionCaption(3), "ftp://j%40e@" + server.Host() + "/pub");
     EXPECT_EQ(ReadText(root + "/ftp.log").find("a/b"), std::string::npos);
+}
+
+// A proxy definition of method 5: the address opens as a connection drive
+// through squid, whose pages list the same names as the server's folder.
+TEST_F(ConnectTest, AnHttpProxyDefinitionConnectsThroughTheProxy) {
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    Mkdir(root + "/squid");
+    qvtest::VsftpdServer ftp(root + "/srv", root);
+    ASSERT_NE(ftp.Port(), 0);
+    qvtest::SquidServer squid(root + "/squid", false);
+    ASSERT_NE(squid.Port(), 0);
+    WriteFtp(
+        "[General]\nConnectRetries=0\nWaitDelay=0\nLogFile=" + LinuxToProgram(root + "/ftp.log") +
+        "\ne-mail=me@example.org\n[firewall]\n"
+        "Method2=5\nhost2=127.0.0.1:" +
+        std::to_string(squid.Port()) + "\n");
+    ASSERT_TRUE(OpenConnectionUrl(0, " 2 ftp://" + ftp.Host() + "/pub/docs/manual.txt", LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/pub/docs");
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "manual.txt"}));
+    EXPECT_NE(dynamic_cast<THttpProxyFtp *>(GetSlotTransport(0)), nullptr);
+    EXPECT_NE(ReadText(root + "/ftp.log").find("GET ftp://" + ftp.Host() + "/pub/docs/ HTTP/1.0"),
+              std::string::npos);
 }
 
 // The log file may be named by a Linux path; one that cannot be written is
