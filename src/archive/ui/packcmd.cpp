@@ -114,7 +114,8 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
         }
         return RunInternalZip(move ? IZ_MOVE : IZ_ADD, sourceDir, archive, inner, opts.keepPaths,
                               opts.recurse, owner, selection.get(), std::string(), std::string(),
-                              opts.multiVolume, 0, false, true, false, opts.password.Text()) == 0;
+                              opts.multiVolume, 0, false, true, false, opts.password.Text(),
+                              RequestForPanel(owner, SourceSide)) == 0;
     }
     PackerJob job;
     job.packerType = opts.packerType;
@@ -254,7 +255,7 @@ void DeleteFromArchiveCommand(HWND owner) {
             if (type == PACKER_ZIP) {
                 RunInternalZip(IZ_DELETE, std::string(), place.archive, place.inner, true, true,
                                owner, selection.get(), std::string(), std::string(), false, 0,
-                               false, true, false, std::string());
+                               false, true, false, std::string(), RequestForPanel(owner, side));
             } else {
                 PackerJob job;
                 job.packerType = type;
