@@ -1,9 +1,10 @@
 // The registry of archive readers and the calls the rest of the program
-// makes: detection by bids, listings through the winning reader, and the
-// dispatch of single-entry unpacking by archive type.
+// makes: detection by bids, listings through the winning reader, and
+// single-entry unpacking without a window (through unpackdispatch).
 #include "archive/archive.h"
 
 #include "archive/archivereader.h"
+#include "archive/unpackdispatch.h"
 #include "shared/matchtpl.h"
 
 #include <algorithm>
@@ -172,11 +173,8 @@ std::unordered_map<std::string, ArchiveEntry> ArchiveEntriesByName(const std::st
 int ArchiveUnpackFile(int packerType, const std::string &archivePath, const std::string &,
                       const std::string &destFile, uint8_t attributes, uint64_t headerOffset,
                       uint16_t &, int abortKey) {
-    const ArchiveReader *reader = FindArchiveReader(packerType);
-    const UnpackEntryFunc unpack = reader != nullptr ? reader->Unpacker() : nullptr;
-    if (unpack == nullptr)
-        return UNPACK_METHOD;
-    return unpack(archivePath, destFile, attributes, headerOffset, 0, unsigned(abortKey));
+    return ArchiveUnpackEntry(packerType, archivePath, destFile, attributes, headerOffset, 0,
+                              unsigned(abortKey));
 }
 
 std::string ArchiveEntryTarget(const std::string &targetDir, const std::string &entryName) {

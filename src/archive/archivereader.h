@@ -7,10 +7,13 @@
 //   - Open: the directory is opened as the winning bid found it and the
 //     first entry delivered; the listing's state is an ArchiveListing that
 //     the caller owns (archive.h), never a global.
-//   - SupportedMethods and Unpacker: which methods are unpacked inside the
-//     program, and the single-entry unpacker (UnpackEntryFunc). Formats that
-//     are only listed here (their entries are unpacked by the external
-//     packers) have no unpacker.
+//   - SupportedMethods, Unpacker and Tester: which methods are unpacked
+//     inside the program, the single-entry unpacker (UnpackEntryFunc) and
+//     the single-entry test (TestEntryFunc), the one route by which any
+//     entry is unpacked or tested. Formats that are only listed here (their
+//     entries are unpacked by the external packers) have neither.
+// What else the program knows of a format (its abilities, names, external
+// packer lines and exit codes) is in its descriptor (archiveformat.h).
 #pragma once
 
 #include "archive/archive.h"
@@ -32,6 +35,12 @@
 using UnpackEntryFunc = UnpackResult (*)(const std::string &archive, const std::string &destination,
                                          uint8_t attributes, uint64_t headerOffset, HWND dialog,
                                          unsigned controlId);
+
+// The call shape of every single-entry test: the entry is decoded and its
+// check sum compared without writing anything; percentages and aborting as
+// for UnpackEntryFunc. UNPACK_OK when the entry is sound.
+using TestEntryFunc = UnpackResult (*)(const std::string &archive, uint64_t headerOffset,
+                                       uint8_t attributes, HWND dialog, unsigned controlId);
 
 // How many bytes from the start of a file every reader gets to see.
 constexpr size_t kProbeBytes = 1536;
@@ -92,6 +101,8 @@ class ArchiveReader {
     virtual uint32_t SupportedMethods() const { return 0; }
     // The single-entry unpacker; none for formats that are only listed.
     virtual UnpackEntryFunc Unpacker() const { return nullptr; }
+    // The single-entry test; none for formats that are only listed.
+    virtual TestEntryFunc Tester() const { return nullptr; }
 };
 
 // Adds a reader to those that bid; it must stay alive until it is

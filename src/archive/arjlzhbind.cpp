@@ -21,7 +21,7 @@ namespace {
 // archive, the staged output and the progress window.
 struct HostCall {
     FileHandle archive;
-    const std::string &destination;
+    const std::string *destination; // none: a test, nothing is written
     UnpackOutput out;
     UnpackProgress progress;
 };
@@ -35,13 +35,20 @@ int64_t HostRead(void *context, int64_t at, void *data, int64_t n) {
 
 int32_t HostCreate(void *context, uint8_t attributes, int32_t *folder) {
     auto *call = static_cast<HostCall *>(context);
-    const UnpackResult r = call->out.Open(call->destination, attributes);
+    if (call->destination == nullptr) {
+        *folder = (attributes & 0x10) != 0 ? 1 : 0;
+        return UNPACK_OK;
+    }
+    const UnpackResult r = call->out.Open(*call->destination, attributes);
     *folder = call->out.IsFolder() ? 1 : 0;
     return r;
 }
 
 int32_t HostWrite(void *context, const void *data, int64_t n) {
-    return n >= 0 && static_cast<HostCall *>(context)->out.Write(data, size_t(n)) ? 1 : 0;
+    auto *call = static_cast<HostCall *>(context);
+    if (call->destination == nullptr)
+        return n >= 0 ? 1 : 0;
+    return n >= 0 && call->out.Write(data, size_t(n)) ? 1 : 0;
 }
 
 int32_t HostProgress(void *context, int32_t percent) {
@@ -49,8 +56,10 @@ int32_t HostProgress(void *context, int32_t percent) {
 }
 
 int32_t HostCommit(void *context, uint32_t stamp, int32_t unixTime) {
-    return static_cast<HostCall *>(context)->out.Commit(
-        unixTime != 0 ? UnixTimeToDosTime(stamp, true) : stamp);
+    auto *call = static_cast<HostCall *>(context);
+    if (call->destination == nullptr)
+        return UNPACK_OK;
+    return call->out.Commit(unixTime != 0 ? UnixTimeToDosTime(stamp, true) : stamp);
 }
 
 uint32_t ArjMethodsStub();
@@ -105,20 +114,20 @@ UnpackResult UnlzhStub(const std::string &archive, const std::string &destinatio
 UnpackResult UnarjBound(const std::string &archive, const std::string &destination,
                         uint8_t attributes, uint64_t headerOffset, HWND dialog,
                         unsigned controlId) {
-    return RunArjLzhEntry(Binding().unarjProc, archive, destination, attributes, headerOffset,
+    return RunArjLzhEntry(Binding().unarjProc, archive, &destination, attributes, headerOffset,
                           dialog, controlId);
 }
 UnpackResult UnlzhBound(const std::string &archive, const std::string &destination,
                         uint8_t attributes, uint64_t headerOffset, HWND dialog,
                         unsigned controlId) {
-    return RunArjLzhEntry(Binding().unlzhProc, archive, destination, attributes, headerOffset,
+    return RunArjLzhEntry(Binding().unlzhProc, archive, &destination, attributes, headerOffset,
                           dialog, controlId);
 }
 
 } // namespace
 
 UnpackResult RunArjLzhEntry(QvUnpackEntryProc proc, const std::string &archive,
-                            const std::string &destination, uint8_t attributes,
+                            const std::string *destination, uint8_t attributes,
                             uint64_t headerOffset, HWND dialog, unsigned controlId) {
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
@@ -204,4 +213,19 @@ UnpackResult UnlzhEntry(const std::string &archive, const std::string &destinati
                         uint8_t attributes, uint64_t headerOffset, HWND dialog,
                         unsigned controlId) {
     return Binding().unlzh(archive, destination, attributes, headerOffset, dialog, controlId);
+}
+
+UnpackResult TestArjEntry(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
+                          HWND dialog, unsigned controlId) {
+    if (!BindArjLzhLibrary())
+        return UNPACK_LIBRARY_MISSING;
+    return RunArjLzhEntry(Binding().unarjProc, archive, nullptr, attributes, headerOffset, dialog,
+                          controlId);
+}
+UnpackResult TestLzhEntry(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
+                          HWND dialog, unsigned controlId) {
+    if (!BindArjLzhLibrary())
+        return UNPACK_LIBRARY_MISSING;
+    return RunArjLzhEntry(Binding().unlzhProc, archive, nullptr, attributes, headerOffset, dialog,
+                          controlId);
 }

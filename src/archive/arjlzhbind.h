@@ -21,11 +21,20 @@ UnpackResult UnarjEntry(const std::string &archive, const std::string &destinati
 UnpackResult UnlzhEntry(const std::string &archive, const std::string &destination,
                         uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId);
 
+// TestEntryFunc of ARJ and LZH: the entry is decoded by the library and its
+// CRC checked, the output going nowhere. UNPACK_LIBRARY_MISSING without the
+// library.
+UnpackResult TestArjEntry(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
+                          HWND dialog, unsigned controlId);
+UnpackResult TestLzhEntry(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
+                          HWND dialog, unsigned controlId);
+
 // One call of the library's `proc` (UNARJFILE or UNLZHFILE) for an entry:
 // the program's side of it, the open archive, the staged output and the
-// progress reports, through the library's callbacks.
+// progress reports, through the library's callbacks. With no `destination`
+// the call only tests: nothing is created and the data goes nowhere.
 UnpackResult RunArjLzhEntry(QvUnpackEntryProc proc, const std::string &archive,
-                            const std::string &destination, uint8_t attributes,
+                            const std::string *destination, uint8_t attributes,
                             uint64_t headerOffset, HWND dialog, unsigned controlId);
 
 // Loads the library (the first call only) and binds its four functions;

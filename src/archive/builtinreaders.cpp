@@ -1,69 +1,54 @@
-// Registration of the program's archive readers.
+// The list of the program's archive formats and the registration of their
+// readers. A new format adds one line to the list.
 #include "archive/builtinreaders.h"
 
-#include "archive/ace/acereader.h"
+#include "archive/ace/acedescriptor.h"
+#include "archive/archiveformat.h"
 #include "archive/archivereader.h"
-#include "archive/arj/arjreader.h"
-#include "archive/gzip/gzipreader.h"
-#include "archive/headerwalk.h"
-#include "archive/lzh/lzhreader.h"
-#include "archive/rar/rarreader.h"
-#include "archive/tar/tarreader.h"
-#include "archive/uc2/uc2reader.h"
-#include "archive/zip/zipreader.h"
+#include "archive/arj/arjdescriptor.h"
+#include "archive/gzip/gzipdescriptor.h"
+#include "archive/lzh/lzhdescriptor.h"
+#include "archive/rar/rardescriptor.h"
+#include "archive/tar/tardescriptor.h"
+#include "archive/uc2/uc2descriptor.h"
+#include "archive/zip/zipdescriptor.h"
 
-#include <array>
 #include <vector>
 
 namespace {
-
-// A type recognised by its signature whose directory is not read here.
-class SignatureOnlyReader final : public ArchiveReader {
-  public:
-    explicit SignatureOnlyReader(PackerType type) : type_(type) {}
-    PackerType Type() const override { return type_; }
-    ArchiveBid Bid(const ArchiveProbe &probe) const override { return SignatureBid(probe, type_); }
-    ListingResult Open(const std::string &, const ArchiveBid &, ArchiveEntry &,
-                       ArchiveListingPtr &listing) const override {
-        listing.reset();
-        return LISTING_DAMAGED;
-    }
-
-  private:
-    PackerType type_;
-};
-
-const std::array<SignatureOnlyReader, 6> &SignatureReaders() {
-    static const std::array<SignatureOnlyReader, 6> readers{
-        SignatureOnlyReader(PACKER_ARJ), SignatureOnlyReader(PACKER_LZH),
-        SignatureOnlyReader(PACKER_RAR), SignatureOnlyReader(PACKER_GZIP),
-        SignatureOnlyReader(PACKER_TAR), SignatureOnlyReader(PACKER_ACE)};
-    return readers;
-}
 
 std::vector<const ArchiveReader *> &Added() {
     static std::vector<const ArchiveReader *> added;
     return added;
 }
 
-void Add(const ArchiveReader &reader) {
-    if (RegisterArchiveReader(reader))
-        Added().push_back(&reader);
-}
-
 } // namespace
 
+std::span<const ArchiveFormat *const> ArchiveFormats() {
+    // In the order the readers bid, which settles equal bids.
+    static const ArchiveFormat *const formats[] = {
+        &ZipFormat(), &GzipFormat(), &TarFormat(), &ArjFormat(),
+        &LzhFormat(), &RarFormat(),  &AceFormat(), &Uc2Format(),
+    };
+    return formats;
+}
+
+const ArchiveFormat *FindArchiveFormat(int packerType) {
+    for (const ArchiveFormat *f : ArchiveFormats())
+        if (f->type == packerType)
+            return f;
+    return nullptr;
+}
+
+bool FormatCan(int packerType, unsigned ability) {
+    const ArchiveFormat *f = FindArchiveFormat(packerType);
+    return f != nullptr && f->Can(ability);
+}
+
 void RegisterBuiltinArchiveReaders() {
-    Add(TheZipReader());
-    Add(TheGzipReader());
-    Add(TheTarReader());
-    Add(TheArjReader());
-    Add(TheLzhReader());
-    Add(TheRarReader());
-    Add(TheAceReader());
-    Add(TheUc2Reader());
-    for (const SignatureOnlyReader &r : SignatureReaders())
-        Add(r);
+    for (const ArchiveFormat *f : ArchiveFormats())
+        if (f->reader != nullptr && RegisterArchiveReader(*f->reader))
+            Added().push_back(f->reader);
 }
 
 void UnregisterBuiltinArchiveReaders() {

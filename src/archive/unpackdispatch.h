@@ -1,7 +1,8 @@
 // Single-entry unpacking and testing by archive type, with a progress
-// window: ZIP, GZIP and TAR through their own unpackers, ARJ and LZH
-// through the unpacker library (arjlzhbind.h). Types without an unpacker
-// here (RAR, UC2, ACE, CAB) answer UNPACK_METHOD.
+// window, through the registered reader of the type (its Unpacker and
+// Tester): ZIP, GZIP and TAR through their own code, ARJ and LZH through
+// the unpacker library (arjlzhbind.h). Types without them here (RAR, UC2,
+// ACE, CAB, no reader) answer UNPACK_METHOD.
 #pragma once
 
 #include "archive/archivereader.h"
@@ -15,8 +16,7 @@
 UnpackResult ArchiveUnpackEntry(int packerType, const std::string &archive,
                                 const std::string &destination, uint8_t attributes,
                                 uint64_t headerOffset, HWND dialog, unsigned controlId);
-// Decodes the entry without writing it: ZIP and GZIP check their CRC, TAR
-// has nothing to check (UNPACK_OK). ARJ and LZH entries are tested by the
-// external packers: UNPACK_METHOD, as for every other type.
+// Decodes the entry without writing it and checks it: ZIP, GZIP, ARJ and
+// LZH their CRC, TAR its headers and that all of its data is there.
 UnpackResult ArchiveTestFile(int packerType, const std::string &archive, uint64_t headerOffset,
                              uint8_t attributes, HWND dialog, unsigned controlId);

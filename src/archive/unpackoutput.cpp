@@ -1,24 +1,9 @@
-// The guard, the staged output and the progress reports of the unpackers.
+// The staged output and the progress reports of the unpackers.
 #include "archive/unpackoutput.h"
 
 #include "platform/core/fsposix.h"
 
 #include <sys/stat.h>
-
-namespace {
-
-bool gUnpackBusy = false;
-
-} // namespace
-
-UnpackBusyGuard::UnpackBusyGuard() : owner_(!gUnpackBusy) {
-    gUnpackBusy = true;
-}
-
-UnpackBusyGuard::~UnpackBusyGuard() {
-    if (owner_)
-        gUnpackBusy = false;
-}
 
 bool UnpackProgress::Report(int percent) {
     last_ = percent;

@@ -1,6 +1,6 @@
 // What every single-entry unpacker of the program does around its decoder:
-// the one-at-a-time guard, the output file that gets its name only when it
-// is complete, and the progress protocol of UnpackEntryFunc.
+// the output file that gets its name only when it is complete, and the
+// progress protocol of UnpackEntryFunc. Both are state of one operation.
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -9,21 +9,6 @@
 
 #include <cstdint>
 #include <string>
-
-// One unpacking at a time for the ZIP and GZIP unpackers: the program pumps
-// messages while it unpacks, and a command started from one of them must be
-// refused (UNPACK_BUSY), never take the running one's place.
-class UnpackBusyGuard {
-  public:
-    UnpackBusyGuard();
-    ~UnpackBusyGuard();
-    UnpackBusyGuard(const UnpackBusyGuard &) = delete;
-    UnpackBusyGuard &operator=(const UnpackBusyGuard &) = delete;
-    bool Refused() const { return !owner_; }
-
-  private:
-    bool owner_;
-};
 
 // Percentages to the progress window (WM_COMMAND `controlId`, an answer of
 // -1 aborts), or without a window the key `controlId` (27 Esc) aborts.

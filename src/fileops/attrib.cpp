@@ -46,9 +46,8 @@ void Failed(AttributeRun &run, const std::string &name) {
 }
 
 // Every entry of the selection that is no "..", in list order.
-std::vector<const tfileitem *> ChosenEntries(int side) {
+std::vector<const tfileitem *> ChosenEntries(int side, tfilecollection *list) {
     std::vector<const tfileitem *> chosen;
-    tfilecollection *list = Panels[side].collection.get();
     for (int i = 0; list && i < list->Count(); ++i)
         if (IsPanelItemSelected(side, i) && !IsDotEntry(list->At(i)->GetNameText()))
             chosen.push_back(list->At(i));
@@ -136,20 +135,23 @@ void ApplyAttributesInTree(const std::string &dir, AttributeRun &run) {
     }
 }
 
-void ChangeAttributes(HWND owner, const AttributesDialogFunc &ask) {
-    const int side = SourceSide;
+void ChangeAttributes(const PanelRequest &request, const AttributesDialogFunc &ask) {
+    if (!request.Valid())
+        return;
+    const HWND owner = request.owner;
+    const int side = request.side;
     if (IsArchivePanel(side)) {
         OpBeep(48);
         MessageBox(owner, TextById(160), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    tfilecollection *list = Panels[side].collection.get();
+    tfilecollection *list = request.panel->collection.get();
     const int count = SelectOrCaretItem(owner, side, list);
     if (count < 0)
         return;
     AttributeRun run;
     AttributeSwitches &sw = run.sw;
-    std::vector<const tfileitem *> chosen = ChosenEntries(side);
+    std::vector<const tfileitem *> chosen = ChosenEntries(side, list);
     if (count == 1 && chosen.size() == 1) {
         const tfileitem *item = chosen.front();
         if (!item->IsDirectory()) {
@@ -167,7 +169,7 @@ void ChangeAttributes(HWND owner, const AttributesDialogFunc &ask) {
     FileOpsHooks &hooks = FileOpsHooksRef();
     if (hooks.hourglass)
         hooks.hourglass(true);
-    run.treeView = Panels[side].viewMode == ViewTree;
+    run.treeView = request.panel->viewMode == ViewTree;
     const std::string base = GetPanelRawPath(side);
     for (const tfileitem *item : chosen) {
         std::string full = base;

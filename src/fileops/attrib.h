@@ -11,6 +11,7 @@
 // has no mode of its own, and the file it points to may lie anywhere).
 #pragma once
 
+#include "panel/panelrequest.h"
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
@@ -45,6 +46,6 @@ void ApplyAttributesInTree(const std::string &dir, AttributeRun &run);
 // for several entries; it fills them from the user's answer. 1 means OK.
 using AttributesDialogFunc = std::function<int(HWND owner, AttributeSwitches &sw)>;
 
-// The command on the source panel: asks through `ask`, applies, tells what
-// could not be changed and rereads the panels.
-void ChangeAttributes(HWND owner, const AttributesDialogFunc &ask);
+// The command on the request's panel: asks through `ask`, applies, tells
+// what could not be changed and rereads the panels.
+void ChangeAttributes(const PanelRequest &request, const AttributesDialogFunc &ask);

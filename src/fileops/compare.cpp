@@ -360,16 +360,29 @@ int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precis
     return marked;
 }
 
-int CompareDirectories(HWND owner) {
+namespace {
+
+// The request's panel of `side`.
+PanelState &PanelOf(const PanelRequest &request, int side) {
+    return side == request.side ? *request.panel : *request.other;
+}
+
+} // namespace
+
+int CompareDirectories(const PanelRequest &request) {
+    if (!request.Valid())
+        return 0;
+    const HWND owner = request.owner;
     int total = 0;
     const int64_t precision = kSameTimeNs;
-    for (int side : {SourceSide, 1 - SourceSide}) {
-        if (!Panels[side].collection || !Panels[1 - side].collection)
+    for (int side : {request.side, 1 - request.side}) {
+        PanelState &here = PanelOf(request, side), &there = PanelOf(request, 1 - side);
+        if (!here.collection || !there.collection)
             continue;
-        tfilecollection &list = *Panels[side].collection;
+        tfilecollection &list = *here.collection;
         for (int i = 0; i < list.Count(); ++i)
             SelectPanelItem(side, false, i);
-        std::vector<int> rows = NewerOrMissingFiles(list, *Panels[1 - side].collection, precision);
+        std::vector<int> rows = NewerOrMissingFiles(list, *there.collection, precision);
         for (int i : rows)
             SelectPanelItem(side, true, i);
         total += int(rows.size());
@@ -379,22 +392,28 @@ int CompareDirectories(HWND owner) {
     return total;
 }
 
-int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> &reread) {
+int CompareDirectoriesHideEqual(const PanelRequest &request,
+                                const std::function<void(int side)> &reread) {
     constexpr int kTextComparison = 23;
+    if (!request.Valid())
+        return 0;
+    const HWND owner = request.owner;
     for (int side : {LeftSide, RightSide})
-        if (Panels[side].storedChecksum == 0 && reread)
+        if (PanelOf(request, side).storedChecksum == 0 && reread)
             reread(side);
     for (int side : {LeftSide, RightSide})
-        if (!Panels[side].collection)
+        if (!PanelOf(request, side).collection)
             return 0;
     const int64_t precision = kSameTimeNs;
     int total = 0;
-    for (int side : {SourceSide, 1 - SourceSide}) {
-        Panels[side].storedChecksum = 0;
-        total += HideEqualFiles(*Panels[side].collection, *Panels[1 - side].collection, precision);
+    for (int side : {request.side, 1 - request.side}) {
+        PanelState &here = PanelOf(request, side);
+        here.storedChecksum = 0;
+        total +=
+            HideEqualFiles(*here.collection, *PanelOf(request, 1 - side).collection, precision);
     }
     for (int side : {LeftSide, RightSide}) {
-        PanelState &p = Panels[side];
+        PanelState &p = PanelOf(request, side);
         tfilecollection &list = *p.collection;
         p.selected.assign(size_t(list.Count()), 0);
         for (int i = 0; i < list.Count(); ++i) {

@@ -16,6 +16,7 @@
 // letter case are two files.
 #pragma once
 
+#include "panel/panelrequest.h"
 #include "platform/core/winmsg.h"
 #include "shared/fileitem.h"
 
@@ -48,14 +49,17 @@ std::vector<int> NewerOrMissingFiles(tfilecollection &side, tfilecollection &oth
 // Returns the number marked.
 int HideEqualFiles(tfilecollection &side, tfilecollection &other, int64_t precisionNs);
 // Selects in each panel the files that are newer than or missing in the other
-// panel; says so when there are none. Number of files selected.
-int CompareDirectories(HWND owner);
+// panel (the request's panel first); says so when there are none. Number of
+// files selected.
+int CompareDirectories(const PanelRequest &request);
 // Hides the files equal in both panels and selects the rest that are newer
 // or alone: a panel whose list is not its plain listing any more (checksum 0)
 // is read again first through `reread`; both lists are then compared in
 // place, their checksums set to 0 (the next read replaces them) and their
-// path bars say "Comparison: ". Number of files selected.
-int CompareDirectoriesHideEqual(HWND owner, const std::function<void(int side)> &reread);
+// path bars say "Comparison: ". The request's panel is compared first.
+// Number of files selected.
+int CompareDirectoriesHideEqual(const PanelRequest &request,
+                                const std::function<void(int side)> &reread);
 // Compares two files and tells the verdict in a box: identical, different,
 // one of them missing; nothing when Esc ended the comparison. DeleteFlags bit
 // 1 deletes the first file afterwards and bit 2 the second.

@@ -150,10 +150,13 @@ void AppendDriveSpace(std::string &text, const std::string &path) {
             FormatInt64Grouped(totalKB) + TextById(657);
 }
 
-void CalcOccupiedSpace(HWND owner, bool caretOnly) {
-    const int side = SourceSide, other = 1 - side;
+void CalcOccupiedSpace(const PanelRequest &request, bool caretOnly) {
+    if (!request.Valid())
+        return;
+    const HWND owner = request.owner;
+    const int side = request.side, other = 1 - side;
     const bool inArchive = IsArchivePanel(side);
-    tfilecollection *list = Panels[side].collection.get();
+    tfilecollection *list = request.panel->collection.get();
     if (SelectOrCaretItem(owner, side, list) < 0)
         return;
     FileOpsHooks &hooks = FileOpsHooksRef();
@@ -172,7 +175,7 @@ void CalcOccupiedSpace(HWND owner, bool caretOnly) {
         }
         t.clusterA = ClusterOf(base);
     }
-    const bool treeView = Panels[side].viewMode == ViewTree;
+    const bool treeView = request.panel->viewMode == ViewTree;
     const int caret = GetPanelCaret(side);
     for (int i = 0; list && i < list->Count(); ++i) {
         if (caretOnly ? i != caret : !IsPanelItemSelected(side, i))
@@ -188,12 +191,12 @@ void CalcOccupiedSpace(HWND owner, bool caretOnly) {
             continue;
         ++t.dirs;
         if (inArchive) {
-            if (Panels[side].archiveCache) {
+            if (request.panel->archiveCache) {
                 std::string inner = PanelArchivePath(side).inner;
                 if (!inner.empty() && inner.back() != '\\')
                     inner += '\\';
-                CalcArchiveDirSize(*Panels[side].archiveCache, inner + name, bool(ShowHiddenSystem),
-                                   t);
+                CalcArchiveDirSize(*request.panel->archiveCache, inner + name,
+                                   bool(ShowHiddenSystem), t);
             }
         } else if (!CalcDirectorySize(base + name, std::string(), t, treeView)) {
             break;

@@ -5,6 +5,7 @@
 // through a link to a folder (the link counts as a file of no bytes).
 #pragma once
 
+#include "panel/panelrequest.h"
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
@@ -44,6 +45,7 @@ std::string FormatSpaceSummary(const SpaceTotals &totals, bool treeView);
 // path); nothing when its space cannot be learnt.
 void AppendDriveSpace(std::string &text, const std::string &path);
 
-// The command on the source panel: the selection, or with `caretOnly` the
-// caret entry, measured and shown in an information box over `owner`.
-void CalcOccupiedSpace(HWND owner, bool caretOnly);
+// The command on the request's panel: the selection, or with `caretOnly`
+// the caret entry, measured and shown in an information box over the
+// request's owner.
+void CalcOccupiedSpace(const PanelRequest &request, bool caretOnly);

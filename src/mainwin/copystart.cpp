@@ -165,7 +165,7 @@ void AttributesCommand(TQORVANMAIN &w) {
         NotImplemented(w); // the connection engine changes remote permissions
     } else {
         InstallCopyEngineHooks();
-        ChangeAttributes(w.Handle(), ShowAttributesDialog);
+        ChangeAttributes(RequestForPanel(w.Handle(), SourceSide), ShowAttributesDialog);
     }
     FocusSourceList(w);
 }
@@ -176,7 +176,7 @@ void OccupiedSpaceCommand(TQORVANMAIN &w, bool properties) {
         return;
     }
     InstallCopyEngineHooks();
-    CalcOccupiedSpace(w.Handle(), false);
+    CalcOccupiedSpace(RequestForPanel(w.Handle(), SourceSide), false);
     FocusSourceList(w);
 }
 
@@ -252,7 +252,7 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         if (Panels[tgt].viewMode == ViewTree)
             AppendTreeCursorDir(tgt, full);
         if (!IsArchivePanel(tgt))
-            ExtractSelectedFiles(full, me);
+            ExtractSelectedFiles(RequestForPanel(me, src), full);
         else
             CopyFromArchive(WithArchiveSeparator(tgt, full), me, false);
         return;

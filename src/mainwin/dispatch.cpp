@@ -242,14 +242,15 @@ void SplitFile(TQORVANMAIN &w, const Row &, int32_t) {
 // Quick compares of the two panels: mark the newer files, or also hide the
 // files that are the same on both sides.
 void CompareDirs(TQORVANMAIN &w, const Row &, int32_t) {
-    CompareDirectories(w.Handle());
+    CompareDirectories(RequestForPanel(w.Handle(), SourceSide));
     for (int side : {LeftSide, RightSide})
         UpdateSizeLine(side);
 }
 
 void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
-    CompareDirectoriesHideEqual(
-        w.Handle(), [&w](int side) { w.RefreshPanels(unsigned(RefreshBitOfSide[side]), 0); });
+    CompareDirectoriesHideEqual(RequestForPanel(w.Handle(), SourceSide), [&w](int side) {
+        w.RefreshPanels(unsigned(RefreshBitOfSide[side]), 0);
+    });
     for (int side : {LeftSide, RightSide})
         UpdateSizeLine(side);
 }

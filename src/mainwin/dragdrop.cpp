@@ -186,7 +186,7 @@ void CopyDraggedTo(TQORVANMAIN &w, int src, int targetSide, const std::string &f
         else if (targetSide >= 0 && IsArchivePanel(targetSide))
             CopyFromArchive(WithArchiveSeparator(targetSide, folder), me, false);
         else
-            ExtractSelectedFiles(folder, me);
+            ExtractSelectedFiles(RequestForPanel(me, src), folder);
         return;
     }
     if (IsConnectionPanel(src) || targetConnection) {

@@ -582,7 +582,9 @@ TEST_F(GzTarTest, DamagedGzipLeavesNoFile) {
 
 // ---- Faults and the user ----
 
-TEST_F(GzTarTest, EscAbortsAndAGzipWhileAZipRunsIsRefused) {
+// A GZIP run keeps all its state to itself: one started while a ZIP run
+// pumps messages completes, and the ZIP run goes on undisturbed.
+TEST_F(GzTarTest, EscAbortsAndAGzipWhileAZipRunsCompletes) {
     int status = 0;
     Sh("head -c 3000000 /dev/urandom > r.bin && gzip -1 -c r.bin > r.gz && zip -q -0 r.zip r.bin",
        &status);
@@ -590,15 +592,18 @@ TEST_F(GzTarTest, EscAbortsAndAGzipWhileAZipRunsIsRefused) {
     const auto zipped = List(Program("r.zip"));
     ASSERT_EQ(zipped.size(), 1u);
     int inner = 99;
+    bool started = false;
     SetEscapeTest([&](HWND) {
-        if (inner == 99)
+        if (!started) {
+            started = true;
             inner = UngzipFile(Program("r.gz"), Program("inner"), 0x20, 0, 0, 0);
+        }
         return true;
     });
     EXPECT_EQ(UnzipFile(Program("r.zip"), Program("outer"), 0x20, zipped[0].headerOffset, 0, 27),
               UNPACK_ABORTED);
-    EXPECT_EQ(inner, UNPACK_BUSY);
-    EXPECT_FALSE(Exists("inner"));
+    EXPECT_EQ(inner, UNPACK_OK);
+    EXPECT_EQ(Sh("cmp inner r.bin && echo same"), "same");
     EXPECT_FALSE(Exists("outer"));
     // Esc stops the GZIP and the TAR unpacker, leaving nothing.
     EXPECT_EQ(UngzipFile(Program("r.gz"), Program("g"), 0x20, 0, 0, 27), UNPACK_ABORTED);

@@ -55,7 +55,7 @@ class AttribTest : public FileOpsTest {
     bool asked = false;
     void Change(const AttributeSwitches &answer, bool ok = true) {
         asked = false;
-        ChangeAttributes(mainWnd, [&](HWND, AttributeSwitches &sw) {
+        ChangeAttributes(RequestForPanel(mainWnd, source), [&](HWND, AttributeSwitches &sw) {
             asked = true;
             shown = sw;
             if (!ok)
@@ -229,6 +229,51 @@ TEST_F(AttribTest, ReadOnlyThroughATreeLeavesItsFoldersUsable) {
     EXPECT_EQ(Mode("d/top/sub/deep.txt"), "644");
 }
 
+// The command works on the panel its request names, not on the active
+// side: with the left panel active and the right one named, only the right
+// panel's selection changes, and a request without a panel does nothing.
+TEST_F(AttribTest, TheRequestsPanelIsChangedNotTheActiveOne) {
+    Mkdir("left");
+    Mkdir("right");
+    Write("left/a.txt", "a");
+    Write("right/a.txt", "a");
+    SourcePanel("left", {"a.txt"}, {"a.txt"}, 0, LeftSide);
+    SourcePanel("right", {"a.txt"}, {"a.txt"}, 0, RightSide);
+    ASSERT_EQ(SourceSide, LeftSide);
+    AttributeSwitches sw;
+    sw.set = FA_READONLY;
+    Change(sw);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(Mode("right/a.txt"), "444");
+    EXPECT_EQ(Mode("left/a.txt"), "644");
+    ASSERT_FALSE(main.got.empty());
+    EXPECT_EQ(main.got.back().second, WPARAM(RefreshBitOfSide[RightSide]));
+
+    asked = false;
+    ChangeAttributes(PanelRequest(), [&](HWND, AttributeSwitches &) {
+        asked = true;
+        return 1;
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Mode("left/a.txt"), "644");
+}
+
+// Occupied space measures the request's panel.
+TEST_F(AttribTest, SpaceMeasuresTheRequestsPanel) {
+    Mkdir("left");
+    Mkdir("right");
+    Write("left/l.bin", std::string(111, 'l'));
+    Write("right/r.bin", std::string(2222, 'r'));
+    SourcePanel("left", {"l.bin"}, {"l.bin"}, 0, LeftSide);
+    SourcePanel("right", {"r.bin"}, {"r.bin"}, 0, RightSide);
+    ASSERT_EQ(SourceSide, LeftSide);
+    CalcOccupiedSpace(RequestForPanel(mainWnd, RightSide), false);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    const std::string text = dialogs.asked[0].text;
+    EXPECT_NE(text.find(FormatInt64Grouped(2222)), std::string::npos) << text;
+    EXPECT_EQ(text.find(FormatInt64Grouped(2333)), std::string::npos) << text;
+}
+
 TEST_F(AttribTest, WhatCouldNotBeChangedIsNamed) {
     Mkdir("d");
     Write("d/here.txt", "h");
@@ -292,7 +337,7 @@ TEST_F(AttribTest, SpaceOfASelectionAgreesWithDuAndDf) {
     SourcePanel("t", {"d/", "single"}, {"d", "single"});
     TargetPanel("t");
     ::chdir("/");
-    CalcOccupiedSpace(mainWnd, false);
+    CalcOccupiedSpace(RequestForPanel(mainWnd, source), false);
     ASSERT_EQ(dialogs.asked.size(), 1u);
     const std::string text = dialogs.asked[0].text;
     const std::string files = "find " + Quote(L("t")) + " -type f -o -type l";

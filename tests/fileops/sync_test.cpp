@@ -199,14 +199,14 @@ TEST_F(SyncTest, PanelCompareSelectsTheNewerAndHidesTheSame) {
     };
     fill(LeftSide, P(""), leftList());
     fill(RightSide, P(""), rightList());
-    EXPECT_EQ(CompareDirectories(mainWnd), 3);
+    EXPECT_EQ(CompareDirectories(RequestForPanel(mainWnd, LeftSide)), 3);
     EXPECT_EQ(selected(LeftSide), "alone newer ");
     EXPECT_EQ(selected(RightSide), "other ");
     EXPECT_TRUE(dialogs.asked.empty());
 
     std::vector<int> reread;
     Panels[RightSide].storedChecksum = 0;
-    EXPECT_EQ(CompareDirectoriesHideEqual(mainWnd,
+    EXPECT_EQ(CompareDirectoriesHideEqual(RequestForPanel(mainWnd, LeftSide),
                                           [&](int side) {
                                               reread.push_back(side);
                                               fill(side, P(""), rightList());
@@ -226,7 +226,7 @@ TEST_F(SyncTest, PanelCompareSelectsTheNewerAndHidesTheSame) {
     // Nothing newer anywhere: the user is told.
     fill(LeftSide, P(""), List({Entry("same", 3, kSec)}));
     fill(RightSide, P(""), List({Entry("same", 3, kSec)}));
-    EXPECT_EQ(CompareDirectories(mainWnd), 0);
+    EXPECT_EQ(CompareDirectories(RequestForPanel(mainWnd, LeftSide)), 0);
     EXPECT_TRUE(dialogs.AskedContaining("look identical"));
 }
 

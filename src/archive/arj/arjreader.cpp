@@ -156,6 +156,10 @@ uint32_t ArjReader::SupportedMethods() const {
     return GetArjMethods();
 }
 
+TestEntryFunc ArjReader::Tester() const {
+    return TestArjEntry;
+}
+
 UnpackEntryFunc ArjReader::Unpacker() const {
     return UnarjEntry;
 }

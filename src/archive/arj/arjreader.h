@@ -14,6 +14,7 @@ class ArjReader final : public ArchiveReader {
     // Both through the unpacker library, bound on first use.
     uint32_t SupportedMethods() const override;
     UnpackEntryFunc Unpacker() const override;
+    TestEntryFunc Tester() const override;
 };
 
 const ArjReader &TheArjReader();

@@ -54,12 +54,15 @@ std::vector<ArchiveChoice> ChoicesOf(tfilecollection *selection) {
 
 } // namespace
 
-void ExtractSelectedFiles(const std::string &targetDir, HWND owner) {
-    const int side = SourceSide;
+void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir) {
+    if (!request.Valid())
+        return;
+    const HWND owner = request.owner;
+    const int side = request.side;
     if (!IsArchivePanel(side))
         return;
     const ArchivePath shown = PanelArchivePath(side);
-    const int count = SelectOrCaretItem(owner, side, Panels[side].collection.get());
+    const int count = SelectOrCaretItem(owner, side, request.panel->collection.get());
     if (count < 0)
         return;
     std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);

@@ -6,6 +6,7 @@
 // success it did not have.
 #pragma once
 
+#include "panel/panelrequest.h"
 #include "platform/core/settings.h"
 #include "platform/core/winmsg.h"
 
@@ -16,8 +17,9 @@
 extern SwitchSetting UnpackPathNames;
 extern SwitchSetting UnpackOverwrite;
 
-// Unpacks the selected entries of the source archive panel into `targetDir`.
-void ExtractSelectedFiles(const std::string &targetDir, HWND owner);
+// Unpacks the selected entries of the request's archive panel into
+// `targetDir`; nothing for a panel that shows no archive.
+void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir);
 // Copies the selected entries of the source archive panel into a folder, or
 // into another archive when `target` is an archive path ("archive/inner");
 // an empty target offers the pack dialog.

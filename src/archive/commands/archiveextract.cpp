@@ -2,6 +2,7 @@
 #include "archive/commands/archiveextract.h"
 
 #include "archive/archive.h"
+#include "archive/archiveformat.h"
 #include "archive/commands/unpackdrivers.h"
 #include "archive/listingname.h"
 #include "archive/tempdirs.h"
@@ -56,9 +57,7 @@ void ReportRefused(const std::string &archive, const std::vector<std::string> &r
 }
 
 bool InternalType(int type) {
-    return (type == PACKER_ZIP || type == PACKER_ARJ || type == PACKER_LZH || type == PACKER_GZIP ||
-            type == PACKER_TAR) &&
-           ArchiveSupportedMethods(type) != 0;
+    return FormatCan(type, FORMAT_UNPACK) && ArchiveSupportedMethods(type) != 0;
 }
 
 } // namespace
@@ -105,7 +104,7 @@ int ExtractChosenEntries(const std::string &archive, const std::string &innerDir
     for (const ArchiveEntry &e : chosen.entries) {
         if ((e.flags & ARCF_ENCRYPTED) == 0)
             continue;
-        if (e.type != PACKER_ZIP)
+        if (!FormatCan(e.type, FORMAT_DECRYPT))
             return 1;
         encrypted = true;
     }
@@ -160,7 +159,7 @@ std::string ExtractToTemp(const std::string &archive, const std::string &innerPa
     };
     const ArchiveEntry &e = chosen.entries.front();
     const std::string target = work + folder + leaf;
-    const bool encrypted = (e.flags & ARCF_ENCRYPTED) != 0 && type == PACKER_ZIP;
+    const bool encrypted = (e.flags & ARCF_ENCRYPTED) != 0 && FormatCan(type, FORMAT_DECRYPT);
     if (encrypted && !AskZipPassword(owner)) {
         dropFolder();
         return {};

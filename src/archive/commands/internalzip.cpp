@@ -80,13 +80,13 @@ std::string JoinDisk(const std::string &dir, const std::string &name) {
     return dir.back() == '\\' ? dir + name : dir + "\\" + name;
 }
 
-std::string ResolveArchiveName(const std::string &archive) {
+std::string ResolveArchiveName(const std::string &archive, const std::string &base) {
     if (HasDrive(archive) || IsUnc(archive))
         return archive;
     std::string name = archive;
     if (!name.empty() && name[0] == '\\')
         name.erase(0, 1);
-    return JoinDisk(GetPanelPath(SourceSide), name);
+    return JoinDisk(base, name);
 }
 
 // A free name beside the archive for the new one: the extension ".zip",
@@ -316,16 +316,16 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
                    tfilecollection *entries, const std::string &singleName,
                    const std::string &singleSource, bool multiVolume, uint16_t,
                    bool removeSourceDir, bool deselectReport, bool overwriteAll,
-                   const std::string &password) {
+                   const std::string &password, const PanelRequest &panel) {
     const bool adds = mode == IZ_ADD || mode == IZ_MOVE;
-    const std::string archiveName = ResolveArchiveName(archive);
+    const std::string archiveName =
+        ResolveArchiveName(archive, panel.Valid() ? GetPanelPath(panel.side) : sourceDir);
     const bool oldExists = PathExists(archiveName) && !DirExists(archiveName);
     const RunArgs args{mode,    sourceDir, pathInArchive, keepPaths,
                        recurse, entries,   singleName,    singleSource};
     int result = ZW_OK;
     auto finish = [&](int r) {
         if (removeSourceDir && !sourceDir.empty()) {
-            SwitchToDir("c:\\");
             if (RemoveDirectoryTree(sourceDir))
                 OpNoteDirRemoved(sourceDir);
         }
@@ -441,8 +441,8 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     }
     if (adds && (result == ZW_OK || result == ZW_DELETE_SOURCES))
         TellLeftOut(owner, TextById(kTextNotPacked), notPacked);
-    if (result == ZW_OK && deselectReport && notPacked.empty())
-        SelectPanelItem(SourceSide, false, -1);
+    if (result == ZW_OK && deselectReport && notPacked.empty() && panel.Valid())
+        SelectPanelItem(panel.side, false, -1);
     return finish(result);
 }
 
@@ -454,26 +454,30 @@ bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dir
     return r == ZW_OK;
 }
 
-bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
-                 HWND owner) {
+bool RenameInZip(const PanelRequest &request, const std::string &oldName,
+                 const std::string &newName, const std::string &archive) {
     std::string name = archive;
     if (!name.empty() && name.back() == '\\')
         name.pop_back();
-    PanelState &panel = Panels[SourceSide];
-    panel.storedChecksum = 0;
-    panel.archiveHash = -1;
-    const int r = RunInternalZip(IZ_RENAME, "", name, "", true, false, owner, nullptr, oldName,
-                                 newName, false, 0, false, false, false, "");
+    if (request.Valid()) {
+        request.panel->storedChecksum = 0;
+        request.panel->archiveHash = -1;
+    }
+    const int r = RunInternalZip(IZ_RENAME, "", name, "", true, false, request.owner, nullptr,
+                                 oldName, newName, false, 0, false, false, false, "", request);
     if (r == ZW_OK)
         PendingCaretName = PlainEntryName(newName);
     return r == ZW_OK;
 }
 
-void ZipFromList(const std::string &listFile, const std::string &archive) {
+void ZipFromList(const PanelRequest &request, const std::string &listFile,
+                 const std::string &archive) {
     std::string linux, text;
     if (!ProgramToLinux(listFile, linux) || FsReadFile(linux, text) != 0)
         return;
-    SwitchToDir(GetPanelPath(SourceSide));
+    // Relative lines are found in the panel's folder, never through the
+    // process's working folder.
+    const std::string base = request.Valid() ? GetPanelPath(request.side) : std::string();
     tfilecollection list(16, 16, SortReadingOrder, false, false, 0);
     int32_t number = 0;
     size_t start = 0;
@@ -490,7 +494,7 @@ void ZipFromList(const std::string &listFile, const std::string &archive) {
         const size_t cut = line.find_last_of("\\:");
         const std::string dir = cut == std::string::npos ? "" : line.substr(0, cut + 1);
         TFindEntry f;
-        FindFirstEntry(line, 0x37, f);
+        FindFirstEntry(JoinDisk(base, line), 0x37, f);
         for (bool more = FsError == 0; more; FindNextEntry(f), more = FsError == 0) {
             if (f.Name == "." || f.Name == "..")
                 continue;
@@ -503,6 +507,6 @@ void ZipFromList(const std::string &listFile, const std::string &archive) {
         FindCloseEntry(f);
     }
     if (list.Count() > 0)
-        RunInternalZip(IZ_ADD, "", archive, "", true, true, 0, &list, "", "", false, 0, false,
-                       false, true, "");
+        RunInternalZip(IZ_ADD, base, archive, "", true, true, request.owner, &list, "", "", false,
+                       0, false, false, true, "", request);
 }

@@ -9,6 +9,7 @@
 // a source only after that, and only when the file is still what was packed.
 #pragma once
 
+#include "panel/panelrequest.h"
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
@@ -31,7 +32,8 @@ enum InternalZipMode : int {
 //  mode            IZ_ADD, IZ_DELETE, IZ_MOVE or IZ_RENAME.
 //  sourceDir       the folder the names of `entries` are relative to.
 //  archive         "x:\dir\a.zip", a UNC path, or a name relative to the
-//                  source panel's folder (a leading "\" is dropped).
+//                  folder of `panel` (a leading "\" is dropped; without a
+//                  panel, relative to `sourceDir`).
 //  pathInArchive   folder inside the archive ("" the root) the additions
 //                  go into; for deleting, the folder the listed names lie in.
 //  keepPaths       added names keep the path they have in the list (else
@@ -50,30 +52,32 @@ enum InternalZipMode : int {
 //  unused          kept for the callers; not read.
 //  removeSourceDir the source folder is emptied and removed after the run,
 //                  whatever its result (work folders).
-//  deselectReport  success deselects the source panel; a move's sources
-//                  that stayed are reported.
+//  deselectReport  success deselects `panel`; a move's sources that
+//                  stayed are reported.
 //  overwriteAll    entries already in the archive are replaced unasked.
 //  password        "" no encryption.
+//  panel           the panel the entries were chosen in, or none.
 int RunInternalZip(int mode, const std::string &sourceDir, const std::string &archive,
                    const std::string &pathInArchive, bool keepPaths, bool recurse, HWND owner,
                    tfilecollection *entries, const std::string &singleName,
                    const std::string &singleSource, bool multiVolume, uint16_t unused,
                    bool removeSourceDir, bool deselectReport, bool overwriteAll,
-                   const std::string &password);
+                   const std::string &password, const PanelRequest &panel = PanelRequest());
 
 // A folder entry `dirName` in `archive`; the panel's caret goes onto it
 // after the refresh. True on success.
 bool MakeDirInZip(HWND owner, const std::string &archive, const std::string &dirName);
 
 // Renames (or with a path, moves) the entry or folder `oldName` inside
-// `archive` to `newName`; the source panel reads the archive again and puts
-// its caret on the new name. True on success.
-bool RenameInZip(const std::string &oldName, const std::string &newName, const std::string &archive,
-                 HWND owner);
+// `archive` to `newName`; the request's panel reads the archive again and
+// puts its caret on the new name. True on success.
+bool RenameInZip(const PanelRequest &request, const std::string &oldName,
+                 const std::string &newName, const std::string &archive);
 
 // Packs what the lines of the text file `listFile` name into `archive`
 // (entries already there are replaced). Each line is a path, relative to
-// the source panel's folder or with a drive, whose last part may hold
-// wildcards; names keep their paths and folders go in with their
+// the folder of the request's panel or with a drive, whose last part may
+// hold wildcards; names keep their paths and folders go in with their
 // subfolders. A list that cannot be read ends the command silently.
-void ZipFromList(const std::string &listFile, const std::string &archive);
+void ZipFromList(const PanelRequest &request, const std::string &listFile,
+                 const std::string &archive);

@@ -1,11 +1,11 @@
 // Command lines of the external packers: packing (add, move), unpacking with
 // and without paths, testing and deleting, for each archive type, from the
-// [Packer] commands (packersettings.h). A line is an argument list, never a
-// shell text: every name is exactly one argument or exactly one line of the
-// list file, whatever bytes it holds. Names a packer would read as a switch
-// or a pattern are written so that it reads them as the name, and names that
-// cannot be written that way are refused before anything runs. Passwords
-// reach the packer through its environment only.
+// [Packer] commands (packersettings.h) and the line function of the type's
+// format (archiveformat.h; the job and line types are in packerjob.h). A line is an argument list,
+// never a shell text: every name is exactly one argument or exactly one line of the list file,
+// whatever bytes it holds. Names a packer would read as a switch or a pattern are written so that
+// it reads them as the name, and names that cannot be written that way are refused before anything
+// runs. Passwords reach the packer through its environment only.
 //
 // The Linux packers and how they take names:
 //   ZIP  zip / unzip     names as arguments (zip -nw, patterns escaped for unzip)
@@ -17,44 +17,10 @@
 #pragma once
 
 #include "archive/commands/packerrun.h"
+#include "archive/packerjob.h"
 
 #include <string>
 #include <vector>
-
-enum class PackerAction {
-    Add,         // pack files into the archive
-    Move,        // pack them and delete the sources
-    Extract,     // unpack with the paths stored in the archive
-    ExtractFlat, // unpack without paths
-    Test,        // test the entries
-    Delete,      // delete entries from the archive
-};
-
-struct PackerJob {
-    int packerType = 0; // PackerType; 6 and 7 count as ZIP
-    PackerAction action = PackerAction::Add;
-    std::string archive; // absolute Linux path of the archive
-    // Packing: the folder the names are relative to (the packer runs there).
-    // Unpacking: the target folder. Testing, deleting: unused. Absolute:
-    // other runs start in a work folder of their own.
-    std::string folder;
-    // Packing: "/"-separated names below `folder`. Other actions: entries as
-    // the archive lists them ("\"-separated, a directory with a trailing
-    // "\"); none for unpacking or testing means the whole archive.
-    std::vector<std::string> names;
-    bool keepPaths = true; // packing: store the names' folders
-    bool recurse = true;   // packing: a folder with everything below it, else its files only
-    bool overwrite = false;
-    bool hidden = false;               // packing: some names are hidden or system files
-    std::string password;              // not empty: handed to the packer through its environment
-    bool askPassword = false;          // the packer asks for the password itself
-    std::vector<std::string> switches; // typed by the user behind the archive or target
-};
-
-struct PackerLine {
-    PackerCommand command;
-    std::string listText; // the list file's bytes; empty when the names are arguments
-};
 
 // Builds the command for `job`; `listFile` is the Linux path the list file
 // will be written to (named in the command when the packer reads one).

@@ -1,6 +1,7 @@
 // Running external packers and their exit codes (see packerrun.h).
 #include "archive/commands/packerrun.h"
 
+#include "archive/archiveformat.h"
 #include "archive/tempdirs.h"
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
@@ -21,92 +22,15 @@ constexpr int kTextUserAbort = 618;
 constexpr int kTextZipWarning = 619;
 constexpr int kTextCommandTooLong = 9801;
 
-// What the packer's exit codes mean: the text of each range of codes, by
-// direction (ZIP has one table each way, the others one for both).
-const struct ExitCodeText {
-    int direction, from, to;
-    int text;
-} kExitTexts[] = {
-    {1, 1, 1, 608},
-    {1, 2, 3, 609},
-    {1, 4, 11, 610},
-    {1, 12, 12, 611},
-    {1, 13, 13, 612},
-    {1, 14, 14, 613},
-    {1, 15, 15, 614},
-    {1, 16, 16, 615},
-    {1, 17, 17, 616},
-    {1, 18, 18, 617},
-    {1, 255, 255, 618},
-    {1001, 1, 1, kTextZipWarning},
-    {1001, 2, 3, 609},
-    {1001, 51, 51, 609},
-    {1001, 4, 8, 610},
-    {1001, 9, 9, 612},
-    {1001, 10, 10, 615},
-    {1001, 11, 11, 611},
-    {1001, 50, 50, 613},
-    {1001, 255, 255, 618},
-    {PACKER_ARJ, 1, 1, 612},
-    {PACKER_ARJ, 3, 3, 622},
-    {PACKER_ARJ, 4, 4, 623},
-    {PACKER_ARJ, 5, 5, 613},
-    {PACKER_ARJ, 6, 6, 617},
-    {PACKER_ARJ, 7, 7, 615},
-    {PACKER_ARJ, 8, 8, 610},
-    {PACKER_LZH, 2, 2, 618},
-    {PACKER_LZH, 3, 3, 613},
-    {PACKER_RAR, 3, 3, 622},
-    {PACKER_RAR, 4, 4, 617},
-    {PACKER_RAR, 6, 6, 617},
-    {PACKER_RAR, 5, 5, 613},
-    {PACKER_RAR, 7, 7, 615},
-    {PACKER_RAR, 8, 8, 610},
-    {PACKER_RAR, 255, 255, 618},
-    {PACKER_UC2, 20, 20, 611},
-    {PACKER_UC2, 25, 25, 618},
-    {PACKER_UC2, 100, 100, 618},
-    {PACKER_UC2, 170, 170, 618},
-    {PACKER_UC2, 80, 80, 612},
-    {PACKER_UC2, 130, 130, 612},
-    {PACKER_UC2, 120, 120, 615},
-    {PACKER_UC2, 123, 123, 615},
-    {PACKER_UC2, 140, 140, 615},
-    {PACKER_UC2, 135, 135, 617},
-    {PACKER_UC2, 175, 175, 617},
-    {PACKER_UC2, 160, 160, 610},
-    {PACKER_UC2, 163, 163, 610},
-    {PACKER_UC2, 165, 165, 610},
-    {PACKER_UC2, 200, 200, 609},
-    {PACKER_ACE, 1, 1, 610},
-    {PACKER_ACE, 2, 2, 615},
-    {PACKER_ACE, 8, 8, 615},
-    {PACKER_ACE, 3, 3, 612},
-    {PACKER_ACE, 4, 4, 613},
-    {PACKER_ACE, 5, 5, 617},
-    {PACKER_ACE, 6, 6, 1125},
-    {PACKER_ACE, 9, 9, 622},
-    {PACKER_ACE, 255, 255, 618},
-};
-
-struct ExitTable {
-    int direction;
-    const char *caption;
-};
-
-constexpr ExitTable kExitTables[] = {
-    {1, "zip"},          {1001, "UNZIP"},     {PACKER_ARJ, "arj"}, {PACKER_LZH, "lha"},
-    {PACKER_RAR, "rar"}, {PACKER_UC2, "uc2"}, {PACKER_ACE, "ace"},
-};
-
-// The table of a direction: ZIP has one each way, the others one for both.
-const ExitTable *FindTable(int direction) {
-    for (const ExitTable &t : kExitTables)
-        if (t.direction == direction)
-            return &t;
-    if (direction > 1000 && direction != 1001)
-        return FindTable(direction - 1000);
-    return nullptr;
+// The exit code table of a direction: packing and deleting (the type), or
+// unpacking and testing (1000 + the type); null when the format keeps none.
+const ExitCodeTable *FindTable(int direction) {
+    const bool unpacking = direction > 1000;
+    const ArchiveFormat *format = FindArchiveFormat(unpacking ? direction - 1000 : direction);
+    if (format == nullptr)
+        return nullptr;
+    const ExitCodeTable &t = unpacking ? format->unpackExits : format->packExits;
+    return t.caption != nullptr ? &t : nullptr;
 }
 
 // Whether the arguments fit what the system passes to a new program: each
@@ -131,16 +55,16 @@ int PackerErrorTextId(int direction, int exitCode) {
         return 0;
     if (exitCode == kPackerCancelled)
         return kTextUserAbort;
-    const ExitTable *t = FindTable(direction);
+    const ExitCodeTable *t = FindTable(direction);
     if (t != nullptr)
-        for (const ExitCodeText &c : kExitTexts)
-            if (c.direction == t->direction && exitCode >= c.from && exitCode <= c.to)
+        for (const ExitCodeText &c : t->codes)
+            if (exitCode >= c.from && exitCode <= c.to)
                 return c.text;
     return direction >= 1000 && t != nullptr ? 620 : 621;
 }
 
 std::string PackerErrorCaption(int direction) {
-    const ExitTable *t = FindTable(direction);
+    const ExitCodeTable *t = FindTable(direction);
     std::string caption = t != nullptr ? t->caption : "Packer";
     return LongNamesOn ? caption : UpperCase(caption);
 }
@@ -195,7 +119,8 @@ PackerOutcome RunPacker(const PackerCommand &command, int packerType, HWND owner
     if (out.spawnResult != SPAWN_STARTED)
         return out;
     out.exitCode = WaitForPacker(handle, progress);
-    if (packerType == PACKER_LZH && out.exitCode == 1)
+    const ArchiveFormat *format = FindArchiveFormat(packerType);
+    if (format != nullptr && format->successExit != 0 && out.exitCode == format->successExit)
         out.exitCode = 0;
     return out;
 }

@@ -6,6 +6,7 @@
 // stops the packer and counts as a failure. Nothing here deletes anything.
 #pragma once
 
+#include "archive/packerjob.h"
 #include "platform/core/spawn.h"
 #include "platform/core/winmsg.h"
 
@@ -16,12 +17,6 @@
 constexpr int kPackerCancelled = -1;
 // The exit code of a run that was not started (not found, line too long).
 constexpr int kPackerNotStarted = -2;
-
-struct PackerCommand {
-    std::vector<std::string> argv;      // the program, then each argument as it is
-    std::string workDir;                // Linux path; empty: a new work folder of its own
-    std::vector<std::string> secretEnv; // NAME=value entries for the packer's environment
-};
 
 struct PackerOutcome {
     int spawnResult = 0;              // SPAWN_* of the start
@@ -37,12 +32,13 @@ int WaitForPacker(ProcessHandle handle, HWND progress);
 // Starts the command and waits for it. A command whose arguments would not
 // fit the system's limits is not started: its message is shown over `owner`
 // and nothing runs. A start failure is the caller's to show (spawnResult).
-// The exit code of an LHA run (`packerType` 3) of 1 counts as 0.
+// An exit code the type's format counts as success (LHA's 1) becomes 0.
 PackerOutcome RunPacker(const PackerCommand &command, int packerType, HWND owner, HWND progress);
 
 // The message of an exit code: string id and caption for a direction
 // (PackerType for packing and deleting, 1000 + PackerType for unpacking
-// and testing). 0 for a code that means success.
+// and testing), from the exit code tables of the type's format
+// (archiveformat.h). 0 for a code that means success.
 int PackerErrorTextId(int direction, int exitCode);
 std::string PackerErrorCaption(int direction);
 // Shows the message of a non-zero exit code (a beep and a warning box). The

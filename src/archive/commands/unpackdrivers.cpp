@@ -3,6 +3,7 @@
 #include "archive/commands/unpackdrivers.h"
 
 #include "archive/archive.h"
+#include "archive/archiveformat.h"
 #include "archive/arj/arjreader.h"
 #include "archive/unpackdispatch.h"
 #include "archive/zip/zipunpack.h"
@@ -435,8 +436,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
                         const std::string &mask, bool keepPaths, uint32_t &flags, HWND owner,
                         bool showProgress) {
     const int type = GetArchiveType(archive);
-    if (type != PACKER_ZIP && type != PACKER_ARJ && type != PACKER_LZH && type != PACKER_GZIP &&
-        type != PACKER_TAR)
+    if (!FormatCan(type, FORMAT_UNPACK))
         return 1;
     if (ArchiveSupportedMethods(type) == 0)
         return 1; // the unpacker library is missing: the external packer's job
@@ -450,7 +450,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
         if (mask != "*.*" && !MatchMaskList(mask, LastComponent(e.name)))
             continue;
         if ((e.flags & ARCF_ENCRYPTED) != 0) {
-            if (e.type != PACKER_ZIP) {
+            if (!FormatCan(e.type, FORMAT_DECRYPT)) {
                 CloseArchiveListing(listing);
                 return 3;
             }

@@ -143,6 +143,13 @@ ListingResult GzipReader::Open(const std::string &archiveName, const ArchiveBid 
     return LISTING_ENTRY;
 }
 
+TestEntryFunc GzipReader::Tester() const {
+    return [](const std::string &archive, uint64_t headerOffset, uint8_t attributes, HWND dialog,
+              unsigned controlId) {
+        return TestGzipFile(archive, attributes, headerOffset, dialog, controlId);
+    };
+}
+
 UnpackEntryFunc GzipReader::Unpacker() const {
     return UngzipFile;
 }

@@ -16,6 +16,7 @@ class GzipReader final : public ArchiveReader {
                        ArchiveListingPtr &listing) const override;
     uint32_t SupportedMethods() const override { return 0x100; }
     UnpackEntryFunc Unpacker() const override;
+    TestEntryFunc Tester() const override;
 };
 
 const GzipReader &TheGzipReader();

@@ -110,9 +110,8 @@ UnpackResult Gunzipper::Run(int64_t at, GzipHeader &first) {
 
 UnpackResult Ungzip(const std::string &archive, const std::string *destination, uint8_t attributes,
                     uint64_t headerOffset, HWND dialog, unsigned controlId) {
-    UnpackBusyGuard busy;
-    if (busy.Refused())
-        return UNPACK_BUSY;
+    // Everything of the run is its own (file, inflate stream, output): a
+    // run started while another one pumps messages does not disturb it.
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
         return UNPACK_CANNOT_READ;

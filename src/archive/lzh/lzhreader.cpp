@@ -65,6 +65,10 @@ uint32_t LzhReader::SupportedMethods() const {
     return GetLzhMethods();
 }
 
+TestEntryFunc LzhReader::Tester() const {
+    return TestLzhEntry;
+}
+
 UnpackEntryFunc LzhReader::Unpacker() const {
     return UnlzhEntry;
 }

@@ -15,6 +15,7 @@ class LzhReader final : public ArchiveReader {
     // Both through the unpacker library, bound on first use.
     uint32_t SupportedMethods() const override;
     UnpackEntryFunc Unpacker() const override;
+    TestEntryFunc Tester() const override;
 };
 
 const LzhReader &TheLzhReader();

@@ -98,6 +98,10 @@ ListingResult TarReader::Open(const std::string &archiveName, const ArchiveBid &
     return r;
 }
 
+TestEntryFunc TarReader::Tester() const {
+    return TestTarFile;
+}
+
 UnpackEntryFunc TarReader::Unpacker() const {
     return ExtractTarMember;
 }

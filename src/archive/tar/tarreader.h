@@ -15,6 +15,7 @@ class TarReader final : public ArchiveReader {
                        ArchiveListingPtr &listing) const override;
     uint32_t SupportedMethods() const override { return 1; }
     UnpackEntryFunc Unpacker() const override;
+    TestEntryFunc Tester() const override;
 };
 
 const TarReader &TheTarReader();
@@ -27,6 +28,9 @@ std::string TarEntryName(const std::string &stored);
 UnpackResult ExtractTarMember(const std::string &archive, const std::string &destination,
                               uint8_t attributes, uint64_t headerOffset, HWND dialog,
                               unsigned controlId);
-// TAR keeps no check sums: always UNPACK_OK.
-UnpackResult TestTarFile(const std::string &archive, uint8_t attributes, uint64_t headerOffset,
+// TestEntryFunc of TAR archives: TAR keeps no check sum of the data, so
+// the test reads the member's header chain (its check sums), the member a
+// hard link names and all of its data, writing nothing. A member whose
+// data the archive lacks fails (UNPACK_CANNOT_READ), as unpacking it would.
+UnpackResult TestTarFile(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
                          HWND dialog, unsigned controlId);

@@ -1,4 +1,5 @@
-// One TAR member copied out to a complete file under its final name.
+// One TAR member copied out to a complete file under its final name, or
+// read through to its end without writing anything (the test).
 #include "archive/tar/tarformat.h"
 #include "archive/tar/tarreader.h"
 #include "archive/unixtime.h"
@@ -29,11 +30,12 @@ bool FindLinked(FileHandle h, int64_t length, const TarMember &link, TarMember &
     return found;
 }
 
-} // namespace
-
-UnpackResult ExtractTarMember(const std::string &archive, const std::string &destination,
-                              uint8_t attributes, uint64_t headerOffset, HWND dialog,
-                              unsigned controlId) {
+// Unpacks the member to `destination`, or with none reads its data through
+// (a header that does not check out, a hard link to nothing, a short
+// archive fail the same way either way).
+UnpackResult CopyTarMember(const std::string &archive, const std::string *destination,
+                           uint8_t attributes, uint64_t headerOffset, HWND dialog,
+                           unsigned controlId) {
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
         return UNPACK_CANNOT_READ;
@@ -56,10 +58,14 @@ UnpackResult ExtractTarMember(const std::string &archive, const std::string &des
     if (m.type == '5')
         attributes |= 0x10;
 
+    if (destination == nullptr && m.type == '5')
+        return UNPACK_OK;
     UnpackOutput out;
-    UnpackResult r = out.Open(destination, attributes);
-    if (r != UNPACK_OK || out.IsFolder())
-        return r;
+    if (destination != nullptr) {
+        const UnpackResult r = out.Open(*destination, attributes);
+        if (r != UNPACK_OK || out.IsFolder())
+            return r;
+    }
     UnpackProgress progress(dialog, controlId);
     progress.Report(0);
     // The stretches of data at their places in the file: one stretch from
@@ -77,13 +83,13 @@ UnpackResult ExtractTarMember(const std::string &archive, const std::string &des
     if (SeekFile64(h, source.data, 0) != source.data)
         return UNPACK_CANNOT_READ;
     for (const auto &[offset, count] : stretches) {
-        if (source.sparse.present && !out.SkipTo(offset))
+        if (destination != nullptr && source.sparse.present && !out.SkipTo(offset))
             return UNPACK_CANNOT_CREATE;
         for (uint64_t left = count; left > 0;) {
             const size_t n = size_t(std::min<uint64_t>(buf.size(), left));
             if (ReadFileBlockLong(h, buf.data(), int64_t(n)) != int64_t(n))
                 return UNPACK_CANNOT_READ;
-            if (!out.Write(buf.data(), n))
+            if (destination != nullptr && !out.Write(buf.data(), n))
                 return UNPACK_CANNOT_CREATE;
             left -= n;
             done += n;
@@ -91,13 +97,24 @@ UnpackResult ExtractTarMember(const std::string &archive, const std::string &des
                 return UNPACK_ABORTED;
         }
     }
-    if (source.sparse.present && !out.SetLength(source.size))
+    if (destination != nullptr && source.sparse.present && !out.SetLength(source.size))
         return UNPACK_CANNOT_CREATE;
     if (!progress.Report(100))
         return UNPACK_ABORTED;
+    if (destination == nullptr)
+        return UNPACK_OK;
     return out.Commit(m.mtime != 0 ? UnixTimeToDosTime(m.mtime, true) : 0);
 }
 
-UnpackResult TestTarFile(const std::string &, uint8_t, uint64_t, HWND, unsigned) {
-    return UNPACK_OK;
+} // namespace
+
+UnpackResult ExtractTarMember(const std::string &archive, const std::string &destination,
+                              uint8_t attributes, uint64_t headerOffset, HWND dialog,
+                              unsigned controlId) {
+    return CopyTarMember(archive, &destination, attributes, headerOffset, dialog, controlId);
+}
+
+UnpackResult TestTarFile(const std::string &archive, uint64_t headerOffset, uint8_t attributes,
+                         HWND dialog, unsigned controlId) {
+    return CopyTarMember(archive, nullptr, attributes, headerOffset, dialog, controlId);
 }

@@ -2,6 +2,7 @@
 #include "archive/ui/packcmd.h"
 
 #include "archive/archive.h"
+#include "archive/archiveformat.h"
 #include "archive/commands/internalzip.h"
 #include "archive/commands/packerlines.h"
 #include "archive/ui/archiveuisettings.h"
@@ -28,21 +29,11 @@ constexpr int kTextNoSubfolder = 181;
 constexpr int kTextNotSupported = 1348;
 
 bool IsPackableType(int type) {
-    return type == PACKER_ZIP || type == PACKER_ARJ || type == PACKER_LZH || type == PACKER_RAR ||
-           type == PACKER_UC2 || type == PACKER_ACE;
+    return FormatCan(type, FORMAT_PACK);
 }
 
 int UsablePacker(int type) {
-    switch (type) {
-    case PACKER_ARJ:
-    case PACKER_LZH:
-    case PACKER_RAR:
-    case PACKER_UC2:
-    case PACKER_ACE:
-        return type;
-    default:
-        return PACKER_ZIP;
-    }
+    return IsPackableType(type) ? type : int(PACKER_ZIP);
 }
 
 } // namespace
@@ -114,7 +105,8 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
         }
         return RunInternalZip(move ? IZ_MOVE : IZ_ADD, sourceDir, archive, inner, opts.keepPaths,
                               opts.recurse, owner, selection.get(), std::string(), std::string(),
-                              opts.multiVolume, 0, false, true, false, opts.password.Text()) == 0;
+                              opts.multiVolume, 0, false, true, false, opts.password.Text(),
+                              RequestForPanel(owner, SourceSide)) == 0;
     }
     PackerJob job;
     job.packerType = opts.packerType;
@@ -204,8 +196,8 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
         MessageBox(owner, TextById(kTextNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
         return;
     }
-    if (slash != std::string::npos && slash + 1 < target.size() && type != PACKER_ZIP &&
-        type != PACKER_UC2) {
+    if (slash != std::string::npos && slash + 1 < target.size() &&
+        !FormatCan(type, FORMAT_PACK_INTO_FOLDER)) {
         OpBeep(MB_ICONEXCLAMATION);
         MessageBox(owner, TextById(kTextNoSubfolder), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -254,7 +246,7 @@ void DeleteFromArchiveCommand(HWND owner) {
             if (type == PACKER_ZIP) {
                 RunInternalZip(IZ_DELETE, std::string(), place.archive, place.inner, true, true,
                                owner, selection.get(), std::string(), std::string(), false, 0,
-                               false, true, false, std::string());
+                               false, true, false, std::string(), RequestForPanel(owner, side));
             } else {
                 PackerJob job;
                 job.packerType = type;

@@ -1,6 +1,7 @@
 // The pack dialog (see packdlg.h).
 #include "archive/ui/packdlg.h"
 
+#include "archive/archiveformat.h"
 #include "fileops/opshelpers.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
@@ -39,17 +40,26 @@ constexpr int kTextZipVolumesRemovable = 186;
 constexpr int kTextPasswordAgain = 1430;
 constexpr size_t kMaxPassword = 260;
 
+// The formats archives are packed in, one button each: their prefix is the
+// packer's name, new archives get their extension.
 struct PackerRow {
     int type;
     const char *prefix, *ext;
 };
-constexpr PackerRow kPackers[] = {
-    {PACKER_ZIP, "zip", "zip"}, {PACKER_ARJ, "arj", "arj"}, {PACKER_LZH, "lha", "lzh"},
-    {PACKER_RAR, "rar", "rar"}, {PACKER_UC2, "uc2", "uc2"}, {PACKER_ACE, "ace", "ace"},
-};
+
+const std::vector<PackerRow> &Packers() {
+    static const std::vector<PackerRow> rows = [] {
+        std::vector<PackerRow> r;
+        for (const ArchiveFormat *f : ArchiveFormats())
+            if (f->Can(FORMAT_PACK))
+                r.push_back({f->type, f->name, f->extension});
+        return r;
+    }();
+    return rows;
+}
 
 const PackerRow *RowOfType(int type) {
-    for (const PackerRow &r : kPackers)
+    for (const PackerRow &r : Packers())
         if (r.type == type)
             return &r;
     return nullptr;
@@ -129,10 +139,12 @@ int PackerTypeOfPrefix(const std::string &text) {
     struct {
         const char *prefix;
         int type;
-    } const table[] = {{"zip", PACKER_ZIP}, {"lzh", PACKER_LZH},    {"lha", PACKER_LZH},
-                       {"arj", PACKER_ARJ}, {"rar", PACKER_RAR},    {"uc2", PACKER_UC2},
-                       {"ace", PACKER_ACE}, {"int", PACKER_INTZIP}, {"ext", PACKER_EXTZIP}};
-    for (const auto &row : table)
+    } const aliases[] = {{"int", PACKER_INTZIP}, {"ext", PACKER_EXTZIP}};
+    // A format by its packer's name or its extension ("lha" or "lzh").
+    for (const PackerRow &row : Packers())
+        if (::strcasecmp(p.c_str(), row.prefix) == 0 || ::strcasecmp(p.c_str(), row.ext) == 0)
+            return row.type;
+    for (const auto &row : aliases)
         if (::strcasecmp(p.c_str(), row.prefix) == 0)
             return row.type;
     return 0;
@@ -217,7 +229,7 @@ QRadioButton *TDLGZIP::ButtonOfType(int type) const {
 }
 
 int TDLGZIP::ChosenType() const {
-    for (const PackerRow &r : kPackers)
+    for (const PackerRow &r : Packers())
         if (ButtonOfType(r.type)->isChecked())
             return r.type;
     return PACKER_ZIP;
@@ -234,7 +246,7 @@ void TDLGZIP::Present(const PackOptions &opts) {
         type = PACKER_ZIP;
     ButtonOfType(type)->setChecked(true);
     if (opts.packerType < 0)
-        for (const PackerRow &r : kPackers)
+        for (const PackerRow &r : Packers())
             ButtonOfType(r.type)->setEnabled(r.type == type);
     ZipText->setMaxLength(opts.maxNameLength);
     ZipText->setText(QStr(
@@ -271,7 +283,7 @@ void TDLGZIP::PackerClick(QRadioButton *button) {
     updating_ = true;
     ZipText->setText(QStr(std::string(row->prefix) + ":" + WithExtension(name, ext)));
     updating_ = false;
-    if (type == PACKER_LZH || type == PACKER_UC2) {
+    if (!FormatCan(type, FORMAT_SFX) && !FormatCan(type, FORMAT_VOLUMES)) {
         CreateSFX->setChecked(false);
         Multivolume->setChecked(false);
     }
@@ -349,19 +361,18 @@ bool VolumeSwitches(HWND owner, int type, const std::string &name, PackOptions &
         switches += " -&v";
         return true;
     }
-    if (type != PACKER_ARJ && type != PACKER_RAR && type != PACKER_ACE)
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    if (format == nullptr || format->volumeSwitches == nullptr)
         return true;
     if (removable || !drive) {
-        switches += type == PACKER_ARJ ? " -vva" : " -v";
+        switches += format->volumeSwitches(std::string());
         return true;
     }
     std::string size = "1440";
     if (ShowInputLinePlain(owner, kProductCaption, TextById(kTextVolumeSize), size) != 1)
         return false;
     opts.volumeSize = size;
-    switches += (type == PACKER_ARJ ? " -vv" : " -v") + size;
-    if (type == PACKER_RAR)
-        switches += size == "1440" || size == "1200" || size == "720" || size == "360" ? "f" : "k";
+    switches += format->volumeSwitches(size);
     return true;
 }
 
@@ -411,10 +422,9 @@ int ShowPackDialog(HWND owner, const std::string &title, int fileCount, PackOpti
     const bool sfx = form.CreateSFX->isChecked(), volumes = form.Multivolume->isChecked();
     PackOptions out;
     if (type != 0) {
-        if (sfx && type == PACKER_ARJ)
-            switches += " -je";
-        else if (sfx && (type == PACKER_ACE || type == PACKER_RAR))
-            switches += " -sfx";
+        const ArchiveFormat *format = FindArchiveFormat(type);
+        if (sfx && format != nullptr && format->sfxSwitch != nullptr)
+            switches += format->sfxSwitch;
         if (volumes && !VolumeSwitches(owner, type, name, out, switches))
             return 2;
     }

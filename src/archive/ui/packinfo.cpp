@@ -1,6 +1,7 @@
 // The properties of one packed file (see packinfo.h).
 #include "archive/ui/packinfo.h"
 
+#include "archive/archiveformat.h"
 #include "shared/numdate.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/translat.h"
@@ -25,28 +26,9 @@ bool PackedSizeKnown(const ArchiveEntry &e) {
 } // namespace
 
 std::string PackerNameOfType(int type) {
-    switch (type) {
-    case PACKER_ZIP:
-        return "zip";
-    case PACKER_ARJ:
-        return "arj";
-    case PACKER_LZH:
-        return "lha";
-    case PACKER_RAR:
-        return "rar";
-    case PACKER_UC2:
-        return "uc2";
-    case PACKER_GZIP:
-        return "gz";
-    case PACKER_TAR:
-        return "tar";
-    case PACKER_CAB:
-        return "cab";
-    case PACKER_ACE:
-        return "ace";
-    default:
-        return "?";
-    }
+    if (const ArchiveFormat *format = FindArchiveFormat(type))
+        return format->name;
+    return type == PACKER_CAB ? "cab" : "?";
 }
 
 std::string MethodText(int type, int method) {

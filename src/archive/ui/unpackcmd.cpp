@@ -2,6 +2,7 @@
 #include "archive/ui/unpackcmd.h"
 
 #include "archive/archive.h"
+#include "archive/archiveformat.h"
 #include "archive/commands/packerrun.h"
 #include "archive/commands/unpackdrivers.h"
 #include "archive/ui/archiveuisettings.h"
@@ -53,14 +54,17 @@ std::vector<std::string> SplitMasks(const std::string &list) {
 
 // The packer program the settings name for a type, or "" when none is set.
 std::string PackerProgram(int type) {
-    const char *key = type == PACKER_RAR ? "RAR" : type == PACKER_ACE ? "ACE" : nullptr;
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    const char *key = format != nullptr ? format->wholeUnpackKey : nullptr;
     if (key == nullptr)
         return std::string();
     return Trim(GetPrivateProfileString("Packer", key, "", MainIniPath));
 }
 
 std::string TypeName(int type) {
-    return type == PACKER_RAR ? "RAR" : type == PACKER_ACE ? "ACE" : std::to_string(type);
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    return format != nullptr && format->wholeUnpackKey != nullptr ? format->wholeUnpackKey
+                                                                  : std::to_string(type);
 }
 
 bool RunExternalUnpack(HWND owner, int type, const std::string &archive,
@@ -111,21 +115,11 @@ std::vector<std::string> ExternalUnpackArguments(int packerType, const std::stri
                                                  const std::string &mask, bool pathNames,
                                                  bool overwrite) {
     std::vector<std::string> argv = SplitCommandWords(program);
-    if (argv.empty() || (packerType != PACKER_RAR && packerType != PACKER_ACE))
+    const ArchiveFormat *format = FindArchiveFormat(packerType);
+    if (argv.empty() || format == nullptr || format->wholeUnpackSwitches == nullptr)
         return {};
-    argv.push_back(pathNames ? "x" : "e");
-    if (packerType == PACKER_RAR) {
-        // Without a console nobody could answer the packer's own question:
-        // an existing file is kept unless overwriting was chosen.
-        argv.push_back("-c-");
-        argv.push_back(overwrite ? "-o+" : "-o-");
-    } else {
-        argv.push_back("-r");
-        if (overwrite) {
-            argv.push_back("-y");
-            argv.push_back("-o");
-        }
-    }
+    for (std::string &word : format->wholeUnpackSwitches(pathNames, overwrite))
+        argv.push_back(std::move(word));
     argv.push_back("--");
     argv.push_back(archive);
     for (std::string m : SplitMasks(mask)) {
@@ -143,12 +137,7 @@ std::vector<std::string> ExternalUnpackArguments(int packerType, const std::stri
 bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::string &targetDir,
                         const std::string &mask, bool pathNames, uint32_t &flags) {
     const int type = GetArchiveType(archive);
-    switch (type) {
-    case PACKER_ZIP:
-    case PACKER_ARJ:
-    case PACKER_LZH:
-    case PACKER_GZIP:
-    case PACKER_TAR: {
+    if (FormatCan(type, FORMAT_UNPACK)) {
         const int r = UnpackAllInternally(archive, targetDir, mask, pathNames, flags, owner, true);
         if (r == 0)
             return true;
@@ -159,14 +148,11 @@ bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::strin
         ShowNotImplemented(owner);
         return false;
     }
-    case PACKER_RAR:
-    case PACKER_ACE:
+    if (FormatCan(type, FORMAT_UNPACK_WHOLE))
         return RunExternalUnpack(owner, type, archive, targetDir, mask, pathNames,
                                  (flags & CF_OVERWRITE_ALL) != 0);
-    default:
-        ShowNotImplemented(owner);
-        return false;
-    }
+    ShowNotImplemented(owner);
+    return false;
 }
 
 void UnpackFilesCommand(HWND owner) {

@@ -269,6 +269,14 @@ uint32_t ZipReader::SupportedMethods() const {
     return ZipSupportedMethods();
 }
 
+TestEntryFunc ZipReader::Tester() const {
+    return [](const std::string &archive, uint64_t headerOffset, uint8_t, HWND dialog,
+              unsigned controlId) {
+        uint32_t crc = 0;
+        return TestZipFile(archive, headerOffset, dialog, controlId, crc);
+    };
+}
+
 UnpackEntryFunc ZipReader::Unpacker() const {
     return UnzipFile;
 }

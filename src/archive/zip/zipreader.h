@@ -17,6 +17,7 @@ class ZipReader final : public ArchiveReader {
                        ArchiveListingPtr &listing) const override;
     uint32_t SupportedMethods() const override;
     UnpackEntryFunc Unpacker() const override;
+    TestEntryFunc Tester() const override;
 };
 
 // The one ZIP reader of the program.

@@ -49,6 +49,31 @@ std::vector<uint8_t> &Buffer(int which) {
     return blocks[which];
 }
 
+// One ZIP unpacking at a time, the one guard of the ZIP unpacker: the
+// inflate stream, the open archive and the central directory cache below
+// are one for the program (made once, kept between entries for speed), and
+// the program pumps messages while it unpacks, so a call started from one
+// of them is refused (UNPACK_BUSY) rather than reset them under the
+// running one.
+class ZipBusyGuard {
+  public:
+    ZipBusyGuard() : owner_(!Flag()) { Flag() = true; }
+    ~ZipBusyGuard() {
+        if (owner_)
+            Flag() = false;
+    }
+    ZipBusyGuard(const ZipBusyGuard &) = delete;
+    ZipBusyGuard &operator=(const ZipBusyGuard &) = delete;
+    bool Refused() const { return !owner_; }
+
+  private:
+    static bool &Flag() {
+        static bool busy = false;
+        return busy;
+    }
+    bool owner_;
+};
+
 // The archive a run reads entry after entry stays open between entries,
 // with its read-ahead, while its stamp is unchanged: a run over many small
 // entries neither opens the archive nor reads its headers once per entry.
@@ -494,7 +519,7 @@ UnpackResult Unzipper::Run(uint64_t headerOffset, const std::string *destination
 UnpackResult UnpackEntry(const std::string &archive, const std::string *destination,
                          uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId,
                          uint32_t &crc) {
-    UnpackBusyGuard busy; // shared with the GZIP unpacker
+    ZipBusyGuard busy;
     if (busy.Refused())
         return UNPACK_BUSY;
     if ((headerOffset & kZipSplitMark) != 0) {

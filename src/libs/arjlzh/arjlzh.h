@@ -14,9 +14,10 @@
 // the archive's bytes, the output file and the progress window, comes
 // through the callbacks of QvUnpackHost, which the caller fills.
 //
-// Each of UNARJFILE and UNLZHFILE unpacks one entry and refuses a call
-// (QV_UNPACK_BUSY) while one of its own format runs; an ARJ call while an
-// LZH call runs goes ahead.
+// Each of UNARJFILE and UNLZHFILE unpacks one entry. A call keeps all of
+// its state to itself, so a call made while another one runs (from the
+// host's progress callback) goes ahead, whatever the formats. The library
+// never answers QV_UNPACK_BUSY; the value stays for the program's use.
 #pragma once
 
 #include <stdint.h>

@@ -8,14 +8,10 @@
 namespace {
 
 constexpr uint32_t kArjMethods = 0x1F;
-bool gArjBusy = false;
 
 } // namespace
 
 int32_t UnarjEntry(const QvUnpackHost *host, uint64_t headerOffset, uint8_t attributes) {
-    FormatBusy busy(gArjBusy);
-    if (busy.Refused())
-        return QV_UNPACK_BUSY;
     const int64_t length = host->archiveLength;
     if (headerOffset >= uint64_t(length))
         return QV_UNPACK_BAD_HEADER;

@@ -7,14 +7,10 @@
 namespace {
 
 constexpr uint32_t kLzhMethods = 0x1B3;
-bool gLzhBusy = false;
 
 } // namespace
 
 int32_t UnlzhEntry(const QvUnpackHost *host, uint64_t headerOffset, uint8_t attributes) {
-    FormatBusy busy(gLzhBusy);
-    if (busy.Refused())
-        return QV_UNPACK_BUSY;
     const int64_t length = host->archiveLength;
     if (headerOffset >= uint64_t(length))
         return QV_UNPACK_BAD_HEADER;

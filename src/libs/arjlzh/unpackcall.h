@@ -1,8 +1,8 @@
 // One call of the library's unpackers: the archive's bytes read through the
 // caller, the compressed bytes of the entry read in blocks, the decoder fed
 // from them, the output and its check sum, and the progress reports.
-// Everything lives in this object for the length of the call; only the busy
-// flags outlive it.
+// Everything lives in this object for the length of the call; nothing
+// outlives it.
 #pragma once
 
 #include "libs/arjlzh/arjlzh.h"
@@ -57,23 +57,6 @@ class UnpackCall {
     uint64_t packed_ = 0, left_ = 0;
     int last_ = -1;
     bool aborted_ = false;
-};
-
-// The one-call-at-a-time flag of one format, held for the length of a call.
-class FormatBusy {
-  public:
-    explicit FormatBusy(bool &flag) : flag_(flag), owner_(!flag) { flag = true; }
-    ~FormatBusy() {
-        if (owner_)
-            flag_ = false;
-    }
-    FormatBusy(const FormatBusy &) = delete;
-    FormatBusy &operator=(const FormatBusy &) = delete;
-    bool Refused() const { return !owner_; }
-
-  private:
-    bool &flag_;
-    bool owner_;
 };
 
 extern "C" {

@@ -197,21 +197,32 @@ TEST_F(InternalZipTest, DeletesFilesByTheirHeaderAndFoldersWithEverythingBelow) 
 TEST_F(InternalZipTest, RenamesAndMovesEntriesAndFoldersInside) {
     MakeStartArchive("r.zip");
     const std::string before = Sh("unzip -p r.zip dir/sub/c.txt");
-    ASSERT_TRUE(RenameInZip("a.txt", "moved\\A renamed.txt", Program("r.zip") + "\\", 0));
+    // The request's panel (not the active one) reads the archive again.
+    SourceSide = LeftSide;
+    for (PanelState &p : Panels) {
+        p.storedChecksum = 5;
+        p.archiveHash = 7;
+    }
+    ASSERT_TRUE(RenameInZip(RequestForPanel(0, RightSide), "a.txt", "moved\\A renamed.txt",
+                            Program("r.zip") + "\\"));
     EXPECT_EQ(PendingCaretName, "moved\\A renamed.txt");
-    ASSERT_TRUE(RenameInZip("dir/", "folder", Program("r.zip"), 0));
+    EXPECT_EQ(Panels[RightSide].storedChecksum, 0u);
+    EXPECT_EQ(Panels[RightSide].archiveHash, -1);
+    EXPECT_EQ(Panels[LeftSide].storedChecksum, 5u);
+    EXPECT_EQ(Panels[LeftSide].archiveHash, 7);
+    ASSERT_TRUE(RenameInZip(PanelRequest(), "dir/", "folder", Program("r.zip")));
     EXPECT_EQ(Names("r.zip"),
               "folder/\nfolder/b.txt\nfolder/sub/\nfolder/sub/c.txt\nmoved/A renamed.txt\n");
     EXPECT_EQ(Sh("unzip -p r.zip folder/sub/c.txt"), before);
     ExpectTested("r.zip");
     // Onto a name that exists: refused with a box, the archive unchanged.
     const std::string kept = qvtest::ReadFile(Linux("r.zip"));
-    EXPECT_FALSE(RenameInZip("folder/b.txt", "folder/sub/c.txt", Program("r.zip"), 0));
+    EXPECT_FALSE(RenameInZip(PanelRequest(), "folder/b.txt", "folder/sub/c.txt", Program("r.zip")));
     EXPECT_EQ(qvtest::ReadFile(Linux("r.zip")), kept);
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0], TextById(1133) + "|" + ZipWriterMessage(ZW_RENAME, ""));
     // A new name that climbs out is made plain.
-    ASSERT_TRUE(RenameInZip("folder/b.txt", "..\\..\\up.txt", Program("r.zip"), 0));
+    ASSERT_TRUE(RenameInZip(PanelRequest(), "folder/b.txt", "..\\..\\up.txt", Program("r.zip")));
     EXPECT_NE(Names("r.zip").find("\nup.txt\n"), std::string::npos) << Names("r.zip");
 }
 
@@ -521,14 +532,25 @@ TEST_F(InternalZipTest, RefusalsBeforeTheWriterStartsChangeNothing) {
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0], Program("s.zip") + "|" + TextById(1137));
     EXPECT_EQ(qvtest::ReadFile(Linux("s.zip")), before);
-    // A relative archive name is taken in the source panel's folder.
-    SourceSide = 0;
-    Panels[0].path = Program("start") + "\\";
+    // A relative archive name is taken in the folder of the request's
+    // panel, whichever side is active.
+    Sh("mkdir -p other");
+    SourceSide = LeftSide;
+    Panels[LeftSide].path = Program("other") + "\\";
+    Panels[RightSide].path = Program("start") + "\\";
     ASSERT_EQ(RunInternalZip(IZ_ADD, Program("start"), "\\rel.zip", "", true, false, 0, list.get(),
-                             "", "", false, 0, false, false, false, ""),
+                             "", "", false, 0, false, false, false, "",
+                             RequestForPanel(0, RightSide)),
               ZW_OK);
     EXPECT_EQ(Names("start/rel.zip"), "a.txt\n");
-    Panels[0].path.clear();
+    EXPECT_EQ(Sh("ls -A other"), "");
+    // Without a panel it is taken in the source folder.
+    ASSERT_EQ(RunInternalZip(IZ_ADD, Program("start"), "rel2.zip", "", true, false, 0, list.get(),
+                             "", "", false, 0, false, false, false, ""),
+              ZW_OK);
+    EXPECT_EQ(Names("start/rel2.zip"), "a.txt\n");
+    Panels[LeftSide].path.clear();
+    Panels[RightSide].path.clear();
 }
 
 TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths) {
@@ -537,10 +559,19 @@ TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths)
        "echo deep > work/tree/sub/deep.txt && echo far > elsewhere/far.txt");
     qvtest::WriteFile(Linux("list.txt"), "docs\\*.txt\r\n\ntree\\\n" + Program("elsewhere") +
                                              "\\far.txt\nmissing\\*\n");
-    SourceSide = 0;
-    Panels[0].path = Program("work") + "\\";
-    ZipFromList(Program("list.txt"), Program("l.zip"));
-    Panels[0].path.clear();
+    // The request's panel gives the folder; neither the active side nor the
+    // program's current folder plays a part, and the current folder stays.
+    Sh("mkdir -p decoy/docs && echo d > decoy/docs/decoy.txt");
+    SourceSide = LeftSide;
+    Panels[LeftSide].path = Program("decoy") + "\\";
+    Panels[RightSide].path = Program("work") + "\\";
+    const std::string cwdBefore = GetDriveCurDir(0);
+    ZipFromList(RequestForPanel(0, RightSide), Program("list.txt"), "l.zip");
+    EXPECT_EQ(GetDriveCurDir(0), cwdBefore);
+    EXPECT_EQ(::access(Linux("decoy/l.zip").c_str(), F_OK), -1);
+    ::rename(Linux("work/l.zip").c_str(), Linux("l.zip").c_str());
+    Panels[LeftSide].path.clear();
+    Panels[RightSide].path.clear();
     const std::string far = FoldRelativeName(Program("elsewhere").substr(2)) + "\\far.txt";
     std::string farStored = far;
     for (char &c : farStored)
@@ -550,7 +581,7 @@ TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths)
                                   "\ntree/\ntree/sub/\ntree/sub/deep.txt\n");
     ExpectTested("l.zip");
     // A list that cannot be read does nothing.
-    ZipFromList(Program("nolist.txt"), Program("none.zip"));
+    ZipFromList(RequestForPanel(0, RightSide), Program("nolist.txt"), Program("none.zip"));
     EXPECT_EQ(::access(Linux("none.zip").c_str(), F_OK), -1);
 }
 

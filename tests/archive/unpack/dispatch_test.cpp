@@ -109,8 +109,81 @@ TEST_F(DispatchTest, TypesWithoutAnUnpackerHereAnswerMethodNotSupported) {
         EXPECT_EQ(ArchiveUnpackEntry(type, any, Program("o"), 0, 0, 0, 0), UNPACK_METHOD) << type;
         EXPECT_EQ(ArchiveTestFile(type, any, 0, 0, 0, 0), UNPACK_METHOD) << type;
     }
-    EXPECT_EQ(ArchiveTestFile(PACKER_ARJ, any, 0, 0, 0, 0), UNPACK_METHOD);
     EXPECT_NE(::access((root_ + "/o").c_str(), F_OK), 0);
+}
+
+// Testing an entry decodes it and checks it without writing anything: every
+// file entry of a sound archive of each internal format tests good and no
+// file appears; a copy with one byte of its data changed fails its check,
+// and one cut short fails too (TAR, which keeps no check sum of its data,
+// included).
+TEST_F(DispatchTest, TestingAnEntryChecksItWithoutWritingAnything) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    int status = 0;
+    qvtest::Shell("cd '" + root_ +
+                      "' && head -c 300000 /dev/urandom > r.bin && "
+                      "zip -q r.zip r.bin && gzip -c r.bin > r.gz && tar -cf r.tar r.bin",
+                  &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        std::string archive; // program path
+        int type;
+    };
+    const std::vector<Case> cases = {
+        {LinuxToProgram(kFixtures + "/arj/gen_m1.arj"), PACKER_ARJ},
+        {LinuxToProgram(kFixtures + "/arj/gen_m4.arj"), PACKER_ARJ},
+        {LinuxToProgram(kFixtures + "/lzh/gen_jlha_lh5_h2.lzh"), PACKER_LZH},
+        {LinuxToProgram(kFixtures + "/lzh/gen_lh1_h0.lzh"), PACKER_LZH},
+        {Program("r.zip"), PACKER_ZIP},
+        {Program("r.gz"), PACKER_GZIP},
+        {Program("r.tar"), PACKER_TAR},
+    };
+    const std::string before = qvtest::Shell("ls -A '" + root_ + "'");
+    for (const Case &c : cases) {
+        const std::vector<ArchiveEntry> entries = List(c.archive);
+        ASSERT_FALSE(entries.empty()) << c.archive;
+        for (const ArchiveEntry &e : entries) {
+            EXPECT_EQ(e.type, c.type) << c.archive;
+            if (!e.name.empty() && e.name.back() == '\\')
+                continue;
+            EXPECT_EQ(ArchiveTestFile(e.type, c.archive, e.headerOffset, e.attributes, 0, 0),
+                      UNPACK_OK)
+                << c.archive << " " << e.name;
+        }
+    }
+    EXPECT_EQ(qvtest::Shell("ls -A '" + root_ + "'"), before);
+
+    // The largest entry of each, damaged in the middle of its data, and cut
+    // short in front of its end.
+    for (const Case &c : cases) {
+        const std::vector<ArchiveEntry> entries = List(c.archive);
+        const ArchiveEntry *big = &entries.front();
+        for (const ArchiveEntry &e : entries)
+            if (e.packedSize > big->packedSize)
+                big = &e;
+        std::string bytes = qvtest::ReadFile(Linux(c.archive));
+        // The entry's stretch: from its header to the next header or the end.
+        uint64_t next = bytes.size();
+        for (const ArchiveEntry &e : entries)
+            if (e.headerOffset > big->headerOffset && e.headerOffset < next)
+                next = e.headerOffset;
+        const uint64_t span = next - big->headerOffset;
+        std::string changed = bytes;
+        const size_t at = size_t(big->headerOffset + span * 3 / 4);
+        changed[at] = char(changed[at] ^ 0x55);
+        const std::string damaged = File("damaged.bin", changed);
+        const UnpackResult d =
+            ArchiveTestFile(c.type, damaged, big->headerOffset, big->attributes, 0, 0);
+        if (c.type == PACKER_TAR)
+            EXPECT_EQ(d, UNPACK_OK) << "TAR keeps no check sum of its data";
+        else
+            EXPECT_TRUE(d == UNPACK_CRC_ERROR || d == UNPACK_BAD_HEADER) << c.archive << " " << d;
+        const std::string cut =
+            File("cut.bin", bytes.substr(0, size_t(big->headerOffset + span / 2)));
+        const UnpackResult s =
+            ArchiveTestFile(c.type, cut, big->headerOffset, big->attributes, 0, 0);
+        EXPECT_NE(s, UNPACK_OK) << c.archive;
+    }
 }
 
 } // namespace

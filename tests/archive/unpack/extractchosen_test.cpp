@@ -4,8 +4,10 @@
 // folder, and the temporary copy of one entry.
 #include "archive/archivetestutil.h"
 #include "archive/arjlzhbind.h"
+#include "archive/commands/archivecommands.h"
 #include "archive/commands/archiveextract.h"
 #include "archive/tempdirs.h"
+#include "panel/selection.h"
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -226,6 +228,37 @@ TEST_F(ExtractChosenTest, TemporaryCopiesGetFoldersOfTheirOwn) {
     EXPECT_TRUE(ExtractToTemp(archive, "nothing.txt", none, 0).empty());
     EXPECT_TRUE(none.empty());
     ASSERT_EQ(dialogs_.asked.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Unpacking an archive panel's selection works on the panel its request
+// names: with a folder panel active and the dragged-from archive panel
+// named, the archive's selected entry is unpacked and nothing of the active
+// panel's selection.
+TEST_F(ExtractChosenTest, TheSelectionOfTheRequestsPanelIsUnpacked) {
+    qvtest::Shell("mkdir -p '" + root_ + "/z' '" + root_ + "/out' && cd '" + root_ +
+                  "/z' && echo one > one.txt && echo two > two.txt && zip -q ../a.zip one.txt "
+                  "two.txt");
+    auto fill = [](int side, const std::string &path, int prefix, const char *name) {
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        list->Insert(new tfileitem(name, "", 4, 0, 0, 1, 0x20, 0, 0));
+        list->ArchivePrefixLen = prefix;
+        Panels[side].path = path;
+        Panels[side].InstallCollection(std::move(list));
+        SelectPanelItem(side, true, 0);
+    };
+    const std::string archive = Program("a.zip");
+    fill(RightSide, archive + "\\", int(archive.size()), "one.txt");
+    fill(LeftSide, Program("z"), 0, "two.txt");
+    SourceSide = LeftSide;
+    ExtractSelectedFiles(RequestForPanel(0, RightSide), Program("out"));
+    EXPECT_EQ(Files(root_ + "/out"), (std::map<std::string, std::string>{{"one.txt", "one\n"}}));
+    ASSERT_FALSE(dialogs_.asked.empty());
+    EXPECT_EQ(dialogs_.asked.front().input, Program("out"));
+    ResetPanels();
 }
 
 } // namespace

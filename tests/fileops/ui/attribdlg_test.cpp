@@ -95,7 +95,7 @@ class AttribDialogTest : public ::testing::Test {
         PressKey(w, key, mods);
     }
     static void Type(QWidget *w, const QString &text) { TypeText(w, text); }
-    void Run() { ChangeAttributes(ownerWnd, ShowAttributesDialog); }
+    void Run() { ChangeAttributes(RequestForPanel(ownerWnd, LeftSide), ShowAttributesDialog); }
 };
 
 TEST_F(AttribDialogTest, SeveralFilesStartGrayAndAltRTwiceSetsReadOnly) {

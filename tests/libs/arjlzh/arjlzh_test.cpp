@@ -93,12 +93,12 @@ Library &Lib() {
 
 UnpackResult ViaUnarj(const std::string &archive, const std::string &destination,
                       uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
-    return RunArjLzhEntry(Lib().unarjProc, archive, destination, attributes, headerOffset, dialog,
+    return RunArjLzhEntry(Lib().unarjProc, archive, &destination, attributes, headerOffset, dialog,
                           controlId);
 }
 UnpackResult ViaUnlzh(const std::string &archive, const std::string &destination,
                       uint8_t attributes, uint64_t headerOffset, HWND dialog, unsigned controlId) {
-    return RunArjLzhEntry(Lib().unlzhProc, archive, destination, attributes, headerOffset, dialog,
+    return RunArjLzhEntry(Lib().unlzhProc, archive, &destination, attributes, headerOffset, dialog,
                           controlId);
 }
 
@@ -761,9 +761,15 @@ TEST_F(ArjLzhTest, ProgressBusyAndCancel) {
             EXPECT_EQ(window.seen.back(), 100);
         }
         EXPECT_EQ(window.controlId, 66u);
-        EXPECT_EQ(sameFormat, UNPACK_BUSY);
+        // Each call keeps its state to itself: one of the same format made
+        // from inside the running one completes, and so does the other.
+        EXPECT_EQ(sameFormat, UNPACK_OK);
         EXPECT_EQ(otherFormat, UNPACK_OK);
-        EXPECT_FALSE(Exists("same"));
+        EXPECT_TRUE(Exists("same"));
+        if (stopAt == -2) {
+            EXPECT_EQ(qvtest::ReadFile(Linux("same")), qvtest::ReadFile(Linux("t")));
+        }
+        unlink(Linux("same").c_str());
         unlink(Linux("t").c_str());
         unlink(Linux("other").c_str());
     }

@@ -1,0 +1,6 @@
+// The ACE format's descriptor (archiveformat.h).
+#pragma once
+
+#include "archive/archiveformat.h"
+
+const ArchiveFormat &AceFormat();

@@ -1,0 +1,6 @@
+// The GZIP format's descriptor (archiveformat.h).
+#pragma once
+
+#include "archive/archiveformat.h"
+
+const ArchiveFormat &GzipFormat();

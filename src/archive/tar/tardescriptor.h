@@ -1,0 +1,6 @@
+// The TAR format's descriptor (archiveformat.h).
+#pragma once
+
+#include "archive/archiveformat.h"
+
+const ArchiveFormat &TarFormat();
