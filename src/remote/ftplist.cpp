@@ -128,14 +128,12 @@ bool MakeListingFile(std::string &programName) {
         return false;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = FsTempNameIn(dir);
-        const int fd =
-            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            close(fd);
+        const int err = FsCreatePrivateFile(path);
+        if (err == 0) {
             programName = LinuxToProgram(path);
             return true;
         }
-        if (errno != EEXIST)
+        if (err != FS_FILE_EXISTS)
             return false;
     }
     return false;

@@ -82,10 +82,10 @@ std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int
         err = 3;
         return nullptr;
     }
-    int fd = FsOpenRegular(linux, O_RDONLY, err);
-    if (fd < 0)
+    FsFd fd = FsOpenRegular(linux, O_RDONLY, err);
+    if (!fd)
         return nullptr;
-    return std::make_unique<FileSource>(fd);
+    return std::make_unique<FileSource>(fd.Release());
 }
 
 std::unique_ptr<ListerSource> ListerSourceOfFd(int fd) {

@@ -6,12 +6,12 @@
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "shared/archiveentry.h"
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -114,12 +114,33 @@ const TextSetting &CommandSetting(int type, PackerAction action) {
 // files directly in it when not recursing, and, for packers that do not
 // walk folders themselves (`walk`), for every file below it. A folder the
 // packer walks itself is marked with a trailing "/".
+// The regular files in the folder `dir` (links left out, never followed),
+// with `rel` and "/" before their names; with `recurse` those in its
+// subfolders too.
+void RegularFilesIn(const std::string &dir, const std::string &rel, bool recurse,
+                    std::vector<std::string> &files) {
+    FsDir folder;
+    if (folder.Open(dir, true) != 0)
+        return;
+    FsDirEntry entry;
+    while (folder.Next(entry)) {
+        FsStat st;
+        if (FsStatAt(folder.Fd(), entry.name.c_str(), st) != 0 || st.isLink)
+            continue;
+        const std::string name = rel + "/" + entry.name;
+        if (st.isRegular)
+            files.push_back(name);
+        else if (st.isDir && recurse)
+            RegularFilesIn(LinuxJoin(dir, entry.name), name, true, files);
+    }
+}
+
 std::vector<std::string> NamesToPack(const PackerJob &job, bool walk) {
     std::vector<std::string> out;
     for (const std::string &name : job.names) {
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::path(job.folder) / name;
-        if (!std::filesystem::is_directory(std::filesystem::symlink_status(full, ec))) {
+        const std::string full = LinuxJoin(job.folder, name);
+        FsStat st;
+        if (FsLinkStatPath(full, st) != 0 || !st.isDir) {
             out.push_back(name);
             continue;
         }
@@ -128,19 +149,7 @@ std::vector<std::string> NamesToPack(const PackerJob &job, bool walk) {
             continue;
         }
         std::vector<std::string> files;
-        const auto take = [&](const std::filesystem::directory_entry &e) {
-            std::error_code fec;
-            if (e.is_regular_file(fec) && !e.is_symlink(fec))
-                files.push_back(name + "/" + e.path().lexically_relative(full).string());
-        };
-        if (job.recurse)
-            for (std::filesystem::recursive_directory_iterator it(full, ec), end; !ec && it != end;
-                 it.increment(ec))
-                take(*it);
-        else
-            for (std::filesystem::directory_iterator it(full, ec), end; !ec && it != end;
-                 it.increment(ec))
-                take(*it);
+        RegularFilesIn(full, name, job.recurse, files);
         std::sort(files.begin(), files.end());
         out.insert(out.end(), files.begin(), files.end());
     }
@@ -511,7 +520,7 @@ int PackerDirection(const PackerJob &job) {
 
 void DeletePackerListFile(const std::string &listFile) {
     if (!listFile.empty())
-        ::unlink(listFile.c_str());
+        FsRemoveFile(listFile);
 }
 
 PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
@@ -529,10 +538,10 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
     PackerLine line;
     int err = BuildPackerLine(job, listFile, line);
     if (err == 0 && !line.listText.empty()) {
-        std::ofstream list(listFile, std::ios::binary | std::ios::trunc);
-        list << line.listText;
-        list.close();
-        if (!list)
+        int openErr = 0;
+        FsFd list = FsCreateRegular(listFile, false, openErr);
+        if (!list || FsWriteAll(list.Get(), line.listText.data(), line.listText.size()) != 0 ||
+            list.Close() != 0)
             err = kTextListNotWritten;
     }
     if (err != 0) {
@@ -569,10 +578,9 @@ void SplitPackerSwitches(const std::string &text, std::string &name,
     } else {
         std::string whole = text.substr(start);
         std::string linux;
-        std::error_code ec;
         if (!ProgramToLinux(whole, linux))
             linux = whole;
-        if (std::filesystem::exists(linux, ec)) {
+        if (FsStat st; FsStatPath(linux, st) == 0 && !st.brokenLink) {
             name = whole;
             return;
         }
@@ -599,8 +607,9 @@ bool CheckUc2Version(HWND owner, const std::string &uc2Command) {
     std::string program = words[0];
     if (program.find('/') == std::string::npos)
         program = FindProgramOnPath(program);
-    std::error_code ec;
-    if (program.empty() || std::filesystem::file_size(program, ec) != kUc2Version1Size || ec)
+    FsStat st;
+    if (program.empty() || FsStatPath(program, st) != 0 || !st.isRegular ||
+        st.size != kUc2Version1Size)
         return false;
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(owner, TextById(kTextUc2Version1), kProductCaption, MB_OK | MB_ICONEXCLAMATION);

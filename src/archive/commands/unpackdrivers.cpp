@@ -76,16 +76,15 @@ class PartsFolder {
         const std::string base = PrivateTempDir();
         if (base.empty())
             return;
-        std::string tmpl = base + "/arjparts-XXXXXX";
-        if (::mkdtemp(tmpl.data()) != nullptr)
-            dir_ = tmpl;
+        int err = 0;
+        dir_ = FsMakeTempDir(base + "/arjparts-", err);
     }
     ~PartsFolder() {
         if (dir_.empty())
             return;
         for (int i = 0; i < count_; ++i)
-            ::unlink(LinuxPart(i).c_str());
-        ::rmdir(dir_.c_str());
+            FsRemoveFile(LinuxPart(i));
+        FsRemoveDir(dir_);
     }
     bool Ok() const { return !dir_.empty(); }
     std::string LinuxPart(int i) const { return dir_ + "/part" + std::to_string(i); }
@@ -287,9 +286,12 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
     }
     // Most targets of a run are not there: one look at the name tells.
     std::string linux;
-    struct stat ls;
-    if (FsToLinux(target, linux) && ::lstat(linux.c_str(), &ls) != 0 && errno == ENOENT)
-        return ET_WRITE;
+    FsStat ls;
+    if (FsToLinux(target, linux)) {
+        const int err = FsLinkStatPath(linux, ls);
+        if (err == FS_FILE_NOT_FOUND || err == FS_PATH_NOT_FOUND)
+            return ET_WRITE;
+    }
     const uint16_t attr = GetFileAttr(target);
     if (FsError != 0)
         return ET_WRITE; // not there
