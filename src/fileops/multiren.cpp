@@ -720,7 +720,7 @@ std::string WriteRenameLog(const std::string &dir) {
         const std::string name = dir + "renlog." + ext;
         FileHandle h = StageNewFile(name);
         if (h == INVALID_FILE_HANDLE) {
-            if (FsError == 80)
+            if (FsError == FS_FILE_EXISTS)
                 continue;
             return {};
         }
@@ -732,7 +732,7 @@ std::string WriteRenameLog(const std::string &dir) {
         CommitStagedFile(h, false);
         if (FsError == 0)
             return name;
-        if (FsError != 80)
+        if (FsError != FS_FILE_EXISTS)
             return {};
     }
     return {};

@@ -178,7 +178,7 @@ struct TMorvaFtp::OpenListing {
 void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     entry = TFindEntry{};
     const auto Failed = [this] {
-        FsError = 6;
+        FsError = FS_INVALID_HANDLE;
         success_ = false;
     };
     Failed();
@@ -228,7 +228,7 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
             AddCachedListing(".", file); // shown as far as it came, never found again
         else {
             EraseFile(file, false);
-            FsError = 18;
+            FsError = FS_NO_MORE_FILES;
             success_ = true;
             return;
         }
@@ -253,7 +253,7 @@ void TMorvaFtp::RewindListing(TFindEntry &entry) {
 
 void TMorvaFtp::FindNext(TFindEntry &entry) {
     auto *listing = static_cast<OpenListing *>(entry.RemoteSearch.get());
-    FsError = 18;
+    FsError = FS_NO_MORE_FILES;
     if (listing == nullptr)
         return;
     // Reading the listing file sets FsError on its own: the answer comes last.
@@ -265,7 +265,7 @@ void TMorvaFtp::FindNext(TFindEntry &entry) {
         DoStatusMessage(
             FormatText(TextById(kTextUnknownLines), {std::to_string(listing->unknown)}));
     listing->unknown = 0;
-    FsError = 18;
+    FsError = FS_NO_MORE_FILES;
 }
 
 bool TMorvaFtp::NextListingEntry(OpenListing &l, TFindEntry &entry) {

@@ -51,7 +51,7 @@ class BarEdit {
         }
         std::string old;
         const int err = FsReadFile(target_, old);
-        if (err != 0 && err != 2)
+        if (err != 0 && err != FS_FILE_NOT_FOUND)
             return; // rewriting a file we could not read would lose it
         const std::string dir = PrivateTempDir();
         if (dir.empty())

@@ -79,7 +79,7 @@ std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int
     err = 0;
     std::string linux;
     if (!FsToLinux(programPath, linux)) {
-        err = 3;
+        err = FS_PATH_NOT_FOUND;
         return nullptr;
     }
     FsFd fd = FsOpenRegular(linux, O_RDONLY, err);

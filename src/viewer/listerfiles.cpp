@@ -102,7 +102,7 @@ int CreateListerTempFile(const std::string &prefix, std::string &linuxPath) {
             linuxPath = path;
             return fd.Release();
         }
-        if (err != 80)
+        if (err != FS_FILE_EXISTS)
             return -1;
     }
     return -1;
