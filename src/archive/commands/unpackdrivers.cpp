@@ -14,6 +14,7 @@
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
+#include "shared/progpath.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -54,14 +55,6 @@ constexpr int64_t kAppendBlock = 32768;
 
 bool IsDirectoryEntry(const ArchiveEntry &e) {
     return (!e.name.empty() && e.name.back() == '\\') || (e.attributes & 0x10) != 0;
-}
-
-std::string LastComponent(const std::string &name) {
-    std::string n = name;
-    while (!n.empty() && n.back() == '\\')
-        n.pop_back();
-    const size_t cut = n.find_last_of("\\/:");
-    return cut == std::string::npos ? n : n.substr(cut + 1);
 }
 
 uint32_t DosStamp(const ArchiveEntry &e) {
@@ -147,8 +140,8 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         if (OpenArjContinuation(next, cont) != LISTING_ENTRY) {
             const std::string text =
                 FormatTextArgs(TextById(kTextInsertDisk), ArjVolumeNumber(next) + 1);
-            if (MessageBox(0, text, LastComponent(archive), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
-                    IDOK ||
+            if (MessageBox(0, text, LastNamedComponentOf(archive),
+                           MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK ||
                 OpenArjContinuation(next, cont) != LISTING_ENTRY)
                 return UNPACK_CANNOT_READ;
         }
@@ -243,7 +236,7 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
         MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }
-    const int answer = MessageBox(owner, text, LastComponent(archive),
+    const int answer = MessageBox(owner, text, LastNamedComponentOf(archive),
                                   MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     if (answer == IDOK)
         return 0;
@@ -345,7 +338,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
             return 0; // flat: no folders
         const std::string rel = keepPaths
                                     ? entry.name.substr(std::min(prefixLength, entry.name.size()))
-                                    : LastComponent(entry.name);
+                                    : LastNamedComponentOf(entry.name);
         target = ArchiveEntryTarget(targetDir, rel);
         if (target.empty())
             return 0;
@@ -449,7 +442,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     ListingResult r = OpenArchiveListing(archive, listing, e);
     for (; r == LISTING_ENTRY; r = NextArchiveEntry(listing, e)) {
         const bool isDir = IsDirectoryEntry(e);
-        if (mask != "*.*" && !MatchMaskList(mask, LastComponent(e.name)))
+        if (mask != "*.*" && !MatchMaskList(mask, LastNamedComponentOf(e.name)))
             continue;
         if ((e.flags & ARCF_ENCRYPTED) != 0) {
             if (e.type != PACKER_ZIP) {
@@ -467,7 +460,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     }
     CloseArchiveListing(listing);
     if (r != LISTING_END) {
-        MessageBox(owner, TextById(kTextArchiveError), LastComponent(archive),
+        MessageBox(owner, TextById(kTextArchiveError), LastNamedComponentOf(archive),
                    MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }
