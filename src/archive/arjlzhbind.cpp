@@ -132,7 +132,7 @@ UnpackResult RunArjLzhEntry(QvUnpackEntryProc proc, const std::string &archive,
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
         return UNPACK_CANNOT_READ;
-    FileCloser closer{h};
+    OwnedFileHandle closer(h);
     // The output, when the call leaves it uncommitted, goes before the
     // archive is closed.
     HostCall call{h, destination, {}, UnpackProgress(dialog, controlId)};

@@ -1,9 +1,10 @@
 // What the formats' packer lines share (see packerline.h).
 #include "archive/packerline.h"
 
+#include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -60,12 +61,33 @@ std::string NoSlash(std::string name) {
     return name;
 }
 
+// The regular files in the folder `dir` (links left out, never followed),
+// with `rel` and "/" before their names; with `recurse` those in its
+// subfolders too.
+static void RegularFilesIn(const std::string &dir, const std::string &rel, bool recurse,
+                           std::vector<std::string> &files) {
+    FsDir folder;
+    if (folder.Open(dir, true) != 0)
+        return;
+    FsDirEntry entry;
+    while (folder.Next(entry)) {
+        FsStat st;
+        if (FsStatAt(folder.Fd(), entry.name.c_str(), st) != 0 || st.isLink)
+            continue;
+        const std::string name = rel + "/" + entry.name;
+        if (st.isRegular)
+            files.push_back(name);
+        else if (st.isDir && recurse)
+            RegularFilesIn(LinuxJoin(dir, entry.name), name, true, files);
+    }
+}
+
 std::vector<std::string> NamesToPack(const PackerJob &job, bool walk) {
     std::vector<std::string> out;
     for (const std::string &name : job.names) {
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::path(job.folder) / name;
-        if (!std::filesystem::is_directory(std::filesystem::symlink_status(full, ec))) {
+        const std::string full = LinuxJoin(job.folder, name);
+        FsStat st;
+        if (FsLinkStatPath(full, st) != 0 || !st.isDir) {
             out.push_back(name);
             continue;
         }
@@ -74,19 +96,7 @@ std::vector<std::string> NamesToPack(const PackerJob &job, bool walk) {
             continue;
         }
         std::vector<std::string> files;
-        const auto take = [&](const std::filesystem::directory_entry &e) {
-            std::error_code fec;
-            if (e.is_regular_file(fec) && !e.is_symlink(fec))
-                files.push_back(name + "/" + e.path().lexically_relative(full).string());
-        };
-        if (job.recurse)
-            for (std::filesystem::recursive_directory_iterator it(full, ec), end; !ec && it != end;
-                 it.increment(ec))
-                take(*it);
-        else
-            for (std::filesystem::directory_iterator it(full, ec), end; !ec && it != end;
-                 it.increment(ec))
-                take(*it);
+        RegularFilesIn(full, name, job.recurse, files);
         std::sort(files.begin(), files.end());
         out.insert(out.end(), files.begin(), files.end());
     }

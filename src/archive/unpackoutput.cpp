@@ -56,11 +56,11 @@ UnpackResult UnpackOutput::Open(const std::string &destination, uint8_t attribut
     // unpacking of many files into one folder asks once, not per file).
     file_ = StageNewFile(name_);
     const size_t slash = name_.rfind('\\');
-    if (file_ == INVALID_FILE_HANDLE && FsError != 80 && slash != std::string::npos) {
+    if (file_ == INVALID_FILE_HANDLE && FsError != FS_FILE_EXISTS && slash != std::string::npos) {
         ForceCreateFile(name_.substr(0, slash + 1), true);
         file_ = StageNewFile(name_);
     }
-    if (file_ == INVALID_FILE_HANDLE && FsError == 80 && GetPathKind(name_) == 1) {
+    if (file_ == INVALID_FILE_HANDLE && FsError == FS_FILE_EXISTS && GetPathKind(name_) == 1) {
         // The old entry (a link as a link) is replaced only by the commit.
         file_ = ReplaceFileBegin(name_, false);
         replacing_ = true;

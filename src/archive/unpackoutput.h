@@ -65,14 +65,5 @@ class UnpackOutput {
     FileHandle file_ = INVALID_FILE_HANDLE;
 };
 
-// Closes the file handle when it goes out of scope.
-struct FileCloser {
-    FileHandle h;
-    ~FileCloser() {
-        if (h != INVALID_FILE_HANDLE)
-            CloseFileHandle(h);
-    }
-};
-
 // Exactly `n` bytes at `at`.
 bool ReadFileAt(FileHandle h, int64_t at, void *data, size_t n);

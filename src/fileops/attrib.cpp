@@ -113,7 +113,7 @@ void ApplyAttributesInTree(const std::string &dir, AttributeRun &run) {
     std::vector<std::string> subdirs;
     TFindEntry e;
     FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    if (FsError != 0 && FsError != 2 && FsError != 18)
+    if (FsError != 0 && FsError != FS_FILE_NOT_FOUND && FsError != FS_NO_MORE_FILES)
         Failed(run, dir);
     for (bool more = FsError == 0; more; FindNextEntry(e), more = FsError == 0) {
         if (IsDotEntry(e.Name))

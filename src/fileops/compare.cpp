@@ -481,19 +481,22 @@ bool IsPlainRelativeName(const std::string &name) {
 }
 
 int64_t TextSizeWithoutCR(const std::string &path) {
-    std::string linux;
-    if (!FsToLinux(path, linux))
-        return -1;
-    FILE *f = std::fopen(linux.c_str(), "rb");
+    // The layer opens regular files only, so a FIFO under the name never
+    // blocks the comparison.
+    const OwnedFileHandle f(OpenFileHandle(path, 0));
     if (!f)
         return -1;
     char buf[32768];
     int64_t size = 0, crlf = 0;
-    bool lastCr = false, binary = false;
-    size_t got;
+    bool lastCr = false, binary = false, failed = false;
     int blocks = 0;
-    while (!binary && (got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
+    while (!binary) {
+        const int64_t got = ReadFileBlock(f.Get(), buf, int64_t(sizeof buf));
+        if (FsError != 0)
+            failed = true;
+        if (got <= 0 || failed)
+            break;
+        for (int64_t i = 0; i < got; ++i) {
             char c = buf[i];
             if (c == '\0') {
                 binary = true;
@@ -503,12 +506,10 @@ int64_t TextSizeWithoutCR(const std::string &path) {
                 ++crlf;
             lastCr = c == '\r';
         }
-        size += int64_t(got);
+        size += got;
         if (++blocks % 16 == 0 && EscapePressed(0))
             binary = true;
     }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
     return binary || failed ? -1 : size - crlf;
 }
 

@@ -449,7 +449,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     FileHandle in;
     for (;;) {
         int err = 0;
-        in = FsOpenRegular(srcLinux, O_RDONLY | O_NOFOLLOW, err, &st);
+        in = FsOpenRegular(srcLinux, O_RDONLY | O_NOFOLLOW, err, &st).Release();
         if (in != INVALID_FILE_HANDLE)
             break;
         FsStat link;

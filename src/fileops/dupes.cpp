@@ -18,29 +18,16 @@ constexpr int64_t kFirstBlock = 4096;
 constexpr int64_t kReadBlock = 256 * 1024; // a multiple of 64, as MD5 wants
 constexpr int64_t kCompareBlock = 256 * 1024;
 
-struct FileCloser {
-    FileHandle h;
-    ~FileCloser() {
-        if (h != INVALID_FILE_HANDLE)
-            CloseFileHandle(h);
-    }
-};
-
-std::string NamePart(const std::string &path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string FoldedName(const std::string &path) {
-    return FoldCase(NamePart(path));
+    return FoldCase(std::string(LastComponentOf(path)));
 }
 
 } // namespace
 
 int DigestFile(const std::string &file, Md5Digest &digest, bool firstBlockOnly,
                int64_t *bytesRead) {
-    FileCloser f{OpenFileHandle(file, 0)};
-    if (f.h == INVALID_FILE_HANDLE)
+    OwnedFileHandle f(OpenFileHandle(file, 0));
+    if (!f)
         return -1;
     std::vector<uint8_t> buf(size_t(firstBlockOnly ? kFirstBlock : kReadBlock));
     TCR md5;
@@ -48,7 +35,7 @@ int DigestFile(const std::string &file, Md5Digest &digest, bool firstBlockOnly,
     md5.Input = buf.data();
     md5.InitMd5State();
     for (;;) {
-        const int64_t r = ReadFileBlock(f.h, buf.data(), int64_t(buf.size()));
+        const int64_t r = ReadFileBlock(f.Get(), buf.data(), int64_t(buf.size()));
         if (FsError != 0 || r < 0)
             return -1;
         if (bytesRead != nullptr)
@@ -65,21 +52,21 @@ int DigestFile(const std::string &file, Md5Digest &digest, bool firstBlockOnly,
 
 int CompareFilesExactly(const std::string &a, const std::string &b, int64_t *bytesRead,
                         const bool *cancel) {
-    FileCloser fa{OpenFileHandle(a, 0)};
-    if (fa.h == INVALID_FILE_HANDLE)
+    OwnedFileHandle fa(OpenFileHandle(a, 0));
+    if (!fa)
         return -1;
-    FileCloser fb{OpenFileHandle(b, 0)};
-    if (fb.h == INVALID_FILE_HANDLE)
+    OwnedFileHandle fb(OpenFileHandle(b, 0));
+    if (!fb)
         return -2;
     std::vector<char> ba(static_cast<size_t>(kCompareBlock)),
         bb(static_cast<size_t>(kCompareBlock));
     for (;;) {
         if (cancel != nullptr && *cancel)
             return 1;
-        const int64_t ra = ReadFileBlock(fa.h, ba.data(), kCompareBlock);
+        const int64_t ra = ReadFileBlock(fa.Get(), ba.data(), kCompareBlock);
         if (FsError != 0)
             return 1;
-        const int64_t rb = ReadFileBlock(fb.h, bb.data(), kCompareBlock);
+        const int64_t rb = ReadFileBlock(fb.Get(), bb.data(), kCompareBlock);
         if (FsError != 0)
             return 1;
         if (bytesRead != nullptr)

@@ -17,25 +17,11 @@ namespace {
 // would otherwise never end.
 constexpr int kMaxDepth = 256;
 
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 3 && path.back() == '\\')
-        path.pop_back();
-    if (path.size() == 3 && path.back() == '\\')
-        path.pop_back(); // "c:\" becomes "c:" so that "c:" + "\" + name holds
-    return path;
-}
-
 bool OnPseudoFileSystem(const std::string &programPath) {
     std::string linux;
     if (!FsToLinux(programPath, linux))
         return false;
     return FsIsPseudoFileSystem(linux);
-}
-
-// Last path component of an entry name inside an archive.
-std::string EntryLastName(const std::string &name) {
-    const size_t cut = name.find_last_of("\\/");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 } // namespace
@@ -122,7 +108,7 @@ void FileFinder::SearchArchive(const std::string &archive) {
             inner.pop_back();
             attr |= FA_DIRECTORY;
         }
-        const std::string name = EntryLastName(inner);
+        const std::string name(LastComponentOf(inner));
         const uint32_t stamp = (uint32_t(entry.dosDate) << 16) | entry.dosTime;
         if (!FileMatchesTemplate(archive, name, stamp, entry.size, attr, false, &entry, temp,
                                  cancel, tpl_))
@@ -193,7 +179,7 @@ bool FileFinder::Run(const FindFilesRequest &request) {
         for (const std::string &path : request.selected) {
             if (Stopped())
                 break;
-            const std::string p = WithoutTrailingSeparator(path);
+            const std::string p = FolderForJoining(path);
             TFindEntry e;
             FindFirstEntry(p, uint16_t(request.listAttr | FA_DIRECTORY), e);
             const bool found = FsError == 0;
@@ -204,14 +190,14 @@ bool FileFinder::Run(const FindFilesRequest &request) {
             if ((e.Attr & FA_DIRECTORY) && !e.IsLink)
                 WalkDir(p, 0);
             else
-                TestEntry(WithoutTrailingSeparator(std::string(DirPartOf(p))), e.Name, e.Time,
-                          e.Size, e.Attr, e.MTimeNs, e.IsLink);
+                TestEntry(FolderForJoining(std::string(DirPartOf(p))), e.Name, e.Time, e.Size,
+                          e.Attr, e.MTimeNs, e.IsLink);
         }
     } else {
         for (const std::string &root : request.roots) {
             if (Stopped())
                 break;
-            const std::string dir = WithoutTrailingSeparator(root);
+            const std::string dir = FolderForJoining(root);
             if (!DirExists(dir.size() == 2 ? dir + "\\" : dir))
                 continue;
             any = true;

@@ -5,8 +5,7 @@
 #include "platform/core/fsposix.h"
 #include "shared/numdate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,42 +16,25 @@
 #include <thread>
 
 int LocalFolderReader::Open(const std::string &linuxDir, bool noFollow) {
-    Close();
     error_ = 0;
-    const int fd =
-        ::open(linuxDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    int err = 0;
-    if (fd < 0) {
-        err = FsErrorFromErrno(errno, linuxDir);
-    } else if ((dir_ = ::fdopendir(fd)) == nullptr) {
-        err = FsErrorFromErrno(errno);
-        ::close(fd);
-    }
+    const int err = dir_.Open(linuxDir, noFollow);
     // A folder that is not there: its path is not found.
     return err == FS_FILE_NOT_FOUND ? FS_PATH_NOT_FOUND : err;
 }
 
 void LocalFolderReader::Close() noexcept {
-    if (dir_)
-        ::closedir(dir_);
-    dir_ = nullptr;
+    dir_.Close();
 }
 
 bool LocalFolderReader::Next(TFindEntry &e) {
-    if (!dir_)
-        return false;
     for (;;) {
-        errno = 0;
-        const struct dirent *d = ::readdir(dir_);
-        if (!d) {
-            error_ = errno ? FsErrorFromErrno(errno) : 0;
+        if (!dir_.Next(entry_)) {
+            error_ = dir_.ReadError();
             return false;
         }
-        const char *name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
+        const char *name = entry_.name.c_str();
         FsStat st;
-        if (FsStatAt(::dirfd(dir_), name, st) != 0)
+        if (FsStatAt(dir_.Fd(), name, st) != 0)
             continue; // removed while we looked
         uint8_t attrs = 0;
         if (st.isDir)

@@ -6,9 +6,8 @@
 // many entries makes no allocation per entry.
 #pragma once
 
+#include "platform/core/fsposix.h"
 #include "shared/filesys.h"
-
-#include <dirent.h>
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +32,8 @@ class LocalFolderReader {
     void Close() noexcept;
 
   private:
-    DIR *dir_ = nullptr;
+    FsDir dir_;
+    FsDirEntry entry_;
     int error_ = 0;
     // The DOS stamp of the last second converted: the files of a folder
     // mostly share their times.

@@ -8,6 +8,7 @@
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 
@@ -433,16 +434,6 @@ std::vector<RenamePair> &RenameUndoList() {
 
 namespace {
 
-std::string DirOf(const std::string &full) {
-    const size_t slash = full.rfind('\\');
-    return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-}
-
-std::string LeafOfPath(const std::string &full) {
-    const size_t slash = full.rfind('\\');
-    return slash == std::string::npos ? full : full.substr(slash + 1);
-}
-
 class RenameRun {
   public:
     explicit RenameRun(MultiRenameJob &job) : job_(job), items_(job.items) {}
@@ -460,7 +451,7 @@ class RenameRun {
     std::string NewFull(size_t k) {
         std::string leaf;
         NewNameOf(job_.options, items_[k], int(k), leaf);
-        return DirOf(OldFull(k)) + leaf;
+        return std::string(DirPartOf(OldFull(k))) + leaf;
     }
     // Where the entry is now: its temporary name, else its old name.
     std::string Current(size_t k) const {
@@ -491,7 +482,7 @@ std::set<std::string> NamesThatStay(const MultiRenameJob &job) {
     std::set<std::string> dirs;
     for (const RenameEntry &e : job.items) {
         own.insert(job.basePath + e.name);
-        dirs.insert(DirOf(job.basePath + e.name));
+        dirs.insert(std::string(DirPartOf(job.basePath + e.name)));
     }
     for (const std::string &dir : dirs) {
         TFindEntry f;
@@ -517,7 +508,7 @@ bool RenameRun::Check(std::set<std::string> &stay) {
             MessageBox(job_.owner, TextById(1401), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        const std::string full = DirOf(OldFull(k)) + leaf;
+        const std::string full = std::string(DirPartOf(OldFull(k))) + leaf;
         if (!seen.insert(full).second && askDuplicates) {
             if (MessageBox(job_.owner, TextById(1404), leaf,
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -626,9 +617,9 @@ bool RenameRun::Run() {
         }
         std::string leaf;
         NewNameOf(job_.options, e, int(s), leaf);
-        const std::string target = DirOf(OldFull(s)) + leaf;
+        const std::string target = std::string(DirPartOf(OldFull(s))) + leaf;
         ShowProgressFromTo(progress_, Current(s), target);
-        if (leaf != LeafOfPath(e.name) || !e.tempName.empty()) {
+        if (leaf != std::string(LeafOf(e.name)) || !e.tempName.empty()) {
             if (!RenameRow(s)) {
                 e.failed = true;
                 error_ = true;
@@ -675,7 +666,8 @@ bool UndoRenaming(HWND owner) {
         return false;
     std::string text = TextById(1407) + "\r\n\r\n";
     for (size_t k = 0; k < pairs.size() && k < size_t(kUndoListed); ++k)
-        text += LeafOfPath(pairs[k].oldName) + " -> " + LeafOfPath(pairs[k].newName) + "\r\n";
+        text += std::string(LeafOf(pairs[k].oldName)) + " -> " +
+                std::string(LeafOf(pairs[k].newName)) + "\r\n";
     if (pairs.size() > size_t(kUndoListed))
         text += "...";
     if (MessageBox(owner, text, kProductCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -720,7 +712,7 @@ std::string WriteRenameLog(const std::string &dir) {
         const std::string name = dir + "renlog." + ext;
         FileHandle h = StageNewFile(name);
         if (h == INVALID_FILE_HANDLE) {
-            if (FsError == 80)
+            if (FsError == FS_FILE_EXISTS)
                 continue;
             return {};
         }
@@ -732,7 +724,7 @@ std::string WriteRenameLog(const std::string &dir) {
         CommitStagedFile(h, false);
         if (FsError == 0)
             return name;
-        if (FsError != 80)
+        if (FsError != FS_FILE_EXISTS)
             return {};
     }
     return {};

@@ -140,17 +140,12 @@ bool FindVersionData(const std::string &image, size_t &data, uint32_t &dataSize)
 
 bool ReadImage(const std::string &linuxPath, std::string &image) {
     int err = 0;
-    const FileHandle fd = FsOpenRegular(linuxPath, O_RDONLY, err);
-    if (fd < 0)
-        return false;
     FsStat st;
-    if (FsStatFd(fd, st) != 0 || st.size > kMaxImage) {
-        CloseFileHandle(fd);
+    const FsFd fd = FsOpenRegular(linuxPath, O_RDONLY, err, &st);
+    if (!fd || st.size > kMaxImage)
         return false;
-    }
     image.assign(size_t(st.size), '\0');
-    const int64_t got = ReadFileBlock(fd, image.data(), int64_t(image.size()));
-    CloseFileHandle(fd);
+    const int64_t got = FsReadFull(fd.Get(), image.data(), image.size(), err);
     image.resize(got > 0 ? size_t(got) : 0);
     return true;
 }

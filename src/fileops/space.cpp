@@ -80,11 +80,7 @@ int64_t RoundToCluster(int64_t size, int64_t cluster) {
 bool CalcDirectorySize(const std::string &dir, const std::string &mask, SpaceTotals &totals,
                        bool oneLevel) {
     bool stopped = false;
-    std::string d = dir;
-    while (d.size() > 3 && d.back() == '\\')
-        d.pop_back();
-    if (d.size() == 3 && d.back() == '\\')
-        d.pop_back();
+    const std::string d = FolderForJoining(dir);
     Walk(d, mask, totals, oneLevel, 0, stopped);
     return !stopped;
 }

@@ -231,7 +231,7 @@ int TSplitFile::Run() {
             r = CommitPart();
         if (aborted_)
             break;
-        if (r == SplitWriteError && FsError == 112) {
+        if (r == SplitWriteError && FsError == FS_DISK_FULL) {
             DropPart();
             if (SeekFile64(in_, start, 0) != start)
                 return SplitReadError;
@@ -264,7 +264,7 @@ int TSplitFile::Run() {
         int r = WriteFileBlockLong(out_, text.data(), int64_t(text.size())) == int64_t(text.size())
                     ? CommitPart()
                     : SplitWriteError;
-        if (r == SplitWriteError && FsError == 112) {
+        if (r == SplitWriteError && FsError == FS_DISK_FULL) {
             DropPart();
             if (int asked = AskForRoom())
                 return asked;
@@ -295,8 +295,8 @@ int TSplitFile::AskForRoom() {
 }
 
 int TSplitFile::CopyPart(int64_t length) {
-    if (FsPreallocate(out_, length) == 112) {
-        FsError = 112;
+    if (FsPreallocate(out_, length) == FS_DISK_FULL) {
+        FsError = FS_DISK_FULL;
         return SplitWriteError;
     }
     std::vector<char> buffer(kBlock);

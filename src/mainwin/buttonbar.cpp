@@ -14,6 +14,8 @@
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "shared/barcache.h"
@@ -27,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -117,8 +118,8 @@ QImage BarIconImage(const std::string &source, int index, int size) {
         return {};
     const std::string linuxPath = BarFileToLinux(file);
     const QString path = QString::fromStdString(linuxPath);
-    const QFileInfo info(path);
-    if (!linuxPath.empty() && info.isFile()) {
+    FsStat st;
+    if (!linuxPath.empty() && FsStatPath(linuxPath, st) == 0 && st.isRegular) {
         QImageReader reader(path);
         if (reader.canRead()) {
             if (index > 0 && reader.imageCount() > index)
@@ -128,9 +129,9 @@ QImage BarIconImage(const std::string &source, int index, int size) {
                 return img.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         // A program: a theme icon of its own name, else the type's icon.
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-        if (info.isExecutable()) {
-            QImage img = ThemeImage(info.fileName(), {}, size);
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+        if (FsCheckAccess(linuxPath, FsAccess::Execute) == 0) {
+            QImage img = ThemeImage(QString::fromStdString(LinuxLeafOf(linuxPath)), {}, size);
             if (!img.isNull())
                 return img;
         }

@@ -110,18 +110,18 @@ void EditNewFile(TQORVANMAIN &w, int side) {
     }
     std::string linux;
     int err = 0;
-    int fd = -1;
+    FsFd fd;
     if (ProgramToLinux(path, linux)) {
         fd = FsOpenRegular(linux, O_RDWR, err);
-        if (fd < 0)
+        if (!fd)
             fd = FsCreateRegular(linux, true, err);
     }
-    if (fd < 0) {
+    if (!fd) {
         MessageBox(w.Handle(), FormatTextV(TextById(kTextCannotCreate), path.c_str()), "Quorvane",
                    MB_OK | MB_ICONHAND);
         return;
     }
-    ::close(fd);
+    fd.Reset();
     RunProgramOnFile(w, EditorProgram.Value(), path, folder);
 }
 

@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -229,6 +229,16 @@ int IndexForExtension(const std::string &key) {
     return name.isEmpty() ? -2 : PixmapOfThemeName(name);
 }
 
+bool IsFolderAt(const QString &path) {
+    FsStat st;
+    return FsStatPath(QFile::encodeName(path).toStdString(), st) == 0 && st.isDir;
+}
+
+bool ExistsAt(const QString &path) {
+    FsStat st;
+    return FsStatPath(QFile::encodeName(path).toStdString(), st) == 0 && !st.brokenLink;
+}
+
 bool IsIconOwner(const std::string &key) {
     return key == "ico" || key == "desktop";
 }
@@ -236,28 +246,20 @@ bool IsIconOwner(const std::string &key) {
 // Reads a whole regular file of at most `limit` bytes. Opened without
 // blocking, so a FIFO or a device under an icon's name is refused at once.
 bool ReadSmallRegularFile(const std::string &path, int64_t limit, QByteArray &out, FsStat *st) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    int err = 0;
     FsStat s;
-    bool ok = FsStatFd(fd, s) == 0 && s.isRegular && int64_t(s.size) <= limit;
+    const FsFd fd = FsOpenRegular(path, O_RDONLY, err, &s);
+    if (!fd)
+        return false;
+    const bool ok = int64_t(s.size) <= limit;
     if (ok) {
         ++Caches().reads;
         out.resize(qsizetype(s.size));
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        out.resize(got);
+        const int64_t got = FsReadFull(fd.Get(), out.data(), size_t(out.size()), err);
+        out.resize(qsizetype(got));
         if (st)
             *st = s;
     }
-    ::close(fd);
     return ok;
 }
 
@@ -425,14 +427,14 @@ void EnsureIconTheme() {
     for (const QString &d : dataDirs)
         wanted << d + "/icons";
     for (const QString &d : wanted)
-        if (!paths.contains(d) && QFileInfo(d).isDir())
+        if (!paths.contains(d) && IsFolderAt(d))
             paths << d;
     QIcon::setThemeSearchPaths(paths);
     const QString theme = QIcon::themeName();
     if (!theme.isEmpty() && theme != "hicolor")
         return;
     for (const QString &dir : paths)
-        if (QFileInfo::exists(dir + "/Adwaita/index.theme")) {
+        if (ExistsAt(dir + "/Adwaita/index.theme")) {
             QIcon::setThemeName(QStringLiteral("Adwaita"));
             return;
         }

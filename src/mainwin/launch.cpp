@@ -149,8 +149,8 @@ std::string Lower(std::string s) {
 }
 
 bool IsFolder(const std::string &linuxPath) {
-    struct stat st;
-    return !linuxPath.empty() && ::stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    FsStat st;
+    return !linuxPath.empty() && FsStatPath(linuxPath, st) == 0 && st.isDir;
 }
 
 // Whether `candidate` names a file to start (the role of FindExecutable).
@@ -169,8 +169,8 @@ bool NamesAFile(std::string candidate, const std::string &workDir) {
     } else {
         path = LinuxFormOf(candidate);
     }
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    FsStat st;
+    return !path.empty() && FsStatPath(path, st) == 0 && !st.brokenLink && !st.isDir;
 }
 
 // The key of item `item` from its pattern ("cmd%i").
@@ -462,9 +462,9 @@ std::string WriteItemListFile(int side, bool withoutPath, bool &failed) {
         std::snprintf(suffix, sizeof suffix, "%08x.tmp", unsigned(rd()));
         std::string path = dir + "/CMD" + suffix;
         int err = 0;
-        FsFd fd(FsCreateRegular(path, true, err));
+        const FsFd fd = FsCreateRegular(path, true, err);
         if (!fd) {
-            if (err == EEXIST)
+            if (err == FS_FILE_EXISTS)
                 continue;
             break;
         }

@@ -4,15 +4,13 @@
 #include "mainwin/mainwin.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -38,14 +36,10 @@ std::optional<MenuFileTree> LoadMenuFile(HWND owner, const std::string &menuFile
     // A menu file is used only together with command names.
     if (path.empty() || LoadCommandNames(commandNamesFile, names) == 0)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (FsReadFile(path, text) != 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ParseMenuFile(text.str(), names, [owner](const MenuFileError &e) {
+    return ParseMenuFile(text, names, [owner](const MenuFileError &e) {
         QApplication::beep();
         return MessageBox(owner, MenuFileErrorText(e), "Quorvane",
                           MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;

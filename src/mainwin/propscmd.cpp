@@ -180,7 +180,7 @@ bool ReadItemProperties(const std::string &linuxPath, ItemProperties &out, int &
     err = FsStatPath(linuxPath, st);
     if (err != 0 || !st.exists) {
         if (err == 0)
-            err = ENOENT;
+            err = FS_FILE_NOT_FOUND;
         return false;
     }
     std::string path = linuxPath;
@@ -239,9 +239,10 @@ bool ShowPropertiesSheet(HWND owner, const std::string &linuxPath) {
     ItemProperties props;
     int err = 0;
     if (!ReadItemProperties(linuxPath, props, err)) {
-        MessageBox(owner,
-                   FormatTextV(TextById(kTextCannotRead), linuxPath.c_str(), std::strerror(err)),
-                   "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(
+            owner,
+            FormatTextV(TextById(kTextCannotRead), linuxPath.c_str(), FsErrorText(err).c_str()),
+            "Quorvane", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (AskFileManagerForProperties(linuxPath))

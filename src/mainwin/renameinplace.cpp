@@ -251,11 +251,11 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
     if (error != 0) {
         Beep(MB_ICONEXCLAMATION);
         std::string message;
-        if (error == 80 || error == 183)
+        if (error == FS_FILE_EXISTS || error == FS_ALREADY_EXISTS)
             message = FormatTextV(TextById(kTextNameTaken), t.newPath.c_str());
-        else if (error == 2 || error == 3)
+        else if (error == FS_FILE_NOT_FOUND || error == FS_PATH_NOT_FOUND)
             message = FormatTextV(TextById(64), t.oldPath.c_str());
-        else if (error == 5 || error == 19)
+        else if (error == FS_ACCESS_DENIED || error == FS_WRITE_PROTECT)
             message = FormatTextV(TextById(65), t.newPath.c_str());
         else
             message =

@@ -13,6 +13,7 @@
 #include "platform/core/drives.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
 #include "shared/widgets/combodlg.h"
@@ -64,11 +65,6 @@ int FirstSelectableRow(int side) {
     return i;
 }
 
-std::string NamePart(const std::string &name) {
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 void Redraw(TQORVANMAIN &w, int side) {
     w.SelectionChanged(side);
     w.P[side].list->viewport()->update();
@@ -104,7 +100,7 @@ int SelectGroup(int side, const std::string &mask, bool select) {
         // no (possibly slow) test.
         if (tpl && matched > 0 && (flags[size_t(i)] != 0) == select)
             continue;
-        const std::string name = NamePart(e.GetNameText());
+        const std::string name(LeafOf(e.GetNameText()));
         const bool hit = tpl ? FileMatchesTemplate(dir, name, e.DateTime, e.Size(), e.GetAttr(),
                                                    false, nullptr, std::string(), abort, *tpl)
                              : MatchMaskList(mask, name);
@@ -120,7 +116,7 @@ std::string CaretExtensionMask(int side) {
     const PanelState &p = Panels[side];
     if (p.caret < 0 || p.caret >= Count(side))
         return {};
-    const std::string name = NamePart(p.collection->At(p.caret)->GetNameText());
+    const std::string name(LeafOf(p.collection->At(p.caret)->GetNameText()));
     const size_t dot = name.rfind('.');
     return "*." + (dot == std::string::npos ? std::string() : name.substr(dot + 1));
 }
@@ -191,7 +187,7 @@ std::string ClipboardNames(int side, bool withPath) {
     std::string text;
     for (int i : rows) {
         const tfileitem &e = *Panels[side].collection->At(i);
-        std::string name = withPath ? e.GetNameText() : NamePart(e.GetNameText());
+        std::string name = withPath ? e.GetNameText() : std::string(LeafOf(e.GetNameText()));
         if (linuxForm)
             for (char &c : name)
                 if (c == '\\')

@@ -128,14 +128,12 @@ bool MakeListingFile(std::string &programName) {
         return false;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = FsTempNameIn(dir);
-        const int fd =
-            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            close(fd);
+        const int err = FsCreatePrivateFile(path);
+        if (err == 0) {
             programName = LinuxToProgram(path);
             return true;
         }
-        if (errno != EEXIST)
+        if (err != FS_FILE_EXISTS)
             return false;
     }
     return false;
@@ -180,7 +178,7 @@ struct TMorvaFtp::OpenListing {
 void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     entry = TFindEntry{};
     const auto Failed = [this] {
-        FsError = 6;
+        FsError = FS_INVALID_HANDLE;
         success_ = false;
     };
     Failed();
@@ -230,7 +228,7 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
             AddCachedListing(".", file); // shown as far as it came, never found again
         else {
             EraseFile(file, false);
-            FsError = 18;
+            FsError = FS_NO_MORE_FILES;
             success_ = true;
             return;
         }
@@ -255,7 +253,7 @@ void TMorvaFtp::RewindListing(TFindEntry &entry) {
 
 void TMorvaFtp::FindNext(TFindEntry &entry) {
     auto *listing = static_cast<OpenListing *>(entry.RemoteSearch.get());
-    FsError = 18;
+    FsError = FS_NO_MORE_FILES;
     if (listing == nullptr)
         return;
     // Reading the listing file sets FsError on its own: the answer comes last.
@@ -267,7 +265,7 @@ void TMorvaFtp::FindNext(TFindEntry &entry) {
         DoStatusMessage(
             FormatText(TextById(kTextUnknownLines), {std::to_string(listing->unknown)}));
     listing->unknown = 0;
-    FsError = 18;
+    FsError = FS_NO_MORE_FILES;
 }
 
 bool TMorvaFtp::NextListingEntry(OpenListing &l, TFindEntry &entry) {

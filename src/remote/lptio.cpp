@@ -1,8 +1,7 @@
 #include "remote/lptio.h"
 
+#include "platform/core/fsposix.h"
 #include "platform/core/winmsg.h"
-
-#include <unistd.h>
 
 uint16_t PortBase = 0;
 
@@ -51,7 +50,7 @@ void SetControlIdle() {
 uint16_t GetBiosLptBase(int n) {
     if (n < 1 || n > 4)
         return 0;
-    return access(ParportDevicePath(n).c_str(), F_OK) == 0 ? kClassicBases[n - 1] : 0;
+    return FsCheckAccess(ParportDevicePath(n), FsAccess::Exists) == 0 ? kClassicBases[n - 1] : 0;
 }
 
 bool WaitBusy(int level) {

@@ -66,7 +66,7 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
     t->FindFirst(window, e);
     if (t->Aborted()) {
         t->FindClose(e);
-        FsError = 6;
+        FsError = FS_INVALID_HANDLE;
         return REMOTE_READ_ABORTED;
     }
     auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);

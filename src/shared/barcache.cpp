@@ -79,21 +79,21 @@ uint32_t BarCacheKeyOf(const std::string *barBytes, const BarLook &look) {
 uint32_t BarCacheKey(const std::string &barLinuxPath, const BarLook &look) {
     // Only the head counts, so only the head is read.
     int err = 0;
-    const int fd = FsOpenRegular(barLinuxPath, O_RDONLY, err);
-    if (fd < 0)
+    const FsFd fd = FsOpenRegular(barLinuxPath, O_RDONLY, err);
+    if (!fd)
         return BarCacheKeyOf(nullptr, look);
     std::string bytes(kMaxKeyBytes, '\0');
     size_t got = 0;
     bool ok = true;
     while (got < kMaxKeyBytes) {
-        const int64_t n = FsReadAt(fd, bytes.data() + got, kMaxKeyBytes - got, int64_t(got), err);
+        const int64_t n =
+            FsReadAt(fd.Get(), bytes.data() + got, kMaxKeyBytes - got, int64_t(got), err);
         if (n < 0)
             ok = false;
         if (n <= 0)
             break;
         got += size_t(n);
     }
-    close(fd);
     if (!ok)
         return BarCacheKeyOf(nullptr, look);
     bytes.resize(got);
@@ -184,24 +184,22 @@ bool LoadBarCache(const std::string &cacheLinuxPath, uint32_t key, int width, in
         return false;
     int err = 0;
     FsStat st;
-    const int fd = FsOpenRegular(cacheLinuxPath, O_RDONLY, err, &st);
-    if (fd < 0)
+    const FsFd fd = FsOpenRegular(cacheLinuxPath, O_RDONLY, err, &st);
+    if (!fd)
         return false;
     // The length decides first: a file of any other size is never read.
     const int64_t expected = ExpectedFileSize(width, height, bitCount);
-    struct stat now;
-    bool ok = fstat(fd, &now) == 0 && int64_t(now.st_size) == expected;
+    bool ok = int64_t(st.size) == expected;
     std::string bytes;
     if (ok) {
         bytes.resize(size_t(expected));
         int64_t got = 0;
         while (ok && got < expected) {
             const size_t chunk = size_t(std::min<int64_t>(expected - got, 32768));
-            const int64_t n = FsReadAt(fd, bytes.data() + got, chunk, got, err);
+            const int64_t n = FsReadAt(fd.Get(), bytes.data() + got, chunk, got, err);
             ok = n > 0;
             got += n > 0 ? n : 0;
         }
     }
-    close(fd);
     return ok && DecodeBarCache(bytes, key, width, height, bitCount, strip);
 }

@@ -6,11 +6,7 @@
 #include "platform/core/profile.h"
 #include "shared/texts.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,31 +40,32 @@ class BarEdit {
         if (target_.empty())
             return;
         // A bar file that is a link keeps the link; its target gets the bars.
-        struct stat st;
-        if (lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            char buf[PATH_MAX];
-            if (realpath(target_.c_str(), buf) == nullptr)
+        FsStat st;
+        if (FsLinkStatPath(target_, st) == 0 && st.isLink) {
+            FsStat through;
+            if (FsStatPath(target_, through) != 0 || through.brokenLink)
                 return;
-            target_ = buf;
+            target_ = FsResolvePath(target_);
+            if (target_.empty())
+                return;
         }
         std::string old;
         const int err = FsReadFile(target_, old);
-        if (err != 0 && err != 2)
+        if (err != 0 && err != FS_FILE_NOT_FOUND)
             return; // rewriting a file we could not read would lose it
         const std::string dir = PrivateTempDir();
         if (dir.empty())
             return;
-        std::string tmpl = dir + "/BARXXXXXX";
-        const int fd = mkstemp(tmpl.data());
-        if (fd < 0)
+        int openErr = 0;
+        FsFd fd = FsCreateTempFile(dir + "/BAR", scratch_, openErr);
+        if (!fd)
             return;
-        scratch_ = tmpl;
-        ok_ = FsWriteAll(fd, old.data(), old.size()) == 0;
-        ok_ = close(fd) == 0 && ok_;
+        ok_ = FsWriteAll(fd.Get(), old.data(), old.size()) == 0;
+        ok_ = fd.Close() == 0 && ok_;
     }
     ~BarEdit() {
         if (!scratch_.empty())
-            unlink(scratch_.c_str());
+            FsRemoveFile(scratch_);
     }
     BarEdit(const BarEdit &) = delete;
     BarEdit &operator=(const BarEdit &) = delete;

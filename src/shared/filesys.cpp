@@ -69,9 +69,8 @@ std::string Normalise(const std::string &abs) {
 
 const std::string &CurrentDir() {
     if (gCurDir.empty()) {
-        char *cwd = ::getcwd(nullptr, 0);
-        gCurDir = cwd ? LinuxToProgram(cwd) : std::string("C:\\");
-        std::free(cwd);
+        const std::string cwd = FsCurrentDir();
+        gCurDir = !cwd.empty() ? LinuxToProgram(cwd) : std::string("C:\\");
         if (gCurDir.empty())
             gCurDir = "C:\\";
     }
@@ -379,7 +378,7 @@ int GetPathKind(const std::string &path) {
         return 0;
     FsError = 0;
     if (IsRoot(abs))
-        return (st.isDir && ::access(linux.c_str(), X_OK) == 0) ? 2 : 0;
+        return (st.isDir && FsCheckAccess(linux, FsAccess::Execute) == 0) ? 2 : 0;
     return st.isDir ? 2 : 1;
 }
 
@@ -394,7 +393,7 @@ bool IsExecutableFile(const std::string &path) {
     std::string linux;
     FsStat st;
     return FsToLinux(path, linux) && FsStatPath(linux, st) == 0 && st.isRegular &&
-           ::access(linux.c_str(), X_OK) == 0;
+           FsCheckAccess(linux, FsAccess::Execute) == 0;
 }
 
 bool HasSubdirectories(const std::string &dir) {
@@ -489,8 +488,8 @@ void SetCurDir(const std::string &path) {
         FsError = FS_PATH_NOT_FOUND;
         return;
     }
-    if (::access(linux.c_str(), X_OK) != 0) {
-        FsError = FsErrorFromErrno(errno, linux);
+    if (const int err = FsCheckAccess(linux, FsAccess::Execute); err != 0) {
+        FsError = err;
         return;
     }
     gCurDir = abs;
@@ -507,14 +506,6 @@ void SetCurDirRemember(const std::string &path) {
         GetDriveCurDirRemember(UpperLetter(gCurDir[0]) - 'A' + 1);
     FsError = 0;
 }
-
-namespace {
-std::string WithoutTrailingBackslash(const std::string &path) {
-    if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':')
-        return path.substr(0, path.size() - 1);
-    return path;
-}
-} // namespace
 
 void SwitchToDir(const std::string &path) {
     if (path.empty()) {
@@ -674,9 +665,9 @@ int CompareShortPaths(const std::string &a, const std::string &b) {
 bool IsSamePath(const std::string &a, const std::string &b) {
     std::string la, lb;
     if (FsToLinux(a, la) && FsToLinux(b, lb)) {
-        struct stat sa, sb;
-        if (::stat(la.c_str(), &sa) == 0 && ::stat(lb.c_str(), &sb) == 0)
-            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        FsStat sa, sb;
+        if (FsStatPath(la, sa) == 0 && FsStatPath(lb, sb) == 0)
+            return sa.dev == sb.dev && sa.ino == sb.ino;
     }
     FsError = 0;
     return FsAbsolutePath(a) == FsAbsolutePath(b);

@@ -165,6 +165,41 @@ FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes);
 FileHandle CreateNewFileHandle(const std::string &name);
 // Closing a handle from ReplaceFileBegin without commit abandons the new content.
 void CloseFileHandle(FileHandle handle);
+// A file handle with one owner: closed (a staged file dropped) when the owner
+// goes, unless given up with Release(). Move-only; the one way code outside
+// the layer keeps a handle open for the length of a scope.
+class OwnedFileHandle {
+  public:
+    OwnedFileHandle() = default;
+    explicit OwnedFileHandle(FileHandle handle) noexcept : handle_(handle) {}
+    OwnedFileHandle(OwnedFileHandle &&other) noexcept : handle_(other.Release()) {}
+    OwnedFileHandle &operator=(OwnedFileHandle &&other) noexcept {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
+    OwnedFileHandle(const OwnedFileHandle &) = delete;
+    OwnedFileHandle &operator=(const OwnedFileHandle &) = delete;
+    ~OwnedFileHandle() { Reset(); }
+
+    FileHandle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_FILE_HANDLE; }
+    // Gives the handle up without closing it.
+    FileHandle Release() noexcept {
+        const FileHandle h = handle_;
+        handle_ = INVALID_FILE_HANDLE;
+        return h;
+    }
+    // Closes the handle held (if any; FsError tells how) and takes `handle`.
+    void Reset(FileHandle handle = INVALID_FILE_HANDLE) noexcept {
+        if (handle_ != INVALID_FILE_HANDLE)
+            CloseFileHandle(handle_);
+        handle_ = handle;
+    }
+
+  private:
+    FileHandle handle_ = INVALID_FILE_HANDLE;
+};
 int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count);
 int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count);
 int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count);

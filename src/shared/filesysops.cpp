@@ -32,24 +32,6 @@ bool ToLinux(const std::string &path, std::string &linux) {
     return FsToLinux(path, linux);
 }
 
-// Reads until `count` bytes or the end; -1 with `err` set on a read error.
-int64_t ReadFull(int fd, char *buf, int64_t count, int &err) {
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, buf + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = FsErrorFromErrno(errno);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
 bool LooksBinary(const char *p, int64_t n) {
     for (int64_t i = 0; i < n; ++i)
         if ((unsigned char)p[i] < 7)
@@ -81,9 +63,9 @@ FileHandle OpenFileHandle(const std::string &name, uint16_t mode) {
         return INVALID_FILE_HANDLE;
     }
     int err = 0;
-    int fd = FsOpenRegular(linux, flags, err);
+    FsFd fd = FsOpenRegular(linux, flags, err);
     FsError = err;
-    return fd;
+    return fd.Release();
 }
 
 namespace {
@@ -92,12 +74,12 @@ FileHandle CreateWith(const std::string &name, uint16_t attributes, bool exclusi
     if (!ToLinux(name, linux))
         return INVALID_FILE_HANDLE;
     int err = 0;
-    int fd = FsCreateRegular(linux, exclusive, err);
+    FsFd fd = FsCreateRegular(linux, exclusive, err);
     FsError = err;
-    if (fd >= 0 && (attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM)))
+    if (fd && (attributes & (FA_READONLY | FA_HIDDEN | FA_SYSTEM)))
         FsError = FsSetDosAttributes(linux, attributes &
                                                 (FA_READONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE));
-    return fd;
+    return fd.Release();
 }
 } // namespace
 
@@ -122,25 +104,13 @@ void CloseFileHandle(FileHandle handle) {
         FsError = 0;
         return;
     }
-    FsError = ::close(handle) == 0 ? 0 : FsErrorFromErrno(errno);
+    FsError = FsCloseFd(handle);
 }
 
 int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count) {
-    int64_t done = 0;
-    char *p = static_cast<char *>(buffer);
-    FsError = 0;
-    while (done < count) {
-        ssize_t n = ::read(handle, p + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            FsError = FsErrorFromErrno(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
+    int err = 0;
+    const int64_t done = count > 0 ? FsReadFull(handle, buffer, size_t(count), err) : 0;
+    FsError = err;
     return done;
 }
 
@@ -149,19 +119,9 @@ int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count) {
 }
 
 int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count) {
-    int64_t done = 0;
-    const char *p = static_cast<const char *>(buffer);
-    FsError = 0;
-    while (done < count) {
-        ssize_t n = ::write(handle, p + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            FsError = n < 0 ? FsErrorFromErrno(errno) : FS_DISK_FULL;
-            break;
-        }
-        done += n;
-    }
+    int err = 0;
+    const int64_t done = count > 0 ? FsWriteFull(handle, buffer, size_t(count), err) : 0;
+    FsError = err;
     return done;
 }
 
@@ -170,18 +130,17 @@ int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count)
 }
 
 int64_t SeekFile64(FileHandle handle, int64_t distance, int origin) {
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-    if (whence < 0) {
+    if (origin < 0 || origin > 2) {
         FsError = FS_INVALID_PARAMETER;
         return -1;
     }
-    off_t pos = ::lseek(handle, off_t(distance), whence);
-    if (pos < 0) {
-        FsError = FsErrorFromErrno(errno);
-        return -1;
-    }
-    FsError = 0;
-    return int64_t(pos);
+    const FsSeekFrom from = origin == 0   ? FsSeekFrom::Start
+                            : origin == 1 ? FsSeekFrom::Current
+                                          : FsSeekFrom::End;
+    int err = 0;
+    const int64_t pos = FsSeek(handle, distance, from, err);
+    FsError = err;
+    return pos;
 }
 
 int64_t SeekFile(FileHandle handle, int32_t distance, int origin) {
@@ -193,13 +152,9 @@ int64_t GetFilePos(FileHandle handle) {
 }
 
 int64_t GetFileLength64(FileHandle handle) {
-    struct stat s;
-    if (::fstat(handle, &s) != 0) {
-        FsError = FsErrorFromErrno(errno);
-        return 0;
-    }
-    FsError = 0;
-    return int64_t(s.st_size);
+    FsStat st;
+    FsError = FsStatFd(handle, st);
+    return FsError == 0 ? int64_t(st.size) : 0;
 }
 
 int64_t GetFileLength(FileHandle handle) {
@@ -207,22 +162,28 @@ int64_t GetFileLength(FileHandle handle) {
 }
 
 void TruncateFileHere(FileHandle handle) {
-    off_t pos = ::lseek(handle, 0, SEEK_CUR);
-    FsError = (pos >= 0 && ::ftruncate(handle, pos) == 0) ? 0 : FsErrorFromErrno(errno);
+    int err = 0;
+    const int64_t pos = FsSeek(handle, 0, FsSeekFrom::Current, err);
+    FsError = pos < 0 ? err : FsTruncateFd(handle, pos);
 }
 
 void FlushFileHandle(FileHandle handle) {
-    FsError = ::fsync(handle) == 0 ? 0 : FsErrorFromErrno(errno);
+    FsError = FsSyncFd(handle);
 }
 
 uint32_t GetFileDateTime(FileHandle handle) {
-    struct stat s;
-    if (::fstat(handle, &s) != 0) {
-        FsError = FsErrorFromErrno(errno);
+    FsStat st;
+    FsError = FsStatFd(handle, st);
+    if (FsError != 0)
         return 0;
+    struct timespec ts;
+    ts.tv_sec = time_t(st.mtimeNs / 1000000000);
+    ts.tv_nsec = long(st.mtimeNs % 1000000000);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000;
+        --ts.tv_sec;
     }
-    FsError = 0;
-    return TimespecToDosStamp(s.st_mtim);
+    return TimespecToDosStamp(ts);
 }
 
 void SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
@@ -230,13 +191,9 @@ void SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
 }
 
 int64_t GetFileTimeNs(FileHandle handle) {
-    struct stat s;
-    if (::fstat(handle, &s) != 0) {
-        FsError = FsErrorFromErrno(errno);
-        return 0;
-    }
-    FsError = 0;
-    return int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    FsStat st;
+    FsError = FsStatFd(handle, st);
+    return FsError == 0 ? st.mtimeNs : 0;
 }
 
 void SetFileTimeNs(FileHandle handle, int64_t mtimeNs) {
@@ -384,14 +341,14 @@ uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std:
     for (uint32_t k = 0; k < 0xFFFF; ++k) {
         uint32_t n = (start + k - 1) % 0xFFFF + 1;
         std::string file = dir + "/" + nameFor(n);
-        FsFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (fd) {
+        const int err = FsCreatePrivateFile(file);
+        if (err == 0) {
             name = progDir + nameFor(n);
             FsError = 0;
             return n;
         }
-        if (errno != EEXIST) {
-            FsError = FsErrorFromErrno(errno, file, FsCall::Create);
+        if (err != FS_FILE_EXISTS) {
+            FsError = err;
             return 0;
         }
     }
@@ -487,10 +444,10 @@ bool EscapePressed(HWND owner) {
 
 int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND owner, bool pump,
                        bool firstBlockOnly) {
-    FsFd f1(OpenFileHandle(name1, 0));
+    OwnedFileHandle f1(OpenFileHandle(name1, 0));
     if (!f1)
         return -1;
-    FsFd f2(OpenFileHandle(name2, 0));
+    OwnedFileHandle f2(OpenFileHandle(name2, 0));
     if (!f2)
         return -2;
     std::string b1(size_t(kCompareBlock), '\0'), b2(size_t(kCompareBlock), '\0');
@@ -499,12 +456,13 @@ int CompareFilesBinary(const std::string &name1, const std::string &name2, HWND 
     int64_t blocks = 0;
     do {
         int readErr = 0;
-        int64_t n1 = ReadFull(f1.Get(), b1.data(), kCompareBlock, readErr);
-        int64_t n2 = n1 < 0 ? 0 : ReadFull(f2.Get(), b2.data(), kCompareBlock, readErr);
-        if (n1 < 0 || n2 < 0) {
+        int64_t n1 = FsReadFull(f1.Get(), b1.data(), kCompareBlock, readErr);
+        const bool firstFailed = readErr != 0;
+        int64_t n2 = firstFailed ? 0 : FsReadFull(f2.Get(), b2.data(), kCompareBlock, readErr);
+        if (readErr != 0) {
             // A read error never counts as equal.
             FsError = readErr;
-            result = n1 < 0 ? -1 : -2;
+            result = firstFailed ? -1 : -2;
             break;
         }
         if (n1 != n2 || std::memcmp(b1.data(), b2.data(), size_t(n1)) != 0)

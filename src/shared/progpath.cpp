@@ -121,6 +121,13 @@ std::string_view LastComponentOf(std::string_view path) {
     return k == npos ? path : path.substr(k + 1);
 }
 
+std::string LastNamedComponentOf(std::string_view path) {
+    while (!path.empty() && path.back() == '\\')
+        path.remove_suffix(1);
+    const size_t cut = path.find_last_of("\\/:");
+    return std::string(cut == npos ? path : path.substr(cut + 1));
+}
+
 void CutLastComponent(std::string &path) {
     const size_t k = path.rfind(SeparatorOf(path));
     const size_t stem = RootStemLength(path);
@@ -162,6 +169,20 @@ void AppendPathSeparator(std::string &p) {
 void RemoveBackslash(std::string &p) {
     if (!p.empty() && p.back() == '\\')
         p.pop_back();
+}
+
+std::string WithoutTrailingBackslash(std::string_view path) {
+    if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':')
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string FolderForJoining(std::string_view path) {
+    while (path.size() > 3 && path.back() == '\\')
+        path.remove_suffix(1);
+    if (path.size() == 3 && path.back() == '\\')
+        path.remove_suffix(1);
+    return std::string(path);
 }
 
 void RemovePathSeparator(std::string &p) {
@@ -217,6 +238,26 @@ bool ParseArchivePath(std::string_view text, ArchivePath &out) {
         return false;
     out = SplitArchivePath(text, slash);
     return true;
+}
+
+bool SplitPackTarget(std::string_view text, std::string_view extension, std::string &archive,
+                     std::string &inner) {
+    size_t end = npos;
+    if (!text.empty() && text[0] == '/') {
+        for (size_t start = 1, slash; (slash = text.find('/', start)) != npos; start = slash + 1) {
+            const std::string_view name = text.substr(start, slash - start);
+            if (!extension.empty() && name.size() > extension.size() &&
+                EqualNoCaseAscii(name.substr(name.size() - extension.size()), extension)) {
+                end = slash;
+                break;
+            }
+        }
+    } else {
+        end = text.find('/');
+    }
+    archive.assign(text.substr(0, end));
+    inner.assign(end == npos ? std::string_view() : text.substr(end + 1));
+    return InputPathToProgram(archive);
 }
 
 bool InputPathToProgram(std::string &text) {

@@ -66,6 +66,9 @@ std::string_view LastComponentOf(std::string_view path);
 // the form folders are kept in. A trailing separator ends an empty last
 // component ("c:\a\" -> "c:\a").
 void CutLastComponent(std::string &path);
+// The last component that has a name: trailing "\" are skipped, and the cut
+// is behind the last "\", "/" or a drive's ":" ("c:\a\b\" -> "b", "c:x" -> "x").
+std::string LastNamedComponentOf(std::string_view path);
 
 // ---- Separators and joining ----
 
@@ -79,6 +82,12 @@ void AppendSlash(std::string &p);
 void AppendPathSeparator(std::string &p);
 void RemoveBackslash(std::string &p);
 void RemovePathSeparator(std::string &p);
+// A folder's path without the trailing "\" that is not a drive root's own
+// ("c:\a\" -> "c:\a"; "c:\" stays).
+std::string WithoutTrailingBackslash(std::string_view path);
+// A folder's path ready for + "\" + name: trailing "\" go, a drive root's
+// too ("c:\a\\" -> "c:\a", "c:\" -> "c:").
+std::string FolderForJoining(std::string_view path);
 // `dir`, one "\" and `name`; the "\" is not doubled when `dir` ends with one.
 // An empty `dir` gives "\" + name (the root of the current drive).
 std::string JoinPath(std::string_view dir, std::string_view name);
@@ -92,6 +101,14 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // is. False, and `text` untouched, for a Linux path holding a backslash: the
 // program's form would read it as a folder boundary and name another file.
 bool InputPathToProgram(std::string &text);
+// An archive as typed for packing: "archive/folder" packs into a folder of
+// the archive (`inner`, as typed). A Linux path ("/tmp/a.zip",
+// "/tmp/a.zip/sub") is told by its leading "/": its archive ends with the
+// first component that carries `extension` (".zip") and has more after it,
+// else it is the whole text, and goes through InputPathToProgram. False when
+// that refuses it.
+bool SplitPackTarget(std::string_view text, std::string_view extension, std::string &archive,
+                     std::string &inner);
 
 // ---- Archives ----
 

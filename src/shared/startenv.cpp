@@ -12,9 +12,6 @@
 #include "shared/texts.h"
 
 #include <charconv>
-#include <climits>
-#include <filesystem>
-#include <unistd.h>
 
 bool IsWinNT = false;
 bool IsOS2 = false;
@@ -52,8 +49,7 @@ bool mainIniGiven = false;
 bool ftpIniGiven = false;
 
 std::string CurrentLinuxDir() {
-    char buf[PATH_MAX];
-    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+    return FsCurrentDir();
 }
 
 // Reads a value that starts at `pos`: up to the next '"' when it begins with
@@ -170,8 +166,7 @@ std::string SettingsPathFromCommandLine(const std::string &value, const std::str
         return LinuxToProgram(value);
     if (value.find('/') == std::string::npos || currentDir.empty() || currentDir[0] != '/')
         return value;
-    const std::string whole =
-        std::filesystem::path(LinuxJoin(currentDir, value)).lexically_normal().string();
+    const std::string whole = LinuxNormalize(LinuxJoin(currentDir, value));
     return LinuxToProgram(whole);
 }
 
@@ -201,9 +196,8 @@ std::string ProgramFilePath() {
 
 void SetDefaultDrive() {
     std::string currentDir;
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf))
-        currentDir = LinuxToProgram(buf);
+    if (const std::string cwd = FsCurrentDir(); !cwd.empty())
+        currentDir = LinuxToProgram(cwd);
     DefaultRoot = ChooseDefaultRoot(DriveType(2), ProgramFilePath(), currentDir);
 }
 

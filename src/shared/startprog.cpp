@@ -5,11 +5,10 @@
 #include "platform/core/spawn.h"
 #include "shared/filesys.h"
 
-#include <cerrno>
+#include "platform/core/fsposix.h"
+
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,8 +32,8 @@ bool IsBareName(const std::string &file) {
     return file.find_first_of("/\\:") == std::string::npos;
 }
 
-bool IsRunnable(const std::string &linuxPath, const struct stat &st) {
-    return S_ISREG(st.st_mode) && ::access(linuxPath.c_str(), X_OK) == 0;
+bool IsRunnable(const std::string &linuxPath, const FsStat &st) {
+    return st.isRegular && FsCheckAccess(linuxPath, FsAccess::Execute) == 0;
 }
 
 // The argument vector that runs `verb` on a document (or opens a URL): the
@@ -108,17 +107,13 @@ int StartProgram(HWND, const char *verb, const std::string &file,
         return SPAWN_PATH_NOT_FOUND;
     }
 
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        int err = errno;
-        if (err == ENOENT) { // a missing folder on the way is "path not found"
-            std::string parent = path.substr(0, path.rfind('/'));
-            struct stat pst;
-            if (!parent.empty() && (::stat(parent.c_str(), &pst) != 0 || !S_ISDIR(pst.st_mode)))
-                err = ENOTDIR;
-        }
-        return err == ENOTDIR ? SPAWN_PATH_NOT_FOUND : SPAWN_FILE_NOT_FOUND;
-    }
+    // A missing folder on the way is "path not found"; a link that leads
+    // nowhere is a missing file.
+    FsStat st;
+    if (const int err = FsStatPath(path, st); err != 0)
+        return err == FS_PATH_NOT_FOUND ? SPAWN_PATH_NOT_FOUND : SPAWN_FILE_NOT_FOUND;
+    if (st.brokenLink)
+        return SPAWN_FILE_NOT_FOUND;
     std::vector<std::string> argv;
     if (IsRunnable(path, st)) {
         argv.push_back(path);

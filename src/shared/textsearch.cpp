@@ -519,11 +519,6 @@ bool IsAscii(std::string_view s) {
     return true;
 }
 
-struct HandleCloser {
-    FileHandle handle;
-    ~HandleCloser() { CloseFileHandle(handle); }
-};
-
 } // namespace
 
 int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindTextOptions &opt) {
@@ -531,7 +526,7 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
     FileHandle fd = OpenFileHandle(fileName, 0);
     if (fd == INVALID_FILE_HANDLE)
         return -1;
-    HandleCloser closer{fd};
+    OwnedFileHandle closer(fd);
 
     std::string pattern = opt.text;
     if (opt.hex) {

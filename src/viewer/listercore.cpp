@@ -79,13 +79,13 @@ std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int
     err = 0;
     std::string linux;
     if (!FsToLinux(programPath, linux)) {
-        err = 3;
+        err = FS_PATH_NOT_FOUND;
         return nullptr;
     }
-    int fd = FsOpenRegular(linux, O_RDONLY, err);
-    if (fd < 0)
+    FsFd fd = FsOpenRegular(linux, O_RDONLY, err);
+    if (!fd)
         return nullptr;
-    return std::make_unique<FileSource>(fd);
+    return std::make_unique<FileSource>(fd.Release());
 }
 
 std::unique_ptr<ListerSource> ListerSourceOfFd(int fd) {

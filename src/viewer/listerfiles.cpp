@@ -13,12 +13,8 @@ namespace {
 
 // The real path of a folder, links resolved; empty when it does not exist.
 std::string Resolved(const std::string &linuxPath) {
-    char *r = realpath(linuxPath.c_str(), nullptr);
-    if (r == nullptr)
-        return {};
-    std::string s(r);
-    free(r);
-    return s;
+    FsStat st;
+    return FsStatPath(linuxPath, st) == 0 ? FsResolvePath(linuxPath) : std::string();
 }
 
 bool Inside(const std::string &path, const std::string &folder) {
@@ -101,12 +97,12 @@ int CreateListerTempFile(const std::string &prefix, std::string &linuxPath) {
             name += kLetters[gen() % (sizeof kLetters - 1)];
         const std::string path = dir + "/" + name;
         int err = 0;
-        const int fd = FsCreateRegular(path, true, err);
-        if (fd >= 0) {
+        FsFd fd = FsCreateRegular(path, true, err);
+        if (fd) {
             linuxPath = path;
-            return fd;
+            return fd.Release();
         }
-        if (err != 80)
+        if (err != FS_FILE_EXISTS)
             return -1;
     }
     return -1;

@@ -9,6 +9,7 @@
 #include "shared/numdate.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -487,6 +488,19 @@ TEST(CompareHelpers, TextSizeWithoutCRCountsOnlyTheLineBreaksOfText) {
         EXPECT_EQ(TextSizeWithoutCR(LinuxToProgram(d + "/f")), c.expected) << c.content;
     }
     EXPECT_EQ(TextSizeWithoutCR(LinuxToProgram(d + "/missing")), -1);
+    // A long text is counted over many blocks; a FIFO or a folder under the
+    // name has no size to give, and a FIFO with no writer never blocks.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line\r\n";
+    qvtest::WriteFile(d + "/long", text);
+    EXPECT_EQ(TextSizeWithoutCR(LinuxToProgram(d + "/long")), 20000 * 5);
+    ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
+    ::alarm(10);
+    EXPECT_EQ(TextSizeWithoutCR(LinuxToProgram(d + "/fifo")), -1);
+    ::alarm(0);
+    ::mkdir((d + "/folder").c_str(), 0755);
+    EXPECT_EQ(TextSizeWithoutCR(LinuxToProgram(d + "/folder")), -1);
     qvtest::Shell("rm -rf '" + d + "'");
 }
 

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class MainMenuFile : public MainWindowTest {
@@ -78,6 +81,23 @@ TEST_F(MainMenuFile, ChangedMenuReplacesAndABadFileGivesTheBuiltInBack) {
     EXPECT_FALSE(w.MenuFromFile());
     EXPECT_NE(w.MenuItem(cm_SrcBrief), nullptr);
     EXPECT_EQ(BarTitles().front(), "&Files");
+}
+
+// A FIFO under the menu file's name holds no menu: the window neither waits
+// for a writer nor keeps the old menu, it gives the built-in one back.
+TEST_F(MainMenuFile, AFifoUnderTheMenuFilesNameGivesTheBuiltInMenuAtOnce) {
+    Menu("POPUP \"&One\"\nMENUITEM \"x\", 302\nEND_POPUP\n");
+    TQORVANMAIN &w = Show();
+    ASSERT_TRUE(w.MenuFromFile());
+    const std::filesystem::path menu = root_ / "config" / "language" / "mine.mnu";
+    std::filesystem::remove(menu);
+    ASSERT_EQ(::mkfifo(menu.c_str(), 0644), 0);
+    ::alarm(10); // a regression waits for a writer that never comes
+    SendMessage(w.Handle(), UM_MENUCHANGED, 0, 0);
+    ::alarm(0);
+    EXPECT_FALSE(w.MenuFromFile());
+    EXPECT_EQ(BarTitles().front(), "&Files");
+    EXPECT_TRUE(dialogs_.asked.empty());
 }
 
 } // namespace

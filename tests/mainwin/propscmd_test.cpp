@@ -7,6 +7,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/propscmd.h"
 #include "shared/numdate.h"
+#include "shared/widgets/dialogprovider.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,8 @@
 
 #include "testutil/sandbox.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -152,6 +155,29 @@ TEST_F(Properties, AnEntryThatWentAwayIsNamedInABox) {
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_NE(dialogs_.asked[0].text.find("Cannot read the properties of"), std::string::npos);
     EXPECT_NE(dialogs_.asked[0].text.find((leftDir_ / "a.txt").string()), std::string::npos);
+}
+
+// The reason in the box is the system's words for what went wrong, shown in
+// the real box and closed with Enter: with the whole folder gone the entry
+// is not found (never the words of an unrelated system error that shares
+// the program's error number).
+TEST_F(Properties, AnEntryWhoseFolderWentAwayGivesItsReasonInTheRealBox) {
+    TQORVANMAIN &w = ShowLeft();
+    CaretOn(LeftSide, "a.txt");
+    std::filesystem::remove_all(leftDir_);
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    std::vector<std::string> texts;
+    AnswerRealBox(texts, Qt::Key_Return);
+    w.ExecuteCommand(cm_Properties, 0);
+    QApplication::processEvents();
+    SetDialogProvider(&dialogs_);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Cannot read the properties of"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find((leftDir_ / "a.txt").string()), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(std::strerror(ENOENT)), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find(std::strerror(ESRCH)), std::string::npos) << texts[0];
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(PropertiesText, PermissionLetters) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -401,6 +402,49 @@ TEST_F(FilesysOpsTest, ReplaceThroughTheLayer) {
     CloseFileHandle(h); // closing without commit keeps the old file
     EXPECT_EQ(Read("t"), "new");
     EXPECT_EQ(Shell("ls -A '" + L("") + "'"), "t");
+}
+
+// The owner closes its handle when it goes: a staged file never committed
+// is dropped with it (the old content stays, no temporary is left), a
+// handle moved on is closed once by its new owner, one given up stays open.
+TEST_F(FilesysOpsTest, AnOwnedHandleClosesWhenItsOwnerGoes) {
+    auto isOpen = [](FileHandle h) { return ::fcntl(h, F_GETFD) != -1; };
+    Write("t", "old");
+    FileHandle raw;
+    {
+        OwnedFileHandle staged(ReplaceFileBegin(Prog("t"), false));
+        ASSERT_TRUE(staged);
+        raw = staged.Get();
+        WriteFileBlock(staged.Get(), "abandoned", 9);
+    }
+    EXPECT_FALSE(isOpen(raw));
+    EXPECT_EQ(Read("t"), "old");
+    EXPECT_EQ(Shell("ls -A '" + L("") + "'"), "t");
+    {
+        OwnedFileHandle first(OpenFileHandle(Prog("t"), 0));
+        ASSERT_TRUE(first);
+        raw = first.Get();
+        OwnedFileHandle second(std::move(first));
+        EXPECT_FALSE(first);
+        EXPECT_EQ(second.Get(), raw);
+        OwnedFileHandle third;
+        third = std::move(second);
+        EXPECT_TRUE(isOpen(raw));
+    }
+    EXPECT_FALSE(isOpen(raw));
+    {
+        OwnedFileHandle kept(OpenFileHandle(Prog("t"), 0));
+        raw = kept.Release();
+        EXPECT_FALSE(kept);
+    }
+    EXPECT_TRUE(isOpen(raw));
+    CloseFileHandle(raw);
+    EXPECT_EQ(FsError, 0);
+    CloseFileHandle(raw); // no longer open: the error, nothing else closed
+    EXPECT_EQ(FsError, FS_INVALID_HANDLE);
+    OwnedFileHandle none(OpenFileHandle(Prog("missing"), 0));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(FsError, FS_FILE_NOT_FOUND);
 }
 
 TEST_F(FilesysOpsTest, TemporaryNamesAreUniqueInThePrivateFolder) {

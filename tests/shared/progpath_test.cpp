@@ -128,6 +128,29 @@ TEST(ProgPath, RootOfEndsWithOneBackslash) {
         EXPECT_EQ(RootOf(c.in), c.out) << c.in;
 }
 
+// Trailing separators of a folder path: kept on a drive root, or gone for a
+// join; the last component with a name, for messages about an entry.
+TEST(ProgPath, TrailingSeparatorsAndTheLastNamedComponent) {
+    struct Case {
+        const char *in, *withoutTrailing, *forJoining, *lastNamed;
+    } cases[] = {
+        {"c:\\a\\b\\", "c:\\a\\b", "c:\\a\\b", "b"},
+        {"c:\\a\\b", "c:\\a\\b", "c:\\a\\b", "b"},
+        {"c:\\a\\\\", "c:\\a\\", "c:\\a", "a"},
+        {"c:\\", "c:\\", "c:", ""},
+        {"c:x", "c:x", "c:x", "x"},
+        {"\\", "\\", "\\", ""},
+        {"", "", "", ""},
+        {"dir/in/name", "dir/in/name", "dir/in/name", "name"},
+        {"\\\\srv\\share\\", "\\\\srv\\share", "\\\\srv\\share", "share"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WithoutTrailingBackslash(c.in), c.withoutTrailing) << c.in;
+        EXPECT_EQ(FolderForJoining(c.in), c.forJoining) << c.in;
+        EXPECT_EQ(LastNamedComponentOf(c.in), c.lastNamed) << c.in;
+    }
+}
+
 TEST(ProgPath, AppendsRemovesAndJoinsSeparators) {
     struct Case {
         const char *in, *backslash, *slash, *either;
@@ -294,6 +317,37 @@ TEST_F(TypedPaths, LinuxPathsTakeTheProgramsForm) {
         std::string text = c.typed;
         EXPECT_EQ(InputPathToProgram(text), c.ok) << c.typed;
         EXPECT_EQ(text, c.out) << c.typed;
+    }
+}
+
+// An archive typed for packing: the program's form cuts at its "/"; a Linux
+// path cuts after the first component with the archive's extension that has
+// more behind it, and its archive takes the program's form.
+TEST_F(TypedPaths, PackTargetsSplitIntoArchiveAndFolderInside) {
+    struct Case {
+        const char *typed;
+        bool ok;
+        const char *archive, *inner;
+    } cases[] = {
+        {"c:\\out\\a.zip", true, "c:\\out\\a.zip", ""},
+        {"c:\\out\\a.zip/docs/old", true, "c:\\out\\a.zip", "docs/old"},
+        {"a.zip/docs", true, "a.zip", "docs"},
+        {"a.zip", true, "a.zip", ""},
+        {"/tmp/out/a.zip", true, "c:\\tmp\\out\\a.zip", ""},
+        {"/tmp/out/a.zip/docs/old", true, "c:\\tmp\\out\\a.zip", "docs/old"},
+        {"/tmp/out/A.ZIP/docs", true, "c:\\tmp\\out\\A.ZIP", "docs"},
+        {"/tmp/b.zip.d/a.zip/x", true, "c:\\tmp\\b.zip.d\\a.zip", "x"},
+        {"/tmp/x.zip/", true, "c:\\tmp\\x.zip", ""},
+        {"/tmp/.zip/a.zip", true, "c:\\tmp\\.zip\\a.zip", ""},
+        {"/tmp/out/archive", true, "c:\\tmp\\out\\archive", ""},
+        {"/media/usb/a.zip/in", true, "d:\\a.zip", "in"},
+        {"/tmp/a\\b.zip", false, "/tmp/a\\b.zip", ""},
+    };
+    for (const Case &c : cases) {
+        std::string archive, inner;
+        EXPECT_EQ(SplitPackTarget(c.typed, ".zip", archive, inner), c.ok) << c.typed;
+        EXPECT_EQ(archive, c.archive) << c.typed;
+        EXPECT_EQ(inner, c.inner) << c.typed;
     }
 }
 

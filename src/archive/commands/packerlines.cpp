@@ -8,12 +8,12 @@
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "shared/archiveentry.h"
 #include "shared/texts.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -67,7 +67,7 @@ int PackerDirection(const PackerJob &job) {
 
 void DeletePackerListFile(const std::string &listFile) {
     if (!listFile.empty())
-        ::unlink(listFile.c_str());
+        FsRemoveFile(listFile);
 }
 
 PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
@@ -85,10 +85,10 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
     PackerLine line;
     int err = BuildPackerLine(job, listFile, line);
     if (err == 0 && !line.listText.empty()) {
-        std::ofstream list(listFile, std::ios::binary | std::ios::trunc);
-        list << line.listText;
-        list.close();
-        if (!list)
+        int openErr = 0;
+        FsFd list = FsCreateRegular(listFile, false, openErr);
+        if (!list || FsWriteAll(list.Get(), line.listText.data(), line.listText.size()) != 0 ||
+            list.Close() != 0)
             err = kTextListNotWritten;
     }
     if (err != 0) {
@@ -125,10 +125,9 @@ void SplitPackerSwitches(const std::string &text, std::string &name,
     } else {
         std::string whole = text.substr(start);
         std::string linux;
-        std::error_code ec;
         if (!ProgramToLinux(whole, linux))
             linux = whole;
-        if (std::filesystem::exists(linux, ec)) {
+        if (FsStat st; FsStatPath(linux, st) == 0 && !st.brokenLink) {
             name = whole;
             return;
         }
@@ -155,8 +154,9 @@ bool CheckUc2Version(HWND owner, const std::string &uc2Command) {
     std::string program = words[0];
     if (program.find('/') == std::string::npos)
         program = FindProgramOnPath(program);
-    std::error_code ec;
-    if (program.empty() || std::filesystem::file_size(program, ec) != kUc2Version1Size || ec)
+    FsStat st;
+    if (program.empty() || FsStatPath(program, st) != 0 || !st.isRegular ||
+        st.size != kUc2Version1Size)
         return false;
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(owner, TextById(kTextUc2Version1), kProductCaption, MB_OK | MB_ICONEXCLAMATION);

@@ -6,10 +6,8 @@
 #include "archive/tempdirs.h"
 #include "archive/uc2/uc2reader.h"
 #include "platform/core/drives.h"
+#include "platform/core/fsposix.h"
 #include "shared/archiveentry.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -38,9 +36,7 @@ bool RunUc2Dump(const std::string &archive, std::string &text) {
     bool ok = out.spawnResult == SPAWN_STARTED && out.exitCode != kPackerCancelled &&
               out.exitCode != kShellCannotRun && out.exitCode != kShellNotFound;
     if (ok) {
-        std::ifstream list(workLinux + "/UC.LST", std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
-        ok = bool(list) || list.eof();
+        ok = FsReadFile(workLinux + "/UC.LST", text) == 0;
     }
     RemoveDirectoryTree(work);
     return ok;

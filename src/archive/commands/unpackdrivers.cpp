@@ -15,6 +15,7 @@
 #include "platform/core/locations.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
+#include "shared/progpath.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -57,14 +58,6 @@ bool IsDirectoryEntry(const ArchiveEntry &e) {
     return (!e.name.empty() && e.name.back() == '\\') || (e.attributes & 0x10) != 0;
 }
 
-std::string LastComponent(const std::string &name) {
-    std::string n = name;
-    while (!n.empty() && n.back() == '\\')
-        n.pop_back();
-    const size_t cut = n.find_last_of("\\/:");
-    return cut == std::string::npos ? n : n.substr(cut + 1);
-}
-
 uint32_t DosStamp(const ArchiveEntry &e) {
     return uint32_t(e.dosDate) << 16 | e.dosTime;
 }
@@ -77,16 +70,15 @@ class PartsFolder {
         const std::string base = PrivateTempDir();
         if (base.empty())
             return;
-        std::string tmpl = base + "/arjparts-XXXXXX";
-        if (::mkdtemp(tmpl.data()) != nullptr)
-            dir_ = tmpl;
+        int err = 0;
+        dir_ = FsMakeTempDir(base + "/arjparts-", err);
     }
     ~PartsFolder() {
         if (dir_.empty())
             return;
         for (int i = 0; i < count_; ++i)
-            ::unlink(LinuxPart(i).c_str());
-        ::rmdir(dir_.c_str());
+            FsRemoveFile(LinuxPart(i));
+        FsRemoveDir(dir_);
     }
     bool Ok() const { return !dir_.empty(); }
     std::string LinuxPart(int i) const { return dir_ + "/part" + std::to_string(i); }
@@ -149,8 +141,8 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         if (OpenArjContinuation(next, cont) != LISTING_ENTRY) {
             const std::string text =
                 FormatTextArgs(TextById(kTextInsertDisk), ArjVolumeNumber(next) + 1);
-            if (MessageBox(0, text, LastComponent(archive), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
-                    IDOK ||
+            if (MessageBox(0, text, LastNamedComponentOf(archive),
+                           MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK ||
                 OpenArjContinuation(next, cont) != LISTING_ENTRY)
                 return UNPACK_CANNOT_READ;
         }
@@ -245,7 +237,7 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
         MessageBox(owner, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }
-    const int answer = MessageBox(owner, text, LastComponent(archive),
+    const int answer = MessageBox(owner, text, LastNamedComponentOf(archive),
                                   MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     if (answer == IDOK)
         return 0;
@@ -288,9 +280,12 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
     }
     // Most targets of a run are not there: one look at the name tells.
     std::string linux;
-    struct stat ls;
-    if (FsToLinux(target, linux) && ::lstat(linux.c_str(), &ls) != 0 && errno == ENOENT)
-        return ET_WRITE;
+    FsStat ls;
+    if (FsToLinux(target, linux)) {
+        const int err = FsLinkStatPath(linux, ls);
+        if (err == FS_FILE_NOT_FOUND || err == FS_PATH_NOT_FOUND)
+            return ET_WRITE;
+    }
     const uint16_t attr = GetFileAttr(target);
     if (FsError != 0)
         return ET_WRITE; // not there
@@ -344,7 +339,7 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
             return 0; // flat: no folders
         const std::string rel = keepPaths
                                     ? entry.name.substr(std::min(prefixLength, entry.name.size()))
-                                    : LastComponent(entry.name);
+                                    : LastNamedComponentOf(entry.name);
         target = ArchiveEntryTarget(targetDir, rel);
         if (target.empty())
             return 0;
@@ -447,7 +442,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     ListingResult r = OpenArchiveListing(archive, listing, e);
     for (; r == LISTING_ENTRY; r = NextArchiveEntry(listing, e)) {
         const bool isDir = IsDirectoryEntry(e);
-        if (mask != "*.*" && !MatchMaskList(mask, LastComponent(e.name)))
+        if (mask != "*.*" && !MatchMaskList(mask, LastNamedComponentOf(e.name)))
             continue;
         if ((e.flags & ARCF_ENCRYPTED) != 0) {
             if (!FormatCan(e.type, FORMAT_DECRYPT)) {
@@ -465,7 +460,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     }
     CloseArchiveListing(listing);
     if (r != LISTING_END) {
-        MessageBox(owner, TextById(kTextArchiveError), LastComponent(archive),
+        MessageBox(owner, TextById(kTextArchiveError), LastNamedComponentOf(archive),
                    MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }

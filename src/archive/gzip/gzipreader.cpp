@@ -108,7 +108,7 @@ ListingResult GzipReader::Open(const std::string &archiveName, const ArchiveBid 
     const FileHandle h = OpenFileHandle(archiveName, 0);
     if (h == INVALID_FILE_HANDLE)
         return LISTING_CANNOT_READ;
-    FileCloser closer{h};
+    OwnedFileHandle closer(h);
     const int64_t length = GetFileLength64(h);
     if (length <= 0)
         return LISTING_CANNOT_READ;

@@ -115,7 +115,7 @@ UnpackResult Ungzip(const std::string &archive, const std::string *destination, 
     const FileHandle h = OpenFileHandle(archive, 0);
     if (h == INVALID_FILE_HANDLE)
         return UNPACK_CANNOT_READ;
-    FileCloser closer{h};
+    OwnedFileHandle closer(h);
     const int64_t length = GetFileLength64(h);
     if (length <= 0 || headerOffset >= uint64_t(length))
         return UNPACK_BAD_HEADER;

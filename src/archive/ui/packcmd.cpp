@@ -27,6 +27,7 @@ constexpr int kTextPackCaption = 105;
 constexpr int kTextNotForPackedFiles = 160;
 constexpr int kTextNoSubfolder = 181;
 constexpr int kTextNotSupported = 1348;
+constexpr int kTextBackslashName = 9016;
 
 bool IsPackableType(int type) {
     return FormatCan(type, FORMAT_PACK);
@@ -98,10 +99,11 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
     const bool move = opts.mode == 3;
     if ((opts.packerType == PACKER_ZIP || opts.packerType == PACKER_INTZIP) && plainSwitches) {
         // "archive.zip/folder" packs into a folder of the archive.
-        std::string archive = name, inner;
-        if (size_t slash = name.find('/'); slash != std::string::npos) {
-            archive = name.substr(0, slash);
-            inner = name.substr(slash + 1);
+        std::string archive, inner;
+        if (!SplitPackTarget(name, ".zip", archive, inner)) {
+            MessageBox(owner, name + ": " + TextById(kTextBackslashName), kProductCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
+            return false;
         }
         return RunInternalZip(move ? IZ_MOVE : IZ_ADD, sourceDir, archive, inner, opts.keepPaths,
                               opts.recurse, owner, selection.get(), std::string(), std::string(),
@@ -112,6 +114,11 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
     job.packerType = opts.packerType;
     job.action = move ? PackerAction::Move : PackerAction::Add;
     std::string archiveProgram = name;
+    if (!InputPathToProgram(archiveProgram)) {
+        MessageBox(owner, name + ": " + TextById(kTextBackslashName), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (archiveProgram.find(':') == std::string::npos && archiveProgram.rfind("\\", 0) != 0)
         archiveProgram = sourceDir + (sourceDir.empty() || sourceDir.back() == '\\' ? "" : "\\") +
                          archiveProgram;

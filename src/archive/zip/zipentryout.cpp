@@ -232,13 +232,7 @@ int WriteNewEntry(FileHandle &archive, int64_t &start, int level, ZipFileItem &i
         if (r != ZW_OK)
             return r;
     }
-    struct Closer {
-        FileHandle &h;
-        ~Closer() {
-            if (h != INVALID_FILE_HANDLE)
-                CloseFileHandle(h);
-        }
-    } closer{source};
+    OwnedFileHandle closer(source);
     ZipKeys keys;
     uint8_t header[12];
     const bool encrypted = job.password.has_value() && !directory;

@@ -165,10 +165,7 @@ ListingResult PlaceDirectory(const std::string &name, DirectoryPlace &place, int
     const FileHandle h = OpenFileHandle(name, 0);
     if (h == INVALID_FILE_HANDLE)
         return LISTING_CANNOT_READ;
-    struct Closer {
-        FileHandle h;
-        ~Closer() { CloseFileHandle(h); }
-    } closer{h};
+    OwnedFileHandle closer(h);
     length = GetFileLength64(h);
     if (length <= 0)
         return LISTING_CANNOT_READ;

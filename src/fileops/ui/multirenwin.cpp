@@ -6,6 +6,7 @@
 #include "platform/core/dialogs.h"
 #include "shared/historylist.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/translat.h"
@@ -44,11 +45,6 @@ int32_t NumberOf(const QString &text, int32_t fallback) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : fallback;
-}
-
-std::string Leaf(const std::string &name) {
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 } // namespace
@@ -191,7 +187,7 @@ int TMultiRename::LongestPart(bool extension) const {
         return 12;
     size_t longest = 0;
     for (const RenameEntry &e : Items) {
-        const std::string leaf = Leaf(e.name);
+        const std::string leaf(LeafOf(e.name));
         const size_t dot = leaf.rfind('.');
         const size_t len = extension ? (dot == std::string::npos ? 0 : leaf.size() - dot - 1)
                                      : (dot == std::string::npos ? leaf.size() : dot);
@@ -241,7 +237,7 @@ void TMultiRename::FillList() {
         std::string newName;
         if (!NewNameOf(Options, e, int(k), newName))
             newName = TextById(1402);
-        const std::string leaf = Leaf(e.name);
+        const std::string leaf(LeafOf(e.name));
         const size_t dot = leaf.rfind('.');
         const std::string sub = e.name.substr(0, e.name.size() - leaf.size());
         auto *row = new QTreeWidgetItem(ResultBox);

@@ -14,6 +14,7 @@
 #include "remote/ftpsettings.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
@@ -104,11 +105,6 @@ const char *SignOf(const tCompareFileItem &row) {
     if (row.ContentState > 1)
         return "!=";
     return row.ContentState < 0 ? "=TXT" : "=";
-}
-
-std::string LastPart(const std::string &name) {
-    size_t cut = name.rfind('\\');
-    return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 } // namespace
@@ -375,7 +371,7 @@ void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
     const QColor selectedColour = SyncRowColour(*row, true, palette().color(QPalette::Text),
                                                 palette().color(QPalette::HighlightedText));
     if (row->CompareSide & CS_LEFT) {
-        item->setText(0, Q(LastPart(row->GetNameText())));
+        item->setText(0, Q(std::string(LeafOf(row->GetNameText()))));
         item->setText(1, Q(std::to_string(row->Size())));
         item->setText(2, Q(StampText(row->DateTime)));
     }
@@ -384,7 +380,7 @@ void TCmpForm::RedrawRow(QTreeWidgetItem *item) {
     if (row->CompareSide & CS_RIGHT) {
         item->setText(4, Q(StampText(row->RightDateTime)));
         item->setText(5, Q(std::to_string(row->RightSize())));
-        item->setText(6, Q(LastPart(row->RightFileName())));
+        item->setText(6, Q(std::string(LeafOf(row->RightFileName()))));
     }
     for (int c = 0; c < 7; ++c) {
         item->setData(c, kSyncColourRole, colour);

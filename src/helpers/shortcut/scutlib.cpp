@@ -3,8 +3,7 @@
 // pair InitOle2/DoneOle2 has nothing to set up here and only answers
 // success, so callers keep their order of calls.
 #include "platform/core/deskentry.h"
-
-#include <sys/stat.h>
+#include "platform/core/fsposix.h"
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,8 +20,8 @@ QV_EXPORT int DoneOle2() {
 QV_EXPORT int CreateShortcut(const char *target, const char *link, const char *description) {
     if (!target || !link || !*target || !*link)
         return 0;
-    struct stat st;
-    bool exists = ::lstat(link, &st) == 0;
+    FsStat st;
+    const bool exists = FsLinkStatPath(link, st) == 0;
     std::string text = LinkDesktopEntry(target, description ? description : "");
     return WriteDesktopEntry(link, text, exists) == 0 ? 1 : 0;
 }

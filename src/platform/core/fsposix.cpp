@@ -590,43 +590,43 @@ bool KeepIfRegular(int fd, struct stat &s, int &err) {
 
 } // namespace
 
-int FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st) {
+FsFd FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st) {
     err = 0;
     // O_NONBLOCK keeps a FIFO from blocking the open; on the regular file
     // that is kept it changes nothing.
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         err = FsErrorFromErrno(errno, path);
-        return -1;
+        return FsFd();
     }
     struct stat s;
     if (!KeepIfRegular(fd, s, err))
-        return -1;
+        return FsFd();
     if (st) {
         *st = FsStat{};
         FillStat(s, *st);
     }
-    return fd;
+    return FsFd(fd);
 }
 
-int FsCreateRegular(const std::string &path, bool exclusive, int &err) {
+FsFd FsCreateRegular(const std::string &path, bool exclusive, int &err) {
     err = 0;
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (exclusive ? O_EXCL : 0);
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         err = FsErrorFromErrno(errno, path, FsCall::Create);
-        return -1;
+        return FsFd();
     }
     struct stat s;
     if (!KeepIfRegular(fd, s, err))
-        return -1;
+        return FsFd();
+    FsFd owned(fd);
     if (!exclusive && s.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         err = FsErrorFromErrno(errno, path);
-        ::close(fd);
-        return -1;
+        return FsFd();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return owned;
 }
 
 namespace {
@@ -825,7 +825,7 @@ int FsReplaceBegin(const std::string &target, bool append, FsStagedFile &f) {
     FsFd old; // the old content an append starts from
     if (exists && append) {
         int err = 0;
-        old.Reset(FsOpenRegular(target, O_RDONLY, err));
+        old = FsOpenRegular(target, O_RDONLY, err);
         if (!old)
             return err;
     }
@@ -1411,7 +1411,7 @@ int FsReadFile(const std::string &path, std::string &data) {
     data.clear();
     int err = 0;
     FsStat st;
-    FsFd fd(FsOpenRegular(path, O_RDONLY, err, &st));
+    FsFd fd = FsOpenRegular(path, O_RDONLY, err, &st);
     if (!fd)
         return err;
     if (st.size > 0 && st.size < (uint64_t(1) << 30))
@@ -1513,6 +1513,98 @@ int FsTruncateFd(int fd, int64_t length, int *sysErr) {
     if (sysErr)
         *sysErr = errno;
     return FsErrorFromErrno(errno);
+}
+
+int64_t FsReadFull(int fd, void *data, size_t size, int &err) {
+    err = 0;
+    char *p = static_cast<char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = FsErrorFromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t FsWriteFull(int fd, const void *data, size_t size, int &err) {
+    err = 0;
+    const char *p = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? FsErrorFromErrno(errno) : FS_DISK_FULL;
+            break;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t FsSeek(int fd, int64_t offset, FsSeekFrom from, int &err) {
+    const int whence = from == FsSeekFrom::Start     ? SEEK_SET
+                       : from == FsSeekFrom::Current ? SEEK_CUR
+                                                     : SEEK_END;
+    const off_t pos = ::lseek(fd, off_t(offset), whence);
+    err = pos < 0 ? FsErrorFromErrno(errno) : 0;
+    return pos < 0 ? -1 : int64_t(pos);
+}
+
+int FsCloseFd(int fd) {
+    return fd < 0 ? int(FS_INVALID_HANDLE) : FsFd(fd).Close();
+}
+
+int FsCreatePrivateFile(const std::string &path) {
+    FsFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return fd ? 0 : FsErrorFromErrno(errno, path, FsCall::Create);
+}
+
+FsFd FsCreateTempFile(const std::string &prefix, std::string &path, int &err) {
+    std::string name = prefix + "XXXXXX";
+    FsFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) {
+        err = FsErrorFromErrno(errno, name, FsCall::Create);
+        path.clear();
+        return fd;
+    }
+    err = 0;
+    path = name;
+    return fd;
+}
+
+std::string FsMakeTempDir(const std::string &prefix, int &err) {
+    std::string path = prefix + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+        err = FsErrorFromErrno(errno, path, FsCall::Create);
+        return {};
+    }
+    err = 0;
+    return path;
+}
+
+std::string FsCurrentDir() {
+    char *cwd = ::getcwd(nullptr, 0);
+    std::string dir = cwd ? cwd : "";
+    std::free(cwd);
+    return dir;
+}
+
+int FsCheckAccess(const std::string &path, FsAccess how) {
+    const int mode = how == FsAccess::Read      ? R_OK
+                     : how == FsAccess::Write   ? W_OK
+                     : how == FsAccess::Execute ? X_OK
+                                                : F_OK;
+    return ::access(path.c_str(), mode) == 0 ? 0 : ErrFromErrno(path);
 }
 
 int64_t FsReadAt(int fd, void *data, size_t size, int64_t offset, int &err) {

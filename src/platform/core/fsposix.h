@@ -195,12 +195,12 @@ bool FsSameFile(const std::string &a, const std::string &b);
 
 // Opens a regular file for content: FIFOs, sockets and devices are refused
 // with 5 without blocking. flags: O_RDONLY / O_WRONLY / O_RDWR (plus O_NOFOLLOW
-// where a name comes from outside). Returns the descriptor or -1 with `err` set.
-// `st` (may be null) receives what the descriptor refers to.
-int FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st = nullptr);
+// where a name comes from outside). Returns the descriptor, or none with `err`
+// set. `st` (may be null) receives what the descriptor refers to.
+FsFd FsOpenRegular(const std::string &path, int flags, int &err, FsStat *st = nullptr);
 // Creates (O_CREAT, with O_EXCL when `exclusive`) or truncates a regular file
 // for reading and writing; an existing name that is not a regular file is refused.
-int FsCreateRegular(const std::string &path, bool exclusive, int &err);
+FsFd FsCreateRegular(const std::string &path, bool exclusive, int &err);
 
 // ---- Whole files, folders and names ----
 
@@ -232,6 +232,28 @@ int FsTruncateFd(int fd, int64_t length, int *sysErr = nullptr);
 // Reads up to `size` bytes from `offset` of an open file; the bytes read
 // (0 at the end) or -1 with `err` set.
 int64_t FsReadAt(int fd, void *data, size_t size, int64_t offset, int &err);
+// Reads from the descriptor's position until `size` bytes or the end of the
+// file; the bytes read, fewer than `size` with `err` set after a failure.
+int64_t FsReadFull(int fd, void *data, size_t size, int &err);
+// Writes from the descriptor's position; the bytes written, fewer than `size`
+// with `err` set (112 when the disk is full) after a failure.
+int64_t FsWriteFull(int fd, const void *data, size_t size, int &err);
+// Moves an open file's position; the new position, or -1 with `err` set.
+enum class FsSeekFrom { Start, Current, End };
+int64_t FsSeek(int fd, int64_t offset, FsSeekFrom from, int &err);
+// Closes a descriptor that has no FsFd owner (a handle of the program's own
+// table): 0, or the error number of a late write error.
+int FsCloseFd(int fd);
+// Creates an empty file only this user may read and write, never through a
+// link and never over an existing name (80 then). Error number, 0 on success.
+int FsCreatePrivateFile(const std::string &path);
+// Creates a new file only this user may read and write, named `prefix`
+// followed by six random characters; `path` receives its name. The open
+// file, or none with `err` set.
+FsFd FsCreateTempFile(const std::string &prefix, std::string &path, int &err);
+// Makes a new folder only this user may enter, named `prefix` followed by
+// six random characters. Its path, or empty with `err` set.
+std::string FsMakeTempDir(const std::string &prefix, int &err);
 // Opens a device for reading and control requests, without waiting for a
 // medium or a door (O_NONBLOCK). With `blockOnly` anything but a block
 // device is refused with 5 (a regular file stands in for other devices in
@@ -374,6 +396,14 @@ int FsSpaceOf(const std::string &path, FsSpace &space);
 // False when it has none. `byLabelDir` is a test seam.
 bool FsLabelOf(const std::string &path, std::string &label,
                const std::string &byLabelDir = "/dev/disk/by-label");
+
+// The process's current directory (empty when it is gone).
+std::string FsCurrentDir();
+// Whether this user may read, write or search/run `path`, by its permission
+// bits (access(2)); Exists asks only whether the name leads anywhere. 0 when
+// allowed, else the error number (2, 3, 5, ...).
+enum class FsAccess { Exists, Read, Write, Execute };
+int FsCheckAccess(const std::string &path, FsAccess how);
 
 // Resolves a path that need not exist: the deepest existing prefix through
 // realpath, the rest appended as plain components. Empty on failure.

@@ -1,6 +1,8 @@
 // Linux paths (see linuxpath.h).
 #include "platform/core/linuxpath.h"
 
+#include <filesystem>
+
 namespace {
 
 std::string_view WithoutTrailingSlashes(std::string_view p) {
@@ -33,4 +35,8 @@ std::string LinuxJoin(std::string_view dir, std::string_view name) {
         out += '/';
     out += name;
     return out;
+}
+
+std::string LinuxNormalize(std::string_view path) {
+    return std::filesystem::path(path).lexically_normal().string();
 }

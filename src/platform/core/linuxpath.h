@@ -14,3 +14,6 @@ std::string LinuxParentOf(std::string_view path);
 std::string LinuxLeafOf(std::string_view path);
 // dir + "/" + name, without doubling the "/" of the root: "/" + "x" -> "/x".
 std::string LinuxJoin(std::string_view dir, std::string_view name);
+// The path with "." and "name/.." taken out and repeated "/" made one, by the
+// text alone (no link is looked at): "/a/./b/../c" -> "/a/c".
+std::string LinuxNormalize(std::string_view path);

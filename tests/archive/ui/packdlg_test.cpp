@@ -425,4 +425,46 @@ TEST_F(PackDialogTest, EnterPacksTheSelectionIntoAZipThatUnzipTests) {
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma");
 }
 
+// A Linux path typed as the target packs there: a ZIP archive, a folder
+// inside a new ZIP archive, and an ARJ archive, none of them beside the
+// files; nothing is asked (no "disk may be full").
+TEST_F(PackDialogTest, ALinuxPathTypedAsTheTargetPacksThere) {
+    qvtest::Shell("mkdir -p '" + dir + "/d' '" + dir + "/out'");
+    qvtest::WriteFile(dir + "/d/a.txt", "alpha");
+    struct Case {
+        std::string typed, archive, listed;
+    } cases[] = {
+        {"zip:" + dir + "/out/typed.zip", dir + "/out/typed.zip", "a.txt"},
+        {"zip:" + dir + "/out/inner.ZIP/docs/old", dir + "/out/inner.ZIP", "docs/old/a.txt"},
+        {"arj:" + dir + "/out/typed.arj", dir + "/out/typed.arj", "a.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        list->Insert(new tfileitem("a.txt", "", 5, 0, 0, 1, 0x20, 0, 0));
+        Panels[LeftSide].path = LinuxToProgram(dir + "/d");
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[RightSide].path = LinuxToProgram(dir + "/out");
+        SourceSide = LeftSide;
+        SetPanelCaret(LeftSide, 0);
+        OnForm<TDLGZIP>([&](TDLGZIP *f) {
+            f->ZipText->selectAll();
+            TypeText(f->ZipText, QString::fromStdString(c.typed));
+            PressKey(f, Qt::Key_Return);
+        });
+        PackFilesCommand(0, false, false);
+        EXPECT_TRUE(recorder.asked.empty()) << recorder.asked.front().text;
+        recorder.asked.clear();
+        if (c.archive.ends_with(".arj")) {
+            EXPECT_NE(qvtest::Shell("arj l '" + c.archive + "'").find(c.listed), std::string::npos);
+        } else {
+            int status = 0;
+            qvtest::Shell("unzip -tq '" + c.archive + "'", &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + c.archive + "' | grep -v '/$'"), c.listed);
+        }
+        EXPECT_EQ(qvtest::Shell("ls '" + dir + "/d'"), "a.txt");
+    }
+}
+
 } // namespace

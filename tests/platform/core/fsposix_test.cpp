@@ -189,20 +189,20 @@ TEST_F(FsPosixTest, ContentOpensRefuseFifosAndFoldersWithoutBlocking) {
     Write(P("f"), "x");
     ::alarm(10); // a regression would hang on the FIFO
     int err = 0;
-    EXPECT_EQ(FsOpenRegular(P("fifo"), O_RDONLY, err), -1);
+    EXPECT_FALSE(FsOpenRegular(P("fifo"), O_RDONLY, err));
     EXPECT_EQ(err, 5);
-    EXPECT_EQ(FsOpenRegular(P("d"), O_RDONLY, err), -1);
+    EXPECT_FALSE(FsOpenRegular(P("d"), O_RDONLY, err));
     EXPECT_EQ(err, 5);
-    EXPECT_EQ(FsCreateRegular(P("fifo"), false, err), -1);
+    EXPECT_FALSE(FsCreateRegular(P("fifo"), false, err));
     EXPECT_EQ(err, 5);
-    EXPECT_EQ(FsOpenRegular("/dev/zero", O_RDONLY, err), -1);
+    EXPECT_FALSE(FsOpenRegular("/dev/zero", O_RDONLY, err));
     ::alarm(0);
-    int fd = FsOpenRegular(P("f"), O_RDONLY, err);
-    ASSERT_GE(fd, 0);
+    FsFd fd = FsOpenRegular(P("f"), O_RDONLY, err);
+    ASSERT_TRUE(fd);
     char c = 0;
-    EXPECT_EQ(::read(fd, &c, 1), 1); // blocking mode restored, reads work
-    ::close(fd);
-    EXPECT_EQ(FsCreateRegular(P("f"), true, err), -1);
+    EXPECT_EQ(::read(fd.Get(), &c, 1), 1); // blocking mode restored, reads work
+    fd.Reset();
+    EXPECT_FALSE(FsCreateRegular(P("f"), true, err));
     EXPECT_EQ(err, 80);
 }
 
@@ -666,12 +666,19 @@ TEST_F(FsPosixTest, AccessDeniedForAnUnprivilegedUser) {
             ::_exit(99);
         int err = 0;
         int bad = 0;
-        if (FsOpenRegular(P("secret"), O_RDONLY, err) != -1 || err != 5)
+        if (FsOpenRegular(P("secret"), O_RDONLY, err) || err != 5)
             bad |= 1;
         if (FsRenameNoReplace(P("secret"), P("moved")) != 5)
             bad |= 2;
-        if (FsCreateRegular(P("locked/new"), true, err) != -1 || err != 5)
+        if (FsCreateRegular(P("locked/new"), true, err) || err != 5)
             bad |= 4;
+        if (FsCheckAccess(P("secret"), FsAccess::Read) != 5 ||
+            FsCheckAccess(P("locked"), FsAccess::Execute) != 5 ||
+            FsCheckAccess(P("locked/x"), FsAccess::Exists) != 5)
+            bad |= 8;
+        if (FsCheckAccess(dir, FsAccess::Execute) != 0 ||
+            FsCheckAccess(P("secret"), FsAccess::Exists) != 0)
+            bad |= 16;
         ::_exit(bad);
     }
     int status = 0;
@@ -680,6 +687,94 @@ TEST_F(FsPosixTest, AccessDeniedForAnUnprivilegedUser) {
     if (WEXITSTATUS(status) == 99)
         GTEST_SKIP() << "cannot change user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Reads, writes and moves of an open file's position go on until all is
+// done or the file ends; a full disk stops a write with 112 and tells how
+// much went.
+TEST_F(FsPosixTest, ReadsWritesAndSeeksOfAnOpenFile) {
+    int err = 0;
+    FsFd fd = FsCreateRegular(P("f"), true, err);
+    ASSERT_TRUE(fd) << err;
+    const std::string text(200000, 'q');
+    EXPECT_EQ(FsWriteFull(fd.Get(), text.data(), text.size(), err), int64_t(text.size()));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(FsSeek(fd.Get(), 0, FsSeekFrom::Current, err), int64_t(text.size()));
+    EXPECT_EQ(FsSeek(fd.Get(), -10, FsSeekFrom::End, err), int64_t(text.size()) - 10);
+    std::string back(64, '\0');
+    EXPECT_EQ(FsReadFull(fd.Get(), back.data(), back.size(), err), 10);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(FsSeek(fd.Get(), 5, FsSeekFrom::Start, err), 5);
+    EXPECT_EQ(FsSeek(fd.Get(), -1, FsSeekFrom::Start, err), -1);
+    EXPECT_EQ(err, FS_INVALID_PARAMETER);
+    EXPECT_EQ(FsCloseFd(fd.Release()), 0);
+    EXPECT_EQ(FsCloseFd(-1), FS_INVALID_HANDLE);
+    // A folder opened as a descriptor cannot be read: the error, nothing read.
+    FsDir folder;
+    ASSERT_EQ(folder.Open(dir), 0);
+    EXPECT_EQ(FsReadFull(folder.Fd(), back.data(), back.size(), err), 0);
+    EXPECT_EQ(err, FS_ACCESS_DENIED);
+    if (!Mount("small", "tmpfs", "size=64k"))
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    FsFd full = FsCreateRegular(P("small/f"), true, err);
+    ASSERT_TRUE(full) << err;
+    const int64_t went = FsWriteFull(full.Get(), text.data(), text.size(), err);
+    EXPECT_EQ(err, FS_DISK_FULL);
+    EXPECT_GT(went, 0);
+    EXPECT_LT(went, int64_t(text.size()));
+}
+
+// Private files and folders of this user under fresh names; an existing name
+// is never taken over, not even through a link.
+TEST_F(FsPosixTest, PrivateTemporaryFilesAndFolders) {
+    ::umask(022);
+    int err = 0;
+    std::string a, b;
+    FsFd fa = FsCreateTempFile(P("BAR"), a, err);
+    FsFd fb = FsCreateTempFile(P("BAR"), b, err);
+    ASSERT_TRUE(fa && fb) << err;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(P("BAR"), 0), 0u) << a;
+    EXPECT_EQ(a.size(), P("BAR").size() + 6);
+    struct stat st;
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(FsCreateTempFile(P("missing/BAR"), a, err));
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
+    EXPECT_TRUE(a.empty());
+
+    const std::string folder = FsMakeTempDir(P("parts-"), err);
+    ASSERT_FALSE(folder.empty()) << err;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(FsMakeTempDir(P("missing/parts-"), err).empty());
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
+
+    EXPECT_EQ(FsCreatePrivateFile(P("own")), 0);
+    ASSERT_EQ(::stat(P("own").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FsCreatePrivateFile(P("own")), FS_FILE_EXISTS);
+    Write(P("target"), "keep");
+    ::symlink(P("target").c_str(), P("link").c_str());
+    EXPECT_EQ(FsCreatePrivateFile(P("link")), FS_FILE_EXISTS);
+    EXPECT_EQ(Read(P("target")), "keep");
+}
+
+TEST_F(FsPosixTest, CurrentDirectoryAndAccessOfAPath) {
+    const std::string before = FsCurrentDir();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    EXPECT_EQ(FsCurrentDir(), FsResolvePath(dir));
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    Write(P("plain"), "x");
+    Write(P("tool"), "#!/bin/sh\n");
+    ::chmod(P("tool").c_str(), 0755);
+    ::chmod(P("plain").c_str(), 0644);
+    EXPECT_EQ(FsCheckAccess(P("tool"), FsAccess::Execute), 0);
+    EXPECT_EQ(FsCheckAccess(P("plain"), FsAccess::Execute), FS_ACCESS_DENIED);
+    EXPECT_EQ(FsCheckAccess(P("plain"), FsAccess::Write), 0);
+    EXPECT_EQ(FsCheckAccess(P("none"), FsAccess::Exists), FS_FILE_NOT_FOUND);
+    EXPECT_EQ(FsCheckAccess(P("none/x"), FsAccess::Exists), FS_PATH_NOT_FOUND);
 }
 
 // ---- Owned descriptors and directory streams ----

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""tools/check-fscalls on small trees: a file call past the file system
+layer is found in every spelling and folder of the program, and only there."""
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-fscalls")
+_loader = importlib.machinery.SourceFileLoader("check_fscalls", TOOL)
+TOOL_MODULE = importlib.util.module_from_spec(importlib.util.spec_from_loader(_loader.name, _loader))
+_loader.exec_module(TOOL_MODULE)
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(text)
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            code = TOOL_MODULE.main(["check", "--root", root])
+        return code, out.getvalue()
+
+
+class FsCalls(unittest.TestCase):
+    def test_calls_are_found_in_every_spelling_and_folder(self):
+        lines = ["int fd = ::open(p, O_RDONLY);", "n = read(fd, b, 4);", "::close(fd);",
+                 "if (stat(p, &st) == 0) {}", "ok = lstat ( p , &st ) == 0;", "return unlink(p);",
+                 "DIR *d = opendir(p);", "e = ::readdir(d);", "r = std::rename(a, b);",
+                 "mkdir(p, 0755);", "FILE *f = std::fopen(p, \"rb\");", "char *r = realpath(p, 0);",
+                 "x = !access(p, X_OK);", "getcwd(buf, sizeof buf);", "std::ifstream in(p);",
+                 "std::ofstream out(p, std::ios::binary);",
+                 "auto s = std::filesystem::file_size(p);", "namespace fs = std::filesystem;",
+                 "QFileInfo info(path);", "if (QFile::exists(path)) {}", "QDir d(path);"]
+        for folder in ("src/mainwin", "src/shared", "src/archive/commands", "src/helpers/shortcut"):
+            for line in lines:
+                with self.subTest(folder=folder, line=line):
+                    code, out = run({f"{folder}/a.cpp": f"void f() {{\n    {line}\n}}\n"})
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(f"{folder}/a.cpp:2:", out)
+
+    def test_other_calls_and_places_pass(self):
+        for line in ["close();", "widget->close();", "stream.read(buf, 4);", "box.open(x);",
+                     "Lister::read(x);", "x = FsReadFile(p, data);", "x = myopen(p);",
+                     "std::string link(line.substr(1));", "bool stat(const char *p);",
+                     "// ::unlink(p) would skip the layer", "/* open(p, 0) */ int x = 1;",
+                     'puts("rename(a, b)");', "QString n = QFile::decodeName(p);",
+                     "QByteArray b = QFile::encodeName(s);", "QString h = QDir::homePath();",
+                     "#include <fstream>"]:
+            with self.subTest(line=line):
+                code, out = run({"src/shared/a.cpp": f"void f() {{\n    {line}\n}}\n"})
+                self.assertEqual(code, 0, out)
+
+    def test_the_layer_libraries_tests_and_benchmarks_are_not_looked_at(self):
+        for path in ("src/platform/core/fsposix.cpp", "src/platform/ui/x.cpp", "src/libs/deflate/a.cpp",
+                     "tests/shared/a_test.cpp", "bench/a.cpp"):
+            with self.subTest(path=path):
+                code, out = run({path: "void f() {\n    ::unlink(p);\n}\n"})
+                self.assertEqual(code, 0, out)
+
+    def test_the_real_tree_is_clean(self):
+        p = subprocess.run([sys.executable, TOOL], capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
