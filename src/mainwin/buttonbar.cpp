@@ -2,6 +2,7 @@
 #include "mainwin/buttonbar.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dragdrop.h"
 #include "mainwin/fileicons.h"
@@ -436,8 +437,9 @@ std::string TButtonBar::ButtonTipText(int i, bool strip) const {
     std::string text = v.menu;
     const int c = commands_[size_t(i - 1)];
     if (text.empty() && c > 0) {
-        if (c == 113 || c == 213 || c == 313) {
-            const bool left = c == 113 || (c == 313 && SourceSide == LeftSide);
+        if (c == cm_LeftUserSpec || c == cm_RightUserSpec || c == cm_SrcUserSpec) {
+            const bool left =
+                c == cm_LeftUserSpec || (c == cm_SrcUserSpec && SourceSide == LeftSide);
             return Panels[left ? LeftSide : RightSide].userMask;
         }
         auto caption = [](int command) -> std::string {
@@ -588,7 +590,7 @@ void TButtonBar::RunBarButton(int x, int y, bool click) {
         return;
     const int c = commands_[size_t(b - 1)];
     if (c != 0 && c != -1) {
-        PostMessage(owner_, UM_COMMAND, WPARAM(c), !click && c == 908 ? 1 : 0);
+        PostMessage(owner_, UM_COMMAND, WPARAM(c), !click && c == cm_Delete ? 1 : 0);
         return;
     }
     const std::string cmd = ExpandEnvVars(ReadBarItem(barFile_, b).cmd, 511);
@@ -619,7 +621,8 @@ int TButtonBar::BarDropTarget(int x, int y) {
         const int b = BarButtonAt(x, y);
         if (b >= 1 && b <= n_) {
             const int c = commands_[size_t(b - 1)];
-            if (c == 560 || c == 561 || c == 903 || c == 904 || c == 908 || c == -1) {
+            if (c == cm_SplitFile || c == cm_CombineFiles || c == cm_List || c == cm_Edit ||
+                c == cm_Delete || c == -1) {
                 target = 1;
                 hot = b;
             }
@@ -713,7 +716,7 @@ void TButtonBar::ContextCommand(int item, QPoint at) {
         break;
     case 200:
         if (raw == -(n_ + 1)) {
-            PostMessage(owner_, UM_COMMAND, 498, 0);
+            PostMessage(owner_, UM_COMMAND, cm_ButtonConfig, 0);
         } else if (b >= 1 && b <= n_ && EditOneButton(owner_, barFile_, b)) {
             LoadBarFile(true, barFile_);
             emit BarResized();

@@ -5,6 +5,7 @@
 #include "platform/core/ascii.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -824,9 +825,9 @@ void BuildStartMenu(TQORVANMAIN &window) {
     QObject::connect(edit, &QAction::triggered, &window,
                      [w = &window] { w->ExecuteCommand(cm_EditStartMenu, 0); });
     QAction *mainMenu = start->addAction(QString::fromStdString(TextById(137)));
-    mainMenu->setProperty("tag", 900);
+    mainMenu->setProperty("tag", cm_LanguageConfig2);
     QObject::connect(mainMenu, &QAction::triggered, &window,
-                     [w = &window] { w->ExecuteCommand(900, 0); });
+                     [w = &window] { w->ExecuteCommand(cm_LanguageConfig2, 0); });
     window.SetMenuItem(cm_EditStartMenu, edit);
-    window.SetMenuItem(900, mainMenu);
+    window.SetMenuItem(cm_LanguageConfig2, mainMenu);
 }

@@ -2,6 +2,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
@@ -38,7 +39,7 @@ constexpr int kTextNewMenuTitle = 131;
 constexpr int kMaxSubmenuDepth = 9;
 constexpr int kTextFilesSelected = 1088;
 
-// The program's commands in the context menu: texts and command numbers.
+// The program's commands in the context menu: their texts.
 constexpr int kTextView = 1089;
 constexpr int kTextEdit = 1090;
 constexpr int kTextCopy = 1091;
@@ -48,16 +49,6 @@ constexpr int kTextDelete = 1094;
 constexpr int kTextProperties = 1095;
 constexpr int kTextPrint = 1096;
 constexpr int kTextShortcut = 1097;
-constexpr int kViewCommand = 903;
-constexpr int kEditCommand = 904;
-constexpr int kPrintCommand = 504;
-constexpr int kCopyCommand = 905;
-constexpr int kRenameCommand = 1002;
-constexpr int kMoveCommand = 906;
-constexpr int kShortcutCommand = 1004;
-constexpr int kDeleteCommand = 908;
-constexpr int kPropertiesCommand = 1003;
-constexpr int kOpenCommand = 1001;
 constexpr size_t kMaxShownName = 32;
 
 // The caret entry's name as the menu's first item.
@@ -156,7 +147,7 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     QMenu menu(&w);
     if (selected <= 1 && validCaret) {
         const tfileitem &e = *list.At(caret);
-        AddItem(&menu, ContextMenuName(e), kOpenCommand);
+        AddItem(&menu, ContextMenuName(e), cm_Return);
         if (!archive && !connection)
             for (const ShellVerb &v : ShellVerbsOf(e.GetNameText(), e.IsDirectory()))
                 AddItem(&menu, v.text, kShellVerbFirstId + v.index);
@@ -169,23 +160,23 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     }
     menu.addSeparator();
     if (!directory) {
-        AddItem(&menu, TextById(kTextView), kViewCommand);
-        AddItem(&menu, TextById(kTextEdit), kEditCommand);
+        AddItem(&menu, TextById(kTextView), cm_List);
+        AddItem(&menu, TextById(kTextEdit), cm_Edit);
         if (selected <= 1 && !archive && !connection)
-            AddItem(&menu, TextById(kTextPrint), kPrintCommand);
+            AddItem(&menu, TextById(kTextPrint), cm_PrintFileContents);
         menu.addSeparator();
     }
-    AddItem(&menu, TextById(kTextCopy), kCopyCommand);
+    AddItem(&menu, TextById(kTextCopy), cm_Copy);
     if (!archive || InZipArchive(side))
-        AddItem(&menu, TextById(kTextRename), kRenameCommand);
+        AddItem(&menu, TextById(kTextRename), cm_RenameOnly);
     if (!archive && !connection) {
-        AddItem(&menu, TextById(kTextMove), kMoveCommand);
+        AddItem(&menu, TextById(kTextMove), cm_RenMov);
         if (IsNewShell)
-            AddItem(&menu, TextById(kTextShortcut), kShortcutCommand);
+            AddItem(&menu, TextById(kTextShortcut), cm_CreateShortcut);
     }
-    AddItem(&menu, TextById(kTextDelete), kDeleteCommand);
+    AddItem(&menu, TextById(kTextDelete), cm_Delete);
     menu.addSeparator();
-    AddItem(&menu, TextById(kTextProperties), kPropertiesCommand);
+    AddItem(&menu, TextById(kTextProperties), cm_PropertiesOrSpace);
     const int choice = Track(menu, at);
     if (choice >= kShellVerbFirstId && choice <= kShellVerbFirstId + 100)
         RunShellVerb(w, choice - kShellVerbFirstId);
