@@ -20,6 +20,7 @@
 #include "shared/barcache.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/qvtoltip.h"
@@ -678,9 +679,9 @@ void TButtonBar::ShowContextMenu(QPoint at) {
         add(100, tip.substr(0, tip.find('\t')));
         menu.addSeparator();
     }
-    add(200, TextById(140));
+    add(200, TextById(texts::kChangeButton));
     if (b != kNoButton) {
-        add(300, TextById(139))->setEnabled(n_ > 1);
+        add(300, TextById(texts::kDeleteButton))->setEnabled(n_ > 1);
         const int i = std::abs(b);
         if (i >= 1 && i <= n_) {
             const std::string folder = ButtonFolder(ReadBarItem(barFile_, i), true);
@@ -688,13 +689,13 @@ void TButtonBar::ShowContextMenu(QPoint at) {
                 add(350, "cd " + ShortenPath(folder));
         }
         menu.addSeparator();
-        add(400, TextById(1145));
-        add(500, TextById(1143));
+        add(400, TextById(texts::kCutItem));
+        add(500, TextById(texts::kCopyItem));
     }
     if (ClipboardHoldsBar()) {
         if (b == kNoButton)
             menu.addSeparator();
-        add(600, TextById(1144));
+        add(600, TextById(texts::kPasteItem));
     }
     pressed_ = std::abs(b);
     const int row = at.y() >= h_ ? 2 * h_ + 5 : h_ + 5;
@@ -727,7 +728,7 @@ void TButtonBar::ContextCommand(int item, QPoint at) {
             break;
         std::string tip = ButtonTipText(b, true);
         tip = tip.substr(0, tip.find('\t'));
-        const std::string caption = TextById(666);
+        const std::string caption = TextById(texts::kDeleteCaption);
         if (MessageBox(owner_, caption + " " + tip + "?", caption, MB_YESNO | MB_ICONQUESTION) ==
             IDYES)
             RemoveBarButton(at);

@@ -30,6 +30,7 @@
 #include "shared/progresscmd.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/drivedl.h"
@@ -448,7 +449,7 @@ void TQORVANMAIN::BuildBottomPanel() {
         });
     }
     for (int i = 0; i < 7; ++i)
-        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+        KeyButtons[i]->setText(QString::fromStdString(TextById(texts::kF3View + i)));
 }
 
 void TQORVANMAIN::BuildMenu() {
@@ -580,7 +581,7 @@ void TQORVANMAIN::FormShow() {
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
-        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+        KeyButtons[i]->setText(QString::fromStdString(TextById(texts::kF3View + i)));
     // Shown from here on: the resize below fits the tab stops to the window.
     MainWindowShown = true;
     ArrangeMainWindow();

@@ -23,6 +23,7 @@
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/startprog.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
@@ -87,7 +88,7 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         }
         if (!archive) {
             Beep(MB_ICONEXCLAMATION);
-            MessageBox(Handle(), TextById(165) + file + "!", "Quorvane",
+            MessageBox(Handle(), TextById(texts::kErrorInPackedFile) + file + "!", "Quorvane",
                        MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -125,8 +126,8 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         if (result == START_NO_ASSOCIATION) {
             QApplication::restoreOverrideCursor();
             Beep(MB_ICONASTERISK);
-            MessageBox(Handle(), FormatTextV(TextById(52), file.c_str()), "Quorvane",
-                       MB_OK | MB_ICONASTERISK);
+            MessageBox(Handle(), FormatTextV(TextById(texts::kNoProgramAssociated), file.c_str()),
+                       "Quorvane", MB_OK | MB_ICONASTERISK);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "shared/numdate.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr int kTextUnsafeName = 9350;
-constexpr int kTextReplyTooLong = 9353;
-constexpr int kTextNoReply = 9354;
-constexpr int kTextResync = 9360;
-constexpr int kTextResyncFailed = 9361;
 
 // The sockets library the user configured; the layer keeps it and reports it.
 TextSetting WinsockLibrary(ConfigKey("Winsock"), "", 259);
@@ -185,7 +181,7 @@ int TMorvaFtp::SendCommand(const std::string &line) {
     }
     if (!line.empty()) {
         if (HasLineBreakOrNul(line)) {
-            DoStatusMessage(TextById(kTextUnsafeName));
+            DoStatusMessage(TextById(texts::kUnsafeName));
             lastReply_.clear();
             return 0;
         }
@@ -207,7 +203,7 @@ bool TMorvaFtp::Resynchronise() {
     // answers what: the connection is closed then.
     const int owed = owedReplies_;
     owedReplies_ = 0;
-    DoStatusMessage(TextById(kTextResync));
+    DoStatusMessage(TextById(texts::kFtpResync));
     bool inStep = SendLine(ctrl_, "NOOP\r\n") > 0;
     for (int i = 0; inStep && i <= owed; ++i) {
         int r = ReadReply();
@@ -218,7 +214,7 @@ bool TMorvaFtp::Resynchronise() {
     if (inStep && owedReplies_ == 0)
         return true;
     owedReplies_ = 0;
-    DoStatusMessage(TextById(kTextResyncFailed));
+    DoStatusMessage(TextById(texts::kFtpResyncFailed));
     Offline();
     return false;
 }
@@ -256,7 +252,7 @@ int TMorvaFtp::ReadReply() {
             }
         }
         if (buf.size() > kMaxReplyLine || total > kMaxReplyTotal) {
-            DoStatusMessage(TextById(kTextReplyTooLong));
+            DoStatusMessage(TextById(texts::kReplyTooLong));
             Offline();
             return 0;
         }
@@ -278,8 +274,8 @@ int TMorvaFtp::ReadReply() {
                 return 6;
             }
             if (err == WSAETIMEDOUT) {
-                DoStatusMessage(
-                    FormatText(TextById(kTextNoReply), {std::to_string(replyTimeoutMs_ / 1000)}));
+                DoStatusMessage(FormatText(TextById(texts::kNoReply),
+                                           {std::to_string(replyTimeoutMs_ / 1000)}));
                 connectionLost_ = true;
                 ++owedReplies_;
             } else if (WsConnectionGone(err)) {
@@ -344,7 +340,7 @@ void TMorvaFtp::RetryWait(int ms) {
 bool TMorvaFtp::CheckReady() {
     if (connected_ && !busy_)
         return true;
-    ShowFtpErrorText(TextById(connected_ ? 1225 : 1176));
+    ShowFtpErrorText(TextById(connected_ ? texts::kCommandInProgress : texts::kNotConnected));
     return false;
 }
 
@@ -474,8 +470,8 @@ int TMorvaFtp::AskLogOnAgain(const std::string &diagnosis) {
     DialogRequest req;
     req.kind = DialogKind::ButtonBox;
     req.caption = "ftp";
-    req.text = diagnosis + "\r" + TextById(1363);
-    req.buttons = SplitButtonList(TextById(1364));
+    req.text = diagnosis + "\r" + TextById(texts::kRetryOrReenterLogin);
+    req.buttons = SplitButtonList(TextById(texts::kRetryReenterAbort));
     const int answer = AskDialog(req);
     if (answer == 101 || answer == 1)
         return 1; // retry
@@ -790,7 +786,7 @@ void TMorvaFtp::AbortTransfer() {
         aborted_ = true;
         if (WsIsBlocking())
             WsCancelBlockingCall();
-        DoStatusMessage(TextById(1227));
+        DoStatusMessage(TextById(texts::kCancelPressed));
     }
     success_ = true;
 }

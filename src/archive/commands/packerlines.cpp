@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/archiveentry.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTextUc2Version1 = 174;
-constexpr int kTextNotPlainName = 9415;
-constexpr int kTextPatternName = 9416;
-constexpr int kTextNotPossible = 9417;
-constexpr int kTextNoNames = 9418;
-constexpr int kTextListNotWritten = 9419;
 
 // The size of the UC2 version 1 program file.
 constexpr uintmax_t kUc2Version1Size = 117501;
@@ -182,7 +176,7 @@ struct Builder {
             Entry entry;
             entry.name = EntryToSlashes(e, entry.dir);
             if (!IsPlainRelativeName(entry.name, listLines))
-                return kTextNotPlainName;
+                return texts::kNotPlainNameForPacker;
             out.push_back(entry);
         }
         return 0;
@@ -255,7 +249,7 @@ struct Builder {
             AddSwitches();
             for (const std::string &n : NamesToPack(job, true)) {
                 if (!ArjTakesAsIs(n))
-                    return kTextPatternName;
+                    return texts::kPatternName;
                 ListLine(n);
             }
             Add({"!" + listFile});
@@ -266,7 +260,7 @@ struct Builder {
             return err;
         for (const Entry &e : entries) {
             if (!ArjTakesAsIs(e.name))
-                return kTextPatternName;
+                return texts::kPatternName;
             ListLine(e.dir ? e.name + "/*" : e.name);
         }
         switch (job.action) {
@@ -395,7 +389,7 @@ struct Builder {
             Add({job.action == PackerAction::Move ? "m" : "a", Archive()});
             for (const std::string &n : NamesToPack(job, true)) {
                 if (!IsPlainRelativeName(n, true))
-                    return kTextNotPlainName;
+                    return texts::kNotPlainNameForPacker;
                 ListLine(n);
             }
             Add({"@" + listFile});
@@ -466,17 +460,17 @@ int BuildPackerLine(const PackerJob &job, const std::string &listFile, PackerLin
     const std::vector<std::string> command =
         SplitCommandWords(CommandSetting(b.type, job.action).Value());
     if (command.empty())
-        return kTextNotPossible;
+        return texts::kNoPackerCommand;
     b.argv = command;
     if (IsPacking(job.action) || job.action == PackerAction::Delete) {
         if (job.names.empty())
-            return kTextNoNames;
+            return texts::kNoNamesForPacker;
     }
     if (IsPacking(job.action))
         for (const std::string &n : job.names)
             if (!IsPlainRelativeName(n, b.type == PACKER_ARJ || b.type == PACKER_UC2))
-                return kTextNotPlainName;
-    int err = kTextNotPossible;
+                return texts::kNotPlainNameForPacker;
+    int err = texts::kNoPackerCommand;
     switch (b.type) {
     case PACKER_ZIP:
         err = b.Zip();
@@ -522,7 +516,7 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
     const std::string work = MakeNumberedWorkDir();
     std::string workLinux;
     if (work.empty() || !ProgramToLinux(work, workLinux)) {
-        MessageBox(owner, TextById(kTextListNotWritten), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kListNotWritten), caption, MB_OK | MB_ICONEXCLAMATION);
         return out;
     }
     const std::string listFile = WithSlash(workLinux) + "CMD.LST";
@@ -533,7 +527,7 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
         list << line.listText;
         list.close();
         if (!list)
-            err = kTextListNotWritten;
+            err = texts::kListNotWritten;
     }
     if (err != 0) {
         RemoveDirectoryTree(work);
@@ -603,6 +597,6 @@ bool CheckUc2Version(HWND owner, const std::string &uc2Command) {
     if (program.empty() || std::filesystem::file_size(program, ec) != kUc2Version1Size || ec)
         return false;
     OpBeep(MB_ICONEXCLAMATION);
-    MessageBox(owner, TextById(kTextUc2Version1), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(owner, TextById(texts::kUc2TooOld), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <climits>
@@ -17,76 +18,72 @@
 
 namespace {
 
-constexpr int kTextUserAbort = 618;
-constexpr int kTextZipWarning = 619;
-constexpr int kTextCommandTooLong = 9801;
-
 // What the packer's exit codes mean: the text of each range of codes, by
 // direction (ZIP has one table each way, the others one for both).
 const struct ExitCodeText {
     int direction, from, to;
     int text;
 } kExitTexts[] = {
-    {1, 1, 1, 608},
-    {1, 2, 3, 609},
-    {1, 4, 11, 610},
-    {1, 12, 12, 611},
-    {1, 13, 13, 612},
-    {1, 14, 14, 613},
-    {1, 15, 15, 614},
-    {1, 16, 16, 615},
-    {1, 17, 17, 616},
-    {1, 18, 18, 617},
-    {1, 255, 255, 618},
-    {1001, 1, 1, kTextZipWarning},
-    {1001, 2, 3, 609},
-    {1001, 51, 51, 609},
-    {1001, 4, 8, 610},
-    {1001, 9, 9, 612},
-    {1001, 10, 10, 615},
-    {1001, 11, 11, 611},
-    {1001, 50, 50, 613},
-    {1001, 255, 255, 618},
-    {PACKER_ARJ, 1, 1, 612},
-    {PACKER_ARJ, 3, 3, 622},
-    {PACKER_ARJ, 4, 4, 623},
-    {PACKER_ARJ, 5, 5, 613},
-    {PACKER_ARJ, 6, 6, 617},
-    {PACKER_ARJ, 7, 7, 615},
-    {PACKER_ARJ, 8, 8, 610},
-    {PACKER_LZH, 2, 2, 618},
-    {PACKER_LZH, 3, 3, 613},
-    {PACKER_RAR, 3, 3, 622},
-    {PACKER_RAR, 4, 4, 617},
-    {PACKER_RAR, 6, 6, 617},
-    {PACKER_RAR, 5, 5, 613},
-    {PACKER_RAR, 7, 7, 615},
-    {PACKER_RAR, 8, 8, 610},
-    {PACKER_RAR, 255, 255, 618},
-    {PACKER_UC2, 20, 20, 611},
-    {PACKER_UC2, 25, 25, 618},
-    {PACKER_UC2, 100, 100, 618},
-    {PACKER_UC2, 170, 170, 618},
-    {PACKER_UC2, 80, 80, 612},
-    {PACKER_UC2, 130, 130, 612},
-    {PACKER_UC2, 120, 120, 615},
-    {PACKER_UC2, 123, 123, 615},
-    {PACKER_UC2, 140, 140, 615},
-    {PACKER_UC2, 135, 135, 617},
-    {PACKER_UC2, 175, 175, 617},
-    {PACKER_UC2, 160, 160, 610},
-    {PACKER_UC2, 163, 163, 610},
-    {PACKER_UC2, 165, 165, 610},
-    {PACKER_UC2, 200, 200, 609},
-    {PACKER_ACE, 1, 1, 610},
-    {PACKER_ACE, 2, 2, 615},
-    {PACKER_ACE, 8, 8, 615},
-    {PACKER_ACE, 3, 3, 612},
-    {PACKER_ACE, 4, 4, 613},
-    {PACKER_ACE, 5, 5, 617},
-    {PACKER_ACE, 6, 6, 1125},
-    {PACKER_ACE, 9, 9, 622},
-    {PACKER_ACE, 255, 255, 618},
+    {1, 1, 1, texts::kInvalidFileName},
+    {1, 2, 3, texts::kArchiveError},
+    {1, 4, 11, texts::kPackerNoMemory},
+    {1, 12, 12, texts::kNoFilesFoundInArchive},
+    {1, 13, 13, texts::kPackerFileNotFound},
+    {1, 14, 14, texts::kWriteErrorDiskFull},
+    {1, 15, 15, texts::kArchiveReadOnly},
+    {1, 16, 16, texts::kWrongParameters},
+    {1, 17, 17, texts::kTooManyFilesOpen},
+    {1, 18, 18, texts::kCannotOpenFile},
+    {1, 255, 255, texts::kPackerUserAbort},
+    {1001, 1, 1, texts::kPossibleCrcError},
+    {1001, 2, 3, texts::kArchiveError},
+    {1001, 51, 51, texts::kArchiveError},
+    {1001, 4, 8, texts::kPackerNoMemory},
+    {1001, 9, 9, texts::kPackerFileNotFound},
+    {1001, 10, 10, texts::kWrongParameters},
+    {1001, 11, 11, texts::kNoFilesFoundInArchive},
+    {1001, 50, 50, texts::kWriteErrorDiskFull},
+    {1001, 255, 255, texts::kPackerUserAbort},
+    {PACKER_ARJ, 1, 1, texts::kPackerFileNotFound},
+    {PACKER_ARJ, 3, 3, texts::kCrcArchiveCorrupted},
+    {PACKER_ARJ, 4, 4, texts::kSecurityEnvelopeError},
+    {PACKER_ARJ, 5, 5, texts::kWriteErrorDiskFull},
+    {PACKER_ARJ, 6, 6, texts::kCannotOpenFile},
+    {PACKER_ARJ, 7, 7, texts::kWrongParameters},
+    {PACKER_ARJ, 8, 8, texts::kPackerNoMemory},
+    {PACKER_LZH, 2, 2, texts::kPackerUserAbort},
+    {PACKER_LZH, 3, 3, texts::kWriteErrorDiskFull},
+    {PACKER_RAR, 3, 3, texts::kCrcArchiveCorrupted},
+    {PACKER_RAR, 4, 4, texts::kCannotOpenFile},
+    {PACKER_RAR, 6, 6, texts::kCannotOpenFile},
+    {PACKER_RAR, 5, 5, texts::kWriteErrorDiskFull},
+    {PACKER_RAR, 7, 7, texts::kWrongParameters},
+    {PACKER_RAR, 8, 8, texts::kPackerNoMemory},
+    {PACKER_RAR, 255, 255, texts::kPackerUserAbort},
+    {PACKER_UC2, 20, 20, texts::kNoFilesFoundInArchive},
+    {PACKER_UC2, 25, 25, texts::kPackerUserAbort},
+    {PACKER_UC2, 100, 100, texts::kPackerUserAbort},
+    {PACKER_UC2, 170, 170, texts::kPackerUserAbort},
+    {PACKER_UC2, 80, 80, texts::kPackerFileNotFound},
+    {PACKER_UC2, 130, 130, texts::kPackerFileNotFound},
+    {PACKER_UC2, 120, 120, texts::kWrongParameters},
+    {PACKER_UC2, 123, 123, texts::kWrongParameters},
+    {PACKER_UC2, 140, 140, texts::kWrongParameters},
+    {PACKER_UC2, 135, 135, texts::kCannotOpenFile},
+    {PACKER_UC2, 175, 175, texts::kCannotOpenFile},
+    {PACKER_UC2, 160, 160, texts::kPackerNoMemory},
+    {PACKER_UC2, 163, 163, texts::kPackerNoMemory},
+    {PACKER_UC2, 165, 165, texts::kPackerNoMemory},
+    {PACKER_UC2, 200, 200, texts::kArchiveError},
+    {PACKER_ACE, 1, 1, texts::kPackerNoMemory},
+    {PACKER_ACE, 2, 2, texts::kWrongParameters},
+    {PACKER_ACE, 8, 8, texts::kWrongParameters},
+    {PACKER_ACE, 3, 3, texts::kPackerFileNotFound},
+    {PACKER_ACE, 4, 4, texts::kWriteErrorDiskFull},
+    {PACKER_ACE, 5, 5, texts::kCannotOpenFile},
+    {PACKER_ACE, 6, 6, texts::kCannotReadFile},
+    {PACKER_ACE, 9, 9, texts::kCrcArchiveCorrupted},
+    {PACKER_ACE, 255, 255, texts::kPackerUserAbort},
 };
 
 struct ExitTable {
@@ -130,7 +127,7 @@ int PackerErrorTextId(int direction, int exitCode) {
     if (exitCode == 0)
         return 0;
     if (exitCode == kPackerCancelled)
-        return kTextUserAbort;
+        return texts::kPackerUserAbort;
     const ExitTable *t = FindTable(direction);
     if (t != nullptr)
         for (const ExitCodeText &c : kExitTexts)
@@ -151,7 +148,7 @@ void ShowPackerError(HWND owner, int direction, int &exitCode) {
     const int text = PackerErrorTextId(direction, exitCode);
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(owner, TextById(text), PackerErrorCaption(direction), MB_OK | MB_ICONEXCLAMATION);
-    if (text == kTextZipWarning)
+    if (text == texts::kPossibleCrcError)
         exitCode = 0;
 }
 
@@ -174,7 +171,7 @@ PackerOutcome RunPacker(const PackerCommand &command, int packerType, HWND owner
     PackerOutcome out;
     if (command.argv.empty() || !ArgumentsFit(command.argv)) {
         const std::string program = command.argv.empty() ? std::string() : command.argv[0];
-        MessageBox(owner, FormatTextArgs(TextById(kTextCommandTooLong), program),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kCommandTooLong), program),
                    PackerErrorCaption(packerType), MB_OK | MB_ICONEXCLAMATION);
         out.spawnResult = SPAWN_OTHER_ERROR;
         return out;
