@@ -3,6 +3,7 @@
 
 #include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
+#include "shared/textids.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ int PackerLineBuilder::Entries(std::vector<Entry> &out, bool listLines) const {
         Entry entry;
         entry.name = EntryToSlashes(e, entry.dir);
         if (!IsPlainPackerName(entry.name, listLines))
-            return kTextNotPlainName;
+            return texts::kNotPlainNameForPacker;
         out.push_back(entry);
     }
     return 0;

@@ -6,17 +6,12 @@
 #pragma once
 
 #include "archive/packerjob.h"
+#include "shared/textids.h"
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Why a job cannot run (string ids).
-constexpr int kTextNotPlainName = 9415;
-constexpr int kTextPatternName = 9416;
-constexpr int kTextNotPossible = 9417;
-constexpr int kTextNoNames = 9418;
 
 bool IsPackingAction(PackerAction a);
 
@@ -60,7 +55,7 @@ struct PackerLineBuilder {
     }
 
     // The entries an unpack, test or delete names, in "/" form: plain
-    // relative names, directories marked. 0 or kTextNotPlainName.
+    // relative names, directories marked. 0 or texts::kNotPlainNameForPacker.
     struct Entry {
         std::string name;
         bool dir;

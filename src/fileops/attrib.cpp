@@ -8,12 +8,12 @@
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
 
 constexpr uint8_t kChangeable = FA_READONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE;
-constexpr int kTextNotChanged = 9450;
 constexpr int kListedFailures = 10;
 
 // The stamp the entry gets: all of the new one, or its date or its time
@@ -57,7 +57,7 @@ std::vector<const tfileitem *> ChosenEntries(int side, tfilecollection *list) {
 void TellFailures(HWND owner, const std::vector<std::string> &failed) {
     if (failed.empty())
         return;
-    std::string text = FormatTextArgs(TextById(kTextNotChanged), int(failed.size()));
+    std::string text = FormatTextArgs(TextById(texts::kAttributesNotChanged), int(failed.size()));
     for (size_t i = 0; i < failed.size() && i < size_t(kListedFailures); ++i)
         text += "\r" + ShortenPath(failed[i]);
     if (failed.size() > size_t(kListedFailures))
@@ -142,7 +142,8 @@ void ChangeAttributes(const PanelRequest &request, const AttributesDialogFunc &a
     const int side = request.side;
     if (IsArchivePanel(side)) {
         OpBeep(48);
-        MessageBox(owner, TextById(160), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kNotForPackedFiles), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     tfilecollection *list = request.panel->collection.get();

@@ -11,6 +11,7 @@
 #include "shared/masks.h"
 #include "shared/numdate.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <unistd.h>
@@ -22,16 +23,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr int kTextFilesLookIdentical = 117;
-constexpr int kTextLeftNotFound = 1311;
-constexpr int kTextRightNotFound = 1312;
-constexpr int kTextCannotRead = 64;
-constexpr int kTextIdentical = 1313;
-constexpr int kTextDifferent = 1337;
-constexpr int kTextCompare = 1338;
-constexpr int kTextLeftInvalid = 1322;
-constexpr int kTextRightInvalid = 1323;
 
 std::string LastComponent(const std::string &name) {
     size_t cut = name.rfind('\\');
@@ -388,13 +379,13 @@ int CompareDirectories(const PanelRequest &request) {
         total += int(rows.size());
     }
     if (total == 0)
-        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+        MessageBox(owner, TextById(texts::kFilesLookIdentical), "Quorvane",
+                   MB_OK | MB_ICONASTERISK);
     return total;
 }
 
 int CompareDirectoriesHideEqual(const PanelRequest &request,
                                 const std::function<void(int side)> &reread) {
-    constexpr int kTextComparison = 23;
     if (!request.Valid())
         return 0;
     const HWND owner = request.owner;
@@ -430,30 +421,31 @@ int CompareDirectoriesHideEqual(const PanelRequest &request,
             c = AsciiLower(c);
         if (path.empty() || path.back() != '\\')
             path += '\\';
-        p.pathCaption = TextById(kTextComparison) + path + p.mask;
+        p.pathCaption = TextById(texts::kComparisonPrefix) + path + p.mask;
         Host().ListRefilled(side);
         Host().CaptionsChanged(side);
     }
     if (total == 0)
-        MessageBox(owner, TextById(kTextFilesLookIdentical), "Quorvane", MB_OK | MB_ICONASTERISK);
+        MessageBox(owner, TextById(texts::kFilesLookIdentical), "Quorvane",
+                   MB_OK | MB_ICONASTERISK);
     return total;
 }
 
 int CompareFilesReport(HWND owner, const std::string &first, const std::string &second,
                        int deleteFlags) {
     int result = CompareFilesBinary(first, second, owner, true, false);
-    int text = result == 0                    ? kTextIdentical
-               : result == -1                 ? kTextLeftNotFound
-               : result == -2                 ? kTextRightNotFound
-               : (result == 1 || result == 2) ? kTextDifferent
+    int text = result == 0                    ? texts::kFilesIdentical
+               : result == -1                 ? texts::kLeftFileNotFound
+               : result == -2                 ? texts::kRightFileNotFound
+               : (result == 1 || result == 2) ? texts::kFilesDifferent
                                               : 0;
     // A file that is there but cannot be read is named as such, not as missing.
     const std::string &failed = result == -1 ? first : second;
     if ((result == -1 || result == -2) && GetPathKind(failed) != 0)
-        MessageBox(owner, FormatTextArgs(TextById(kTextCannotRead), failed), TextById(kTextCompare),
-                   MB_OK);
+        MessageBox(owner, FormatTextArgs(TextById(texts::kCannotRead), failed),
+                   TextById(texts::kCompareCaption), MB_OK);
     else if (text != 0)
-        MessageBox(owner, TextById(text), TextById(kTextCompare), MB_OK);
+        MessageBox(owner, TextById(text), TextById(texts::kCompareCaption), MB_OK);
     if (deleteFlags & 1)
         EraseFile(first, false);
     if (deleteFlags & 2)
@@ -572,7 +564,8 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
         } else {
             list->invalidSide = side;
             MessageBox(options.owner,
-                       side == 1 ? TextById(kTextLeftInvalid) : TextById(kTextRightInvalid),
+                       side == 1 ? TextById(texts::kLeftPathInvalid)
+                                 : TextById(texts::kRightPathInvalid),
                        "Quorvane", MB_OK | MB_ICONEXCLAMATION);
             list->rows.clear();
             return list;

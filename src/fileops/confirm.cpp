@@ -10,6 +10,7 @@
 #include "shared/numdate.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ std::string LinkLine(const std::string &target) {
     if (!FsToLinux(target, linux) || FsLinkStatPath(linux, st) != 0 || !st.isLink ||
         FsReadLinkText(linux, text) != 0)
         return {};
-    return std::string(10, ' ') + FormatTextV(TextById(9001), text) + "\r";
+    return std::string(10, ' ') + FormatTextV(TextById(texts::kLinkOnlyReplaced), text) + "\r";
 }
 
 } // namespace
@@ -136,11 +137,11 @@ void ReadVersionInfo(const std::string &fileName, std::string &text, bool byList
 }
 
 std::string OverwriteButtonList(bool allowRename, bool allowAppend) {
-    std::string buttons = TextById(13);
+    std::string buttons = TextById(texts::kOverwriteChoices);
     if (allowRename) {
-        buttons += "\t" + TextById(1308);
+        buttons += "\t" + TextById(texts::kRenameButton);
         if (allowAppend)
-            buttons += ";" + TextById(1309);
+            buttons += ";" + TextById(texts::kAppendButton);
     }
     return buttons;
 }
@@ -168,9 +169,10 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
     if (flags & CF_OVERWRITE_OLDER) {
         answer = OA_OVERWRITE_OLDER;
     } else {
-        std::string text = TextById(21) + ShortenPath(target) + "\r" +
+        std::string text = TextById(texts::kOverwritePrefix) + ShortenPath(target) + "\r" +
                            SideLine(targetSize, targetTime, targetVersion) + "\r" +
-                           LinkLine(target) + "\r" + TextById(22) + ShortenPath(source) + "?\r" +
+                           LinkLine(target) + "\r" + TextById(texts::kWithFilePrefix) +
+                           ShortenPath(source) + "?\r" +
                            SideLine(sourceSize, sourceTime, sourceVersion);
         std::string buttons = OverwriteButtonList(allowRename, allowAppend);
         for (;;) {
@@ -180,7 +182,8 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
                 break;
             // Appending can spoil files that have a structure: warn first;
             // No brings the question back.
-            if (MessageBox(owner, TextById(1346), StripFirstAmpersand(TextById(1309)),
+            if (MessageBox(owner, TextById(texts::kAppendMayBreakFile),
+                           StripFirstAmpersand(TextById(texts::kAppendButton)),
                            MB_YESNO | MB_ICONQUESTION) == IDYES)
                 return OA_APPEND;
         }
@@ -200,8 +203,10 @@ int OverwritePrompt(HWND owner, const std::string &source, std::string &target,
 
 int ConfirmOverwriteProtected(HWND owner, const std::string &target, bool hiddenOrSystem) {
     OpBeep(48);
-    std::string text = FormatTextV(TextById(hiddenOrSystem ? 83 : 82), ShortenPath(target));
-    return AskButtonBox(owner, text, TextById(5));
+    std::string text = FormatTextV(
+        TextById(hiddenOrSystem ? texts::kOverwriteHiddenOrSystem : texts::kOverwriteReadOnly),
+        ShortenPath(target));
+    return AskButtonBox(owner, text, TextById(texts::kOverwriteAllSkipCancel));
 }
 
 void ApplyNewTargetName(std::string &target, const std::string &answer) {
@@ -223,8 +228,8 @@ bool AskNewTargetName(HWND owner, std::string &target) {
     DialogRequest req;
     req.kind = DialogKind::Input;
     req.owner = owner;
-    req.caption = StripFirstAmpersand(TextById(1308));
-    req.text = TextById(1182);
+    req.caption = StripFirstAmpersand(TextById(texts::kRenameButton));
+    req.text = TextById(texts::kNewName);
     req.input = LeafOf(target);
     req.formName = "InputLineTree";
     if (AskDialog(req) != IDOK)
@@ -234,8 +239,8 @@ bool AskNewTargetName(HWND owner, std::string &target) {
 }
 
 std::string BuildRetryButtonList() {
-    std::string list = TextById(1131);
-    std::string all = TextById(13);
+    std::string list = TextById(texts::kSkipRetryAbort);
+    std::string all = TextById(texts::kOverwriteChoices);
     size_t semi = all.find_last_of(';');
     std::string skipAll = semi == std::string::npos ? "Skip all" : all.substr(semi + 1);
     size_t last = list.find_last_of(';');
@@ -245,7 +250,7 @@ std::string BuildRetryButtonList() {
 }
 
 bool AskWriteRetry(HWND owner, const std::string &target) {
-    std::string text = FormatTextV(TextById(65), ShortenPath(target));
+    std::string text = FormatTextV(TextById(texts::kCannotWrite), ShortenPath(target));
     bool cancel =
         MessageBox(owner, text, kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY;
     ProcessPendingMessages();

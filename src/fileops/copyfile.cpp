@@ -11,6 +11,7 @@
 #include "shared/filesys.h"
 #include "shared/shellsvc.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <fcntl.h>
@@ -21,16 +22,6 @@ namespace {
 constexpr int kDriveCdRom = 5;
 constexpr int64_t kOneBlock = 32768; // files up to this size show no percentages
 constexpr uint32_t kProgressEveryMs = 200;
-
-// The program's own texts of the copy road.
-constexpr int kTextChangedWhileCopied = 9000;
-constexpr int kTextNotRegular = 9004;
-constexpr int kTextPathTooLong = 9005;
-constexpr int kTextFolderInTheWay = 9006;
-constexpr int kTextMoveLoses = 9008;
-constexpr int kButtonsContinueSkipAbort = 9009;
-constexpr int kTextBackslashName = 9016;
-constexpr int kTextKeptForMetadata = 9017;
 
 // Whether the source lies on a CD-ROM, asked once per folder: the answer
 // walks the drive table and resolves the path, and a run copies many files
@@ -56,7 +47,7 @@ FsAttrStore AttrStoreOf(CopyRunState &run, const std::string &linuxPath, dev_t d
 
 // "Error: Cannot write <name>!" with the system's reason.
 std::string WriteErrorText(const std::string &target, int sysErr) {
-    std::string text = FormatTextV(TextById(65), ShortenPath(target));
+    std::string text = FormatTextV(TextById(texts::kCannotWrite), ShortenPath(target));
     size_t cut = text.find('\r');
     if (cut != std::string::npos)
         text.erase(cut);
@@ -65,7 +56,7 @@ std::string WriteErrorText(const std::string &target, int sysErr) {
 
 // "Error: Cannot read <name>!" with the reason.
 std::string ReadErrorText(const std::string &source, const std::string &reason) {
-    std::string text = FormatTextV(TextById(64), ShortenPath(source));
+    std::string text = FormatTextV(TextById(texts::kCannotRead), ShortenPath(source));
     return reason.empty() ? text : text + "\r\r" + reason;
 }
 
@@ -75,7 +66,7 @@ void Warn(HWND owner, const std::string &text) {
 
 // Skip, Retry, Abort and Rename: the buttons of a target that cannot be made.
 std::string SkipRetryAbortRename() {
-    return TextById(1131) + ";" + TextById(1308);
+    return TextById(texts::kSkipRetryAbort) + ";" + TextById(texts::kRenameButton);
 }
 
 // Where the target content goes while it is written: a staged file of the
@@ -207,7 +198,7 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
 bool NameRefused(CopyRunState &run, const std::string &target, std::string &tgtLinux, int &result) {
     if (FsToLinux(target, tgtLinux))
         return false;
-    run.NoteSkipped(target, TextById(kTextBackslashName));
+    run.NoteSkipped(target, TextById(texts::kBackslashName));
     result = CR_SKIPPED;
     return true;
 }
@@ -220,7 +211,7 @@ bool SameFileRefused(HWND progress, const FsStat &source, const std::string &tgt
     if (FsStatPath(tgtLinux, there) != 0 || there.dev != source.dev || there.ino != source.ino)
         return false;
     OpBeep(64);
-    MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+    MessageBox(progress, TextById(texts::kCopyToItself), kProductCaption, MB_OK | MB_ICONASTERISK);
     result = CR_SAME_OR_PROTECTED;
     return true;
 }
@@ -282,7 +273,8 @@ int CopyLink(HWND &progress, const std::string &source, const std::string &srcLi
     std::string text;
     if (FsReadLinkText(srcLinux, text) != 0) {
         OpBeep(48);
-        int answer = AskButtonBox(progress, ReadErrorText(source, {}), TextById(15));
+        int answer =
+            AskButtonBox(progress, ReadErrorText(source, {}), TextById(texts::kSkipCancel));
         return answer == 101 ? CR_SKIPPED : CR_ABORTED;
     }
     std::string tgtLinux;
@@ -336,10 +328,10 @@ LossAnswer AskMoveLoss(HWND progress, const std::string &source, unsigned lost, 
         return LossAnswer::Go;
     if (!(flags & CF_LOSS_SKIP)) {
         OpBeep(48);
-        int answer = AskButtonBox(
-            progress,
-            FormatTextV(TextById(kTextMoveLoses), ShortenPath(source), LostMetadataText(lost)),
-            TextById(kButtonsContinueSkipAbort));
+        int answer = AskButtonBox(progress,
+                                  FormatTextV(TextById(texts::kMoveLosesMetadata),
+                                              ShortenPath(source), LostMetadataText(lost)),
+                                  TextById(texts::kContinueSkipAbort));
         if (answer == 101) {
             flags |= CF_LOSS_CONTINUE;
             return LossAnswer::Go;
@@ -348,7 +340,7 @@ LossAnswer AskMoveLoss(HWND progress, const std::string &source, unsigned lost, 
             return LossAnswer::Abort;
         flags |= CF_LOSS_SKIP;
     }
-    run.NoteSkipped(source, FormatTextV(TextById(kTextKeptForMetadata), LostMetadataText(lost)));
+    run.NoteSkipped(source, FormatTextV(TextById(texts::kKeptForMetadata), LostMetadataText(lost)));
     return LossAnswer::Skip;
 }
 
@@ -356,8 +348,9 @@ std::string LostMetadataText(unsigned lost) {
     static constexpr struct {
         unsigned bit;
         int text;
-    } kWords[] = {{FS_LOST_MODE, 9010},   {FS_LOST_OWNER, 9011}, {FS_LOST_TIMES, 9012},
-                  {FS_LOST_XATTRS, 9013}, {FS_LOST_ACL, 9014},   {FS_LOST_SETID, 9015}};
+    } kWords[] = {{FS_LOST_MODE, texts::kLostPermissions}, {FS_LOST_OWNER, texts::kLostOwner},
+                  {FS_LOST_TIMES, texts::kLostTimes},      {FS_LOST_XATTRS, texts::kLostXattrs},
+                  {FS_LOST_ACL, texts::kLostAcl},          {FS_LOST_SETID, texts::kLostSetId}};
     std::string out;
     for (const auto &w : kWords)
         if (lost & w.bit)
@@ -376,19 +369,19 @@ TargetAnswer AskTargetProblem(HWND progress, std::string &target, int err, int s
     std::string text;
     switch (err) {
     case FS_DISK_FULL:
-        return retryOrAbort(TextById(66) + "\r\r" + ShortenPath(target));
+        return retryOrAbort(TextById(texts::kDiskFull) + "\r\r" + ShortenPath(target));
     case FS_WRITE_PROTECT:
-        return retryOrAbort(FormatTextV(TextById(65), ShortenPath(target)));
+        return retryOrAbort(FormatTextV(TextById(texts::kCannotWrite), ShortenPath(target)));
     case FS_ACCESS_DENIED:
     case FS_SHARING_VIOLATION:
         text = FsFolderInTheWay(sysErr)
-                   ? FormatTextV(TextById(kTextFolderInTheWay), ShortenPath(target))
-                   : FormatTextV(TextById(0), ShortenPath(target));
+                   ? FormatTextV(TextById(texts::kFolderInTheWay), ShortenPath(target))
+                   : FormatTextV(TextById(texts::kAccessDenied), ShortenPath(target));
         if (sysErr != 0 && !FsFolderInTheWay(sysErr))
             text += "\r\r" + FsSystemText(sysErr);
         break;
     case FS_FILENAME_TOO_LONG:
-        text = FormatTextV(TextById(kTextPathTooLong), ShortenPath(target));
+        text = FormatTextV(TextById(texts::kPathTooLong), ShortenPath(target));
         break;
     default:
         return retryOrAbort(WriteErrorText(target, sysErr));
@@ -422,9 +415,11 @@ int CreateShortcutFile(HWND owner, const std::string &source, const std::string 
     }
     int r = CreateShellShortcut(owner, source, target);
     if (r == -2)
-        MessageBox(owner, TextById(196), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kShortcutHelperMissing), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
     else if (r == -1)
-        MessageBox(owner, TextById(197), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kShortcutNotCreated), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
     return r;
 }
 
@@ -439,7 +434,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
     }
     std::string srcLinux, tgtLinux;
     if (!FsToLinux(source, srcLinux)) {
-        run.NoteSkipped(source, TextById(kTextBackslashName));
+        run.NoteSkipped(source, TextById(texts::kBackslashName));
         return CR_SKIPPED;
     }
     // The source, with retry, skip and skip all. It is opened without
@@ -457,7 +452,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             if (link.isLink)
                 return CopyLink(progress, source, srcLinux, link, target, operation, flags, run);
             if (!link.isRegular && !link.isDir) {
-                run.NoteSkipped(source, TextById(kTextNotRegular));
+                run.NoteSkipped(source, TextById(texts::kNotRegularFile));
                 return CR_SKIPPED;
             }
         }
@@ -501,7 +496,8 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                 int64_t freeBlocks = GetDiskFreeBlocks(target);
                 if (freeBlocks >= 0 && freeBlocks < (size + 511) / 512) {
                     OpBeep(32);
-                    int answer = AskButtonBox(progress, TextById(1141), TextById(1310));
+                    int answer = AskButtonBox(progress, TextById(texts::kNotEnoughSpaceContinue),
+                                              TextById(texts::kYesNoSkip));
                     if (answer == 103)
                         return closeSource(CR_SKIPPED);
                     if (answer != 101)
@@ -582,7 +578,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         if (copier.cancelled) {
             out.Abandon();
             OpBeep(48);
-            Warn(progress, TextById(14));
+            Warn(progress, TextById(texts::kUserAbort));
             ProcessPendingMessages();
             return closeSource(CR_ABORTED);
         }
@@ -590,8 +586,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             out.Abandon();
             OpBeep(48);
             std::string reason =
-                changed ? TextById(kTextChangedWhileCopied) : FsSystemText(copier.sysErr);
-            int answer = AskButtonBox(progress, ReadErrorText(source, reason), TextById(15));
+                changed ? TextById(texts::kChangedWhileCopied) : FsSystemText(copier.sysErr);
+            int answer =
+                AskButtonBox(progress, ReadErrorText(source, reason), TextById(texts::kSkipCancel));
             ProcessPendingMessages();
             if (answer != 101)
                 return closeSource(CR_ABORTED);
@@ -651,7 +648,7 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
         if (!SourceStillAsCopied(srcLinux, st)) {
             // Written to after its copy was read: this state exists nowhere
             // else, so the source stays.
-            run.NoteSkipped(source, TextById(kTextChangedWhileCopied));
+            run.NoteSkipped(source, TextById(texts::kChangedWhileCopied));
             return CR_SKIPPED;
         }
         return DeleteOneFile(progress, source, false, flags);
@@ -664,12 +661,11 @@ void TellLeftOut(HWND owner, const std::string &header,
         return;
     // Items named one by one; the last line of a longer list counts the rest.
     constexpr size_t kSummaryLines = 10;
-    constexpr int kTextAndMore = 9018;
     std::string text = FormatTextV(header, int(items.size())) + "\r";
     for (size_t i = 0; i < items.size() && i < kSummaryLines; ++i) {
         std::string line = ShortenPath(items[i].name) + ": " + items[i].reason;
         if (i + 1 == kSummaryLines && items.size() > kSummaryLines)
-            line = FormatTextV(TextById(kTextAndMore), line, int(items.size() - kSummaryLines));
+            line = FormatTextV(TextById(texts::kAndMore), line, int(items.size() - kSummaryLines));
         text += "\r" + line;
     }
     OpBeep(48);

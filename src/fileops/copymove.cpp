@@ -14,6 +14,7 @@
 #include "shared/masks.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -27,16 +28,11 @@ bool HasWildcards(const std::string &s) {
     return s.find_first_of("*?") != std::string::npos;
 }
 
-// The program's own texts of the copy road.
-constexpr int kTextUnreadableFolder = 9002;
-constexpr int kTextSkippedItems = 9003;
-constexpr int kTextFileInTheWay = 9007;
-constexpr int kTextBackslashName = 9016;
-constexpr int kTextMountedHere = 9102;
-
 // Text 113, 114 or 195 ends the own-subdirectory refusal.
 std::string SubdirRefusalTail(int operation) {
-    return TextById(operation == OpCopy ? 113 : operation == OpMove ? 114 : 195);
+    return TextById(operation == OpCopy   ? texts::kCopyIntoOwnSubdirTail
+                    : operation == OpMove ? texts::kMoveIntoOwnSubdirTail
+                                          : texts::kShortcutIntoOwnSubdirTail);
 }
 
 // One run of RunCopyMove: the working state its steps share.
@@ -94,7 +90,7 @@ bool CopyRun::ResolveTarget() {
     size_t lead = target.find_first_not_of(' ');
     target.erase(0, lead == std::string::npos ? target.size() : lead);
     if (!InputPathToProgram(target)) {
-        MessageBox(req.Owner, FormatTextV(TextById(69), target), kProductCaption,
+        MessageBox(req.Owner, FormatTextV(TextById(texts::kBadTarget), target), kProductCaption,
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -141,7 +137,8 @@ bool CopyRun::ResolveTarget() {
             dirPart = target + "\\";
             namePart.clear();
         } else if (MarkedCount() > 1 && !IsDosDeviceName(namePart)) {
-            MessageBox(req.Owner, TextById(68), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(req.Owner, TextById(texts::kManyFilesToOneFile), kProductCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     }
@@ -149,7 +146,7 @@ bool CopyRun::ResolveTarget() {
     std::string probe = targetDir;
     RemoveBackslash(probe);
     if (GetPathKind(probe.size() == 2 && probe[1] == ':' ? probe + "\\" : probe) != 2) {
-        MessageBox(req.Owner, FormatTextV(TextById(69), req.Target), kProductCaption,
+        MessageBox(req.Owner, FormatTextV(TextById(texts::kBadTarget), req.Target), kProductCaption,
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -213,7 +210,7 @@ void CopyRun::NextFileOnBar(int64_t size, bool show) {
 bool CopyRun::RefuseIntoItself(const std::string &sourceFull, const std::string &targetFull) {
     if (!ContainsPath(targetFull, sourceFull))
         return false;
-    std::string text = FormatTextV(TextById(112), ShortenPath(sourceFull)) +
+    std::string text = FormatTextV(TextById(texts::kCopyIntoOwnSubdir), ShortenPath(sourceFull)) +
                        ShortenPath(targetFull) + "]\r" + SubdirRefusalTail(req.Operation);
     MessageBox(progress, text, kProductCaption, MB_OK | MB_ICONEXCLAMATION);
     return true;
@@ -221,7 +218,7 @@ bool CopyRun::RefuseIntoItself(const std::string &sourceFull, const std::string 
 
 // At the end of a run that had to leave items out: which, and why.
 void CopyRun::TellSkipped() {
-    TellLeftOut(req.Owner, TextById(kTextSkippedItems), state.skipped);
+    TellLeftOut(req.Owner, TextById(texts::kSkippedItems), state.skipped);
 }
 
 void CopyRun::NoteCaretAfterCopy(const std::string &sourceFull, const std::string &targetFull) {
@@ -273,9 +270,9 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         if (tl.exists) {
             // A file (or a link, which is never walked through) of that name.
             OpBeep(32);
-            int answer = AskButtonBox(progress,
-                                      FormatTextV(TextById(kTextFileInTheWay), ShortenPath(target)),
-                                      TextById(1131) + ";" + TextById(1308));
+            int answer = AskButtonBox(
+                progress, FormatTextV(TextById(texts::kFileInTheWay), ShortenPath(target)),
+                TextById(texts::kSkipRetryAbort) + ";" + TextById(texts::kRenameButton));
             if (answer == 101) {
                 treeSkipped = true;
                 return;
@@ -286,8 +283,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             return;
         }
         if (err == FS_ACCESS_DENIED) {
-            if (MessageBox(progress, FormatTextV(TextById(48), target), kProductCaption,
-                           MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
+            if (MessageBox(progress, FormatTextV(TextById(texts::kDirectoryWriteProtected), target),
+                           kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
                 continue;
             treeState = -1;
             return;
@@ -314,10 +311,11 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         // A folder the user cannot read: its files would be missing silently.
         std::string reason = FsErrorText(FsError);
         OpBeep(48);
-        int answer = AskButtonBox(
-            progress,
-            FormatTextV(TextById(kTextUnreadableFolder), ShortenPath(sourceDir)) + "\r\r" + reason,
-            TextById(1131));
+        int answer =
+            AskButtonBox(progress,
+                         FormatTextV(TextById(texts::kUnreadableFolder), ShortenPath(sourceDir)) +
+                             "\r\r" + reason,
+                         TextById(texts::kSkipRetryAbort));
         if (answer == 102)
             continue;
         // The folder this run made for the entries stays empty: an empty
@@ -341,7 +339,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
         std::string src = sourceDir + "\\" + it.name;
         std::string dst = target + "\\" + it.name;
         if (NameHasBackslash(it.name)) {
-            state.NoteSkipped(src, TextById(kTextBackslashName));
+            state.NoteSkipped(src, TextById(texts::kBackslashName));
             treeSkipped = true;
         } else if (it.dir) {
             // A folder of the source that is (a bind mount of) the target
@@ -353,7 +351,7 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
                 // mount) is no part of it: a move leaves it and its files as
                 // they are, moves the rest, and names it. A copy copies what
                 // it holds, as cp -a does.
-                state.NoteSkipped(src, TextById(kTextMountedHere));
+                state.NoteSkipped(src, TextById(texts::kMountedHere));
                 treeSkipped = true;
             } else {
                 CopyDirectoryTree(src, dst);
@@ -407,7 +405,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             OpNoteDirRemoved(sourceDir);
         } else if (req.TypeMask.empty()) {
             MessageBox(progress,
-                       FormatTextV(TextById(56), sourceDir) + "\r\r" + FsErrorText(FsError),
+                       FormatTextV(TextById(texts::kDirectoryNotDeleted), sourceDir) + "\r\r" +
+                           FsErrorText(FsError),
                        kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             treeState = -1;
         }
@@ -506,7 +505,8 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
     ShowProgressFromTo(progress, source, target);
     ProcessPendingMessages();
     if (AskProgressCancelled(progress)) {
-        MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(progress, TextById(texts::kUserAbort), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return MR_CANCELLED;
     }
     const FsStat before = LStatProgram(source);
@@ -525,7 +525,8 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
             if (!FsSameFile(srcLinux, tgtLinux))
                 return false;
             OpBeep(64);
-            MessageBox(progress, TextById(57), kProductCaption, MB_OK | MB_ICONASTERISK);
+            MessageBox(progress, TextById(texts::kCopyToItself), kProductCaption,
+                       MB_OK | MB_ICONASTERISK);
             return true;
         };
         if (renamed && sameFile())
@@ -635,7 +636,8 @@ void RunCopyMove(CopyRequest &req) {
     FileOpsHooks &hooks = FileOpsHooksRef();
     if (hooks.hourglass)
         hooks.hourglass(true);
-    std::string caption = TextById(req.Operation == OpCopy ? 664 : 665);
+    std::string caption =
+        TextById(req.Operation == OpCopy ? texts::kCopyCaption : texts::kRenameMoveCaption);
 
     bool sameFs = OnSameFileSystem(run.sourcePath, run.targetDir);
     LowSpace = false;
@@ -677,7 +679,7 @@ void RunCopyMove(CopyRequest &req) {
             if (!list->LastComponentOnly() && !list->FullPathNames && NameHasBackslash(name)) {
                 // Listed under its true name, but the program's path form
                 // would name another file.
-                run.state.NoteSkipped(sourceFull, TextById(kTextBackslashName));
+                run.state.NoteSkipped(sourceFull, TextById(texts::kBackslashName));
                 continue; // stays marked: nothing was done with it
             }
             // Names are bytes: each keeps its exact spelling unless the name
@@ -693,7 +695,7 @@ void RunCopyMove(CopyRequest &req) {
                 ask.kind = DialogKind::Input;
                 ask.owner = run.progress;
                 ask.caption = name;
-                ask.text = TextById(1182);
+                ask.text = TextById(texts::kNewName);
                 ask.input = newName;
                 ask.formName = "InputLinePlain";
                 if (AskDialog(ask) != IDOK) {

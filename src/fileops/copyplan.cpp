@@ -9,6 +9,7 @@
 #include "shared/fileitem.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
@@ -45,11 +46,15 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
         plan.target += shown;
         if (shown.size() > kPromptNameLength)
             shown = shown.substr(0, kPromptNameLength) + "...";
-        int id = operation == OpCopy ? 106 : operation == OpShortcut ? 193 : 107;
+        int id = operation == OpCopy       ? texts::kCopyOneTo
+                 : operation == OpShortcut ? texts::kShortcutOneAs
+                                           : texts::kRenameOneTo;
         plan.prompt = FormatTextV(TextById(id), shown);
     }
     if (plan.target.find("*.*") != std::string::npos) {
-        int id = operation == OpCopy ? 96 : operation == OpShortcut ? 194 : 97;
+        int id = operation == OpCopy       ? texts::kCopyTo
+                 : operation == OpShortcut ? texts::kShortcutsIn
+                                           : texts::kRenameTo;
         plan.prompt = FormatTextV(TextById(id), plan.itemCount);
     }
     if (operation == OpShortcut && plan.target.find("*.*") == std::string::npos) {
@@ -78,7 +83,8 @@ void FinishCopyMoveDialog(const CopyDialogPlan &plan, bool accepted, const std::
     }
     if (GetPanelSelCount(side) == 0) {
         OpBeep(48);
-        MessageBox(owner, TextById(122), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kDirectoryChangedMeanwhile), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         UndoCaretSelection(owner, side);
         return;
     }

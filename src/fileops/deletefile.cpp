@@ -11,20 +11,20 @@
 #include "platform/core/formatter.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
-constexpr int kTextNotTrashable = 9100;
 constexpr int kSkipButton = 3; // of "&Delete;&All;&Skip;&Cancel"
 } // namespace
 
 bool DeleteStepCancelled(HWND progress, const std::string &name) {
-    SetProgressText(progress, "\r" + TextById(666) + ShortenPath(name));
+    SetProgressText(progress, "\r" + TextById(texts::kDeleteCaption) + ShortenPath(name));
     ProcessPendingMessages();
     if (!AskProgressCancelled(progress))
         return false;
     OpBeep(48);
-    MessageBox(progress, TextById(14), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(progress, TextById(texts::kUserAbort), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
@@ -34,8 +34,8 @@ int AskEraseUntrashable(HWND owner, const std::string &name, int err, uint32_t &
     OpBeep(48);
     // Enter skips: deleting for good takes a deliberate choice.
     int answer = AskButtonBox(
-        owner, FormatTextV(TextById(kTextNotTrashable), ShortenPath(name), FsErrorText(err)),
-        TextById(4), kSkipButton);
+        owner, FormatTextV(TextById(texts::kNotTrashable), ShortenPath(name), FsErrorText(err)),
+        TextById(texts::kDeleteAllSkipCancel), kSkipButton);
     if (answer == 102) {
         flags |= CF_ERASE_UNTRASHABLE;
         return 101;
@@ -53,8 +53,9 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         bool found = FsError == 0;
         FindCloseEntry(e);
         if (!found) {
-            MessageBox(progress, FormatTextV(TextById(54), ShortenPath(fileName)), kProductCaption,
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(progress,
+                       FormatTextV(TextById(texts::kFileNameNotFound), ShortenPath(fileName)),
+                       kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             return -1;
         }
         attr = 0;
@@ -68,7 +69,10 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         bool hidSys = effective & (FA_HIDDEN | FA_SYSTEM);
         OpBeep(48);
         int answer = AskButtonBox(
-            progress, FormatTextV(TextById(hidSys ? 81 : 80), ShortenPath(fileName)), TextById(4));
+            progress,
+            FormatTextV(TextById(hidSys ? texts::kDeleteHiddenOrSystem : texts::kDeleteReadOnly),
+                        ShortenPath(fileName)),
+            TextById(texts::kDeleteAllSkipCancel));
         if (answer == 104 || answer == 2)
             return -1;
         if (answer == 103)
@@ -95,7 +99,7 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         }
         if (flags & CF_SKIP_ALL)
             return 0;
-        int textId = FsError == FS_SHARING_VIOLATION ? 0 : 55;
+        int textId = FsError == FS_SHARING_VIOLATION ? texts::kAccessDenied : texts::kFileInUse;
         OpBeep(48);
         int answer = AskButtonBox(progress, FormatTextV(TextById(textId), ShortenPath(fileName)),
                                   BuildRetryButtonList());

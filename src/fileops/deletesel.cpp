@@ -17,6 +17,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ namespace {
 constexpr int kDriveRemovable = 2;
 constexpr int kDriveRemote = 4;
 constexpr int kFsDirNotEmpty = 145;
-
-constexpr int kTextBackslashName = 9016;
-constexpr int kTextStayed = 9101;
-constexpr int kTextMountedHere = 9102;
-constexpr int kTextSkipped = 9103;
-// The question before a run that moves to the trash names the trash.
-constexpr int kTextTrashFile = 9104;
-constexpr int kTextTrashDir = 9105;
-constexpr int kTextTrashMany = 9106;
 
 void Note(CopyRunState *run, const std::string &name, const std::string &reason) {
     if (run)
@@ -57,7 +49,7 @@ int DeleteCountedFile(HWND &progress, const std::string &name, bool recycle, int
     ++deleted;
     ShowDeletedPercent(progress, deleted, total);
     if (r >= 0 && LStatProgram(name).exists)
-        Note(run, name, err != 0 ? FsErrorText(err) : TextById(kTextSkipped));
+        Note(run, name, err != 0 ? FsErrorText(err) : TextById(texts::kSkippedNote));
     return r;
 }
 
@@ -65,10 +57,10 @@ int DeleteCountedFile(HWND &progress, const std::string &name, bool recycle, int
 // be deleted!" with the reason, Skip or Cancel. True for Skip.
 bool AskDirectoryStays(HWND progress, const std::string &dir, const std::string &reason) {
     OpBeep(48);
-    std::string text = FormatTextV(TextById(56), ShortenPath(dir));
+    std::string text = FormatTextV(TextById(texts::kDirectoryNotDeleted), ShortenPath(dir));
     if (!reason.empty())
         text += "\r\r" + reason;
-    return AskButtonBox(progress, text, TextById(15)) == 101;
+    return AskButtonBox(progress, text, TextById(texts::kSkipCancel)) == 101;
 }
 
 // One folder of DeleteDirectoryTree. `stayed` is set when the folder is
@@ -91,16 +83,16 @@ int DeleteWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t
     for (const FolderItem &it : items) {
         std::string path = dir + "\\" + it.name;
         if (NameHasBackslash(it.name)) {
-            Note(run, path, TextById(kTextBackslashName));
+            Note(run, path, TextById(texts::kBackslashName));
             if (firstLeft.empty())
-                firstLeft = path + ": " + TextById(kTextBackslashName);
+                firstLeft = path + ": " + TextById(texts::kBackslashName);
             continue;
         }
         if (it.dir) {
             if (IsOtherMount(path)) {
-                Note(run, path, TextById(kTextMountedHere));
+                Note(run, path, TextById(texts::kMountedHere));
                 if (firstLeft.empty())
-                    firstLeft = ShortenPath(path) + ": " + TextById(kTextMountedHere);
+                    firstLeft = ShortenPath(path) + ": " + TextById(texts::kMountedHere);
                 continue;
             }
             bool sub = false;
@@ -153,7 +145,7 @@ int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t 
         case 101:
             return DeleteDirectoryTree(progress, dir, deleted, total, flags, run);
         case 103:
-            Note(run, dir, TextById(kTextSkipped));
+            Note(run, dir, TextById(texts::kSkippedNote));
             return 0;
         default:
             return -1;
@@ -170,9 +162,9 @@ int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t 
         std::string path = dir + "\\" + it.name;
         int r = 0;
         if (NameHasBackslash(it.name))
-            Note(run, path, TextById(kTextBackslashName));
+            Note(run, path, TextById(texts::kBackslashName));
         else if (it.dir && IsOtherMount(path))
-            Note(run, path, TextById(kTextMountedHere));
+            Note(run, path, TextById(texts::kMountedHere));
         else if (it.dir)
             r = TrashWalk(progress, path, deleted, total, flags, run);
         else
@@ -222,10 +214,11 @@ bool DeleteRun::Confirm(int count) {
         if (!e)
             return false;
         bool dir = e->IsDirectory() && !e->IsLink;
-        const int id = recycle ? (dir ? kTextTrashDir : kTextTrashFile) : (dir ? 7 : 6);
+        const int id = recycle ? (dir ? texts::kTrashDir : texts::kTrashFile)
+                               : (dir ? texts::kDeleteDirectory : texts::kDeleteFile);
         text = FormatTextV(TextById(id), ShortenPath(e->GetNameText()));
     } else {
-        text = FormatTextV(TextById(recycle ? kTextTrashMany : 8), count);
+        text = FormatTextV(TextById(recycle ? texts::kTrashMany : texts::kDeleteSelected), count);
     }
     return MessageBox(req.Owner, text, kProductCaption, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
 }
@@ -234,7 +227,7 @@ int DeleteRun::DeleteEntry(int index, tfileitem *e) {
     const std::string name = e->GetNameText();
     const std::string full = sourcePath + name;
     if (!req.SourceList->LastComponentOnly() && NameHasBackslash(name)) {
-        state.NoteSkipped(full, TextById(kTextBackslashName));
+        state.NoteSkipped(full, TextById(texts::kBackslashName));
         return 0;
     }
     // What the name is now, not what the list said: a folder that became a
@@ -249,7 +242,7 @@ int DeleteRun::DeleteEntry(int index, tfileitem *e) {
         return 0;
     }
     if (IsOtherMount(full)) {
-        state.NoteSkipped(full, TextById(kTextMountedHere));
+        state.NoteSkipped(full, TextById(texts::kMountedHere));
         return 0;
     }
     if (!RemoveEmptyDirectory(full)) {
@@ -262,8 +255,9 @@ int DeleteRun::DeleteEntry(int index, tfileitem *e) {
         }
         if (!dirsWithoutAsking) {
             OpBeep(48);
-            int answer =
-                AskButtonBox(progress, FormatTextV(TextById(11), ShortenPath(full)), TextById(4));
+            int answer = AskButtonBox(
+                progress, FormatTextV(TextById(texts::kDirectoryNotEmpty), ShortenPath(full)),
+                TextById(texts::kDeleteAllSkipCancel));
             if (answer == 103)
                 return 0;
             if (answer == 102)
@@ -375,7 +369,8 @@ void DeleteSelection(DeleteRequest &req) {
     FileOpsHooks &hooks = FileOpsHooksRef();
     if (hooks.hourglass)
         hooks.hourglass(true);
-    run.progress = OpenOperationProgress(req.Owner, ProgressLayout::OneBar, TextById(666));
+    run.progress =
+        OpenOperationProgress(req.Owner, ProgressLayout::OneBar, TextById(texts::kDeleteCaption));
     OperationWindow = run.progress;
     if (hooks.enableWindow)
         hooks.enableWindow(req.Owner, false);
@@ -395,11 +390,11 @@ void DeleteSelection(DeleteRequest &req) {
         }
         if (run.DeleteEntry(i, e) < 0) {
             run.Finish(3);
-            TellLeftOut(req.Owner, TextById(kTextStayed), run.state.skipped);
+            TellLeftOut(req.Owner, TextById(texts::kNotDeletedItems), run.state.skipped);
             return;
         }
         SelectPanelItem(run.side, false, i);
     }
     run.FinishNormally();
-    TellLeftOut(req.Owner, TextById(kTextStayed), run.state.skipped);
+    TellLeftOut(req.Owner, TextById(texts::kNotDeletedItems), run.state.skipped);
 }

@@ -9,12 +9,13 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
 
 void TellNotCreated(HWND owner, const std::string &typed) {
-    MessageBox(owner, FormatTextV(TextById(49), typed), kProductCaption,
+    MessageBox(owner, FormatTextV(TextById(texts::kDirectoryNotCreated), typed), kProductCaption,
                MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -23,7 +24,8 @@ void TellNotCreated(HWND owner, const std::string &typed) {
 void MakeDirectoryPath(const std::string &typed, HWND owner, int side) {
     std::string base = GetPanelRawPath(side);
     if (base.empty() || base.find('\\') == std::string::npos) {
-        MessageBox(owner, TextById(50), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kNoSourceDirectory), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (Panels[side].viewMode == ViewTree)

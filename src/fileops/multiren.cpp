@@ -10,6 +10,7 @@
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <climits>
@@ -505,19 +506,21 @@ bool RenameRun::Check(std::set<std::string> &stay) {
         std::string leaf;
         if (!NewNameOf(job_.options, items_[k], int(k), leaf)) {
             OpBeep(48);
-            MessageBox(job_.owner, TextById(1401), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(job_.owner, TextById(texts::kDefinitionError), kProductCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         const std::string full = std::string(DirPartOf(OldFull(k))) + leaf;
         if (!seen.insert(full).second && askDuplicates) {
-            if (MessageBox(job_.owner, TextById(1404), leaf,
+            if (MessageBox(job_.owner, TextById(texts::kDuplicateNamesContinue), leaf,
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
                 return false;
             askDuplicates = false;
         }
         if (stay.count(FoldCase(full)) != 0) {
             OpBeep(48);
-            MessageBox(job_.owner, TextById(1406), leaf, MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(job_.owner, TextById(texts::kNameExistsInDirectory), leaf,
+                       MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     }
@@ -599,7 +602,7 @@ bool RenameRun::Run() {
     std::set<std::string> stay = NamesThatStay(job_);
     if (!Check(stay))
         return false;
-    std::string action = TextById(1308);
+    std::string action = TextById(texts::kRenameButton);
     std::erase(action, '&');
     progress_ = OpenOperationProgress(job_.owner, ProgressLayout::OneBar, kProductCaption);
     OperationWindow = progress_;
@@ -648,7 +651,8 @@ bool RenameRun::Run() {
     OperationWindow = 0;
     if (error_) {
         OpBeep(48);
-        MessageBox(job_.owner, TextById(1405), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(job_.owner, TextById(texts::kBoldFilesNotRenamed), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
     }
     return true;
 }
@@ -664,7 +668,7 @@ bool UndoRenaming(HWND owner) {
     std::vector<RenamePair> &pairs = RenameUndoList();
     if (pairs.empty())
         return false;
-    std::string text = TextById(1407) + "\r\n\r\n";
+    std::string text = TextById(texts::kUndoRenameAction) + "\r\n\r\n";
     for (size_t k = 0; k < pairs.size() && k < size_t(kUndoListed); ++k)
         text += std::string(LeafOf(pairs[k].oldName)) + " -> " +
                 std::string(LeafOf(pairs[k].newName)) + "\r\n";
@@ -672,7 +676,7 @@ bool UndoRenaming(HWND owner) {
         text += "...";
     if (MessageBox(owner, text, kProductCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
-    std::string action = TextById(1308);
+    std::string action = TextById(texts::kRenameButton);
     std::erase(action, '&');
     HWND progress = OpenOperationProgress(owner, ProgressLayout::OneBar, kProductCaption);
     ShowProgressCaption(progress, action);
@@ -690,7 +694,8 @@ bool UndoRenaming(HWND owner) {
     CloseOperationProgress(progress);
     if (failed) {
         OpBeep(48);
-        MessageBox(owner, TextById(1408), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kSomeFilesNotRenamed), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
     } else {
         OpBeep(0);
     }

@@ -10,6 +10,7 @@
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 HWND OperationWindow = 0;
@@ -92,8 +93,8 @@ void ProcessPendingMessagesSometimes(uint32_t everyMs) {
 }
 
 bool ShowProgressFromTo(HWND wnd, const std::string &from, const std::string &to) {
-    return SetProgressText(wnd, TextById(662) + ShortenPath(from) + "\r" + TextById(663) +
-                                    ShortenPath(to));
+    return SetProgressText(wnd, TextById(texts::kFromLabel) + ShortenPath(from) + "\r" +
+                                    TextById(texts::kToLabel) + ShortenPath(to));
 }
 
 void StripDriveAndRoot(std::string &name) {
@@ -145,7 +146,8 @@ int SelectOrCaret(HWND owner, int side, tfilecollection *collection, bool quiet)
         (caret == 0 && parentFirst)) {
         if (!quiet) {
             OpBeep(64);
-            MessageBox(owner, TextById(51), kProductCaption, MB_OK | MB_ICONASTERISK);
+            MessageBox(owner, TextById(texts::kNoFilesSelected), kProductCaption,
+                       MB_OK | MB_ICONASTERISK);
         }
         return -1;
     }

@@ -12,6 +12,7 @@
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <functional>
@@ -119,15 +120,18 @@ std::string FormatSpaceSummary(const SpaceTotals &t, bool treeView) {
     const std::string files = FormatInt64Grouped(t.files);
     std::string text;
     if (t.dirs + (treeView ? 0 : 1) > 1)
-        text = FormatTextArgs(TextById(118), bytes, files, FormatInt64Grouped(t.dirs));
+        text = FormatTextArgs(TextById(texts::kSpaceWithDirectories), bytes, files,
+                              FormatInt64Grouped(t.dirs));
     else
-        text = FormatTextArgs(TextById(119), bytes, files);
+        text = FormatTextArgs(TextById(texts::kSpaceFilesOnly), bytes, files);
     if (t.clusterA > 0)
-        text += FormatTextArgs(TextById(120), FormatInt64Grouped(t.roundedA));
+        text +=
+            FormatTextArgs(TextById(texts::kSpaceOnSourceDrive), FormatInt64Grouped(t.roundedA));
     else
         text += "\r";
     if (t.clusterB > 0)
-        text += FormatTextArgs(TextById(121), FormatInt64Grouped(t.roundedB));
+        text +=
+            FormatTextArgs(TextById(texts::kSpaceOnTargetDrive), FormatInt64Grouped(t.roundedB));
     return text;
 }
 
@@ -142,8 +146,8 @@ void AppendDriveSpace(std::string &text, const std::string &path) {
         return;
     if (root.size() >= 2 && root[1] == ':')
         root[0] = LowerAsciiChar(root[0]);
-    text += "\r\n" + root + " :  " + FormatInt64Grouped(freeKB) + TextById(659) +
-            FormatInt64Grouped(totalKB) + TextById(657);
+    text += "\r\n" + root + " :  " + FormatInt64Grouped(freeKB) + TextById(texts::kOfWord) +
+            FormatInt64Grouped(totalKB) + TextById(texts::kKFree);
 }
 
 void CalcOccupiedSpace(const PanelRequest &request, bool caretOnly) {

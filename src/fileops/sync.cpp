@@ -8,22 +8,11 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
 
-constexpr int kTextDeleteSelected = 8;
-constexpr int kTextDeleteCaption = 666;
-constexpr int kTextLeftToRight = 1324;
-constexpr int kTextRightToLeft = 1325;
-constexpr int kTextRight = 1332;
-constexpr int kTextChangedSinceCompared = 9760;
-constexpr int kTextNotPlainName = 9761;
-constexpr int kTextLeftInvalid = 1322;
-constexpr int kTextRightInvalid = 1323;
-constexpr int kTextZipToZip = 1326;
-constexpr int kTextSynchronize = 1327;
-constexpr int kTextZipNotHere = 9763;
 constexpr const char *kZipPrefix = "zip:";
 
 bool Shown(const std::vector<bool> &shown, size_t i) {
@@ -77,7 +66,7 @@ bool HasZipPrefix(const std::string &path) {
 }
 
 void SyncMessage(HWND owner, const std::string &text) {
-    MessageBox(owner, text, TextById(kTextSynchronize), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(owner, text, TextById(texts::kSynchronize), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The archive and its inner folder ("\"-terminated or empty) of a ZIP path.
@@ -107,7 +96,7 @@ std::vector<const tCompareFileItem *> DirectionRows(const CompareList &list,
             continue;
         const std::string &name = direction == 1 ? row.GetNameText() : row.RightFileName();
         if (!IsPlainRelativeName(name))
-            report.leftOut.emplace_back(name, TextById(kTextNotPlainName));
+            report.leftOut.emplace_back(name, TextById(texts::kNotPlainName));
         else
             rows.push_back(&row);
     }
@@ -123,7 +112,7 @@ bool ZipDirection(const CompareList &list, const SyncRequest &request, int direc
     const std::string &from = sourceSide == 1 ? list.leftPath : list.rightPath;
     const SyncArchiveHooks &hooks = SyncArchiveHooksRef();
     if (toZip && fromZip) {
-        SyncMessage(request.owner, TextById(kTextZipToZip));
+        SyncMessage(request.owner, TextById(texts::kZipToZip));
         return false;
     }
     std::vector<std::string> names;
@@ -141,12 +130,12 @@ bool ZipDirection(const CompareList &list, const SyncRequest &request, int direc
     if (toZip) {
         std::string archive, inner;
         if (!DirExists(from) || !SplitZipPath(to, archive, inner)) {
-            SyncMessage(request.owner,
-                        TextById(direction == 1 ? kTextLeftInvalid : kTextRightInvalid));
+            SyncMessage(request.owner, TextById(direction == 1 ? texts::kLeftPathInvalid
+                                                               : texts::kRightPathInvalid));
             return false;
         }
         if (!hooks.add) {
-            SyncMessage(request.owner, TextById(kTextZipNotHere));
+            SyncMessage(request.owner, TextById(texts::kSyncZipNotHere));
             return false;
         }
         if (!hooks.add(request.owner, request.progress, archive, inner, from, names, flags))
@@ -155,7 +144,7 @@ bool ZipDirection(const CompareList &list, const SyncRequest &request, int direc
         return true;
     }
     if (!hooks.unpack) {
-        SyncMessage(request.owner, TextById(kTextZipNotHere));
+        SyncMessage(request.owner, TextById(texts::kSyncZipNotHere));
         return false;
     }
     ForceFileDirs(to + "\\", true);
@@ -187,8 +176,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
         return RemoteDirection(list, request, direction, to, flags, report);
     if (toZip || list.IsZipSide(direction == 1 ? 1 : 2)) {
         if (request.progress)
-            ShowProgressCaption(request.progress, direction == 1 ? TextById(kTextLeftToRight)
-                                                                 : TextById(kTextRightToLeft));
+            ShowProgressCaption(request.progress, direction == 1 ? TextById(texts::kLeftToRight)
+                                                                 : TextById(texts::kRightToLeft));
         if (!ZipDirection(list, request, direction, to, toZip, flags, report))
             report.cancelled = true;
         return !report.cancelled;
@@ -200,8 +189,8 @@ bool CopyDirection(const CompareList &list, const SyncRequest &request, int dire
         if (Shown(request.shown, i) && list.rows[i]->SyncAction == action)
             total += int64_t(direction == 1 ? list.rows[i]->Size() : list.rows[i]->RightSize());
     if (progress) {
-        ShowProgressCaption(progress, direction == 1 ? TextById(kTextLeftToRight)
-                                                     : TextById(kTextRightToLeft));
+        ShowProgressCaption(progress, direction == 1 ? TextById(texts::kLeftToRight)
+                                                     : TextById(texts::kRightToLeft));
         SetProgressTotal(progress, total);
     }
     for (const tCompareFileItem *listed : DirectionRows(list, request, direction, report)) {
@@ -282,7 +271,7 @@ void DeleteCompareFiles(int side, const CompareList &list, const std::vector<boo
             return;
         const SyncArchiveHooks &hooks = SyncArchiveHooksRef();
         if (!hooks.remove) {
-            SyncMessage(0, TextById(kTextZipNotHere));
+            SyncMessage(0, TextById(texts::kSyncZipNotHere));
             return;
         }
         std::vector<std::pair<std::string, std::string>> leftOut;
@@ -301,13 +290,13 @@ void DeleteCompareFiles(int side, const CompareList &list, const std::vector<boo
         const std::string &name = side == 1 ? row.GetNameText() : row.RightFileName();
         const std::string path = root + "\\" + name;
         if (!IsPlainRelativeName(name)) {
-            report.leftOut.emplace_back(path, TextById(kTextNotPlainName));
+            report.leftOut.emplace_back(path, TextById(texts::kNotPlainName));
             continue;
         }
         const bool listedLeft = side == 1;
         if (!StillAsListed(path, listedLeft ? row.Size() : row.RightSize(),
                            listedLeft ? row.ModTimeNs : row.RightModTimeNs)) {
-            report.leftOut.emplace_back(path, TextById(kTextChangedSinceCompared));
+            report.leftOut.emplace_back(path, TextById(texts::kChangedSinceCompared));
             continue;
         }
         EraseFile(path, recycle);
@@ -350,9 +339,9 @@ SyncReport RunSynchronisation(const CompareList &list, const SyncRequest &reques
     if (request.deleteRight) {
         SyncCounts counts = CountSyncActions(list, request.shown);
         if (counts.deletes > 0) {
-            std::string text = TextById(kTextRight) +
-                               FormatTextArgs(TextById(kTextDeleteSelected), counts.deletes);
-            if (MessageBox(request.owner, text, TextById(kTextDeleteCaption),
+            std::string text = TextById(texts::kRightPrefix) +
+                               FormatTextArgs(TextById(texts::kDeleteSelected), counts.deletes);
+            if (MessageBox(request.owner, text, TextById(texts::kDeleteCaption),
                            MB_YESNO | MB_ICONQUESTION) == IDYES)
                 DeleteCompareFiles(2, list, request.shown, SA_DELETE_RIGHT, request.recycle,
                                    report);

@@ -16,6 +16,7 @@
 #include "shared/progresscmd.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -26,16 +27,6 @@
 
 namespace {
 
-constexpr int kTextTransferFailed = 1202;
-constexpr int kTextCannotMakeRemoteDir = 1226;
-constexpr int kTextLeftToRight = 1324;
-constexpr int kTextRightToLeft = 1325;
-constexpr int kTextChangedSinceCompared = 9760;
-constexpr int kTextNotPlainName = 9761;
-constexpr int kTextRemoteNotHere = 9951;
-constexpr int kTextCannotEnter = 9952;
-constexpr int kTextTooDeep = 9953;
-constexpr int kTextDownloadFailed = 1186;
 constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kFlagLink = 0x10;
 constexpr uint8_t kAllFileAttributes = 0x27;
@@ -129,7 +120,7 @@ struct RemoteWalk {
         }
         const std::string back = GetSlotDir(slot);
         if (!name.empty() && !ChangeSlotDir(slot, name)) {
-            list.leftOut.emplace_back(sidePath + prefix, TextById(kTextCannotEnter));
+            list.leftOut.emplace_back(sidePath + prefix, TextById(texts::kCannotEnter));
             return;
         }
         std::unique_ptr<tfilecollection> items;
@@ -158,7 +149,7 @@ struct RemoteWalk {
                 continue;
             if (!IsPlainRemoteName(entryName) || !IsPlainRelativeName(entryName)) {
                 list.leftOut.emplace_back(sidePath + prefix + entryName,
-                                          TextById(kTextNotPlainName));
+                                          TextById(texts::kNotPlainName));
                 continue;
             }
             if ((e.Flags & kFlagLink) != 0 || !seen.insert(entryName).second)
@@ -190,7 +181,7 @@ struct RemoteWalk {
             if (Ended())
                 return;
             if (depth + 1 >= kMaxRemoteTreeDepth) {
-                list.leftOut.emplace_back(sidePath + prefix + dir, TextById(kTextTooDeep));
+                list.leftOut.emplace_back(sidePath + prefix + dir, TextById(texts::kTooDeep));
                 continue;
             }
             Level(dir, prefix + dir + "\\", depth + 1);
@@ -310,7 +301,7 @@ struct Direction {
             if (!Shown(request.shown, i) || row.SyncAction != action || row.IsHeading())
                 continue;
             if (!UsableName(Name(row)))
-                report.leftOut.emplace_back(Name(row), TextById(kTextNotPlainName));
+                report.leftOut.emplace_back(Name(row), TextById(texts::kNotPlainName));
             else
                 rows.push_back(&row);
         }
@@ -336,7 +327,7 @@ struct Direction {
             if (!DownloadFileKeepDate(request.progress, slot, RemotePath(name, false), target,
                                       Size(*row), request.transferMode, stamp, autoFlags)) {
                 if (autoFlags != AF_CANCELLED)
-                    report.leftOut.emplace_back(target, TextById(kTextDownloadFailed));
+                    report.leftOut.emplace_back(target, TextById(texts::kDownloadFailed));
                 report.cancelled = true;
                 ok = false;
                 break;
@@ -355,7 +346,7 @@ struct Direction {
         if (ChangeSlotDir(slot, root + dir))
             return true;
         if (!ChangeSlotDir(slot, root)) {
-            MessageBox(request.owner, TextById(kTextCannotMakeRemoteDir), root,
+            MessageBox(request.owner, TextById(texts::kCannotMakeRemoteDir), root,
                        MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -367,7 +358,7 @@ struct Direction {
             const std::string part = dir.substr(start, end - start);
             t.MakeDir(part);
             if (!ChangeSlotDir(slot, part)) {
-                MessageBox(request.owner, TextById(kTextCannotMakeRemoteDir), part,
+                MessageBox(request.owner, TextById(texts::kCannotMakeRemoteDir), part,
                            MB_OK | MB_ICONEXCLAMATION);
                 return false;
             }
@@ -388,7 +379,7 @@ struct Direction {
             root = list.remoteDir[targetSide - 1];
         root = WithSlash(root);
         if (t == nullptr || !ChangeSlotDir(slot, root)) {
-            MessageBox(request.owner, TextById(kTextCannotMakeRemoteDir), root,
+            MessageBox(request.owner, TextById(texts::kCannotMakeRemoteDir), root,
                        MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -428,8 +419,8 @@ struct Direction {
                 uploaded.push_back({local, file});
                 ++report.copied;
             } else if (r == UPLOAD_FAILED && autoFlags != AF_CANCELLED && !t->Aborted()) {
-                report.leftOut.emplace_back(local, TextById(kTextTransferFailed));
-                if (MessageBox(request.owner, local, TextById(kTextTransferFailed),
+                report.leftOut.emplace_back(local, TextById(texts::kTransferFailed));
+                if (MessageBox(request.owner, local, TextById(texts::kTransferFailed),
                                MB_YESNO | MB_ICONQUESTION) != IDYES) {
                     ok = false;
                     break;
@@ -571,11 +562,11 @@ bool RemoteDirection(const CompareList &list, const SyncRequest &request, int di
     Direction run{list, request, direction, to, flags, report};
     if (request.progress)
         ShowProgressCaption(request.progress,
-                            TextById(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
+                            TextById(direction == 1 ? texts::kLeftToRight : texts::kRightToLeft));
     const int sourceSlot = list.remoteSlot[run.sourceSide() - 1];
     const int targetSlot = RemoteSlotOfPath(to);
     if (sourceSlot >= 0 && targetSlot >= 0) {
-        MessageBox(request.owner, TextById(kTextRemoteNotHere), "Quorvane",
+        MessageBox(request.owner, TextById(texts::kRemoteNotHere), "Quorvane",
                    MB_OK | MB_ICONEXCLAMATION);
         report.cancelled = true;
         return false;
@@ -600,7 +591,7 @@ void DeleteRemoteCompareFiles(int side, const CompareList &list, const std::vect
             continue;
         const std::string &name = side == 1 ? row.GetNameText() : row.RightFileName();
         if (!UsableName(name)) {
-            report.leftOut.emplace_back(name, TextById(kTextNotPlainName));
+            report.leftOut.emplace_back(name, TextById(texts::kNotPlainName));
             continue;
         }
         const std::string remote = RemotePath(name, false);
@@ -631,14 +622,14 @@ void DeleteRemoteCompareFiles(int side, const CompareList &list, const std::vect
             }
             if (!same) {
                 report.leftOut.emplace_back(root + RemotePath(name, false),
-                                            TextById(kTextChangedSinceCompared));
+                                            TextById(texts::kChangedSinceCompared));
                 continue;
             }
             if (t->DeleteFile(file))
                 ++report.deleted;
             else
                 report.leftOut.emplace_back(root + RemotePath(name, false),
-                                            TextById(kTextChangedSinceCompared));
+                                            TextById(texts::kChangedSinceCompared));
         }
     }
     ChangeSlotDir(slot, list.remoteDir[side - 1]);

@@ -2,6 +2,7 @@
 #include "mainwin/buttonbar.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/copystart.h"
 #include "mainwin/dragdrop.h"
 #include "mainwin/fileicons.h"
@@ -21,6 +22,7 @@
 #include "shared/barcache.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/qvtoltip.h"
@@ -437,8 +439,9 @@ std::string TButtonBar::ButtonTipText(int i, bool strip) const {
     std::string text = v.menu;
     const int c = commands_[size_t(i - 1)];
     if (text.empty() && c > 0) {
-        if (c == 113 || c == 213 || c == 313) {
-            const bool left = c == 113 || (c == 313 && SourceSide == LeftSide);
+        if (c == cm_LeftUserSpec || c == cm_RightUserSpec || c == cm_SrcUserSpec) {
+            const bool left =
+                c == cm_LeftUserSpec || (c == cm_SrcUserSpec && SourceSide == LeftSide);
             return Panels[left ? LeftSide : RightSide].userMask;
         }
         auto caption = [](int command) -> std::string {
@@ -589,7 +592,7 @@ void TButtonBar::RunBarButton(int x, int y, bool click) {
         return;
     const int c = commands_[size_t(b - 1)];
     if (c != 0 && c != -1) {
-        PostMessage(owner_, UM_COMMAND, WPARAM(c), !click && c == 908 ? 1 : 0);
+        PostMessage(owner_, UM_COMMAND, WPARAM(c), !click && c == cm_Delete ? 1 : 0);
         return;
     }
     const std::string cmd = ExpandEnvVars(ReadBarItem(barFile_, b).cmd, 511);
@@ -620,7 +623,8 @@ int TButtonBar::BarDropTarget(int x, int y) {
         const int b = BarButtonAt(x, y);
         if (b >= 1 && b <= n_) {
             const int c = commands_[size_t(b - 1)];
-            if (c == 560 || c == 561 || c == 903 || c == 904 || c == 908 || c == -1) {
+            if (c == cm_SplitFile || c == cm_CombineFiles || c == cm_List || c == cm_Edit ||
+                c == cm_Delete || c == -1) {
                 target = 1;
                 hot = b;
             }
@@ -676,9 +680,9 @@ void TButtonBar::ShowContextMenu(QPoint at) {
         add(100, tip.substr(0, tip.find('\t')));
         menu.addSeparator();
     }
-    add(200, TextById(140));
+    add(200, TextById(texts::kChangeButton));
     if (b != kNoButton) {
-        add(300, TextById(139))->setEnabled(n_ > 1);
+        add(300, TextById(texts::kDeleteButton))->setEnabled(n_ > 1);
         const int i = std::abs(b);
         if (i >= 1 && i <= n_) {
             const std::string folder = ButtonFolder(ReadBarItem(barFile_, i), true);
@@ -686,13 +690,13 @@ void TButtonBar::ShowContextMenu(QPoint at) {
                 add(350, "cd " + ShortenPath(folder));
         }
         menu.addSeparator();
-        add(400, TextById(1145));
-        add(500, TextById(1143));
+        add(400, TextById(texts::kCutItem));
+        add(500, TextById(texts::kCopyItem));
     }
     if (ClipboardHoldsBar()) {
         if (b == kNoButton)
             menu.addSeparator();
-        add(600, TextById(1144));
+        add(600, TextById(texts::kPasteItem));
     }
     pressed_ = std::abs(b);
     const int row = at.y() >= h_ ? 2 * h_ + 5 : h_ + 5;
@@ -714,7 +718,7 @@ void TButtonBar::ContextCommand(int item, QPoint at) {
         break;
     case 200:
         if (raw == -(n_ + 1)) {
-            PostMessage(owner_, UM_COMMAND, 498, 0);
+            PostMessage(owner_, UM_COMMAND, cm_ButtonConfig, 0);
         } else if (b >= 1 && b <= n_ && EditOneButton(owner_, barFile_, b)) {
             LoadBarFile(true, barFile_);
             emit BarResized();
@@ -725,7 +729,7 @@ void TButtonBar::ContextCommand(int item, QPoint at) {
             break;
         std::string tip = ButtonTipText(b, true);
         tip = tip.substr(0, tip.find('\t'));
-        const std::string caption = TextById(666);
+        const std::string caption = TextById(texts::kDeleteCaption);
         if (MessageBox(owner_, caption + " " + tip + "?", caption, MB_YESNO | MB_ICONQUESTION) ==
             IDYES)
             RemoveBarButton(at);

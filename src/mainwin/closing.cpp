@@ -10,6 +10,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "shared/shellsvc.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/filedlgs.h"
 
@@ -30,14 +31,14 @@ bool TQORVANMAIN::MainCloseQuery() {
     const bool copiesInUse = !TempCopies().empty();
     if (copiesInUse) {
         Beep(MB_ICONQUESTION);
-        if (MessageBox(Handle(), TextById(168), ProgramTitle,
+        if (MessageBox(Handle(), TextById(texts::kTempFilesLostOnClose), ProgramTitle,
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return false;
     }
     if (BusyCounter > 0) {
         Beep(MB_ICONQUESTION);
-        if (MessageBox(Handle(), FormatTextV(TextById(1237), BusyCounter), ProgramTitle,
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        if (MessageBox(Handle(), FormatTextV(TextById(texts::kOperationsStillRunning), BusyCounter),
+                       ProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return false;
     }
     // Agreed: from here on the window stops and saves.

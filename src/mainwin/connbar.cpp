@@ -9,6 +9,7 @@
 #include "remote/ftpproto.h"
 #include "remote/ftpsettings.h"
 #include "shared/filesys.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/ui/lister.h"
 
@@ -80,7 +81,7 @@ void TQORVANMAIN::AddFtpLogLine(const std::string &text) {
         const std::string last =
             FtpLogList->item(count - 1)->data(Qt::UserRole).toByteArray().toStdString();
         // Progress lines of one transfer (download or upload) share one line.
-        for (int id : {1184, 1188}) {
+        for (int id : {texts::kDownload, texts::kUpload}) {
             const std::string word = TextById(id);
             if (!word.empty() && line.compare(0, word.size(), word) == 0 &&
                 last.compare(0, word.size(), word) == 0)
@@ -169,10 +170,11 @@ void TQORVANMAIN::BuildConnectionBar() {
         panel->show();
         LogState("connection bar shown");
     }
-    ConnBar->modeLabel->setText(QString::fromStdString(TextById(1155)));
-    ConnBar->disconnect->setText(QString::fromStdString(TextById(1157)));
+    ConnBar->modeLabel->setText(QString::fromStdString(TextById(texts::kTransferMode)));
+    ConnBar->disconnect->setText(QString::fromStdString(TextById(texts::kDisconnect)));
     ConnBar->modeBox->clear();
-    for (const QString &line : QString::fromStdString(TextById(1232)).split(QLatin1Char('\n')))
+    for (const QString &line :
+         QString::fromStdString(TextById(texts::kTransferModes)).split(QLatin1Char('\n')))
         ConnBar->modeBox->addItem(line);
     ConnBar->modeBox->setCurrentIndex(ModeLineOf(TransferMode));
     ArrangeMainWindow();

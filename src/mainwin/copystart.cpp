@@ -22,6 +22,7 @@
 #include "platform/core/dialogs.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/stdtreed.h"
@@ -114,7 +115,8 @@ void MakeDirectoryCommand(TQORVANMAIN &w) {
     const int src = SourceSide;
     if (IsArchivePanel(src) && !SourceArchiveIsZip()) {
         w.Beep(48);
-        MessageBox(w.Handle(), TextById(160), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(w.Handle(), TextById(texts::kNotForPackedFiles), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     SaveSelection(LeftSide);
@@ -125,7 +127,8 @@ void MakeDirectoryCommand(TQORVANMAIN &w) {
             NotImplemented(w);
         } else {
             std::string name;
-            if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(2), name) == IDOK &&
+            if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(texts::kNewDirectory),
+                                   name) == IDOK &&
                 !name.empty()) {
                 InstallCopyEngineHooks();
                 MakeDirectoryPath(name, w.Handle(), src);

@@ -46,6 +46,7 @@
 #include "shared/masks.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/combodlg.h"
@@ -255,14 +256,12 @@ void CompareDirsHideSame(TQORVANMAIN &w, const Row &, int32_t) {
         UpdateSizeLine(side);
 }
 
-constexpr int kTextSyncCombinations = 1360;
-
 // The synchronise window over the folders, ZIP archives or connection
 // folders of both panels.
 void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
     const std::string left = GetPanelFullPath(LeftSide), right = GetPanelFullPath(RightSide);
     if (!SyncSidesAllowed(left, right)) {
-        MessageBox(w.Handle(), TextById(kTextSyncCombinations), "Quorvane",
+        MessageBox(w.Handle(), TextById(texts::kSyncCombinations), "Quorvane",
                    MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -339,18 +338,16 @@ void FlatView(TQORVANMAIN &w, const Row &, int32_t) {
 
 // The help file in the desktop's viewer (the topic of the keyboard as well).
 void Help(TQORVANMAIN &w, const Row &, int32_t) {
-    constexpr int kTextNoHelpFile = 9060;
-    constexpr int kTextNoViewer = 9061;
-    constexpr int kTextViewerFailed = 9062;
     std::string linux;
     FsStat st;
     if (HelpFilePath.empty() || !ProgramToLinux(HelpFilePath, linux) ||
         FsStatPath(linux, st) != 0 || !st.isRegular) {
-        MessageBox(w.Handle(), FormatTextV(TextById(kTextNoHelpFile), HelpFilePath.c_str()),
+        MessageBox(w.Handle(), FormatTextV(TextById(texts::kNoHelpFile), HelpFilePath.c_str()),
                    "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
-    OpenWithDesktopOrSay(w.Handle(), linux, TextById(kTextNoViewer), TextById(kTextViewerFailed));
+    OpenWithDesktopOrSay(w.Handle(), linux, TextById(texts::kNoViewer),
+                         TextById(texts::kViewerFailed));
 }
 
 void View(TQORVANMAIN &w, const Row &, int32_t) {
@@ -750,7 +747,8 @@ void TQORVANMAIN::SetPanelFilter(int side, int filter) {
 void TQORVANMAIN::AskCustomMask(int side) {
     PanelState &p = Panels[side];
     std::string mask = p.userMask;
-    if (ShowTemplateInput(Handle(), "Quorvane", TextById(1), TextById(1339), TextById(1340), mask,
+    if (ShowTemplateInput(Handle(), "Quorvane", TextById(texts::kEnterFileTypes),
+                          TextById(texts::kPredefinedTypes), TextById(texts::kDefineButton), mask,
                           "Selection", "searches", Ini()) != 1)
         return;
     p.userMask = mask.empty() ? "*.*" : mask;

@@ -24,6 +24,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
@@ -48,8 +49,6 @@ const char *const kPanelDragMime = "application/x-quorvane-panel-drag";
 namespace {
 
 constexpr int KindCopy = 1, KindMove = 3, KindShortcut = 4;
-// "Only files of this computer can be dropped here:\r%s"
-constexpr int kTextNotLocalDrop = 9940;
 
 // The program path of an entry of a panel.
 std::string EntryPath(int side, const std::string &name) {
@@ -276,8 +275,8 @@ void ForeignDrop(TQORVANMAIN &w, const QByteArray &uriList, QPoint at, unsigned 
     for (const std::string &uri : UriListLines(uriList.toStdString())) {
         std::string path;
         if (!LocalPathOfFileUri(uri, path)) {
-            MessageBox(w.Handle(), FormatTextV(TextById(kTextNotLocalDrop), uri), kProductCaption,
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(w.Handle(), FormatTextV(TextById(texts::kNotLocalDrop), uri),
+                       kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             return;
         }
         paths.push_back(path);

@@ -10,6 +10,7 @@
 #include "shared/filesys.h"
 #include "shared/hardware.h"
 #include "shared/startenv.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/mypanel.h"
 #include "shared/widgets/myspeed.h"
@@ -67,7 +68,7 @@ std::string DriveDescription(char c) {
                 const int form = GetFloppyFormFactor(u);
                 text = form == 1 ? Floppy525Caption : form == 2 ? Floppy35Caption : std::string();
                 if (text.empty())
-                    text = TextById(24);
+                    text = TextById(texts::kRemovableDisk);
                 break;
             }
             case DRIVE_CDROM:

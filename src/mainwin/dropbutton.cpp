@@ -10,12 +10,10 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
-
-// "Add a button to the button bar for:\r%s"
-constexpr int kTextAddDroppedButton = 9965;
 
 // The entry a new button is made for: the first selected, else the caret's.
 const tfileitem *DroppedEntry(int side) {
@@ -71,8 +69,9 @@ void AddDroppedButton(TQORVANMAIN &w, QPoint barPoint) {
     if (!DroppedButtonValues(folder, *e, v))
         return;
     QPointer<TButtonBar> bar(w.ButtonBar);
-    const int answer = MessageBox(w.Handle(), FormatTextV(TextById(kTextAddDroppedButton), v.cmd),
-                                  kProductCaption, MB_YESNO | MB_ICONQUESTION);
+    const int answer =
+        MessageBox(w.Handle(), FormatTextV(TextById(texts::kAddDroppedButton), v.cmd),
+                   kProductCaption, MB_YESNO | MB_ICONQUESTION);
     if (bar == nullptr)
         return;
     bar->BarDropTarget(-1, -1); // the lit button goes dark

@@ -15,6 +15,7 @@
 #include "shared/progpath.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewerapi.h"
 #include "viewer/viewersettings.h"
@@ -23,14 +24,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-constexpr int kTextNoFilesSelected = 51;
-constexpr int kTextEnterFileName = 20;
-constexpr int kTextCannotCreate = 9731;
-
-} // namespace
 
 bool ProgramForFile(const std::string &programText, const std::string &file, std::string &program,
                     std::vector<std::string> &arguments) {
@@ -83,7 +76,7 @@ namespace {
 
 void NoFile(TQORVANMAIN &w) {
     QApplication::beep();
-    MessageBox(w.Handle(), TextById(kTextNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
+    MessageBox(w.Handle(), TextById(texts::kNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
 }
 
 // Shift+F4: asks for a name in the panel's folder, opens the file, creating
@@ -97,7 +90,7 @@ void EditNewFile(TQORVANMAIN &w, int side) {
     req.kind = DialogKind::Input;
     req.owner = w.Handle();
     req.caption = "Quorvane";
-    req.text = TextById(kTextEnterFileName);
+    req.text = TextById(texts::kEnterFileName);
     req.formName = "InputLine";
     if (AskDialog(req) != IDOK || req.input.empty())
         return;
@@ -117,8 +110,8 @@ void EditNewFile(TQORVANMAIN &w, int side) {
             fd = FsCreateRegular(linux, true, err);
     }
     if (!fd) {
-        MessageBox(w.Handle(), FormatTextV(TextById(kTextCannotCreate), path.c_str()), "Quorvane",
-                   MB_OK | MB_ICONHAND);
+        MessageBox(w.Handle(), FormatTextV(TextById(texts::kCannotOpenOrCreate), path.c_str()),
+                   "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
     fd.Reset();

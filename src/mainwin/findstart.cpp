@@ -13,13 +13,12 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/listerfiles.h"
 #include "viewer/ui/lister.h"
 
 namespace {
-
-constexpr int kTextSearchResult = 656;
 
 // The viewer on one result; an entry inside an archive is unpacked first into
 // the temporary folder, and the viewer deletes that copy when it closes.
@@ -69,7 +68,7 @@ void FeedResultList(TQORVANMAIN &w, int side, std::unique_ptr<tfilecollection> l
     RefillPanelList(side, p.path, std::move(list), false, false, ViewFull, std::string(),
                     std::string(), 0);
     p.resultListMark = mark;
-    SetInfoCaption(side, TextById(kTextSearchResult));
+    SetInfoCaption(side, TextById(texts::kSearchResult));
     p.storedChecksum = 0;
     w.PanelResize(side);
     w.ListRefilled(side);

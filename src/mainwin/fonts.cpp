@@ -4,6 +4,7 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "platform/core/profile.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <QApplication>
@@ -175,7 +176,7 @@ int PanelItemHeight() {
 
 std::vector<std::string> HeaderCaptionTexts() {
     std::vector<std::string> out;
-    const std::string all = TextById(1140);
+    const std::string all = TextById(texts::kColumnHeaders);
     size_t start = 0;
     for (;;) {
         size_t nl = all.find('\n', start);

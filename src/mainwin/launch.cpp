@@ -5,6 +5,7 @@
 #include "platform/core/ascii.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -23,6 +24,7 @@
 #include "shared/shellsvc.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
@@ -41,19 +43,6 @@
 namespace {
 
 constexpr const char *kCaption = "Quorvane";
-// Texts of the start messages and the item keys.
-constexpr int kTextNoMemory = 30008;
-constexpr int kTextFileNotFound = 30002;
-constexpr int kTextPathNotFound = 30009;
-constexpr int kTextWrongVersion = 30010;
-constexpr int kTextUnknownFormat = 30011;
-constexpr int kTextCannotRun = 30012;
-constexpr int kTextPackerMissing = 627;
-constexpr int kKeyMenu = 1056;
-constexpr int kKeyCmd = 1057;
-constexpr int kKeyParam = 1058;
-constexpr int kKeyPath = 1059;
-constexpr int kKeyIconic = 1061;
 constexpr unsigned MB_ICONWARNING = MB_ICONEXCLAMATION;
 
 bool IsPlaceholderLetter(char c) {
@@ -301,13 +290,13 @@ int ShowStartErrorWith(HWND owner, int result, bool packer) {
     if (result < 0 || result > 31)
         return result;
     const bool missing = result == 2 || result == 3;
-    const int id = packer && missing              ? kTextPackerMissing
-                   : result == 0                  ? kTextNoMemory
-                   : result == 2                  ? kTextFileNotFound
-                   : result == 3                  ? kTextPathNotFound
-                   : result == 10 || result == 15 ? kTextWrongVersion
-                   : result >= 11 && result <= 14 ? kTextUnknownFormat
-                                                  : kTextCannotRun;
+    const int id = packer && missing              ? texts::kPackerMissing
+                   : result == 0                  ? texts::kNoMemory
+                   : result == 2                  ? texts::kFileNotFound
+                   : result == 3                  ? texts::kPathNotFound
+                   : result == 10 || result == 15 ? texts::kWrongVersion
+                   : result >= 11 && result <= 14 ? texts::kUnknownFormat
+                                                  : texts::kCannotRun;
     MessageBox(owner, TextById(id), kCaption, MB_ICONWARNING);
     return result;
 }
@@ -481,9 +470,9 @@ std::string WriteItemListFile(int side, bool withoutPath, bool &failed) {
 int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &section, int item,
                    bool clicked) {
     std::string cmd = ExpandEnvVars(
-        GetPrivateProfileString(section, ItemKey(TextById(kKeyCmd), item), "", iniFile));
+        GetPrivateProfileString(section, ItemKey(TextById(texts::kBarKeyCmd), item), "", iniFile));
     std::string params =
-        GetPrivateProfileString(section, ItemKey(TextById(kKeyParam), item), "", iniFile);
+        GetPrivateProfileString(section, ItemKey(TextById(texts::kBarKeyParam), item), "", iniFile);
     const int side = SourceSide;
     int caret = GetPanelCaret(side);
     if (!clicked) {
@@ -497,7 +486,7 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
         return 0;
     if (IsArchivePanel(side) && params.find('%') != std::string::npos) {
         Beep(MB_ICONWARNING);
-        MessageBox(owner, TextById(160), kCaption, MB_ICONWARNING);
+        MessageBox(owner, TextById(texts::kNotForPackedFiles), kCaption, MB_ICONWARNING);
         return 0;
     }
     std::string listFile;
@@ -515,8 +504,9 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
         listFile.clear();
     };
     std::string path = ExpandEnvVars(
-        GetPrivateProfileString(section, ItemKey(TextById(kKeyPath), item), "", iniFile));
-    int iconic = GetPrivateProfileInt(section, ItemKey(TextById(kKeyIconic), item), 0, iniFile);
+        GetPrivateProfileString(section, ItemKey(TextById(texts::kBarKeyPath), item), "", iniFile));
+    int iconic =
+        GetPrivateProfileInt(section, ItemKey(TextById(texts::kBarKeyIconic), item), 0, iniFile);
 
     bool ask = !params.empty() && params[0] == '?';
     if (ask)
@@ -552,7 +542,7 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
         req.kind = DialogKind::Input;
         req.owner = owner;
         req.caption = kCaption;
-        req.text = TextById(3);
+        req.text = TextById(texts::kCommandLineParameters);
         req.formName = "InputLinePlain";
         for (const std::string &w : words)
             req.input += (req.input.empty() ? "" : " ") + QuoteCommandWord(w);
@@ -780,7 +770,7 @@ void BuildStartMenu(TQORVANMAIN &window) {
     int i = 1;
     for (;; ++i) {
         std::string caption =
-            GetPrivateProfileString("user", ItemKey(TextById(kKeyMenu), i), "", ini);
+            GetPrivateProfileString("user", ItemKey(TextById(texts::kBarKeyMenu), i), "", ini);
         if (caption.empty())
             break;
         QMenu *current = levels.back();
@@ -804,7 +794,8 @@ void BuildStartMenu(TQORVANMAIN &window) {
             StartMenuKey(GetPrivateProfileInt("user", "key" + std::to_string(i), -1, ini)));
         a->setShortcutContext(Qt::WindowShortcut);
         int command = ResolveCommand(
-            GetPrivateProfileString("user", ItemKey(TextById(kKeyCmd), i), "", ini), names);
+            GetPrivateProfileString("user", ItemKey(TextById(texts::kBarKeyCmd), i), "", ini),
+            names);
         TQORVANMAIN *w = &window;
         if (command > 0) {
             a->setProperty("tag", command);
@@ -819,14 +810,14 @@ void BuildStartMenu(TQORVANMAIN &window) {
     }
     if (i > 1)
         start->addSeparator();
-    QAction *edit = start->addAction(QString::fromStdString(TextById(128)));
+    QAction *edit = start->addAction(QString::fromStdString(TextById(texts::kChangeStartMenu)));
     edit->setProperty("tag", int(cm_EditStartMenu));
     QObject::connect(edit, &QAction::triggered, &window,
                      [w = &window] { w->ExecuteCommand(cm_EditStartMenu, 0); });
-    QAction *mainMenu = start->addAction(QString::fromStdString(TextById(137)));
-    mainMenu->setProperty("tag", 900);
+    QAction *mainMenu = start->addAction(QString::fromStdString(TextById(texts::kChangeMainMenu)));
+    mainMenu->setProperty("tag", cm_LanguageConfig2);
     QObject::connect(mainMenu, &QAction::triggered, &window,
-                     [w = &window] { w->ExecuteCommand(900, 0); });
+                     [w = &window] { w->ExecuteCommand(cm_LanguageConfig2, 0); });
     window.SetMenuItem(cm_EditStartMenu, edit);
-    window.SetMenuItem(900, mainMenu);
+    window.SetMenuItem(cm_LanguageConfig2, mainMenu);
 }

@@ -28,6 +28,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/filedlgs.h"
 #include "shared/widgets/lbox.h"
@@ -117,7 +118,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         LoadLanguageFile();
         ReloadUiStrings();
         for (int i = 0; i < 7; ++i)
-            KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+            KeyButtons[i]->setText(QString::fromStdString(TextById(texts::kF3View + i)));
         for (int side : {LeftSide, RightSide}) {
             UpdateSizeLine(side);
             UpdateInfoBar(side);

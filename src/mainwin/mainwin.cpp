@@ -31,6 +31,7 @@
 #include "shared/progresscmd.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/drivedl.h"
@@ -208,7 +209,7 @@ void InstallDownloadWindow() {
             return HWND(0);
         w->setWindowTitle(QStringLiteral("http"));
         if (w->Action != nullptr)
-            w->Action->setText(QString::fromStdString(TextById(1184)));
+            w->Action->setText(QString::fromStdString(TextById(texts::kDownload)));
         w->OnCancel = [cancel = std::move(cancel)](TDLG2FILEACTIONMIN *) { cancel(); };
         w->activateWindow();
         return wnd;
@@ -482,7 +483,7 @@ void TQORVANMAIN::BuildBottomPanel() {
         });
     }
     for (int i = 0; i < 7; ++i)
-        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+        KeyButtons[i]->setText(QString::fromStdString(TextById(texts::kF3View + i)));
 }
 
 void TQORVANMAIN::BuildMenu() {
@@ -614,7 +615,7 @@ void TQORVANMAIN::FormShow() {
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
-        KeyButtons[i]->setText(QString::fromStdString(TextById(1072 + i)));
+        KeyButtons[i]->setText(QString::fromStdString(TextById(texts::kF3View + i)));
     // Shown from here on: the resize below fits the tab stops to the window.
     MainWindowShown = true;
     ArrangeMainWindow();

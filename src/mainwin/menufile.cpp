@@ -2,6 +2,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/formatter.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
@@ -76,7 +77,8 @@ int MenuCommand(const std::string &text, const CommandNameTable &names) {
 
 std::string MenuFileErrorText(const MenuFileError &error) {
     std::string format;
-    for (int textId : {640, 641, 642, 643})
+    for (int textId : {texts::kMenuSyntaxError, texts::kMenuIdentifierNotFound,
+                       texts::kMenuUnknownIdentifier, texts::kMenuMissingEndPopup})
         if (textId == error.textId)
             format = TextById(textId);
     std::string text = FormatTextV(format, error.line) + "\r" + error.text;
@@ -136,13 +138,13 @@ std::optional<MenuFileTree> ParseMenuFile(const std::string &text, const Command
             item.enabled = item.command != -1;
             here.push_back(std::move(item));
             if (!here.back().enabled)
-                fail(642, st.command);
+                fail(texts::kMenuUnknownIdentifier, st.command);
         } else if (st.keyword == "MENUITEM" && EqualNoCaseAscii(st.caption, "SEPARATOR")) {
             MenuFileNode sep;
             sep.kind = MenuFileNode::Kind::Separator;
             here.push_back(std::move(sep));
         } else if (st.keyword == "MENUITEM") {
-            fail(641, st.caption);
+            fail(texts::kMenuIdentifierNotFound, st.caption);
         } else if ((st.keyword == "END_POPUP" || st.keyword == "END") && open.size() > 1) {
             open.pop_back();
             helpBreak = false;
@@ -152,23 +154,23 @@ std::optional<MenuFileTree> ParseMenuFile(const std::string &text, const Command
         } else if (st.keyword == "STARTMENU") {
             MenuFileNode start;
             start.kind = MenuFileNode::Kind::Start;
-            start.caption = TextById(129);
+            start.caption = TextById(texts::kStartMenuTitle);
             here.push_back(std::move(start));
             tree.startGiven = true;
         } else {
-            fail(640, line);
+            fail(texts::kMenuSyntaxError, line);
         }
     }
     if (stopped)
         return std::nullopt;
     if (open.size() > 1) {
-        onError({643, lineNo, {}});
+        onError({texts::kMenuMissingEndPopup, lineNo, {}});
         return std::nullopt;
     }
     if (!tree.startGiven) {
         MenuFileNode start;
         start.kind = MenuFileNode::Kind::Start;
-        start.caption = TextById(129);
+        start.caption = TextById(texts::kStartMenuTitle);
         tree.items.push_back(std::move(start));
     }
     return tree;

@@ -8,20 +8,13 @@
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/spawn.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <QApplication>
 #include <QThread>
 
 namespace {
-
-constexpr int kTextNoGio = 9926;
-constexpr int kTextGioFailed = 9927;
-constexpr int kTextConnectCaption = 9928;
-constexpr int kTextConnectPrompt = 9929;
-constexpr int kTextNotNetworkDrive = 9930;
-constexpr int kTextNoSharing = 9931;
-constexpr int kTextGioNotStarted = 9932;
 
 // Timer 7 rechecks the drives a second after a connect or disconnect.
 constexpr unsigned kDriveRecheckTimer = 7;
@@ -36,11 +29,11 @@ bool GioSays(TQORVANMAIN &w, const std::vector<std::string> &arguments, const st
     if (code == 0)
         return true;
     if (code == -1)
-        Tell(w, TextById(kTextNoGio));
+        Tell(w, TextById(texts::kNoGio));
     else if (code == -2)
-        Tell(w, TextById(kTextGioNotStarted));
+        Tell(w, TextById(texts::kGioNotStarted));
     else
-        Tell(w, FormatTextV(TextById(kTextGioFailed), code, what.c_str()));
+        Tell(w, FormatTextV(TextById(texts::kGioFailed), code, what.c_str()));
     return false;
 }
 
@@ -68,8 +61,8 @@ void ConnectNetDrive(TQORVANMAIN &w) {
     DialogRequest ask;
     ask.kind = DialogKind::Input;
     ask.owner = w.Handle();
-    ask.caption = TextById(kTextConnectCaption);
-    ask.text = TextById(kTextConnectPrompt);
+    ask.caption = TextById(texts::kConnectCaption);
+    ask.text = TextById(texts::kConnectPrompt);
     if (AskDialog(ask) != 1)
         return;
     std::string address = ask.input;
@@ -93,7 +86,7 @@ void DisconnectNetDrive(TQORVANMAIN &w) {
     const std::string folder = drive >= 0 ? DriveFolder(drive) : std::string();
     if (IsConnectionPanel(side) || drive < 0 || DriveType(drive) != DRIVE_REMOTE ||
         folder.empty()) {
-        Tell(w, FormatTextV(TextById(kTextNotNetworkDrive), path.c_str()));
+        Tell(w, FormatTextV(TextById(texts::kNotNetworkDrive), path.c_str()));
         return;
     }
     if (GioSays(w, {"mount", "-u", "--", folder}, folder))
@@ -101,5 +94,5 @@ void DisconnectNetDrive(TQORVANMAIN &w) {
 }
 
 void ShareDirectory(TQORVANMAIN &w, bool) {
-    Tell(w, TextById(kTextNoSharing));
+    Tell(w, TextById(texts::kNoSharing));
 }

@@ -1,5 +1,5 @@
-// Opening the entry under a panel's caret (Enter, a double click, command
-// 1001): folders are entered, archives listed like folders, programs started
+// Opening the entry under a panel's caret (Enter, a double click,
+// cm_Return): folders are entered, archives listed like folders, programs started
 // and documents handed to the program the [Extensions] table of win.ini
 // names for their extension, else to the desktop (xdg-open). Names always
 // reach a started program as one argument each; no shell sees them.
@@ -8,6 +8,7 @@
 #include "archive/archive.h"
 #include "archive/packersettings.h"
 #include "archive/tempcopies.h"
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/paneldraw.h"
@@ -22,15 +23,13 @@
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/startprog.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
 
 namespace {
-
-constexpr int kCombineFiles = 561;
-constexpr int kDecodeFile = 563;
 
 SwitchSetting FirstTimeUnpack{ConfigKey("FirstTimeUnpack"), false};
 
@@ -89,7 +88,7 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         }
         if (!archive) {
             Beep(MB_ICONEXCLAMATION);
-            MessageBox(Handle(), TextById(165) + file + "!", "Quorvane",
+            MessageBox(Handle(), TextById(texts::kErrorInPackedFile) + file + "!", "Quorvane",
                        MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -119,16 +118,16 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         OpenArchiveEntry(side, file);
         return;
     } else if (IsOneOf(ext, {"001", "crc"})) {
-        PostMessage(Handle(), UM_COMMAND, kCombineFiles, 0);
+        PostMessage(Handle(), UM_COMMAND, cm_CombineFiles, 0);
     } else if (IsOneOf(ext, {"uue", "xxe", "mim", "b64"})) {
-        PostMessage(Handle(), UM_COMMAND, kDecodeFile, 0);
+        PostMessage(Handle(), UM_COMMAND, cm_DecodeFile, 0);
     } else {
         result = StartProgram(Handle(), "open", file, {}, dir, SW_SHOWNORMAL, false, handle);
         if (result == START_NO_ASSOCIATION) {
             QApplication::restoreOverrideCursor();
             Beep(MB_ICONASTERISK);
-            MessageBox(Handle(), FormatTextV(TextById(52), file.c_str()), "Quorvane",
-                       MB_OK | MB_ICONASTERISK);
+            MessageBox(Handle(), FormatTextV(TextById(texts::kNoProgramAssociated), file.c_str()),
+                       "Quorvane", MB_OK | MB_ICONASTERISK);
             return;
         }
     }

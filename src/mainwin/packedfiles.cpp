@@ -16,6 +16,7 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/startprog.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
@@ -24,9 +25,6 @@
 #include <QApplication>
 
 namespace {
-
-constexpr int kTextNoFilesSelected = 51;
-constexpr int kTextCannotCreateWindow = 116;
 
 struct PackedCopy {
     std::string path;   // full path of the copy (program form)
@@ -41,7 +39,8 @@ bool UnpackCaretEntry(TQORVANMAIN &w, int side, PackedCopy &copy) {
     if (p.caret < 0 || p.caret >= p.collection->Count() ||
         p.collection->At(p.caret)->IsDirectory()) {
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
+        MessageBox(w.Handle(), TextById(texts::kNoFilesSelected), "Quorvane",
+                   MB_OK | MB_ICONASTERISK);
         return false;
     }
     const ArchivePath shown = PanelArchivePath(side);
@@ -97,7 +96,7 @@ void ViewPackedFile(TQORVANMAIN &w, int side, bool internal) {
     if (OpenLister(w.Handle(), files) == 0) {
         QueueTempCopyDeletion(0, 0, copy.name, copy.origin, 0);
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextCannotCreateWindow), "Quorvane",
+        MessageBox(w.Handle(), TextById(texts::kCannotCreateWindow), "Quorvane",
                    MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -127,7 +126,8 @@ void OpenPackedEntry(TQORVANMAIN &w, int side) {
     if (GetArchiveType(copy.path) == 0) {
         QueueTempCopyDeletion(0, 0, copy.name, outer, 0);
         w.Beep(MB_ICONEXCLAMATION);
-        MessageBox(w.Handle(), TextById(165) + name + "!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(w.Handle(), TextById(texts::kErrorInPackedFile) + name + "!", "Quorvane",
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     // The watcher brings the panel back to `outer` when it leaves the copy.

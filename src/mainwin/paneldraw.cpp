@@ -18,6 +18,7 @@
 #include "shared/matchtpl.h"
 #include "shared/numdate.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <QApplication>
@@ -127,7 +128,8 @@ void ResetDecimalSeparator() {
 
 std::string FormatSizeStyle(uint64_t size, int style) {
     const auto grouped = [](uint64_t v) { return FormatInt64Grouped(int64_t(v)); };
-    const std::string b = TextById(1450), k = TextById(1451), m = TextById(1452);
+    const std::string b = TextById(texts::kUnitBytes), k = TextById(texts::kUnitK),
+                      m = TextById(texts::kUnitM);
     switch (style) {
     case 0:
         return grouped(size);
@@ -268,7 +270,7 @@ std::string FitInfoBarText(const std::string &text, int room,
     if (withLabel(space, out))
         return out;
     // "free of total k free" -> "free k free".
-    const std::string of = TextById(659), unit = TextById(657);
+    const std::string of = TextById(texts::kOfWord), unit = TextById(texts::kKFree);
     const size_t ofAt = space.find(of);
     if (ofAt == std::string::npos || space.size() < unit.size() ||
         space.compare(space.size() - unit.size(), unit.size(), unit) != 0)
@@ -566,8 +568,9 @@ std::string SizeLineText(int side, bool &drawCaret) {
         ++marked;
         bytes += e.CountedSize();
     }
-    const std::string tail = TextById(entries == 1 ? 660 : 661);
-    return FormatInt64Grouped(KiloBytesUp(bytes)) + TextById(659) +
+    const std::string tail =
+        TextById(entries == 1 ? texts::kKInFileSelected : texts::kKInFilesSelected);
+    return FormatInt64Grouped(KiloBytesUp(bytes)) + TextById(texts::kOfWord) +
            FormatInt64Grouped(KiloBytesUp(list.TotalSize)) + FormatTextArgs(tail, marked, entries);
 }
 
@@ -590,7 +593,7 @@ std::string InfoBarText(int side) {
     CutToRoot(root);
     std::string label;
     if (!GetPathLabel(root, label) || label.empty())
-        label = TextById(658);
+        label = TextById(texts::kNoneLabel);
     label.erase(std::remove(label.begin(), label.end(), '.'), label.end());
     if (std::none_of(label.begin(), label.end(), IsLower))
         for (char &ch : label)
@@ -600,8 +603,8 @@ std::string InfoBarText(int side) {
     if (path.size() > 3 && path.back() == '\\')
         path.pop_back();
     if (GetDiskSpaceKB(path, freeKB, totalKB))
-        text += FormatInt64Grouped(freeKB) + TextById(659) + FormatInt64Grouped(totalKB) +
-                TextById(657);
+        text += FormatInt64Grouped(freeKB) + TextById(texts::kOfWord) +
+                FormatInt64Grouped(totalKB) + TextById(texts::kKFree);
     return text;
 }
 

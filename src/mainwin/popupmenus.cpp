@@ -2,6 +2,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
@@ -17,6 +18,7 @@
 #include "shared/startenv.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
@@ -31,33 +33,8 @@
 
 namespace {
 
-constexpr int kTextAddCurrentDir = 1146;
-constexpr int kTextRemoveCurrentDir = 1147;
-constexpr int kTextConfigureHotlist = 1148;
-constexpr int kTextNewMenuTitle = 131;
 constexpr int kMaxSubmenuDepth = 9;
-constexpr int kTextFilesSelected = 1088;
 
-// The program's commands in the context menu: texts and command numbers.
-constexpr int kTextView = 1089;
-constexpr int kTextEdit = 1090;
-constexpr int kTextCopy = 1091;
-constexpr int kTextRename = 1092;
-constexpr int kTextMove = 1093;
-constexpr int kTextDelete = 1094;
-constexpr int kTextProperties = 1095;
-constexpr int kTextPrint = 1096;
-constexpr int kTextShortcut = 1097;
-constexpr int kViewCommand = 903;
-constexpr int kEditCommand = 904;
-constexpr int kPrintCommand = 504;
-constexpr int kCopyCommand = 905;
-constexpr int kRenameCommand = 1002;
-constexpr int kMoveCommand = 906;
-constexpr int kShortcutCommand = 1004;
-constexpr int kDeleteCommand = 908;
-constexpr int kPropertiesCommand = 1003;
-constexpr int kOpenCommand = 1001;
 constexpr size_t kMaxShownName = 32;
 
 // The caret entry's name as the menu's first item.
@@ -156,12 +133,12 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     QMenu menu(&w);
     if (selected <= 1 && validCaret) {
         const tfileitem &e = *list.At(caret);
-        AddItem(&menu, ContextMenuName(e), kOpenCommand);
+        AddItem(&menu, ContextMenuName(e), cm_Return);
         if (!archive && !connection)
             for (const ShellVerb &v : ShellVerbsOf(e.GetNameText(), e.IsDirectory()))
                 AddItem(&menu, v.text, kShellVerbFirstId + v.index);
     } else {
-        std::string text = TextById(kTextFilesSelected);
+        std::string text = TextById(texts::kFileCount);
         const size_t at = text.find("%i");
         if (at != std::string::npos)
             text.replace(at, 2, std::to_string(selected));
@@ -169,23 +146,23 @@ void ShowFileContextMenu(TQORVANMAIN &w, QPoint at) {
     }
     menu.addSeparator();
     if (!directory) {
-        AddItem(&menu, TextById(kTextView), kViewCommand);
-        AddItem(&menu, TextById(kTextEdit), kEditCommand);
+        AddItem(&menu, TextById(texts::kMenuView), cm_List);
+        AddItem(&menu, TextById(texts::kMenuEdit), cm_Edit);
         if (selected <= 1 && !archive && !connection)
-            AddItem(&menu, TextById(kTextPrint), kPrintCommand);
+            AddItem(&menu, TextById(texts::kMenuPrint), cm_PrintFileContents);
         menu.addSeparator();
     }
-    AddItem(&menu, TextById(kTextCopy), kCopyCommand);
+    AddItem(&menu, TextById(texts::kMenuCopy), cm_Copy);
     if (!archive || InZipArchive(side))
-        AddItem(&menu, TextById(kTextRename), kRenameCommand);
+        AddItem(&menu, TextById(texts::kMenuRename), cm_RenameOnly);
     if (!archive && !connection) {
-        AddItem(&menu, TextById(kTextMove), kMoveCommand);
+        AddItem(&menu, TextById(texts::kMenuMove), cm_RenMov);
         if (IsNewShell)
-            AddItem(&menu, TextById(kTextShortcut), kShortcutCommand);
+            AddItem(&menu, TextById(texts::kMenuShortcut), cm_CreateShortcut);
     }
-    AddItem(&menu, TextById(kTextDelete), kDeleteCommand);
+    AddItem(&menu, TextById(texts::kMenuDelete), cm_Delete);
     menu.addSeparator();
-    AddItem(&menu, TextById(kTextProperties), kPropertiesCommand);
+    AddItem(&menu, TextById(texts::kMenuProperties), cm_PropertiesOrSpace);
     const int choice = Track(menu, at);
     if (choice >= kShellVerbFirstId && choice <= kShellVerbFirstId + 100)
         RunShellVerb(w, choice - kShellVerbFirstId);
@@ -247,10 +224,10 @@ void ShowDirHotlist(TQORVANMAIN &w, QPoint at) {
     if (!list.empty())
         menu.addSeparator();
     const std::string addRemove =
-        found ? TextById(kTextRemoveCurrentDir) : TextById(kTextAddCurrentDir);
+        found ? TextById(texts::kRemoveCurrentDir) : TextById(texts::kAddCurrentDir);
     AddItem(&menu, addRemove, kHotlistAddRemoveId);
     if (!(RestrictInterface & 0x20))
-        AddItem(&menu, TextById(kTextConfigureHotlist), kHotlistConfigureId);
+        AddItem(&menu, TextById(texts::kConfigureHotlist), kHotlistConfigureId);
     const int choice = Track(menu, at);
     if (choice == kHotlistAddRemoveId)
         AddRemoveHotlistDir(w);
@@ -274,7 +251,7 @@ void AddRemoveHotlistDir(TQORVANMAIN &w) {
     req.kind = DialogKind::Input;
     req.owner = w.Handle();
     req.caption = "Quorvane";
-    req.text = TextById(kTextNewMenuTitle);
+    req.text = TextById(texts::kNewMenuTitle);
     req.input = ProposedHotlistTitle(location);
     req.formName = "InputLinePlain";
     if (AskDialog(req) == IDOK)

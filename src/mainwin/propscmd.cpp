@@ -16,6 +16,7 @@
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
@@ -38,22 +39,6 @@
 #include <pwd.h>
 
 namespace {
-
-constexpr int kTextCaption = 9910;
-constexpr int kTextName = 9911;
-constexpr int kTextFolder = 9912;
-constexpr int kTextType = 9913;
-constexpr int kTextSize = 9914;
-constexpr int kTextOccupied = 9915;
-constexpr int kTextModified = 9916;
-constexpr int kTextAccessed = 9917;
-constexpr int kTextPermissions = 9918;
-constexpr int kTextOwner = 9919;
-constexpr int kTextBytes = 9920;
-constexpr int kTextFile = 9921;
-constexpr int kTextDirectory = 9922;
-constexpr int kTextLinkTo = 9923;
-constexpr int kTextCannotRead = 9924;
 
 std::string UserName(uid_t uid) {
     struct passwd pw {};
@@ -89,7 +74,7 @@ class TPropertiesDlg : public QDialog {
   public:
     TPropertiesDlg(QWidget *parent, const ItemProperties &p) : QDialog(parent) {
         setObjectName("TPropertiesDlg");
-        setWindowTitle(Q(FormatTextV(TextById(kTextCaption), p.name.c_str())));
+        setWindowTitle(Q(FormatTextV(TextById(texts::kPropertiesCaption), p.name.c_str())));
         auto *form = new QFormLayout;
         auto add = [&](const std::string &label, const std::string &value, const char *name) {
             auto *l = new QLabel(Q(value));
@@ -97,24 +82,26 @@ class TPropertiesDlg : public QDialog {
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
             form->addRow(Q(label), l);
         };
-        add(TextById(kTextName), p.name, "name");
-        add(TextById(kTextFolder), p.folder, "folder");
-        std::string type = TextById(p.isDir ? kTextDirectory : kTextFile);
+        add(TextById(texts::kPropName), p.name, "name");
+        add(TextById(texts::kPropFolder), p.folder, "folder");
+        std::string type = TextById(p.isDir ? texts::kPropTypeFolder : texts::kPropTypeFile);
         if (p.isLink)
-            type = FormatTextV(TextById(kTextLinkTo), p.linkTarget.c_str());
-        add(TextById(kTextType), type, "type");
+            type = FormatTextV(TextById(texts::kLinkTo), p.linkTarget.c_str());
+        add(TextById(texts::kPropType), type, "type");
         if (!p.isDir) {
-            add(TextById(kTextSize),
-                FormatTextV(TextById(kTextBytes), FormatInt64Grouped(int64_t(p.size)).c_str()),
+            add(TextById(texts::kPropSize),
+                FormatTextV(TextById(texts::kBytesCount),
+                            FormatInt64Grouped(int64_t(p.size)).c_str()),
                 "size");
         }
-        add(TextById(kTextOccupied),
-            FormatTextV(TextById(kTextBytes), FormatInt64Grouped(int64_t(p.occupied)).c_str()),
+        add(TextById(texts::kPropOccupied),
+            FormatTextV(TextById(texts::kBytesCount),
+                        FormatInt64Grouped(int64_t(p.occupied)).c_str()),
             "occupied");
-        add(TextById(kTextModified), DateText(p.mtimeNs), "modified");
-        add(TextById(kTextAccessed), DateText(p.atimeNs), "accessed");
-        add(TextById(kTextPermissions), PermissionText(p.mode), "permissions");
-        add(TextById(kTextOwner), p.owner + ":" + p.group, "owner");
+        add(TextById(texts::kPropModified), DateText(p.mtimeNs), "modified");
+        add(TextById(texts::kPropAccessed), DateText(p.atimeNs), "accessed");
+        add(TextById(texts::kPropPermissions), PermissionText(p.mode), "permissions");
+        add(TextById(texts::kPropOwner), p.owner + ":" + p.group, "owner");
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         auto *box = new QVBoxLayout(this);
@@ -239,10 +226,10 @@ bool ShowPropertiesSheet(HWND owner, const std::string &linuxPath) {
     ItemProperties props;
     int err = 0;
     if (!ReadItemProperties(linuxPath, props, err)) {
-        MessageBox(
-            owner,
-            FormatTextV(TextById(kTextCannotRead), linuxPath.c_str(), FsErrorText(err).c_str()),
-            "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner,
+                   FormatTextV(TextById(texts::kCannotReadProperties), linuxPath.c_str(),
+                               FsErrorText(err).c_str()),
+                   "Quorvane", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (AskFileManagerForProperties(linuxPath))

@@ -5,6 +5,7 @@
 #include "panel/panel.h"
 #include "shared/fileitem.h"
 #include "shared/quickmatch.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kTextSearchLabel = 9700;
 
 class TQuickSearch;
 
@@ -57,7 +56,7 @@ class TQuickSearch : public QFrame {
         setAutoFillBackground(true);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
-        label_ = new QLabel(QString::fromStdString(TextById(kTextSearchLabel)), this);
+        label_ = new QLabel(QString::fromStdString(TextById(texts::kSearchLabel)), this);
         line_ = new QLineEdit(this);
         line_->setFont(w.P[side].list->font());
         layout->addWidget(label_);

@@ -11,6 +11,7 @@
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/inedit.h"
 #include "shared/widgets/lbox.h"
@@ -23,9 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kTextNameTaken = 9430;
-constexpr int kTextNotRenamed = 9431;
 
 // One decoded character of a name: its code point and where its bytes start.
 struct NameChar {
@@ -252,14 +250,14 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
         Beep(MB_ICONEXCLAMATION);
         std::string message;
         if (error == FS_FILE_EXISTS || error == FS_ALREADY_EXISTS)
-            message = FormatTextV(TextById(kTextNameTaken), t.newPath.c_str());
+            message = FormatTextV(TextById(texts::kNameTaken), t.newPath.c_str());
         else if (error == FS_FILE_NOT_FOUND || error == FS_PATH_NOT_FOUND)
-            message = FormatTextV(TextById(64), t.oldPath.c_str());
+            message = FormatTextV(TextById(texts::kCannotRead), t.oldPath.c_str());
         else if (error == FS_ACCESS_DENIED || error == FS_WRITE_PROTECT)
-            message = FormatTextV(TextById(65), t.newPath.c_str());
+            message = FormatTextV(TextById(texts::kCannotWrite), t.newPath.c_str());
         else
-            message =
-                FormatTextV(TextById(kTextNotRenamed), t.oldPath.c_str(), t.newPath.c_str(), error);
+            message = FormatTextV(TextById(texts::kNotRenamed), t.oldPath.c_str(),
+                                  t.newPath.c_str(), error);
         MessageBox(Handle(), message, ProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

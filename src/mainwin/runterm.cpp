@@ -8,13 +8,12 @@
 #include "platform/core/drives.h"
 #include "platform/core/spawn.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cstdlib>
 
 namespace {
-
-constexpr int kTextNoTerminal = 9925;
 
 std::string EnvText(const char *name) {
     const char *v = std::getenv(name);
@@ -50,7 +49,7 @@ void StartCommandInterpreter(TQORVANMAIN &w) {
     std::string program;
     std::vector<std::string> arguments;
     if (!TerminalCommand(folder, program, arguments)) {
-        MessageBox(w.Handle(), TextById(kTextNoTerminal), "Quorvane", MB_OK | MB_ICONHAND);
+        MessageBox(w.Handle(), TextById(texts::kNoTerminal), "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
     std::vector<std::string> argv{program};

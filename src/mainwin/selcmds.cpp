@@ -15,6 +15,7 @@
 #include "shared/matchtpl.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/combodlg.h"
 #include "shared/widgets/lbox.h"
@@ -31,14 +32,6 @@ void InitSelectionMask() {
 }
 
 namespace {
-
-constexpr int kTextNoFilesSelected = 51;
-constexpr int kTextSpecifyFileType = 16;
-constexpr int kTextNoMatches = 17;
-constexpr int kTextExpandSelection = 18;
-constexpr int kTextShrinkSelection = 19;
-constexpr int kTextPredefinedTypes = 1339;
-constexpr int kTextDefineButton = 1340;
 
 int Count(int side) {
     return Panels[side].collection->Count();
@@ -72,7 +65,7 @@ void Redraw(TQORVANMAIN &w, int side) {
 
 void NothingSelected(TQORVANMAIN &w) {
     QApplication::beep();
-    MessageBox(w.Handle(), TextById(kTextNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
+    MessageBox(w.Handle(), TextById(texts::kNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
 }
 
 } // namespace
@@ -209,9 +202,10 @@ void SelectGroupCommand(TQORVANMAIN &w, bool ask, bool select) {
     if (ask) {
         mask = LastSelectionMask;
         const int r = ShowTemplateInput(
-            w.Handle(), select ? TextById(kTextExpandSelection) : TextById(kTextShrinkSelection),
-            TextById(kTextSpecifyFileType), TextById(kTextPredefinedTypes),
-            TextById(kTextDefineButton), mask, "Selection", "searches", MainSettingsFile());
+            w.Handle(),
+            select ? TextById(texts::kExpandSelection) : TextById(texts::kShrinkSelection),
+            TextById(texts::kSpecifyFileType), TextById(texts::kPredefinedTypes),
+            TextById(texts::kDefineButton), mask, "Selection", "searches", MainSettingsFile());
         if (r != 1) {
             w.P[side].list->setFocus();
             return;
@@ -234,7 +228,7 @@ void SelectGroupCommand(TQORVANMAIN &w, bool ask, bool select) {
         Redraw(w, side);
     } else {
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextNoMatches), "Quorvane", MB_OK | MB_ICONASTERISK);
+        MessageBox(w.Handle(), TextById(texts::kNoMatches), "Quorvane", MB_OK | MB_ICONASTERISK);
     }
     w.P[side].list->setFocus();
 }

@@ -15,6 +15,7 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/startprog.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <QApplication>
@@ -95,10 +96,11 @@ bool CheckChangedTempFile(TQORVANMAIN &w, tdeleteitem &e) {
         // user decides whether the changed copy stays.
         const int slot = e.Origin[0] - '0';
         if (!e.Connection.empty() && ConnectionIdentity(slot) == e.Connection)
-            Ask(w, FormatTextV(TextById(1229), e.Name.c_str(), e.Origin.c_str()));
-        return !Ask(w, FormatTextV(TextById(1230), path.c_str()));
+            Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), e.Name.c_str(),
+                               e.Origin.c_str()));
+        return !Ask(w, FormatTextV(TextById(texts::kKeepChangedFile), path.c_str()));
     }
-    if (!Ask(w, FormatTextV(TextById(170), e.Name.c_str(), e.Origin.c_str())))
+    if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), e.Name.c_str(), e.Origin.c_str())))
         return true;
     // A copy that could not go back stays where it is.
     return RepackTempCopy(path, e.Origin, w.Handle());

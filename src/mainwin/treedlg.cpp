@@ -17,6 +17,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/lbox.h"
@@ -153,7 +154,8 @@ void TCHANGETREEDLG::FillTreeList(const std::string &selectIn) {
         QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         scanning_ = true;
-        scanStopped_ = !ScanDirectoryTree(Handle(), root_, tree_, TextById(126));
+        scanStopped_ =
+            !ScanDirectoryTree(Handle(), root_, tree_, TextById(texts::kReadingDirectories));
         scanning_ = false;
         QApplication::restoreOverrideCursor();
     }
@@ -308,7 +310,8 @@ bool TCHANGETREEDLG::CloseQuery() {
     const int i = TreeListbox->ItemIndex();
     if (!tree_ || i < 0 || i >= tree_->Count()) {
         Host().Beep(MB_ICONEXCLAMATION);
-        MessageBox(Handle(), TextById(37), ProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kNoItemSelected), ProgramTitle,
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     Path = root_;

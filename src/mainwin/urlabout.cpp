@@ -8,6 +8,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #ifndef QV_VERSION
@@ -15,12 +16,6 @@
 #endif
 
 namespace {
-
-constexpr int kTextNoWebAddress = 9933;
-constexpr int kTextNoOpener = 9934;
-constexpr int kTextOpenerFailed = 9935;
-constexpr int kTextAbout = 9936;
-constexpr int kTextAboutCaption = 9937;
 
 bool StartsWithNoCase(const std::string &text, const char *prefix) {
     size_t i = 0;
@@ -67,14 +62,15 @@ void VisitHomepage(TQORVANMAIN &w) {
     const std::string address =
         GetPrivateProfileString("Configuration", "Homepage", "", MainSettingsFile());
     if (!IsWebAddress(address)) {
-        MessageBox(w.Handle(), FormatTextV(TextById(kTextNoWebAddress), address.c_str()),
+        MessageBox(w.Handle(), FormatTextV(TextById(texts::kNoWebAddress), address.c_str()),
                    "Quorvane", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    OpenWithDesktopOrSay(w.Handle(), address, TextById(kTextNoOpener), TextById(kTextOpenerFailed));
+    OpenWithDesktopOrSay(w.Handle(), address, TextById(texts::kNoOpener),
+                         TextById(texts::kOpenerFailed));
 }
 
 void ShowAboutBox(TQORVANMAIN &w) {
-    MessageBox(w.Handle(), FormatTextV(TextById(kTextAbout), "Quorvane", QV_VERSION),
-               TextById(kTextAboutCaption), MB_OK | MB_ICONASTERISK);
+    MessageBox(w.Handle(), FormatTextV(TextById(texts::kAboutText), "Quorvane", QV_VERSION),
+               TextById(texts::kAboutCaption), MB_OK | MB_ICONASTERISK);
 }

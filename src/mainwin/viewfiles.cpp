@@ -8,19 +8,13 @@
 #include "panel/panel.h"
 #include "panel/selection.h"
 #include "platform/core/dialogs.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
 #include "viewer/viewersettings.h"
 
 #include <QApplication>
-
-namespace {
-
-constexpr int kTextNoFilesSelected = 51;
-constexpr int kTextCannotCreateWindow = 116;
-
-} // namespace
 
 void ViewFiles(TQORVANMAIN &w) {
     const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
@@ -61,12 +55,13 @@ void ViewFiles(TQORVANMAIN &w) {
     }
     if (files.names.empty()) {
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextNoFilesSelected), "Quorvane", MB_OK | MB_ICONASTERISK);
+        MessageBox(w.Handle(), TextById(texts::kNoFilesSelected), "Quorvane",
+                   MB_OK | MB_ICONASTERISK);
         return;
     }
     if (OpenLister(w.Handle(), files) == 0) {
         QApplication::beep();
-        MessageBox(w.Handle(), TextById(kTextCannotCreateWindow), "Quorvane",
+        MessageBox(w.Handle(), TextById(texts::kCannotCreateWindow), "Quorvane",
                    MB_OK | MB_ICONEXCLAMATION);
     }
 }

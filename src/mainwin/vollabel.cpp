@@ -9,6 +9,7 @@
 #include "platform/ui/formhandle.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/lbox.h"
 
@@ -22,10 +23,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kTextAccessDenied = 0;
-constexpr int kTextLeadingSpace = 135;
-constexpr int kTextBadCharacters = 136;
 
 class TVOLLABELDLG : public QDialog {
   public:
@@ -59,15 +56,17 @@ class TVOLLABELDLG : public QDialog {
     void Ok() {
         const std::string text = edit_->text().toStdString();
         if (const int problem = VolumeLabelProblem(text)) {
-            const std::string warning = problem == kTextLeadingSpace ? TextById(kTextLeadingSpace)
-                                                                     : TextById(kTextBadCharacters);
+            const std::string warning = problem == texts::kLabelLeadingSpace
+                                            ? TextById(texts::kLabelLeadingSpace)
+                                            : TextById(texts::kLabelBadCharacters);
             MessageBox(HandleOfWidget(this), warning, "Quorvane", MB_OK | MB_ICONEXCLAMATION);
             edit_->setFocus();
             return;
         }
         if (!SetRootLabel(root_, text))
-            MessageBox(HandleOfWidget(this), FormatTextV(TextById(kTextAccessDenied), text.c_str()),
-                       "Quorvane", MB_OK | MB_ICONHAND);
+            MessageBox(HandleOfWidget(this),
+                       FormatTextV(TextById(texts::kAccessDenied), text.c_str()), "Quorvane",
+                       MB_OK | MB_ICONHAND);
         accept();
     }
 
@@ -79,13 +78,13 @@ class TVOLLABELDLG : public QDialog {
 
 int VolumeLabelProblem(const std::string &label) {
     if (!label.empty() && label[0] == ' ')
-        return kTextLeadingSpace;
+        return texts::kLabelLeadingSpace;
     for (unsigned char c : label)
         if (c == '"' || c == 0xA6 || std::strchr("&()*+,./:;<=>?[\\]^|", c) != nullptr)
-            return kTextBadCharacters;
+            return texts::kLabelBadCharacters;
     // The broken bar in UTF-8 as well.
     if (label.find("\xC2\xA6") != std::string::npos)
-        return kTextBadCharacters;
+        return texts::kLabelBadCharacters;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ std::string GetPathCaption(int side) {
 void SetInfoCaption(int side, const std::string &text) {
     PanelState &p = Panels[side];
     p.infoCaption = text;
-    if (CompareNoCase(text, TextById(656)) == 0) {
+    if (CompareNoCase(text, TextById(texts::kSearchResult)) == 0) {
         if (p.resultListMark == 0)
             p.resultListMark = 1;
     } else {
@@ -403,6 +404,6 @@ void ResortPanel(int side) {
     p.storedChecksum = ListingChecksum(*p.collection);
     if (p.resultListMark != 0) {
         p.resultListMark = 1;
-        SetInfoCaption(side, TextById(656));
+        SetInfoCaption(side, TextById(texts::kSearchResult));
     }
 }

@@ -15,6 +15,7 @@
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -563,7 +564,7 @@ void ReadTreeView(const std::string &pathIn, int side, bool keepPos) {
         bool ok = ReadTreeCache(root, tree);
         if (!ok && !(tree && tree->Count() > 0 && tree->At(0)->GetNameText() == ".\\." &&
                      p.storedChecksum != 0 && !TreeCacheTouched))
-            ScanDirectoryTree(0, root, tree, TextById(126));
+            ScanDirectoryTree(0, root, tree, TextById(texts::kReadingDirectories));
         TreeCacheTouched = false;
     } else {
         ReadTreeOneLevel(0, root, tree);
@@ -691,7 +692,7 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
             p.archiveIdentity = {};
             ReadPanelDirectory(ArchiveFolder({archive, {}}), p.mask, side, keepPos);
             Host().Beep(0x30);
-            MessageBox(0, TextById(165) + archive + "!", "Quorvane", 0x30);
+            MessageBox(0, TextById(texts::kErrorInPackedFile) + archive + "!", "Quorvane", 0x30);
             return;
         }
         p.archiveCache = std::move(cache);

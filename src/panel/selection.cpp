@@ -5,6 +5,7 @@
 #include "panel/panelhost.h"
 #include "panel/panelsettings.h"
 #include "platform/core/dialogs.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
@@ -30,7 +31,8 @@ std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip
     if (rows.empty()) {
         if (!IsValidItemIndex(p.caret, side) || c.At(p.caret)->GetNameText() == "..") {
             Host().Beep(0x40);
-            MessageBox(owner, TextById(51), "Quorvane", MB_OK | MB_ICONASTERISK);
+            MessageBox(owner, TextById(texts::kNoFilesSelected), "Quorvane",
+                       MB_OK | MB_ICONASTERISK);
             return list;
         }
         rows.push_back(p.caret);

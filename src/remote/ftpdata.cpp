@@ -5,6 +5,7 @@
 #include "remote/morvaftp.h"
 #include "shared/numdate.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include "platform/core/ascii.h"
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace {
-constexpr int kTextUnsafeName = 9350;
-constexpr int kTextPasvAddressIgnored = 9351;
-constexpr int kTextStrangerRefused = 9352;
-constexpr int kTextEndedEarly = 9355;
-constexpr int kTextNotConfirmed = 9356;
-constexpr int kTextResumeBinaryOnly = 9357;
-constexpr int kTextNoDataConnection = 9358;
-constexpr int kTextListingCut = 9359;
-constexpr int kTextSizeUnknown = 9362;
-constexpr int kTextDataRefused = 9363;
-constexpr int kTextNoData = 9364;
-constexpr int kTextResumeMismatch = 9365;
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr uint64_t kResumeMinimum = 8192;
@@ -175,7 +164,7 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             // whatever address the reply names.
             const WsAddress namedAddress = WsAddress::FromIpv4(named, port);
             if (!namedAddress.SameHost(peer))
-                DoStatusMessage(FormatText(TextById(kTextPasvAddressIgnored),
+                DoStatusMessage(FormatText(TextById(texts::kPasvAddressIgnored),
                                            {namedAddress.Text(), peer.Text()}));
             pasvAddress_ = peer;
             pasvAddress_.SetPort(port);
@@ -197,19 +186,19 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
     uint32_t localV4 = 0;
     SOCKET s = INVALID_SOCKET;
     if (ctrl_ == INVALID_SOCKET || WsGetSockName(ctrl_, local) != 0 || !local.Ipv4(localV4))
-        error = TextById(1221);
+        error = TextById(texts::kGetSockNameFailed);
     else if ((s = WsSocket(local.Family())) == INVALID_SOCKET)
-        error = TextById(1161);
+        error = TextById(texts::kSocketFailed);
     else {
         WsAddress bindTo = local;
         bindTo.SetPort(0);
         WsAddress bound;
         if (WsBind(s, bindTo) != 0)
-            error = TextById(1220);
+            error = TextById(texts::kBindFailed);
         else if (WsGetSockName(s, bound) != 0)
-            error = TextById(1221);
+            error = TextById(texts::kGetSockNameFailed);
         else if (WsListen(s, 1) != 0)
-            error = TextById(1222);
+            error = TextById(texts::kListenFailed);
         else {
             const auto *b = reinterpret_cast<const uint8_t *>(&localV4);
             const uint16_t port = bound.Port();
@@ -226,7 +215,7 @@ bool TMorvaFtp::OpenDataConnection(char mode) {
             s = INVALID_SOCKET;
             if (r == 0 || r == 6 || aborted_)
                 return false; // lost or cancelled: said where it happened
-            error = FormatText(TextById(kTextDataRefused),
+            error = FormatText(TextById(texts::kDataRefused),
                                {passiveRefused ? "PASV, PORT" : "PORT", lastReply_});
         }
     }
@@ -247,7 +236,7 @@ SOCKET TMorvaFtp::AcceptData() {
         const SOCKET c = WsAccept(data_, &peer, dataTimeoutMs_);
         if (c == INVALID_SOCKET) {
             if (WsGetLastError() == WSAETIMEDOUT)
-                DoStatusMessage(FormatText(TextById(kTextNoDataConnection),
+                DoStatusMessage(FormatText(TextById(texts::kNoDataConnection),
                                            {std::to_string(dataTimeoutMs_ / 1000)}));
             else if (WsGetLastError() == WSAEINTR)
                 aborted_ = true;
@@ -255,7 +244,7 @@ SOCKET TMorvaFtp::AcceptData() {
             return INVALID_SOCKET;
         }
         if (knowServer && !peer.SameHost(server)) {
-            DoStatusMessage(FormatText(TextById(kTextStrangerRefused), {peer.Text()}));
+            DoStatusMessage(FormatText(TextById(texts::kStrangerRefused), {peer.Text()}));
             WsSetLinger(c, true, 0);
             WsCloseSocket(c);
             continue;
@@ -364,12 +353,13 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
         aborted_ = saved;
     }
     if (why == DataAbort::TooLong)
-        ShowFtpErrorText(FormatText(TextById(kTextListingCut),
+        ShowFtpErrorText(FormatText(TextById(texts::kListingCut),
                                     {FormatInt64Grouped(static_cast<int64_t>(listingLimit_))}));
     else if (why == DataAbort::Mismatch)
-        ShowFtpErrorText(TextById(kTextResumeMismatch));
+        ShowFtpErrorText(TextById(texts::kResumeMismatch));
     else
-        ShowFtpErrorText(TextById(why == DataAbort::WriteError ? 613 : 1217));
+        ShowFtpErrorText(TextById(why == DataAbort::WriteError ? texts::kWriteErrorDiskFull
+                                                               : texts::kDownloadAborted));
     CloseData();
     if (serverType_ != 2) {
         const int wait = std::max(1000, 5000 - static_cast<int>(GetTickCount() - start));
@@ -404,7 +394,7 @@ bool TMorvaFtp::AbortDownload(DataAbort why) {
 
 TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
                                       uint64_t startPosition, bool textMode, uint64_t limit) {
-    DoStatusMessage(TextById(1184));
+    DoStatusMessage(TextById(texts::kDownload));
     const uint64_t announced = ParseReplySize();
     if (expectedSize == 0)
         expectedSize = announced;
@@ -436,7 +426,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
                 break;
             }
             if (err == WSAETIMEDOUT)
-                DoStatusMessage(FormatText(TextById(kTextNoData),
+                DoStatusMessage(FormatText(TextById(texts::kNoDataArrived),
                                            {std::to_string(std::max(dataTimeoutMs_ / 1000, 1))}));
             CloseData();
             bytesTransferred_ = count;
@@ -454,9 +444,9 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         count += static_cast<uint64_t>(n);
         if (binaryCheck && IsBinaryData(buf.data(), static_cast<size_t>(n))) {
             binaryCheck = false;
-            DoStatusMessage(TextById(1251));
+            DoStatusMessage(TextById(texts::kBinaryAsText));
         }
-        ReportProgress(TextById(1184).c_str(), count, expectedSize, false);
+        ReportProgress(TextById(texts::kDownload).c_str(), count, expectedSize, false);
         if (GetTickCount() - lastServe >= kServeEveryMs) {
             // A server that sends without pause never lets the socket wait:
             // the window is served here so that Cancel is seen all the same.
@@ -510,7 +500,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
             if (!converted.empty() && WriteFileBlockLong(file, converted.data(),
                                                          static_cast<int64_t>(converted.size())) !=
                                           static_cast<int64_t>(converted.size())) {
-                ShowFtpErrorText(TextById(613));
+                ShowFtpErrorText(TextById(texts::kWriteErrorDiskFull));
                 CloseData();
                 return TRANSFER_FAILED;
             }
@@ -518,7 +508,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         CloseData();
     }
     if (readFinal) {
-        DoStatusMessage(TextById(1216));
+        DoStatusMessage(TextById(texts::kWaitingForServer));
         const bool saved = aborted_;
         const int r = ReadReply();
         if (!stopped)
@@ -526,7 +516,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         if (stopped)
             aborted_ = saved;
         if (!stopped && r != 2 && r != 6)
-            DoStatusMessage(TextById(kTextNotConfirmed));
+            DoStatusMessage(TextById(texts::kNotConfirmed));
     }
     if (stopped && why != DataAbort::TooLong)
         aborted_ = true;
@@ -534,7 +524,7 @@ TransferResult TMorvaFtp::ReceiveData(FileHandle file, uint64_t expectedSize,
         // All bytes the server announced, or the caller expected, are here.
         const uint64_t check = announced != 0 ? announced : expectedSize;
         if (check != 0 && count != check && count - startPosition != check) {
-            DoStatusMessage(FormatText(TextById(kTextEndedEarly),
+            DoStatusMessage(FormatText(TextById(texts::kEndedEarly),
                                        {FormatInt64Grouped(static_cast<int64_t>(count)),
                                         FormatInt64Grouped(static_cast<int64_t>(check))}));
             result = TRANSFER_FAILED;
@@ -564,7 +554,7 @@ bool TMorvaFtp::SendAllData(SOCKET s, const char *data, size_t count) {
 
 TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool textMode) {
     canResume_ = false;
-    DoStatusMessage(TextById(1188));
+    DoStatusMessage(TextById(texts::kUpload));
     ResetRateSamples(startPosition);
     const int64_t size = GetFileLength64(file);
     SeekFile64(file, static_cast<int64_t>(startPosition), 0);
@@ -590,7 +580,7 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
             break;
         if (binaryCheck && IsBinaryData(buf.data(), static_cast<size_t>(n))) {
             binaryCheck = false;
-            DoStatusMessage(TextById(1251));
+            DoStatusMessage(TextById(texts::kBinaryAsText));
             if (aborted_)
                 break;
         }
@@ -606,7 +596,7 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
             break;
         }
         sent += static_cast<uint64_t>(n);
-        ReportProgress(TextById(1188).c_str(), sent, total, sent >= total);
+        ReportProgress(TextById(texts::kUpload).c_str(), sent, total, sent >= total);
     }
     TransferResult result = TRANSFER_DONE;
     if (aborted_ || failed) {
@@ -617,7 +607,7 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
         if (WsIsBlocking())
             WsCancelBlockingCall();
         result = TRANSFER_ABORTED;
-        ShowFtpErrorText(TextById(1218));
+        ShowFtpErrorText(TextById(texts::kUploadAborted));
     } else if (failed) {
         result = TRANSFER_FAILED;
     }
@@ -626,7 +616,7 @@ TransferResult TMorvaFtp::SendData(FileHandle file, uint64_t startPosition, bool
     const int r = ReadReply();
     aborted_ = saved;
     if (result == TRANSFER_DONE && r != 2) {
-        DoStatusMessage(TextById(kTextNotConfirmed));
+        DoStatusMessage(TextById(texts::kNotConfirmed));
         result = TRANSFER_FAILED;
     }
     bytesTransferred_ = sent;
@@ -649,7 +639,7 @@ bool TMorvaFtp::BeginTransfer(const std::string &remoteName) {
     if (!CheckReady())
         return false;
     if (HasLineBreakOrNul(remoteName)) {
-        DoStatusMessage(TextById(kTextUnsafeName));
+        DoStatusMessage(TextById(texts::kUnsafeName));
         return false;
     }
     busy_ = true;
@@ -665,7 +655,7 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
     const char type = mode == TRANSFER_AUTO ? ResolveTransferMode(mode, remoteName) : mode;
     const bool text = type == TRANSFER_TEXT;
     if (resume && text) {
-        DoStatusMessage(TextById(kTextResumeBinaryOnly));
+        DoStatusMessage(TextById(texts::kResumeBinaryOnly));
         resume = false;
     }
     // The new content is staged: the final name gets it only when complete,
@@ -754,10 +744,10 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         int sysErr = 0;
         CommitStagedFile(file, false, &sysErr);
         if (FsError != 0) {
-            ShowFtpErrorText(TextById(613));
+            ShowFtpErrorText(TextById(texts::kWriteErrorDiskFull));
             result = TRANSFER_FAILED;
         } else if (target != localName) {
-            DoStatusMessage(FormatText(TextById(kTextSizeUnknown), {remoteName, target}));
+            DoStatusMessage(FormatText(TextById(texts::kSizeUnknown), {remoteName, target}));
         }
     } else if (result == TRANSFER_FAILED && !refused && !text && !aborted_ &&
                bytesTransferred_ >= kResumeMinimum) {
@@ -788,7 +778,7 @@ TransferResult TMorvaFtp::PutFile(const std::string &localName, const std::strin
     const char type = mode == TRANSFER_AUTO ? ResolveTransferMode(mode, remoteName) : mode;
     const bool text = type == TRANSFER_TEXT;
     if (resume && text && startPosition != 0) {
-        DoStatusMessage(TextById(kTextResumeBinaryOnly));
+        DoStatusMessage(TextById(texts::kResumeBinaryOnly));
         resume = false;
     }
     TransferResult result = TRANSFER_FAILED;

@@ -7,13 +7,13 @@
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 
 namespace {
 constexpr uint8_t kDirectory = 0x10, kLink = 0x40;
-constexpr int kTextUnsafeName = 9350;
 
 // A name beginning with "~" would be taken for a home folder.
 std::string NoTilde(const std::string &name) {
@@ -120,7 +120,7 @@ bool TMorvaFtp::RenameFile(const std::string &oldName, const std::string &newNam
     if (!CheckReady())
         return false;
     if (HasLineBreakOrNul(oldName) || HasLineBreakOrNul(newName)) {
-        DoStatusMessage(TextById(kTextUnsafeName));
+        DoStatusMessage(TextById(texts::kUnsafeName));
         return false;
     }
     Operation operation(*this);
@@ -222,7 +222,8 @@ bool TMorvaFtp::PutLevel(const std::string &local, char mode, uint16_t options, 
         if (aborted_)
             go = false;
         else if (r != TRANSFER_DONE)
-            go = MessageBox(0, TextById(1202), remote, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            go = MessageBox(0, TextById(texts::kTransferFailed), remote,
+                            MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
     FindCloseEntry(f);
     for (size_t i = 0; i < dirs.size() && go && !aborted_; ++i) {
@@ -264,7 +265,7 @@ TransferResult TMorvaFtp::PutTree(const std::string &remoteDir, const std::strin
         entered = success_;
     }
     if (!entered) {
-        ShowFtpErrorText(TextById(1226));
+        ShowFtpErrorText(TextById(texts::kCannotMakeRemoteDir));
     } else {
         std::string local = localDir;
         if (!local.empty() && local.back() != '\\')

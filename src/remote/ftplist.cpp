@@ -10,6 +10,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/winmsg.h"
 #include "shared/filesys.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kTextUnknownLine = 9650;
-constexpr int kTextUnknownLines = 9651;
 // The lines of one listing that are logged in full; the rest are counted.
 constexpr int kLoggedUnknownLines = 20;
 // A listing is read from its file in pieces of this size; a line longer
@@ -188,7 +187,7 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     const std::string dir = GetCurDir();
     std::string file;
     if (!FindCachedListing(dir, file)) {
-        DoStatusMessage(TextById(1207));
+        DoStatusMessage(TextById(texts::kGetDirectory));
         if (!MakeListingFile(file)) {
             return Failed();
         }
@@ -263,7 +262,7 @@ void TMorvaFtp::FindNext(TFindEntry &entry) {
         return;
     if (listing->unknown > kLoggedUnknownLines)
         DoStatusMessage(
-            FormatText(TextById(kTextUnknownLines), {std::to_string(listing->unknown)}));
+            FormatText(TextById(texts::kListingLinesUnknown), {std::to_string(listing->unknown)}));
     listing->unknown = 0;
     FsError = FS_NO_MORE_FILES;
 }
@@ -331,7 +330,8 @@ bool TMorvaFtp::NextListingEntry(OpenListing &l, TFindEntry &entry) {
         if (!known) {
             ++unknownLines_;
             if (++l.unknown <= kLoggedUnknownLines)
-                DoStatusMessage(FormatText(TextById(kTextUnknownLine), {Printable(line)}));
+                DoStatusMessage(
+                    FormatText(TextById(texts::kListingLineUnknown), {Printable(line)}));
             continue;
         }
         if (e.name.empty() || e.name == "." || e.name == "..")

@@ -11,6 +11,7 @@
 #include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@
 namespace {
 
 IntSetting HttpTimeout{FtpKey("General", "httptimeout"), 30, 1, 3600, OutOfRange::Clamp};
-
-constexpr int kTextLineTooLong = 9900;
-constexpr int kTextTooManyLines = 9901;
-constexpr int kTextTooManyRedirects = 9902;
-constexpr int kTextRedirectRefused = 9903;
 
 constexpr size_t kReadBlock = 64 * 1024;
 // The most a redirection's or an error's body is read before the connection goes.
@@ -504,7 +500,7 @@ HttpResult THttpGet::ReadResponseHeader() {
         std::string line;
         const int got = TakeLine(buffer_, bufferPos_, line);
         if (got < 0) {
-            Log(TextById(kTextLineTooLong));
+            Log(TextById(texts::kResponseLineTooLong));
             return HTTP_ERROR;
         }
         if (got == 0) {
@@ -513,7 +509,7 @@ HttpResult THttpGet::ReadResponseHeader() {
             continue;
         }
         if (++lines > kHttpMaxHeaderLines) {
-            Log(TextById(kTextTooManyLines));
+            Log(TextById(texts::kTooManyResponseLines));
             return HTTP_ERROR;
         }
         if (line.empty()) {
@@ -598,7 +594,7 @@ HttpResult THttpGet::ReadResponseHeader() {
 
 HttpResult THttpGet::ApplyLocation(const std::string &value) {
     if (++redirects_ > kHttpMaxRedirects) {
-        Log(TextById(kTextTooManyRedirects));
+        Log(TextById(texts::kTooManyRedirects));
         return HTTP_SERVER_ERROR;
     }
     if (value.empty() || HasControl(value))
@@ -613,7 +609,7 @@ HttpResult THttpGet::ApplyLocation(const std::string &value) {
         newPassword = u.password;
     } else if (value.find("://") != std::string::npos || value.starts_with("//")) {
         // Another scheme, or another host without one: not followed.
-        Log(TextById(kTextRedirectRefused));
+        Log(TextById(texts::kRedirectNotFollowed));
         return HTTP_SERVER_ERROR;
     } else if (value[0] == '/') {
         newPath = value;
@@ -654,7 +650,7 @@ void THttpGet::DrainResponse() {
 
 HttpResult THttpGet::ReceiveBody(int file, int verify) {
     const char *label = "Download";
-    const std::string labelText = TextById(1184);
+    const std::string labelText = TextById(texts::kDownload);
     if (!labelText.empty())
         label = labelText.c_str();
     int64_t total = resumeOffset_;
@@ -768,7 +764,7 @@ HttpResult THttpGet::ReceiveBody(int file, int verify) {
 }
 
 HttpResult THttpGet::SendBody(int file) {
-    const std::string labelText = TextById(1188);
+    const std::string labelText = TextById(texts::kUpload);
     const char *label = labelText.empty() ? "Upload" : labelText.c_str();
     int64_t total = resumeOffset_;
     ResetRateSamples();

@@ -10,6 +10,7 @@
 #include "remote/listtemplate.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -422,7 +423,7 @@ void THttpProxyFtp::FindFirst(HWND, TFindEntry &entry) {
     Operation operation(*this);
     std::string file;
     if (!FindCachedListing(CurDir(), file)) {
-        DoStatusMessage(TextById(1207));
+        DoStatusMessage(TextById(texts::kGetDirectory));
         if (!FetchListing(directory, file))
             return;
     }

@@ -8,6 +8,7 @@
 #include "shared/numdate.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr int kTextUnsafeName = 9350;
-constexpr int kTextReplyTooLong = 9353;
-constexpr int kTextNoReply = 9354;
-constexpr int kTextResync = 9360;
-constexpr int kTextResyncFailed = 9361;
 
 constexpr const char *kDefaultTextMasks = "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex";
 // A reply line longer than this, or a reply of more lines than fit in the
@@ -182,7 +178,7 @@ int TMorvaFtp::SendCommand(const std::string &line) {
     }
     if (!line.empty()) {
         if (HasLineBreakOrNul(line)) {
-            DoStatusMessage(TextById(kTextUnsafeName));
+            DoStatusMessage(TextById(texts::kUnsafeName));
             lastReply_.clear();
             return 0;
         }
@@ -204,7 +200,7 @@ bool TMorvaFtp::Resynchronise() {
     // answers what: the connection is closed then.
     const int owed = owedReplies_;
     owedReplies_ = 0;
-    DoStatusMessage(TextById(kTextResync));
+    DoStatusMessage(TextById(texts::kFtpResync));
     bool inStep = SendLine(ctrl_, "NOOP\r\n") > 0;
     for (int i = 0; inStep && i <= owed; ++i) {
         int r = ReadReply();
@@ -215,7 +211,7 @@ bool TMorvaFtp::Resynchronise() {
     if (inStep && owedReplies_ == 0)
         return true;
     owedReplies_ = 0;
-    DoStatusMessage(TextById(kTextResyncFailed));
+    DoStatusMessage(TextById(texts::kFtpResyncFailed));
     Offline();
     return false;
 }
@@ -253,7 +249,7 @@ int TMorvaFtp::ReadReply() {
             }
         }
         if (buf.size() > kMaxReplyLine || total > kMaxReplyTotal) {
-            DoStatusMessage(TextById(kTextReplyTooLong));
+            DoStatusMessage(TextById(texts::kReplyTooLong));
             Offline();
             return 0;
         }
@@ -275,8 +271,8 @@ int TMorvaFtp::ReadReply() {
                 return 6;
             }
             if (err == WSAETIMEDOUT) {
-                DoStatusMessage(
-                    FormatText(TextById(kTextNoReply), {std::to_string(replyTimeoutMs_ / 1000)}));
+                DoStatusMessage(FormatText(TextById(texts::kNoReply),
+                                           {std::to_string(replyTimeoutMs_ / 1000)}));
                 connectionLost_ = true;
                 ++owedReplies_;
             } else if (WsConnectionGone(err)) {
@@ -341,7 +337,7 @@ void TMorvaFtp::RetryWait(int ms) {
 bool TMorvaFtp::CheckReady() {
     if (connected_ && !busy_)
         return true;
-    ShowFtpErrorText(TextById(connected_ ? 1225 : 1176));
+    ShowFtpErrorText(TextById(connected_ ? texts::kCommandInProgress : texts::kNotConnected));
     return false;
 }
 
@@ -471,8 +467,8 @@ int TMorvaFtp::AskLogOnAgain(const std::string &diagnosis) {
     DialogRequest req;
     req.kind = DialogKind::ButtonBox;
     req.caption = "ftp";
-    req.text = diagnosis + "\r" + TextById(1363);
-    req.buttons = SplitButtonList(TextById(1364));
+    req.text = diagnosis + "\r" + TextById(texts::kRetryOrReenterLogin);
+    req.buttons = SplitButtonList(TextById(texts::kRetryReenterAbort));
     const int answer = AskDialog(req);
     if (answer == 101 || answer == 1)
         return 1; // retry
@@ -787,7 +783,7 @@ void TMorvaFtp::AbortTransfer() {
         aborted_ = true;
         if (WsIsBlocking())
             WsCancelBlockingCall();
-        DoStatusMessage(TextById(1227));
+        DoStatusMessage(TextById(texts::kCancelPressed));
     }
     success_ = true;
 }

@@ -6,16 +6,12 @@
 #include "platform/core/waits.h"
 #include "shared/filesys.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int kTextNameSkipped = 9652;
-constexpr int kTextTooDeep = 9653;
-constexpr int kTextTreeFailures = 9654;
-constexpr int kTextTreeFailed = 9655;
-constexpr int kTextTreeFailedMore = 9656;
 // The failed files the summary names one by one.
 constexpr size_t kNamedFailures = 100;
 constexpr uint8_t kDirectory = 0x10, kLink = 0x40;
@@ -38,11 +34,11 @@ void ReportSkippedName(TProtoFtp &transport, const std::string &name) {
     for (char &c : shown)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7F')
             c = '?';
-    transport.DoStatusMessage(FormatText(TextById(kTextNameSkipped), {shown}));
+    transport.DoStatusMessage(FormatText(TextById(texts::kNameSkipped), {shown}));
 }
 
 void ReportTooDeep(TProtoFtp &transport, const std::string &name) {
-    transport.DoStatusMessage(FormatText(TextById(kTextTooDeep), {name}));
+    transport.DoStatusMessage(FormatText(TextById(texts::kTooDeepLeftAlone), {name}));
 }
 
 std::optional<std::vector<std::string>> ListRemoteNames(TProtoFtp &transport) {
@@ -228,11 +224,11 @@ TransferResult TProtoFtp::DownloadTree(const std::string &remoteDir, const std::
         run.error = true;
     if (!run.failed.empty()) {
         DoStatusMessage(
-            FormatText(TextById(kTextTreeFailures), {std::to_string(run.failed.size())}));
+            FormatText(TextById(texts::kTreeFailures), {std::to_string(run.failed.size())}));
         for (size_t i = 0; i < run.failed.size() && i < kNamedFailures; ++i)
-            DoStatusMessage(FormatText(TextById(kTextTreeFailed), {run.failed[i]}));
+            DoStatusMessage(FormatText(TextById(texts::kTreeFailed), {run.failed[i]}));
         if (run.failed.size() > kNamedFailures)
-            DoStatusMessage(FormatText(TextById(kTextTreeFailedMore),
+            DoStatusMessage(FormatText(TextById(texts::kTreeFailedMore),
                                        {std::to_string(run.failed.size() - kNamedFailures)}));
     }
     return run.error || aborted_ || !run.failed.empty() ? TRANSFER_FAILED : TRANSFER_DONE;

@@ -7,20 +7,13 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kTextTargetExists = 12;
-constexpr int kTextCannotRead = 64;
-constexpr int kTextCannotCreate = 1180;
-constexpr int kTextTransferButtons = 1181;
-constexpr int kTextNewName = 1182;
-constexpr int kTextOtherCase = 1231;
-constexpr int kTextResume = 1255;
-constexpr int kTextUploadFailed = 9950;
 constexpr const char *kFtpCaption = "ftp";
 
 // The transport's progress and question events for one transfer: the
@@ -89,7 +82,7 @@ bool AskNewName(HWND owner, const std::string &prompt, std::string &name) {
 
 bool AskTransferTarget(HWND owner, int16_t kind, std::string &name, uint16_t &autoFlags) {
     if (kind == RK_CANNOT_CREATE)
-        return AskNewName(owner, TextById(kTextCannotCreate), name);
+        return AskNewName(owner, TextById(texts::kCannotCreateChangeName), name);
     if (kind != RK_TARGET_EXISTS && kind != RK_OTHER_CASE && kind != RK_RESUMABLE)
         return false;
     const uint16_t keep = autoFlags & AF_IGNORE_CASE;
@@ -105,10 +98,11 @@ bool AskTransferTarget(HWND owner, int16_t kind, std::string &name, uint16_t &au
         req.owner = owner;
         req.caption = kFtpCaption;
         req.text = FormatTextArgs(
-            TextById(kind == RK_OTHER_CASE ? kTextOtherCase : kTextTargetExists), name);
-        std::string buttons = TextById(kTextTransferButtons);
+            TextById(kind == RK_OTHER_CASE ? texts::kExistsInOtherCase : texts::kTargetExists),
+            name);
+        std::string buttons = TextById(texts::kTransferButtons);
         if (kind == RK_RESUMABLE)
-            buttons += "\t" + TextById(kTextResume);
+            buttons += "\t" + TextById(texts::kResumeButton);
         req.buttons = SplitButtonList(buttons);
         switch (AskDialog(req)) {
         case 101: // Overwrite
@@ -122,7 +116,7 @@ bool AskTransferTarget(HWND owner, int16_t kind, std::string &name, uint16_t &au
             autoFlags = AF_SKIP_ALL | keep;
             return false;
         case 106: // Rename
-            if (AskNewName(owner, TextById(kTextNewName), name))
+            if (AskNewName(owner, TextById(texts::kNewName), name))
                 return true;
             continue;
         case 107: // Resume
@@ -171,7 +165,7 @@ int UploadSingleFile(HWND window, HWND progress, ConnectionSlot slot, const std:
         return UPLOAD_FAILED;
     const FileHandle h = OpenFileHandle(localName, 0);
     if (h == INVALID_FILE_HANDLE) {
-        MessageBox(window, FormatTextArgs(TextById(kTextCannotRead), localName), kFtpCaption,
+        MessageBox(window, FormatTextArgs(TextById(texts::kCannotRead), localName), kFtpCaption,
                    MB_OK | MB_ICONEXCLAMATION);
         return UPLOAD_UNREADABLE;
     }
@@ -208,6 +202,6 @@ int UploadSingleFile(HWND window, HWND progress, ConnectionSlot slot, const std:
         return renamed ? UPLOAD_RENAMED : UPLOAD_DONE;
     }
     if (r != TRANSFER_ABORTED && !t->Aborted())
-        MessageBox(window, localName, TextById(kTextUploadFailed), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(window, localName, TextById(texts::kUploadFailed), MB_OK | MB_ICONEXCLAMATION);
     return UPLOAD_FAILED;
 }

@@ -4,6 +4,7 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cstdlib>
@@ -11,19 +12,20 @@
 namespace {
 
 constexpr const char *kSection = "Buttonbar";
-constexpr int kKeyIds[] = {1060, 1057, 1058, 1059, 1056, 1061};
+constexpr int kKeyIds[] = {texts::kBarKeyButton, texts::kBarKeyCmd,  texts::kBarKeyParam,
+                           texts::kBarKeyPath,   texts::kBarKeyMenu, texts::kBarKeyIconic};
 
 std::string *Field(BarItemValues &v, int textId) {
     switch (textId) {
-    case 1060:
+    case texts::kBarKeyButton:
         return &v.button;
-    case 1057:
+    case texts::kBarKeyCmd:
         return &v.cmd;
-    case 1058:
+    case texts::kBarKeyParam:
         return &v.param;
-    case 1059:
+    case texts::kBarKeyPath:
         return &v.path;
-    case 1056:
+    case texts::kBarKeyMenu:
         return &v.menu;
     default:
         return &v.iconic;
@@ -103,18 +105,18 @@ class BarEdit {
 // The text of a key's id (the ids spelled out, so every id asked for is seen).
 std::string KeyText(int textId) {
     switch (textId) {
-    case 1056:
-        return TextById(1056);
-    case 1057:
-        return TextById(1057);
-    case 1058:
-        return TextById(1058);
-    case 1059:
-        return TextById(1059);
-    case 1060:
-        return TextById(1060);
-    case 1061:
-        return TextById(1061);
+    case texts::kBarKeyMenu:
+        return TextById(texts::kBarKeyMenu);
+    case texts::kBarKeyCmd:
+        return TextById(texts::kBarKeyCmd);
+    case texts::kBarKeyParam:
+        return TextById(texts::kBarKeyParam);
+    case texts::kBarKeyPath:
+        return TextById(texts::kBarKeyPath);
+    case texts::kBarKeyButton:
+        return TextById(texts::kBarKeyButton);
+    case texts::kBarKeyIconic:
+        return TextById(texts::kBarKeyIconic);
     default:
         return {};
     }

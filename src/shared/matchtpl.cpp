@@ -11,6 +11,7 @@
 #include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/textsearch.h"
 
@@ -22,8 +23,6 @@ namespace {
 constexpr const char *kSearchesSection = "searches";
 constexpr int kMaxColorFilters = 100;
 constexpr int kEscKey = 27;
-constexpr int kTextRefusedTemplateName = 9019;
-constexpr int kTextSearchTemplate = 9020;
 
 TemplateUnpackFunc g_unpack = nullptr;
 std::vector<TColorFilter> g_colorFilters;
@@ -304,8 +303,8 @@ bool SaveSearchTemplate(HWND owner, std::string_view name, const std::string &se
     if (!IsValidTemplateName(stored)) {
         // A key with "=" or a line break, or one that reads as a comment or a
         // section, would not read back and could damage the settings file.
-        MessageBox(owner, FormatTextV(TextById(kTextRefusedTemplateName), stored),
-                   TextById(kTextSearchTemplate), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, FormatTextV(TextById(texts::kRefusedTemplateName), stored),
+                   TextById(texts::kSearchTemplate), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     const char *sec = kSearchesSection;

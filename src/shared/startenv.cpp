@@ -9,6 +9,7 @@
 #include "platform/core/profile.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <charconv>
@@ -33,9 +34,6 @@ int CommandLineSwitch = 0;
 
 namespace {
 
-constexpr int kTextSettingsUnplaceable = 9022;
-constexpr int kTextSettingsUnreadable = 9023;
-constexpr int kTextSettingsUnwritable = 9024;
 constexpr const char *kCaption = "Quorvane";
 
 // A Linux absolute path handed over on the command line takes its drive form.
@@ -253,10 +251,10 @@ void ReportUnusableSettingsFiles() {
             continue;
         std::string text;
         if (use == ProfileFileUse::Unplaceable) {
-            text = FormatTextV(TextById(kTextSettingsUnplaceable), f.file);
+            text = FormatTextV(TextById(texts::kSettingsUnplaceable), f.file);
         } else {
-            const int id = use == ProfileFileUse::Unreadable ? kTextSettingsUnreadable
-                                                             : kTextSettingsUnwritable;
+            const int id = use == ProfileFileUse::Unreadable ? texts::kSettingsUnreadable
+                                                             : texts::kSettingsUnwritable;
             text = FormatTextV(TextById(id), ResolveProfilePath(f.file), FsSystemText(sysErr));
         }
         MessageBox(0, text, kCaption, MB_OK | MB_ICONEXCLAMATION);

@@ -8,6 +8,7 @@
 #include "mainwin/cmdnames.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keymap.h"
+#include "platform/core/ascii.h"
 #include "testutil/sandbox.h"
 
 #include <QAction>
@@ -15,8 +16,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -215,6 +221,129 @@ TEST_F(CommandWiring, PerPanelRowsReachTheirPanelAndState) {
     // The source panel's marks follow.
     EXPECT_TRUE(w.MenuItem(cm_SrcByExt)->isChecked());
     EXPECT_TRUE(w.MenuItem(cm_SrcExecutableFiles)->isChecked());
+}
+
+// ---- Bare command numbers in the sources ----
+
+// The code without comments; string and character literals keep their
+// quotes but lose their contents (unless a single word), so neither can look
+// like a call.
+std::string CodeOnly(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = std::min(text.find("*/", i + 2), text.size());
+            // Line breaks stay, so that line numbers count them.
+            out += std::string(
+                size_t(std::count(text.begin() + long(i), text.begin() + long(end), '\n')), '\n');
+            out += ' ';
+            i = std::min(end + 2, text.size());
+        } else if (text[i] == '"' || text[i] == '\'') {
+            const char quote = text[i];
+            size_t j = i + 1;
+            while (j < text.size() && text[j] != quote && text[j] != '\n')
+                j += text[j] == '\\' ? 2 : 1;
+            // A single word ("tag") stays: it cannot look like a call.
+            const std::string inner = text.substr(i + 1, j - i - 1);
+            const bool word = !inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) {
+                return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_';
+            });
+            out += quote;
+            if (word)
+                out += inner;
+            out += quote;
+            i = j + 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// Lines of `code` that hand the dispatcher a number instead of a command's
+// name: ExecuteCommand(905, ...), UM_COMMAND with a number, a menu item
+// tagged with one, or a number the command-name file names kept in a
+// command constant (kDeleteCommand = 908) or compared with a command
+// (c == 908). The numbers belong to the file (adding or moving a
+// command is one line there), so the code uses the generated names.
+std::vector<std::string> BareCommandNumbers(const std::string &text) {
+    std::set<long> commands;
+    for (const CommandListEntry &e : kCommandList)
+        commands.insert(e.number);
+    static const std::regex always(
+        R"((ExecuteCommand\s*\(\s*\(?\s*|UM_COMMAND\s*,\s*(WPARAM\s*\(\s*)?|"tag"\s*\)?\s*,\s*)[1-9][0-9]*\s*[,)])");
+    static const std::regex named(
+        R"((\bconstexpr\s+\w+\s+\w*(Command|Cmd)\w*\s*=\s*|\b(c|cmd|command|\w*Command)\s*[!=]=\s*)([1-9][0-9]*)\b)");
+    std::vector<std::string> found;
+    std::istringstream in(CodeOnly(text));
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        bool bad = std::regex_search(line, always);
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), named);
+             !bad && it != std::sregex_iterator(); ++it)
+            bad = commands.count(std::stol((*it)[4].str())) != 0;
+        if (bad)
+            found.push_back(std::to_string(number) + ": " + line);
+    }
+    return found;
+}
+
+TEST(CommandTable, BareNumbersForTheDispatcherAreFound) {
+    struct Case {
+        const char *code;
+        bool bare;
+    } cases[] = {
+        {"w->ExecuteCommand(900, 0);", true},
+        {"ExecuteCommand( (905), 0);", true},
+        {"PostMessage(h, UM_COMMAND, 498, 0);", true},
+        {"PostMessage(h, UM_COMMAND, WPARAM(561), 0);", true},
+        {"a->setProperty(\"tag\", 900);", true},
+        {"constexpr int kDeleteCommand = 908;", true},
+        {"if (c == 113 || c == 213)", true},
+        {"!click && c == 908 ? 1 : 0", true},
+        {"if (command != 1003)", true},
+        {"w->ExecuteCommand(cm_LanguageConfig2, 0);", false},
+        {"PostMessage(h, UM_COMMAND, WPARAM(c), 0);", false},
+        {"a->setProperty(\"tag\", 0);", false},
+        {"a->setProperty(\"tag\", 700 + i);", false},
+        // Numbers that name no command, comments and texts are not commands.
+        {"constexpr int kMaxShownName = 32;", false},
+        {"constexpr int kHelpSplit = 510;", false},
+        {"if (kind == 101)", false},
+        {"constexpr int16_t kOpenCmd = 1001;", true},
+        {"if (c == 4711)", false},
+        {"// ExecuteCommand(905, 0) once ran here", false},
+        {"Log(\"ExecuteCommand(905, 0)\");", false},
+        {"/* UM_COMMAND, 498 */ f();", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(!BareCommandNumbers(c.code).empty(), c.bare) << c.code;
+    // The line number of a find counts the lines of comments too.
+    const std::vector<std::string> found =
+        BareCommandNumbers("// one\n/* two\n three */\nExecuteCommand(905, 0);\n");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rfind("4: ", 0), 0u) << found[0];
+}
+
+TEST(CommandTable, SourcesHandTheDispatcherNamesOnly) {
+    namespace fs = std::filesystem;
+    size_t files = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(QV_SOURCE_DIR "/src")) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << f.rdbuf();
+        ++files;
+        for (const std::string &line : BareCommandNumbers(text.str()))
+            ADD_FAILURE() << entry.path().string() << ":" << line;
+    }
+    EXPECT_GT(files, 100u);
 }
 
 // ---- The generator ----

@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/locations.h"
 #include "shared/startenv.h"
+#include "shared/textids.h"
 
 #include "testutil/dialogs.h"
 #include "testutil/sandbox.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <span>
@@ -121,6 +123,48 @@ TEST_F(TextsTest, HandKeptTextsAreSortedAndFoundBesideTheGeneratedOnes) {
             EXPECT_STREQ(text, t.table[i].text);
         }
     }
+}
+
+// The names the code uses for texts (shared/textids.h, generated from
+// textnames.txt): each stands for a text the program has, no two for one id,
+// and they say what the text says. The kept copies of the most used texts
+// are the same ids under their older names.
+TEST_F(TextsTest, NamedIdsStandForTheirTexts) {
+    std::set<int> ids;
+    for (const texts::TextNameEntry &e : texts::kTextNameList) {
+        EXPECT_NE(BuiltinText(e.id), nullptr) << e.name;
+        EXPECT_TRUE(ids.insert(e.id).second) << e.name;
+    }
+    EXPECT_GT(ids.size(), 400u);
+    const struct {
+        int id;
+        const char *text;
+    } cases[] = {
+        {texts::kAccessDenied, "Access denied on file\n%s!"},
+        {texts::kNoFilesSelected, "No files selected!"},
+        {texts::kNoFilesFound, " [No files found]"},
+        {texts::kInsertDisk, "Please insert disk number %i!"},
+        {texts::kCannotCreateChangeName, "Cannot create file, change name:"},
+        {texts::kCannotCreateOutput, "Unable to create output file!"},
+        {texts::kSplitBytesPerFile, "&Bytes per file:"},
+        {texts::kEncodeBytesPerFile, "Bytes per file:"},
+        {texts::kUserAbort, "User abort!"},
+        {texts::kPackerUserAbort, "User abort!"},
+        {texts::kBarKeyCmd, "cmd%i"},
+        {texts::kMenuSyntaxError, "Syntax error in line %i of menu file:"},
+        {texts::kPathNotFound, "Search path not found!"},
+        {texts::kConnecting, "Connecting to %s..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(BuiltinText(c.id), c.text) << c.id;
+    EXPECT_EQ(UI_SEARCH_RESULT, texts::kSearchResult);
+    EXPECT_EQ(UI_K_FREE, texts::kKFree);
+    EXPECT_EQ(UI_K_IN_FILE_SELECTED, texts::kKInFileSelected);
+    EXPECT_EQ(UI_K_IN_FILES_SELECTED, texts::kKInFilesSelected);
+    EXPECT_EQ(UI_COPY, texts::kCopyCaption);
+    EXPECT_EQ(UI_RENAME_MOVE, texts::kRenameMoveCaption);
+    EXPECT_EQ(UI_BINARY_AS_TEXT, texts::kBinaryAsText);
+    EXPECT_EQ(UI_UNIT_K, texts::kUnitK);
 }
 
 TEST_F(TextsTest, BuiltinTextsKeepTheirControlCharactersAndQuotes) {
@@ -480,7 +524,8 @@ TEST_F(TextsTest, TableBuilderRecognisesTheWrittenForms) {
 }
 
 // Every id the program asks TextById for has a text. The ids are read from
-// the sources: the numbers in the call's argument (a number a value is
+// the sources, the generated names (texts::kName) read as their numbers: the
+// numbers in the call's argument (a number a value is
 // compared with is none), a loop's range for "N + i", and for a named
 // argument the constant, the variable's assignments, the list it runs over or
 // the column of the table it is taken from. A call whose id cannot be found
@@ -496,6 +541,24 @@ std::string ReadWhole(const std::string &path) {
     std::ostringstream out;
     out << f.rdbuf();
     return out.str();
+}
+
+// The file with each generated text name replaced by its id.
+std::string NamedIdsAsNumbers(const std::string &file) {
+    std::map<std::string, int> ids;
+    for (const texts::TextNameEntry &e : texts::kTextNameList)
+        ids[std::string("texts::k") + e.name] = e.id;
+    std::string out;
+    const std::regex name(R"(\btexts::k\w+)");
+    auto from = file.cbegin();
+    for (std::sregex_iterator it(file.begin(), file.end(), name), end; it != end; ++it) {
+        out.append(from, (*it)[0].first);
+        const auto found = ids.find(it->str());
+        out += found == ids.end() ? it->str() : std::to_string(found->second);
+        from = (*it)[0].second;
+    }
+    out.append(from, file.cend());
+    return out;
 }
 
 std::vector<int> NumbersIn(std::string expr) {
@@ -606,7 +669,8 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
     std::istringstream list(files);
     std::string path;
     while (std::getline(list, path))
-        CollectIdUses(path, ReadWhole(std::string(QV_SOURCE_DIR "/") + path), uses, unread);
+        CollectIdUses(path, NamedIdsAsNumbers(ReadWhole(std::string(QV_SOURCE_DIR "/") + path)),
+                      uses, unread);
     EXPECT_TRUE(unread.empty()) << "ids not found for:\n"
                                 << [&] {
                                        std::string s;

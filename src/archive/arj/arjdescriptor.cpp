@@ -4,6 +4,7 @@
 
 #include "archive/arj/arjreader.h"
 #include "archive/packerline.h"
+#include "shared/textids.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int ArjLine(const PackerJob &job, const std::string &listFile, PackerLine &line)
         b.AddSwitches();
         for (const std::string &n : NamesToPack(job, true)) {
             if (!ArjTakesAsIs(n))
-                return kTextPatternName;
+                return texts::kPatternName;
             b.ListLine(n);
         }
         b.Add({"!" + listFile});
@@ -39,7 +40,7 @@ int ArjLine(const PackerJob &job, const std::string &listFile, PackerLine &line)
         return err;
     for (const auto &e : entries) {
         if (!ArjTakesAsIs(e.name))
-            return kTextPatternName;
+            return texts::kPatternName;
         b.ListLine(e.dir ? e.name + "/*" : e.name);
     }
     switch (job.action) {

@@ -18,16 +18,13 @@
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 SwitchSetting UnpackPathNames{MainKey("Packer", "ExtractPathInZIP"), true};
 SwitchSetting UnpackOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
 
 namespace {
-
-constexpr int kTextUnpackSelected = 98;
-constexpr int kTextUnpackFiles = 104;
-constexpr int kTextRepackUnavailable = 9200;
 
 void NotAvailable(HWND owner) {
     MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
@@ -73,8 +70,8 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     DialogRequest req;
     req.kind = DialogKind::Input;
     req.owner = owner;
-    req.caption = TextById(kTextUnpackFiles);
-    req.text = FormatTextArgs(TextById(kTextUnpackSelected), count);
+    req.caption = TextById(texts::kUnpackFiles);
+    req.text = FormatTextArgs(TextById(texts::kUnpackSelected), count);
     req.input = target;
     req.formName = "UnzipDialog";
     if (AskDialog(req) != IDOK) {
@@ -117,7 +114,7 @@ bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND
                               place.archive, std::string(), true, false, owner, nullptr, entry,
                               copyPath, false, 0, false, false, true, std::string()) == 0;
     }
-    MessageBox(owner, FormatTextArgs(TextById(kTextRepackUnavailable), place.archive, copyPath),
+    MessageBox(owner, FormatTextArgs(TextById(texts::kRepackUnavailable), place.archive, copyPath),
                "Quorvane", MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

@@ -12,13 +12,11 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 namespace {
 
-constexpr int kTextArchiveError = 609;
-constexpr int kTextNamesRefused = 9600;
-constexpr int kTextEntryGone = 9601;
 constexpr size_t kRefusedShown = 12;
 
 bool EqualNoCase(const std::string &a, const std::string &b) {
@@ -48,7 +46,7 @@ bool Chosen(const std::string &name, bool isDir, const std::string &innerDir,
 
 void ReportRefused(const std::string &archive, const std::vector<std::string> &refused,
                    HWND owner) {
-    std::string text = FormatTextArgs(TextById(kTextNamesRefused), int(refused.size()));
+    std::string text = FormatTextArgs(TextById(texts::kNamesRefused), int(refused.size()));
     for (size_t i = 0; i < refused.size() && i < kRefusedShown; ++i)
         text += "\n" + refused[i];
     if (refused.size() > kRefusedShown)
@@ -96,7 +94,7 @@ int ExtractChosenEntries(const std::string &archive, const std::string &innerDir
         return 1;
     ChosenEntries chosen = ListChosenEntries(archive, innerDir, choices);
     if (chosen.listing != LISTING_END) {
-        MessageBox(owner, TextById(kTextArchiveError), std::string(LeafOf(archive)),
+        MessageBox(owner, TextById(texts::kArchiveError), std::string(LeafOf(archive)),
                    MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }
@@ -129,7 +127,7 @@ std::string ExtractToTemp(const std::string &archive, const std::string &innerPa
     const std::string leaf(LeafOf(innerPath));
     ChosenEntries chosen = ListChosenEntries(archive, std::string(), {{innerPath, false}});
     if (chosen.listing != LISTING_END || chosen.entries.empty() || !IsPlainEntryPath(leaf)) {
-        MessageBox(owner, FormatTextArgs(TextById(kTextEntryGone), innerPath),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kEntryGone), innerPath),
                    std::string(LeafOf(archive)), MB_OK | MB_ICONEXCLAMATION);
         return {};
     }

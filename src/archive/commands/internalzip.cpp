@@ -19,6 +19,7 @@
 #include "shared/filesys.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -31,16 +32,6 @@ namespace {
 IntSetting InternalZipRate{MainKey("Packer", "InternalZipRate"), 6, 0, 9, OutOfRange::Clamp};
 SwitchSetting ZipSetDateToNewest{MainKey("Packer", "ZipSetDateToNewest"), false};
 SwitchSetting VerifyZip{MainKey("Packer", "VerifyZip"), true};
-
-constexpr int kTextCannotWrite = 65;
-constexpr int kTextNoTempFile = 1129;
-constexpr int kTextDeleteSources = 1130;
-constexpr int kTextZipErrorCaption = 1133;
-constexpr int kTextCannotRename = 1134;
-constexpr int kTextNoMultiVolume = 1137;
-constexpr int kTextOver2Gb = 1355;
-constexpr int kTextChangedKept = 9400;
-constexpr int kTextNotPacked = 9401;
 
 constexpr int64_t kLargestFile = 2147483647;
 
@@ -126,7 +117,7 @@ void ShowZipWriterError(HWND wnd, const std::string &archive, int code) {
     if (text.empty())
         return;
     OpBeep(MB_ICONEXCLAMATION);
-    MessageBox(wnd, text, TextById(kTextZipErrorCaption), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(wnd, text, TextById(texts::kZipErrorCaption), MB_OK | MB_ICONEXCLAMATION);
 }
 
 FsStat StatOf(const std::string &programPath) {
@@ -294,7 +285,8 @@ int ReplaceOldZip(HWND wnd, const std::string &newName, const std::string &oldNa
     EraseFile(newName, false);
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(wnd,
-               FormatTextV(TextById(kTextCannotRename), newName) + " Error " + std::to_string(err),
+               FormatTextV(TextById(texts::kCannotRenameNewZip), newName) + " Error " +
+                   std::to_string(err),
                newName, MB_OK | MB_ICONEXCLAMATION);
     return -1;
 }
@@ -339,21 +331,21 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     };
     if (multiVolume && oldExists) {
         OpBeep(MB_ICONEXCLAMATION);
-        MessageBox(owner, TextById(kTextNoMultiVolume), archiveName, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kNoMultiVolume), archiveName, MB_OK | MB_ICONEXCLAMATION);
         return finish(ZW_BAD_OLD);
     }
     std::string newName = archiveName;
     if (oldExists) {
         const FileHandle h = OpenFileHandle(archiveName, 2);
         if (h == INVALID_FILE_HANDLE) {
-            MessageBox(owner, FormatTextV(TextById(kTextCannotWrite), ShortenPath(archiveName)),
+            MessageBox(owner, FormatTextV(TextById(texts::kCannotWrite), ShortenPath(archiveName)),
                        kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             return finish(ZW_NO_TEMP);
         }
         CloseFileHandle(h);
         newName = ChooseNewZipName(archiveName);
         if (newName.empty()) {
-            MessageBox(owner, TextById(kTextNoTempFile), TextById(kTextZipErrorCaption),
+            MessageBox(owner, TextById(texts::kNoTempFile), TextById(texts::kZipErrorCaption),
                        MB_OK | MB_ICONEXCLAMATION);
             return finish(ZW_NO_TEMP);
         }
@@ -382,8 +374,8 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
     if (result == ZW_OK && list.items.empty() && !hadEntries)
         result = ZW_NOTHING;
     if (result == ZW_OK && total > kLargestFile &&
-        MessageBox(progress, TextById(kTextOver2Gb), kProductCaption, MB_YESNO | MB_ICONQUESTION) !=
-            IDYES)
+        MessageBox(progress, TextById(texts::kTotalOver2Gb), kProductCaption,
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         result = ZW_CANCELLED_WARNING;
     SetPackPassword(password.empty() ? nullptr : &password);
 
@@ -423,10 +415,12 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
         result =
             moveVerified ? DeleteSources(list, stamps, args, oldName, changed) : ZW_NOT_VERIFIED;
         if (result == ZW_DELETE_SOURCES && deselectReport) {
-            const std::string text = changed > 0 ? FormatTextV(TextById(kTextChangedKept), changed)
-                                                 : TextById(kTextDeleteSources);
+            const std::string text = changed > 0
+                                         ? FormatTextV(TextById(texts::kChangedKept), changed)
+                                         : TextById(texts::kSourcesNotDeleted);
             OpBeep(MB_ICONEXCLAMATION);
-            MessageBox(progress, text, TextById(kTextZipErrorCaption), MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(progress, text, TextById(texts::kZipErrorCaption),
+                       MB_OK | MB_ICONEXCLAMATION);
         }
     }
     // Whatever the walks left out is named, so that an archive that lacks
@@ -440,7 +434,7 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
         OperationWindow = 0;
     }
     if (adds && (result == ZW_OK || result == ZW_DELETE_SOURCES))
-        TellLeftOut(owner, TextById(kTextNotPacked), notPacked);
+        TellLeftOut(owner, TextById(texts::kItemsNotPacked), notPacked);
     if (result == ZW_OK && deselectReport && notPacked.empty() && panel.Valid())
         SelectPanelItem(panel.side, false, -1);
     return finish(result);

@@ -11,6 +11,7 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
 #include "shared/archiveentry.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -19,9 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTextUc2Version1 = 174;
-constexpr int kTextListNotWritten = 9419;
 
 // The size of the UC2 version 1 program file.
 constexpr uintmax_t kUc2Version1Size = 117501;
@@ -36,7 +34,7 @@ int BuildPackerLine(const PackerJob &job, const std::string &listFile, PackerLin
     line = PackerLine();
     const ArchiveFormat *format = FindArchiveFormat(CanonicalType(job.packerType));
     if (format == nullptr || format->packerLine == nullptr)
-        return kTextNotPossible;
+        return texts::kNoPackerCommand;
     const bool packing = IsPackingAction(job.action);
     const TextSetting *setting = packing || job.action == PackerAction::Delete
                                      ? format->packerCommand
@@ -44,16 +42,16 @@ int BuildPackerLine(const PackerJob &job, const std::string &listFile, PackerLin
     const std::vector<std::string> command =
         setting != nullptr ? SplitCommandWords(setting->Value()) : std::vector<std::string>();
     if (command.empty())
-        return kTextNotPossible;
+        return texts::kNoPackerCommand;
     line.command.argv = command;
     if (packing || job.action == PackerAction::Delete) {
         if (job.names.empty())
-            return kTextNoNames;
+            return texts::kNoNamesForPacker;
     }
     if (packing)
         for (const std::string &n : job.names)
             if (!IsPlainPackerName(n, format->namesInListFile))
-                return kTextNotPlainName;
+                return texts::kNotPlainNameForPacker;
     const int err = format->packerLine(job, listFile, line);
     if (err != 0)
         line = PackerLine();
@@ -78,7 +76,7 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
     const std::string work = MakeNumberedWorkDir();
     std::string workLinux;
     if (work.empty() || !ProgramToLinux(work, workLinux)) {
-        MessageBox(owner, TextById(kTextListNotWritten), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kListNotWritten), caption, MB_OK | MB_ICONEXCLAMATION);
         return out;
     }
     const std::string listFile = WithSlash(workLinux) + "CMD.LST";
@@ -89,7 +87,7 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
         FsFd list = FsCreateRegular(listFile, false, openErr);
         if (!list || FsWriteAll(list.Get(), line.listText.data(), line.listText.size()) != 0 ||
             list.Close() != 0)
-            err = kTextListNotWritten;
+            err = texts::kListNotWritten;
     }
     if (err != 0) {
         RemoveDirectoryTree(work);
@@ -159,6 +157,6 @@ bool CheckUc2Version(HWND owner, const std::string &uc2Command) {
         st.size != kUc2Version1Size)
         return false;
     OpBeep(MB_ICONEXCLAMATION);
-    MessageBox(owner, TextById(kTextUc2Version1), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(owner, TextById(texts::kUc2TooOld), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }

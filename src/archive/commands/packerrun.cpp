@@ -11,16 +11,13 @@
 #include "shared/filesys.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <climits>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTextUserAbort = 618;
-constexpr int kTextZipWarning = 619;
-constexpr int kTextCommandTooLong = 9801;
 
 // The exit code table of a direction: packing and deleting (the type), or
 // unpacking and testing (1000 + the type); null when the format keeps none.
@@ -54,7 +51,7 @@ int PackerErrorTextId(int direction, int exitCode) {
     if (exitCode == 0)
         return 0;
     if (exitCode == kPackerCancelled)
-        return kTextUserAbort;
+        return texts::kPackerUserAbort;
     const ExitCodeTable *t = FindTable(direction);
     if (t != nullptr)
         for (const ExitCodeText &c : t->codes)
@@ -75,7 +72,7 @@ void ShowPackerError(HWND owner, int direction, int &exitCode) {
     const int text = PackerErrorTextId(direction, exitCode);
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(owner, TextById(text), PackerErrorCaption(direction), MB_OK | MB_ICONEXCLAMATION);
-    if (text == kTextZipWarning)
+    if (text == texts::kPossibleCrcError)
         exitCode = 0;
 }
 
@@ -98,7 +95,7 @@ PackerOutcome RunPacker(const PackerCommand &command, int packerType, HWND owner
     PackerOutcome out;
     if (command.argv.empty() || !ArgumentsFit(command.argv)) {
         const std::string program = command.argv.empty() ? std::string() : command.argv[0];
-        MessageBox(owner, FormatTextArgs(TextById(kTextCommandTooLong), program),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kCommandTooLong), program),
                    PackerErrorCaption(packerType), MB_OK | MB_ICONEXCLAMATION);
         out.spawnResult = SPAWN_OTHER_ERROR;
         return out;

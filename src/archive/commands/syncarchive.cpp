@@ -7,13 +7,12 @@
 #include "fileops/sync.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <unordered_map>
 
 namespace {
-
-constexpr int kTextChangedSinceCompared = 9760;
 
 bool StillAsListed(const ArchiveEntry &entry, const SyncZipFile &file) {
     const uint32_t stamp = (uint32_t(entry.dosDate) << 16) | entry.dosTime;
@@ -72,7 +71,8 @@ bool RemoveFiles(HWND owner, const std::string &archive, const std::vector<SyncZ
         auto found = now.find(file.name);
         if (found == now.end() || !StillAsListed(found->second, file) ||
             found->second.headerOffset > 0xFFFFFFFFu) {
-            leftOut.emplace_back(archive + "\\" + file.name, TextById(kTextChangedSinceCompared));
+            leftOut.emplace_back(archive + "\\" + file.name,
+                                 TextById(texts::kChangedSinceCompared));
             continue;
         }
         const ArchiveEntry &entry = found->second;

@@ -18,6 +18,7 @@
 #include "shared/progpath.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cerrno>
@@ -27,28 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTextUserAbort = 14;
-constexpr int kTextErrorInPackedFile = 165;
-constexpr int kTextUnpackAction = 169;
-constexpr int kTextPasswordCaption = 172;
-constexpr int kTextPasswordPrompt = 173;
-constexpr int kTextCrcErrorDeleted = 176;
-constexpr int kTextMethodNotSupported = 177;
-constexpr int kTextWriteError = 178;
-constexpr int kTextEncryptedSkipped = 179;
-constexpr int kTextLibraryBusy = 182;
-constexpr int kTextInsertDisk = 184;
-constexpr int kTextArchiveError = 609;
-constexpr int kTextCrcArchiveCorrupted = 622;
-constexpr int kTextVerifyAction = 1139;
-constexpr int kTextDiskReadError = 30001;
-constexpr int kTextLibraryMissing = 9800;
-constexpr int kTextCrcErrorKept = 9810;
-constexpr int kTextWrongPasswordNothing = 9811;
-constexpr int kTextWrongPasswordKept = 9812;
-constexpr int kTextWrongPasswordTest = 9813;
-constexpr int kTextNotAFileSkipped = 9814;
 
 constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
 constexpr unsigned kEscapeKey = 27;
@@ -140,7 +119,7 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         ArchiveEntry cont;
         if (OpenArjContinuation(next, cont) != LISTING_ENTRY) {
             const std::string text =
-                FormatTextArgs(TextById(kTextInsertDisk), ArjVolumeNumber(next) + 1);
+                FormatTextArgs(TextById(texts::kInsertDisk), ArjVolumeNumber(next) + 1);
             if (MessageBox(0, text, LastNamedComponentOf(archive),
                            MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK ||
                 OpenArjContinuation(next, cont) != LISTING_ENTRY)
@@ -188,47 +167,48 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
         // it. Nothing of a failed entry is kept, and a file it was to
         // replace stays as it was.
         if (testing)
-            text = encrypted
-                       ? FormatTextArgs(TextById(kTextWrongPasswordTest), ShortenPath(entry.name))
-                       : TextById(kTextCrcArchiveCorrupted);
+            text = encrypted ? FormatTextArgs(TextById(texts::kWrongPasswordTest),
+                                              ShortenPath(entry.name))
+                             : TextById(texts::kCrcArchiveCorrupted);
         else if (encrypted)
             text = FormatTextArgs(
-                TextById(existed ? kTextWrongPasswordKept : kTextWrongPasswordNothing),
+                TextById(existed ? texts::kWrongPasswordKept : texts::kWrongPasswordNothing),
                 ShortenPath(target));
         else
-            text = FormatTextArgs(TextById(existed ? kTextCrcErrorKept : kTextCrcErrorDeleted),
-                                  ShortenPath(target));
+            text =
+                FormatTextArgs(TextById(existed ? texts::kCrcErrorKept : texts::kCrcErrorDeleted),
+                               ShortenPath(target));
         break;
     case UNPACK_CANNOT_CREATE:
-        text = FormatTextArgs(TextById(kTextWriteError), ShortenPath(target));
+        text = FormatTextArgs(TextById(texts::kWriteError), ShortenPath(target));
         break;
     case UNPACK_CANNOT_READ:
-        text = TextById(kTextDiskReadError);
+        text = TextById(texts::kDiskReadError);
         break;
     case UNPACK_BAD_HEADER: {
         std::string name = archive;
         if (name.size() > 60)
             name = "..." + name.substr(name.size() - 57);
-        text = TextById(kTextErrorInPackedFile) + name;
+        text = TextById(texts::kErrorInPackedFile) + name;
         break;
     }
     case UNPACK_ABORTED:
-        text = TextById(kTextUserAbort);
+        text = TextById(texts::kUserAbort);
         break;
     case UNPACK_ENCRYPTED:
-        text = FormatTextArgs(TextById(kTextEncryptedSkipped), entryName);
+        text = FormatTextArgs(TextById(texts::kEncryptedSkipped), entryName);
         break;
     case UNPACK_NOT_A_FILE:
-        text = FormatTextArgs(TextById(kTextNotAFileSkipped), ShortenPath(entry.name));
+        text = FormatTextArgs(TextById(texts::kNotAFileSkipped), ShortenPath(entry.name));
         break;
     case UNPACK_BUSY:
-        text = TextById(kTextLibraryBusy);
+        text = TextById(texts::kLibraryBusy);
         break;
     case UNPACK_LIBRARY_MISSING:
-        text = FormatTextArgs(TextById(kTextLibraryMissing), ShortenPath(entry.name));
+        text = FormatTextArgs(TextById(texts::kLibraryMissing), ShortenPath(entry.name));
         break;
     default:
-        text = FormatTextArgs(TextById(kTextMethodNotSupported), entryName);
+        text = FormatTextArgs(TextById(texts::kMethodNotSupported), entryName);
         break;
     }
     if (result != UNPACK_ENCRYPTED && result != UNPACK_NOT_A_FILE)
@@ -376,8 +356,8 @@ bool AskZipPassword(HWND owner) {
     DialogRequest req;
     req.kind = DialogKind::Input;
     req.owner = owner;
-    req.caption = TextById(kTextPasswordCaption);
-    req.text = TextById(kTextPasswordPrompt);
+    req.caption = TextById(texts::kPasswordCaption);
+    req.text = TextById(texts::kPasswordPrompt);
     req.formName = "Password";
     if (AskDialog(req) != IDOK)
         return false;
@@ -404,7 +384,8 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
         const ProgressLayout layout =
             entries.size() > 1 || anyDir ? ProgressLayout::TwoBars : ProgressLayout::OneBar;
         progress = OpenOperationProgress(
-            owner, layout, TextById(targetDir.empty() ? kTextVerifyAction : kTextUnpackAction));
+            owner, layout,
+            TextById(targetDir.empty() ? texts::kVerifyAction : texts::kUnpackAction));
         SetProgressTotal(progress, total);
     } else if (hooks.enableWindow) {
         hooks.enableWindow(owner, false);
@@ -460,7 +441,7 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     }
     CloseArchiveListing(listing);
     if (r != LISTING_END) {
-        MessageBox(owner, TextById(kTextArchiveError), LastNamedComponentOf(archive),
+        MessageBox(owner, TextById(texts::kArchiveError), LastNamedComponentOf(archive),
                    MB_OK | MB_ICONEXCLAMATION);
         return 2;
     }

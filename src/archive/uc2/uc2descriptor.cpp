@@ -5,6 +5,7 @@
 
 #include "archive/packerline.h"
 #include "archive/uc2/uc2reader.h"
+#include "shared/textids.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ int Uc2Line(const PackerJob &job, const std::string &listFile, PackerLine &line)
         b.Add({job.action == PackerAction::Move ? "m" : "a", b.Archive()});
         for (const std::string &n : NamesToPack(job, true)) {
             if (!IsPlainPackerName(n, true))
-                return kTextNotPlainName;
+                return texts::kNotPlainNameForPacker;
             b.ListLine(n);
         }
         b.Add({"@" + listFile});

@@ -14,20 +14,11 @@
 #include "shared/archiveentry.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
 namespace {
-
-constexpr int kTextRemoveOne = 9;
-constexpr int kTextRemoveMany = 10;
-constexpr int kTextAddToArchive = 100;
-constexpr int kTextMoveToArchive = 102;
-constexpr int kTextPackCaption = 105;
-constexpr int kTextNotForPackedFiles = 160;
-constexpr int kTextNoSubfolder = 181;
-constexpr int kTextNotSupported = 1348;
-constexpr int kTextBackslashName = 9016;
 
 bool IsPackableType(int type) {
     return FormatCan(type, FORMAT_PACK);
@@ -101,7 +92,7 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
         // "archive.zip/folder" packs into a folder of the archive.
         std::string archive, inner;
         if (!SplitPackTarget(name, ".zip", archive, inner)) {
-            MessageBox(owner, name + ": " + TextById(kTextBackslashName), kProductCaption,
+            MessageBox(owner, name + ": " + TextById(texts::kBackslashName), kProductCaption,
                        MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -115,7 +106,7 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
     job.action = move ? PackerAction::Move : PackerAction::Add;
     std::string archiveProgram = name;
     if (!InputPathToProgram(archiveProgram)) {
-        MessageBox(owner, name + ": " + TextById(kTextBackslashName), kProductCaption,
+        MessageBox(owner, name + ": " + TextById(texts::kBackslashName), kProductCaption,
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -146,7 +137,7 @@ void PackFilesCommand(HWND owner, bool move, bool noTarget) {
     const int side = SourceSide;
     if (IsArchivePanel(side)) {
         OpBeep(MB_ICONEXCLAMATION);
-        MessageBox(owner, TextById(kTextNotForPackedFiles), kProductCaption,
+        MessageBox(owner, TextById(texts::kNotForPackedFiles), kProductCaption,
                    MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -176,7 +167,7 @@ void PackFilesCommand(HWND owner, bool move, bool noTarget) {
     opts.keepPaths = pathsBefore;
     opts.recurse = recurseBefore;
     opts.name = target;
-    if (ShowPackDialog(owner, TextById(kTextPackCaption), count, opts) == 1) {
+    if (ShowPackDialog(owner, TextById(texts::kPackCaption), count, opts) == 1) {
         if (opts.packerType != 0) {
             WriteSwitchIfChanged(PackPathNames, pathsBefore, opts.keepPaths);
             WriteSwitchIfChanged(PackRecurse, recurseBefore, opts.recurse);
@@ -200,13 +191,14 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
     const std::string archive = target.substr(0, slash);
     const int type = GetArchiveType(archive);
     if (!IsPackableType(type)) {
-        MessageBox(owner, TextById(kTextNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+        MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
         return;
     }
     if (slash != std::string::npos && slash + 1 < target.size() &&
         !FormatCan(type, FORMAT_PACK_INTO_FOLDER)) {
         OpBeep(MB_ICONEXCLAMATION);
-        MessageBox(owner, TextById(kTextNoSubfolder), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const int count = SelectOrCaretItem(owner, side, list);
@@ -220,7 +212,7 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
     opts.recurse = recurseBefore;
     opts.name = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
     const std::string title =
-        FormatTextArgs(TextById(move ? kTextMoveToArchive : kTextAddToArchive), count);
+        FormatTextArgs(TextById(move ? texts::kMoveToArchive : texts::kAddToArchive), count);
     if (ShowPackDialog(owner, title, count, opts) == 1) {
         WriteSwitchIfChanged(PackPathNames, pathsBefore, opts.keepPaths);
         WriteSwitchIfChanged(PackRecurse, recurseBefore, opts.recurse);
@@ -235,7 +227,7 @@ void DeleteFromArchiveCommand(HWND owner) {
     const ArchivePath place = PanelArchivePath(side);
     const int type = GetArchiveType(place.archive);
     if (!IsPackableType(type)) {
-        MessageBox(owner, TextById(kTextNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+        MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
         return;
     }
     tfilecollection *list = Panels[side].collection.get();
@@ -246,8 +238,9 @@ void DeleteFromArchiveCommand(HWND owner) {
     if (selection && selection->Count() > 0) {
         const std::string question =
             selection->Count() == 1
-                ? FormatTextArgs(TextById(kTextRemoveOne), selection->At(0)->GetName())
-                : FormatTextArgs(TextById(kTextRemoveMany), selection->Count());
+                ? FormatTextArgs(TextById(texts::kRemoveFromArchiveOne),
+                                 selection->At(0)->GetName())
+                : FormatTextArgs(TextById(texts::kRemoveFromArchiveMany), selection->Count());
         if (MessageBox(owner, question, kProductCaption, MB_YESNOCANCEL | MB_ICONQUESTION) ==
             IDYES) {
             if (type == PACKER_ZIP) {

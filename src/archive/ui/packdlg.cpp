@@ -9,6 +9,7 @@
 #include "shared/archiveentry.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
@@ -29,15 +30,6 @@
 
 namespace {
 
-constexpr int kTextCopyTo = 96;
-constexpr int kTextRenameTo = 97;
-constexpr int kTextPackTo = 99;
-constexpr int kTextMoveTo = 102;
-constexpr int kTextPasswordCaption = 172;
-constexpr int kTextPasswordPrompt = 173;
-constexpr int kTextVolumeSize = 175;
-constexpr int kTextZipVolumesRemovable = 186;
-constexpr int kTextPasswordAgain = 1430;
 constexpr size_t kMaxPassword = 260;
 
 // The formats archives are packed in, one button each: their prefix is the
@@ -258,8 +250,8 @@ void TDLGZIP::Present(const PackOptions &opts) {
 void TDLGZIP::UpdateActionLine() {
     const bool packer = PackerTypeOfPrefix(StdStr(ZipText->text())) != 0;
     const bool move = MoveToArchive->isChecked();
-    const int id =
-        packer ? (move ? kTextMoveTo : kTextPackTo) : (move ? kTextRenameTo : kTextCopyTo);
+    const int id = packer ? (move ? texts::kMoveToArchive : texts::kPackTo)
+                          : (move ? texts::kRenameTo : texts::kCopyTo);
     Prompt->setText(QStr(FormatTextArgs(TextById(id), FileCount)));
 }
 
@@ -354,7 +346,7 @@ bool VolumeSwitches(HWND owner, int type, const std::string &name, PackOptions &
     const bool removable = drive && DriveTypeOfPath(name.substr(0, 3)) == DRIVE_REMOVABLE;
     if (type == PACKER_ZIP || type == PACKER_INTZIP || type == PACKER_EXTZIP) {
         if (drive && !removable) {
-            MessageBox(owner, TextById(kTextZipVolumesRemovable), kProductCaption,
+            MessageBox(owner, TextById(texts::kZipVolumesRemovable), kProductCaption,
                        MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -369,7 +361,7 @@ bool VolumeSwitches(HWND owner, int type, const std::string &name, PackOptions &
         return true;
     }
     std::string size = "1440";
-    if (ShowInputLinePlain(owner, kProductCaption, TextById(kTextVolumeSize), size) != 1)
+    if (ShowInputLinePlain(owner, kProductCaption, TextById(texts::kVolumeSize), size) != 1)
         return false;
     opts.volumeSize = size;
     switches += format->volumeSwitches(size);
@@ -381,16 +373,16 @@ bool AskPassword(HWND owner, SecretText &password) {
     std::string first, second;
     for (;;) {
         WipeText(first);
-        if (ShowPasswordInput(owner, TextById(kTextPasswordCaption), TextById(kTextPasswordPrompt),
-                              first) != 1) {
+        if (ShowPasswordInput(owner, TextById(texts::kPasswordCaption),
+                              TextById(texts::kPasswordPrompt), first) != 1) {
             WipeText(first);
             return false;
         }
         if (first.size() > kMaxPassword)
             first.resize(kMaxPassword);
         WipeText(second);
-        if (ShowPasswordInput(owner, TextById(kTextPasswordAgain), TextById(kTextPasswordPrompt),
-                              second) != 1) {
+        if (ShowPasswordInput(owner, TextById(texts::kPasswordAgain),
+                              TextById(texts::kPasswordPrompt), second) != 1) {
             WipeText(first);
             WipeText(second);
             return false;

@@ -18,18 +18,13 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/filedlgs.h"
 #include "viewer/viewerapi.h"
 
 namespace {
 
-constexpr int kTextNoFilesSelected = 51;
-constexpr int kTextUnpackPrompt = 101;
-constexpr int kTextUnpackCaption = 104;
-constexpr int kTextUnpacking = 162;
-constexpr int kTextArchiveError = 609;
-constexpr int kTextNoUnpackerProgram = 9620;
 constexpr int kMaxTarget = 259;
 
 std::string Trim(const std::string &text) {
@@ -73,7 +68,7 @@ bool RunExternalUnpack(HWND owner, int type, const std::string &archive,
     const std::string program = PackerProgram(type);
     std::string linuxArchive, linuxTarget;
     if (program.empty()) {
-        MessageBox(owner, FormatTextArgs(TextById(kTextNoUnpackerProgram), TypeName(type)),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kNoUnpackerProgram), TypeName(type)),
                    kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -82,11 +77,11 @@ bool RunExternalUnpack(HWND owner, int type, const std::string &archive,
     PackerCommand command;
     command.argv = ExternalUnpackArguments(type, program, linuxArchive, linuxTarget, mask,
                                            pathNames, overwrite);
-    HWND status = OpenStatusWindow(owner, kProductCaption, TextById(kTextUnpacking));
+    HWND status = OpenStatusWindow(owner, kProductCaption, TextById(texts::kUnpacking));
     PackerOutcome out = RunPacker(command, type, owner, status);
     CloseProgressWindow(status);
     if (out.spawnResult != SPAWN_STARTED) {
-        MessageBox(owner, FormatTextArgs(TextById(kTextNoUnpackerProgram), TypeName(type)),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kNoUnpackerProgram), TypeName(type)),
                    kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -176,7 +171,7 @@ void UnpackFilesCommand(HWND owner) {
         const int caret = GetPanelCaret(side);
         const tfileitem *caretItem = IsValidItemIndex(caret, side) ? list->At(caret) : nullptr;
         if (caretOnly && (caretItem == nullptr || caretItem->IsDirectory())) {
-            MessageBox(owner, TextById(kTextNoFilesSelected), kProductCaption,
+            MessageBox(owner, TextById(texts::kNoFilesSelected), kProductCaption,
                        MB_OK | MB_ICONASTERISK);
             return;
         }
@@ -194,10 +189,10 @@ void UnpackFilesCommand(HWND owner) {
         }
         if (archives.empty()) {
             if (caretOnly)
-                MessageBox(owner, TextById(kTextArchiveError), std::string(caretItem->GetName()),
+                MessageBox(owner, TextById(texts::kArchiveError), std::string(caretItem->GetName()),
                            MB_OK | MB_ICONEXCLAMATION);
             else
-                MessageBox(owner, TextById(kTextNoFilesSelected), kProductCaption,
+                MessageBox(owner, TextById(texts::kNoFilesSelected), kProductCaption,
                            MB_OK | MB_ICONASTERISK);
             UndoCaretSelection(owner, side);
             return;
@@ -213,7 +208,7 @@ void UnpackFilesCommand(HWND owner) {
     std::vector<std::string> names;
     for (const std::string &a : archives)
         names.emplace_back(LeafOf(a));
-    if (ShowUnpackDialog(TextById(kTextUnpackCaption), TextById(kTextUnpackPrompt), target,
+    if (ShowUnpackDialog(TextById(texts::kUnpackFiles), TextById(texts::kUnpackPrompt), target,
                          kMaxTarget, mask, pathNames, overwrite, names) != 1) {
         if (undo)
             UndoCaretSelection(owner, side);

@@ -9,17 +9,13 @@
 #include "platform/core/locations.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr int kVerifyCaption = 1139;
-constexpr int kZipLimitsText = 9550;
-constexpr int kOldZip64Text = 9551;
-constexpr int kNotVerifiedText = 9554;
 
 bool HasExeExtension(const std::string &name) {
     const size_t dot = name.rfind('.');
@@ -215,7 +211,7 @@ int VerifyZipArchive(ZipEntryList &list, const std::string &archive) {
     if (job.owner != 0) {
         SetProgressSecondPercent(job.owner, 0);
         SetProgressTotal(job.owner, job.total);
-        ShowProgressCaption(job.owner, TextById(kVerifyCaption));
+        ShowProgressCaption(job.owner, TextById(texts::kVerifyAction));
     }
     // The disks of a spanned set are out of the drive by now: not tested is
     // not verified.
@@ -304,44 +300,44 @@ std::string ZipWriterMessage(int error, const std::string &archive) {
     case ZW_CANCELLED_WARNING:
         return {};
     case ZW_NO_LIBRARY:
-        return FormatTextV(TextById(54), "libqvrzip16.so");
+        return FormatTextV(TextById(texts::kFileNameNotFound), "libqvrzip16.so");
     case ZW_VERIFY_DAMAGED:
-        return FormatTextV(TextById(176), archive);
+        return FormatTextV(TextById(texts::kCrcErrorDeleted), archive);
     case ZW_NOTHING:
-        return TextById(611);
+        return TextById(texts::kNoFilesFoundInArchive);
     case ZW_FILE_TOO_LARGE:
-        return TextById(1354);
+        return TextById(texts::kFileTooBigToPack);
     case ZW_RENAME:
-        return TextById(1198);
+        return TextById(texts::kRenameFailed);
     case ZW_VERIFY_ABORTED:
-        return TextById(1138);
+        return TextById(texts::kVerifyAborted);
     case ZW_ZIP_LIMITS:
-        return TextById(kZipLimitsText);
+        return TextById(texts::kZipLimits);
     case ZW_OLD_ZIP64:
-        return TextById(kOldZip64Text);
+        return TextById(texts::kOldZip64);
     case ZW_NOT_VERIFIED:
-        return TextById(kNotVerifiedText);
+        return TextById(texts::kNotVerified);
     case ZW_READ_OLD:
-        return TextById(1120);
+        return TextById(texts::kZipReadError);
     case ZW_WRITE_NEW:
-        return TextById(1121);
+        return TextById(texts::kZipWriteError);
     case ZW_BAD_OLD:
-        return TextById(1122);
+        return TextById(texts::kZipDamaged);
     case ZW_MEMORY:
-        return TextById(1123);
+        return TextById(texts::kOutOfMemory);
     case ZW_ABORTED:
-        return TextById(1124);
+        return TextById(texts::kPackAborted);
     case ZW_READ_SOURCE:
-        return TextById(1125);
+        return TextById(texts::kCannotReadFile);
     case ZW_OPEN_SOURCE:
-        return TextById(1126);
+        return TextById(texts::kCannotOpenForReading);
     case ZW_COMPRESS:
-        return TextById(1127);
+        return TextById(texts::kCompressionFailed);
     case ZW_NO_TEMP:
-        return TextById(1129);
+        return TextById(texts::kNoTempFile);
     case ZW_DELETE_SOURCES:
-        return TextById(1130);
+        return TextById(texts::kSourcesNotDeleted);
     default:
-        return FormatTextV(TextById(1132), error);
+        return FormatTextV(TextById(texts::kUnknownError), error);
     }
 }

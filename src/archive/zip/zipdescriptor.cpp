@@ -67,16 +67,21 @@ int ZipLine(const PackerJob &job, const std::string &listFile, PackerLine &line)
     return 0;
 }
 
-constexpr int kTextZipWarning = 619;
-
 // zip's exit codes, and unzip's.
 constexpr ExitCodeText kZipExits[] = {
     {1, 1, 608},   {2, 3, 609},   {4, 11, 610},  {12, 12, 611}, {13, 13, 612},   {14, 14, 613},
     {15, 15, 614}, {16, 16, 615}, {17, 17, 616}, {18, 18, 617}, {255, 255, 618},
 };
 constexpr ExitCodeText kUnzipExits[] = {
-    {1, 1, kTextZipWarning}, {2, 3, 609},   {51, 51, 609}, {4, 8, 610},     {9, 9, 612},
-    {10, 10, 615},           {11, 11, 611}, {50, 50, 613}, {255, 255, 618},
+    {1, 1, texts::kPossibleCrcError},
+    {2, 3, 609},
+    {51, 51, 609},
+    {4, 8, 610},
+    {9, 9, 612},
+    {10, 10, 615},
+    {11, 11, 611},
+    {50, 50, 613},
+    {255, 255, 618},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/formatter.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cstring>
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int64_t kBuffer = 8192;
-constexpr int kCannotOpenText = 1126;
 
 // A local header: the central record's bytes 6..31 with the local extra
 // length, the name and the local extra field, whole on one disk.
@@ -156,8 +156,9 @@ int OpenSource(const ZipFileItem &item, FileHandle &h) {
             req.kind = DialogKind::ButtonBox;
             req.owner = job.owner;
             req.caption = "ZIP";
-            req.text = TextById(kCannotOpenText) + "\r\r" + ShortenPath(item.source);
-            std::string list = TextById(1131), all = TextById(13);
+            req.text = TextById(texts::kCannotOpenForReading) + "\r\r" + ShortenPath(item.source);
+            std::string list = TextById(texts::kSkipRetryAbort),
+                        all = TextById(texts::kOverwriteChoices);
             const size_t semi = all.find_last_of(';'), last = list.find_last_of(';');
             const std::string skipAll = semi == std::string::npos ? all : all.substr(semi + 1);
             list = last == std::string::npos

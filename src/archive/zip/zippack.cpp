@@ -12,15 +12,13 @@
 #include "platform/core/linuxpath.h"
 #include "shared/casefold.h"
 #include "shared/progresscmd.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr int kReplaceText = 9552;
-constexpr int kReplaceButtons = 9553;
 
 ZipReplaceQuestion replaceQuestion;
 
@@ -110,8 +108,8 @@ ZipReplaceAnswer AskReplaceDialog(HWND owner, const std::string &target) {
     req.kind = DialogKind::ButtonBox;
     req.owner = owner;
     req.caption = "ZIP";
-    req.text = FormatTextV(TextById(kReplaceText), target);
-    req.buttons = SplitButtonList(TextById(kReplaceButtons));
+    req.text = FormatTextV(TextById(texts::kReplaceInArchive), target);
+    req.buttons = SplitButtonList(TextById(texts::kReplaceButtons));
     switch (AskDialog(req)) {
     case 101:
         return ZIP_REPLACE;
@@ -403,10 +401,6 @@ int AddZipEntry(ZipEntryList &list, const std::string &source, const std::string
 
 namespace {
 
-constexpr int kTextLinkNotPacked = 9402;
-constexpr int kTextNameTooLong = 9403;
-constexpr int kTextMountedHere = 9102;
-
 // Another file system is mounted at the folder `dir` (program form, "\\" at
 // the end).
 bool MountedHere(const std::string &dir) {
@@ -443,11 +437,11 @@ int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::str
             continue;
         const bool folder = (f.Attr & FA_DIRECTORY) != 0;
         if (f.IsLink) {
-            LeaveOut(list, dir + f.Name, TextById(kTextLinkNotPacked));
+            LeaveOut(list, dir + f.Name, TextById(texts::kLinkNotPacked));
             continue;
         }
         if (name.size() + f.Name.size() + (folder ? 1 : 0) > kZipMaxNameLength) {
-            LeaveOut(list, dir + f.Name, TextById(kTextNameTooLong));
+            LeaveOut(list, dir + f.Name, TextById(texts::kNameTooLongForZip));
             continue;
         }
         if (!folder) {
@@ -459,7 +453,7 @@ int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::str
             r = AddZipEntry(list, dir + f.Name, name + f.Name, int64_t(f.Size), f.Time, f.Attr,
                             searchLimit);
         } else if (recurse && PackJob().leaveMounts && MountedHere(dir + f.Name + "\\")) {
-            LeaveOut(list, dir + f.Name, TextById(kTextMountedHere));
+            LeaveOut(list, dir + f.Name, TextById(texts::kMountedHere));
         } else if (recurse) {
             const std::string subDir = dir + f.Name + "\\";
             const std::string subName = keepPaths ? name + f.Name + "\\" : name;
@@ -493,12 +487,12 @@ int AddDirectoryTree(ZipEntryList &list, const std::string &dir, const std::stri
         FsStat st;
         if (ProgramToLinux(d.substr(0, d.size() - 1), linux) && FsLinkStatPath(linux, st) == 0 &&
             st.isLink) {
-            LeaveOut(list, d.substr(0, d.size() - 1), TextById(kTextLinkNotPacked));
+            LeaveOut(list, d.substr(0, d.size() - 1), TextById(texts::kLinkNotPacked));
             return ZW_OK;
         }
     }
     if (n.size() > kZipMaxNameLength) {
-        LeaveOut(list, d.substr(0, d.size() - 1), TextById(kTextNameTooLong));
+        LeaveOut(list, d.substr(0, d.size() - 1), TextById(texts::kNameTooLongForZip));
         return ZW_OK;
     }
     if (!n.empty()) {

@@ -5,13 +5,12 @@
 #include "archive/zip/zippackjob.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr int kInsertDiskText = 184;
 
 // Commits the full disk's file and opens the next disk's.
 int NextDisk(FileHandle &archive) {
@@ -46,8 +45,8 @@ void LabelBackupDisk(uint16_t disk, const std::string &archive) {
 }
 
 bool AskForBackupDisk(uint16_t disk) {
-    return MessageBox(PackJob().owner, FormatTextV(TextById(kInsertDiskText), int(disk) + 1), "Zip",
-                      MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+    return MessageBox(PackJob().owner, FormatTextV(TextById(texts::kInsertDisk), int(disk) + 1),
+                      "Zip", MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
 }
 
 int ZipWritePiece(FileHandle &archive, const void *data, int64_t n, bool *moved) {

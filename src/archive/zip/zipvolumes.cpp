@@ -3,18 +3,12 @@
 
 #include "platform/core/dialogs.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-constexpr int kTextInsertDisk = 184;
-constexpr int kTextUnzipCaption = 9300;
-
-} // namespace
 
 uint16_t ZipWord(const uint8_t *p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -78,8 +72,8 @@ bool ZipVolumes::Select(int disk) {
             break;
         if (lastDisk_ == 0)
             return false;
-        const std::string text = FormatTextArgs(TextById(kTextInsertDisk), disk + 1);
-        if (MessageBox(0, text, TextById(kTextUnzipCaption), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
+        const std::string text = FormatTextArgs(TextById(texts::kInsertDisk), disk + 1);
+        if (MessageBox(0, text, TextById(texts::kUnzipCaption), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
             IDOK) {
             cancelled_ = true;
             return false;

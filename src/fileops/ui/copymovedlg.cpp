@@ -4,6 +4,7 @@
 #include "fileops/copyplan.h"
 #include "fileops/opshelpers.h"
 #include "platform/ui/formhandle.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/chedtbox.h"
 #include "shared/widgets/filedlgs.h"
@@ -27,21 +28,24 @@ void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, in
         break;
     case CopyDialogForm::TargetAndMask: {
         uint16_t options = 1;
-        answer = ShowInputCombo(owner, kProductCaption, TextById(1342), plan.prompt, target,
-                                typeMask, options, true);
+        answer = ShowInputCombo(owner, kProductCaption, TextById(texts::kOnlyFilesOfType),
+                                plan.prompt, target, typeMask, options, true);
         break;
     }
     case CopyDialogForm::RenameEach:
-        answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1375),
-                                     renameEach, target, true);
+        answer =
+            ShowInputWithOption(owner, plan.prompt, kProductCaption,
+                                TextById(texts::kRenameEachSeparately), renameEach, target, true);
         break;
     case CopyDialogForm::RenameEachAndPermissions:
-        answer = ShowInputWithTwoOptions(owner, plan.prompt, kProductCaption, TextById(1375),
-                                         TextById(1410), renameEach, permissions, target, true);
+        answer = ShowInputWithTwoOptions(
+            owner, plan.prompt, kProductCaption, TextById(texts::kRenameEachSeparately),
+            TextById(texts::kCopyNtfsPermissions), renameEach, permissions, target, true);
         break;
     case CopyDialogForm::PermissionsOnly:
-        answer = ShowInputWithOption(owner, plan.prompt, kProductCaption, TextById(1410),
-                                     permissions, target, true);
+        answer =
+            ShowInputWithOption(owner, plan.prompt, kProductCaption,
+                                TextById(texts::kCopyNtfsPermissions), permissions, target, true);
         break;
     }
     FinishCopyMoveDialog(plan, answer == 1, target, typeMask, renameEach, permissions, owner, side,

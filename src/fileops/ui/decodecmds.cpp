@@ -8,30 +8,11 @@
 #include "platform/core/dialogs.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/stdtreed.h"
 
 namespace {
-
-constexpr int kTextBadTarget = 69;
-constexpr int kTextCannotOpen = 9503;
-constexpr int kTextCannotCreate = 9504;
-constexpr int kTextWriteError = 9506;
-constexpr int kTextIdle = 9526;
-constexpr int kTextUnknownState = 9527;
-constexpr int kTextMimeState = 9537;
-constexpr int kTextUueState = 9538;
-constexpr int kTextXxeState = 9539;
-constexpr int kTextDecode = 9540;
-constexpr int kTextDecodePrompt = 9541;
-constexpr int kTextDecodeAborted = 9542;
-constexpr int kTextNothingDecoded = 9543;
-constexpr int kTextCrcError = 9544;
-constexpr int kTextPrematureEnd = 9545;
-constexpr int kTextIllegalChars = 9546;
-constexpr int kTextDecodeUnknown = 9547;
-constexpr int kTextHqxState = 9548;
-constexpr int kTextSeeking = 9549;
 
 constexpr int kHelpDecode = 540;
 
@@ -39,21 +20,21 @@ std::string StateText(int state, const std::string &input, const std::string &ou
     const std::string names = std::string(LeafOf(input)) + "->" + output;
     switch (state) {
     case DsIdle:
-        return TextById(kTextIdle);
+        return TextById(texts::kEncodeIdle);
     case DsSeeking:
     case DsBeginSeen:
-        return TextById(kTextSeeking);
+        return TextById(texts::kSeeking);
     case DsMimeHeaders:
     case DsMimeBody:
-        return TextById(kTextMimeState) + names;
+        return TextById(texts::kMimeState) + names;
     case DsUueBody:
-        return TextById(kTextUueState) + names;
+        return TextById(texts::kUueState) + names;
     case DsXxeBody:
-        return TextById(kTextXxeState) + names;
+        return TextById(texts::kXxeState) + names;
     case DsHqxBody:
-        return TextById(kTextHqxState) + names;
+        return TextById(texts::kHqxState) + names;
     default:
-        return TextById(kTextUnknownState);
+        return TextById(texts::kEncodeUnknownState);
     }
 }
 
@@ -65,26 +46,26 @@ std::string DecodeResultText(int result, const std::string &input, const std::st
     case DecodeDone:
         return {};
     case DecodeCannotOpen:
-        return FormatTextArgs(TextById(kTextCannotOpen), input);
+        return FormatTextArgs(TextById(texts::kCannotOpenInput), input);
     case DecodeCannotCreate:
-        return failedName.empty() ? TextById(kTextCannotCreate)
-                                  : TextById(kTextCannotCreate) + "\r" + failedName;
+        return failedName.empty() ? TextById(texts::kCannotCreateOutput)
+                                  : TextById(texts::kCannotCreateOutput) + "\r" + failedName;
     case DecodeWriteError:
-        return TextById(kTextWriteError);
+        return TextById(texts::kOutputWriteError);
     case DecodeBadTarget:
-        return FormatTextArgs(TextById(kTextBadTarget), target);
+        return FormatTextArgs(TextById(texts::kBadTarget), target);
     case DecodeAborted:
-        return TextById(kTextDecodeAborted);
+        return TextById(texts::kDecodeAborted);
     case DecodeNothing:
-        return TextById(kTextNothingDecoded);
+        return TextById(texts::kNothingDecoded);
     case DecodeChecksumError:
-        return TextById(kTextCrcError);
+        return TextById(texts::kCrcError);
     case DecodeMissingPart:
-        return TextById(kTextPrematureEnd);
+        return TextById(texts::kPrematureEnd);
     case DecodeIllegalChars:
-        return TextById(kTextIllegalChars);
+        return TextById(texts::kIllegalChars);
     default:
-        return TextById(kTextDecodeUnknown);
+        return TextById(texts::kDecodeUnknown);
     }
 }
 
@@ -92,9 +73,10 @@ void RunDecodeFile(HWND mainWnd) {
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
-    const std::string caption = TextById(kTextDecode);
-    if (ShowInputLineTreeHelp(mainWnd, caption, FormatTextArgs(TextById(kTextDecodePrompt), file),
-                              target, kHelpDecode) != 1)
+    const std::string caption = TextById(texts::kDecodeCaption);
+    if (ShowInputLineTreeHelp(mainWnd, caption,
+                              FormatTextArgs(TextById(texts::kDecodePrompt), file), target,
+                              kHelpDecode) != 1)
         return;
     ToolTarget(target);
 

@@ -7,6 +7,7 @@
 #include "platform/core/dialogs.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
@@ -20,28 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kTextCannotCreateName = 1180;
-constexpr int kTextCannotOpen = 9503;
-constexpr int kTextCannotCreate = 9504;
-constexpr int kTextReadError = 9505;
-constexpr int kTextWriteError = 9506;
-constexpr int kTextBadTarget = 69;
-constexpr int kTextFileExists = 9520;
-constexpr int kTextEncode = 9528;
-constexpr int kTextEncodePrompt = 9529;
-constexpr int kTextEncodeAborted = 9530;
-constexpr int kTextEncodeUnknown = 9531;
-constexpr int kTextEncodeAs = 9532;
-constexpr int kTextEncodings = 9533;
-constexpr int kTextLinesPerFile = 9534;
-constexpr int kTextBytesPerFile = 9535;
-constexpr int kTextHeaderNote = 9536;
-constexpr int kTextMimeState = 9537;
-constexpr int kTextUueState = 9538;
-constexpr int kTextXxeState = 9539;
-constexpr int kTextIdle = 9526;
-constexpr int kTextUnknownState = 9527;
 
 constexpr int kHelpEncode = 530;
 constexpr int32_t kNoLimit = 2147483647;
@@ -69,10 +48,10 @@ TEncodeEditBox::TEncodeEditBox(QWidget *ownerComponent) : tMorvaForm(ownerCompon
     InfoText = MakePromptLabel(this, "InfoText");
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
-    auto *group = new QGroupBox(QStr(TextById(kTextEncodeAs)), this);
+    auto *group = new QGroupBox(QStr(TextById(texts::kEncodeAs)), this);
     group->setObjectName("EncodeAs");
     auto *radios = new QVBoxLayout(group);
-    const QStringList names = QStr(TextById(kTextEncodings)).split('\n');
+    const QStringList names = QStr(TextById(texts::kEncodings)).split('\n');
     for (int i = 0; i < 3; ++i) {
         EncodeAs[i] = new QRadioButton(i < names.size() ? names[i] : QString(), group);
         radios->addWidget(EncodeAs[i]);
@@ -81,15 +60,15 @@ TEncodeEditBox::TEncodeEditBox(QWidget *ownerComponent) : tMorvaForm(ownerCompon
                 LinesEdited();
         });
     }
-    auto *linesLabel = new QLabel(QStr(TextById(kTextLinesPerFile)), this);
+    auto *linesLabel = new QLabel(QStr(TextById(texts::kLinesPerFile)), this);
     LinesPerFile = new QLineEdit(this);
     LinesPerFile->setObjectName("LinesPerFile");
     linesLabel->setBuddy(LinesPerFile);
-    auto *bytesLabel = new QLabel(QStr(TextById(kTextBytesPerFile)), this);
+    auto *bytesLabel = new QLabel(QStr(TextById(texts::kEncodeBytesPerFile)), this);
     BytesPerFile = new QLineEdit(this);
     BytesPerFile->setObjectName("BytesPerFile");
     bytesLabel->setBuddy(BytesPerFile);
-    auto *note = new QLabel(QStr(TextById(kTextHeaderNote)), this);
+    auto *note = new QLabel(QStr(TextById(texts::kHeaderNote)), this);
     connect(LinesPerFile, &QLineEdit::textEdited, this, [this] { LinesEdited(); });
     connect(BytesPerFile, &QLineEdit::textEdited, this, [this] { BytesEdited(); });
     QHBoxLayout *buttons = MakeOkTreeCancel(this, BtnOK, BtnTree, BtnCancel);
@@ -172,8 +151,8 @@ RequestOutNameEvent AskOutputName(HWND owner) {
     return [owner](std::string &name, bool &exists) {
         OpBeep(MB_ICONQUESTION);
         const HWND over = owner != 0 ? owner : MainFormHandle();
-        const std::string prompt =
-            exists ? TextById(kTextFileExists) : TextById(kTextCannotCreateName);
+        const std::string prompt = exists ? TextById(texts::kFileExistsOverwriteOrRename)
+                                          : TextById(texts::kCannotCreateChangeName);
         const int answer = ShowInputLinePlain(over, kProductCaption, prompt, name);
         exists = answer == 1;
     };
@@ -183,8 +162,8 @@ void RunEncodeFile(HWND mainWnd) {
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
-    const std::string caption = TextById(kTextEncode);
-    if (ShowEncodeOptions(mainWnd, FormatTextArgs(TextById(kTextEncodePrompt), file), caption,
+    const std::string caption = TextById(texts::kEncodeCaption);
+    if (ShowEncodeOptions(mainWnd, FormatTextArgs(TextById(texts::kEncodePrompt), file), caption,
                           target, gLines, gEncoding) != 1)
         return;
     ToolTarget(target);
@@ -203,19 +182,19 @@ void RunEncodeFile(HWND mainWnd) {
         std::string text;
         switch (state) {
         case 0:
-            text = TextById(kTextIdle);
+            text = TextById(texts::kEncodeIdle);
             break;
         case 1:
-            text = TextById(kTextMimeState) + name;
+            text = TextById(texts::kMimeState) + name;
             break;
         case 2:
-            text = TextById(kTextUueState) + name;
+            text = TextById(texts::kUueState) + name;
             break;
         case 3:
-            text = TextById(kTextXxeState) + name;
+            text = TextById(texts::kXxeState) + name;
             break;
         default:
-            text = TextById(kTextUnknownState);
+            text = TextById(texts::kEncodeUnknownState);
         }
         SetProgressText(progress, text);
     };
@@ -227,27 +206,27 @@ void RunEncodeFile(HWND mainWnd) {
     std::string text;
     switch (result) {
     case EncodeCannotOpen:
-        text = FormatTextArgs(TextById(kTextCannotOpen), file);
+        text = FormatTextArgs(TextById(texts::kCannotOpenInput), file);
         break;
     case EncodeCannotCreate:
-        text = TextById(kTextCannotCreate);
+        text = TextById(texts::kCannotCreateOutput);
         if (!encode.FailedName().empty())
             text += "\r" + encode.FailedName();
         break;
     case 3:
-        text = FormatTextArgs(TextById(kTextReadError), file);
+        text = FormatTextArgs(TextById(texts::kFileReadError), file);
         break;
     case EncodeWriteError:
-        text = TextById(kTextWriteError);
+        text = TextById(texts::kOutputWriteError);
         break;
     case EncodeBadTarget:
-        text = FormatTextArgs(TextById(kTextBadTarget), target);
+        text = FormatTextArgs(TextById(texts::kBadTarget), target);
         break;
     case EncodeAborted:
-        text = TextById(kTextEncodeAborted);
+        text = TextById(texts::kEncodeAborted);
         break;
     default:
-        text = TextById(kTextEncodeUnknown);
+        text = TextById(texts::kEncodeUnknown);
     }
     OpBeep(MB_ICONASTERISK);
     MessageBox(mainWnd, text, caption, MB_OK | MB_ICONASTERISK);

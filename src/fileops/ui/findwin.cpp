@@ -10,6 +10,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <ctime>
@@ -28,15 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kTextNoFiles = 33;
-constexpr int kTextFound = 34;
-constexpr int kTextAborted = 35;
-constexpr int kTextNoItem = 37;
-constexpr int kTextNothingFound = 38;
-constexpr int kTextStop = 1142;
-constexpr int kTextPathNotFound = 30009;
-constexpr int kTextComparison = 23;
 
 constexpr const char *kSearches = "searches";
 constexpr const char *kForSuffix = "_SearchFor";
@@ -399,7 +391,7 @@ void TFindFile::StartSearchClick() {
 void TFindFile::RunSearch() {
     searching_ = true;
     cancel_ = false;
-    StartBtn->setText(Q(TextById(kTextStop)));
+    StartBtn->setText(Q(TextById(texts::kStopButton)));
     EnableResultButtons(false);
     Results.clear();
     ResultBox->clear();
@@ -463,7 +455,7 @@ void TFindFile::RunSearch() {
         };
         dupes.onProgress = [&](int percent) {
             StatusPanel->setText(
-                Q(TextById(kTextComparison) + " " + std::to_string(percent) + " %"));
+                Q(TextById(texts::kComparisonPrefix) + " " + std::to_string(percent) + " %"));
         };
         DupeOptions opt;
         opt.sameName = req.tpl.sameName;
@@ -480,10 +472,11 @@ void TFindFile::RunSearch() {
     QApplication::restoreOverrideCursor();
     QApplication::beep();
 
-    std::string summary = files + dirs > 0 ? FormatTextArgs(TextById(kTextFound), files, dirs)
-                                           : TextById(kTextNoFiles);
+    std::string summary = files + dirs > 0
+                              ? FormatTextArgs(TextById(texts::kSearchFoundCount), files, dirs)
+                              : TextById(texts::kNoFilesFound);
     if (aborted)
-        summary += TextById(kTextAborted);
+        summary += TextById(texts::kSearchAborted);
     ResultBox->insertItem(0, Q(summary));
     StatusPanel->setText(Q(summary));
     NewSearchBtn->setEnabled(true);
@@ -498,7 +491,7 @@ void TFindFile::RunSearch() {
     ResultBox->setFocus();
     if (pathMissing_) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(kTextPathNotFound), kProductCaption, MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kPathNotFound), kProductCaption, MB_ICONEXCLAMATION);
     }
 }
 
@@ -569,7 +562,8 @@ void TFindFile::ViewClick() {
     }
     if (!ViewFile || !ViewFile(Results[size_t(i)])) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(116), kProductCaption, MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kCannotCreateWindow), kProductCaption,
+                   MB_ICONEXCLAMATION);
     }
 }
 
@@ -579,7 +573,7 @@ void TFindFile::GoToClick() {
     const int i = SelectedResult();
     if (i < 0) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(kTextNoItem), kProductCaption, MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kNoItemSelected), kProductCaption, MB_ICONEXCLAMATION);
         return;
     }
     ResultText = Results[size_t(i)].path;
@@ -592,7 +586,7 @@ void TFindFile::FeedClick() {
         return;
     if (Results.empty()) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(kTextNothingFound), kProductCaption, MB_ICONASTERISK);
+        MessageBox(Handle(), TextById(texts::kNothingFound), kProductCaption, MB_ICONASTERISK);
         return;
     }
     ResultText = dupeSearch_ ? "##" : "#";

@@ -7,6 +7,7 @@
 #include "shared/historylist.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/translat.h"
@@ -127,7 +128,7 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
          {std::string("Old name"), std::string("Ext."), std::string("New name"),
           std::string("Size"), std::string("Date"), std::string("Location")})
         headers << QStr(h);
-    const QStringList fromTable = QStr(TextById(1400)).split(';');
+    const QStringList fromTable = QStr(TextById(texts::kMultiRenameColumns)).split(';');
     ResultBox->setHeaderLabels(fromTable.size() == 6 ? fromTable : headers);
     const int edges[] = {115, 145, 345, 405, 525};
     for (int i = 0, left = 0; i < 5; left = edges[i], ++i)
@@ -208,7 +209,7 @@ void TMultiRename::InsertIntoExt(const QString &text) {
 
 void TMultiRename::SearchChanged() {
     if (ReplaceWithEdit->text().isEmpty())
-        ReplaceWithEdit->setText(QStr(TextById(1403)));
+        ReplaceWithEdit->setText(QStr(TextById(texts::kClearMark)));
     OptionsChanged();
 }
 
@@ -219,7 +220,7 @@ void TMultiRename::OptionsChanged() {
         o.mask += "." + StdStr(RenameExtBox->text());
     o.search = StdStr(SearchEdit->text());
     o.replace = StdStr(ReplaceWithEdit->text());
-    if (o.replace == TextById(1403))
+    if (o.replace == TextById(texts::kClearMark))
         o.replace.clear();
     o.caseMode = std::max(0, UpperLowerBox->currentIndex());
     o.counter.width = NumberOf(CounterWidthBox->currentText(), 0);
@@ -236,7 +237,7 @@ void TMultiRename::FillList() {
         const RenameEntry &e = Items[k];
         std::string newName;
         if (!NewNameOf(Options, e, int(k), newName))
-            newName = TextById(1402);
+            newName = TextById(texts::kErrorMark);
         const std::string leaf(LeafOf(e.name));
         const size_t dot = leaf.rfind('.');
         const std::string sub = e.name.substr(0, e.name.size() - leaf.size());
@@ -333,7 +334,8 @@ void TMultiRename::ResultListClick() {
         return;
     if (!OpenLog || !OpenLog(log)) {
         OpBeep(48);
-        MessageBox(Handle(), TextById(116), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kCannotCreateWindow), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
@@ -24,38 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kTextTargetExists = 12;
-constexpr int kTextNoFiles = 51;
-constexpr int kTextBadTarget = 69;
-constexpr int kTextSplitDone = 9500;
-constexpr int kTextCombineCrcOk = 9501;
-constexpr int kTextCombineNoCrc = 9502;
-constexpr int kTextCannotOpen = 9503;
-constexpr int kTextCannotCreate = 9504;
-constexpr int kTextReadError = 9505;
-constexpr int kTextWriteError = 9506;
-constexpr int kTextSplitAborted = 9507;
-constexpr int kTextTooManyParts = 9509;
-constexpr int kTextCombineAborted = 9508;
-constexpr int kTextCrcWarning = 9510;
-constexpr int kTextCannotErase = 9511;
-constexpr int kTextSizeWarning = 9512;
-constexpr int kTextSplitUnknown = 9513;
-constexpr int kTextCombineUnknown = 9514;
-constexpr int kTextSplit = 9515;
-constexpr int kTextCombine = 9516;
-constexpr int kTextSplitPrompt = 9517;
-constexpr int kTextCombinePrompt = 9518;
-constexpr int kTextNextDisk = 9519;
-constexpr int kTextFileExists = 9520;
-constexpr int kTextFirstOnly = 9521;
-constexpr int kTextBytesPerFile = 9522;
-constexpr int kTextEraseTarget = 9523;
-constexpr int kTextSizeList = 9524;
-constexpr int kTextOutputIsInput = 9525;
-constexpr int kTextIdle = 9526;
-constexpr int kTextUnknownState = 9527;
 
 constexpr int kHelpSplit = 510;
 constexpr int kHelpCombine = 520;
@@ -77,9 +46,9 @@ void ShowToolState(HWND wnd, int state, const std::string &input, const std::str
     if (state == 1)
         ShowProgressFromTo(wnd, input, output);
     else if (state == 0)
-        SetProgressText(wnd, TextById(kTextIdle));
+        SetProgressText(wnd, TextById(texts::kEncodeIdle));
     else
-        SetProgressText(wnd, TextById(kTextUnknownState));
+        SetProgressText(wnd, TextById(texts::kEncodeUnknownState));
 }
 
 void TellResult(HWND mainWnd, const std::string &text, const std::string &caption) {
@@ -96,7 +65,7 @@ TSplitEditBox::TSplitEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponen
     InfoText = MakePromptLabel(this, "InfoText");
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
-    Label1 = new QLabel(QStr(TextById(kTextBytesPerFile)), this);
+    Label1 = new QLabel(QStr(TextById(texts::kSplitBytesPerFile)), this);
     Label1->setObjectName("Label1");
     BytesPerFile = new QComboBox(this);
     BytesPerFile->setObjectName("BytesPerFile");
@@ -104,14 +73,14 @@ TSplitEditBox::TSplitEditBox(QWidget *ownerComponent) : tMorvaForm(ownerComponen
     BytesPerFile->setInsertPolicy(QComboBox::NoInsert);
     Label1->setBuddy(BytesPerFile);
     const char decimal = DecimalSeparator();
-    const QStringList items = QStr(TextById(kTextSizeList)).split('\n');
+    const QStringList items = QStr(TextById(texts::kSplitSizes)).split('\n');
     for (int row = 0; row < items.size(); ++row) {
         QString item = items[row];
         if (row < 2 && item.contains('.'))
             item[item.indexOf('.')] = QChar(decimal);
         BytesPerFile->addItem(item);
     }
-    EraseTargetDisk = new QCheckBox(QStr(TextById(kTextEraseTarget)), this);
+    EraseTargetDisk = new QCheckBox(QStr(TextById(texts::kEraseTargetOption)), this);
     EraseTargetDisk->setObjectName("EraseTargetDisk");
     // Emptying a removable disk before writing to it is not offered yet.
     EraseTargetDisk->setEnabled(false);
@@ -175,44 +144,44 @@ int ShowSplitOptions(HWND ownerWnd, const std::string &prompt, const std::string
 std::string SplitResultText(int result, const std::string &name, const std::string &target) {
     switch (result) {
     case SplitDone:
-        return FormatTextArgs(TextById(kTextSplitDone), name);
+        return FormatTextArgs(TextById(texts::kSplitDone), name);
     case SplitCannotOpen:
-        return FormatTextArgs(TextById(kTextCannotOpen), name);
+        return FormatTextArgs(TextById(texts::kCannotOpenInput), name);
     case SplitCannotCreate:
-        return TextById(kTextCannotCreate);
+        return TextById(texts::kCannotCreateOutput);
     case SplitReadError:
-        return FormatTextArgs(TextById(kTextReadError), name);
+        return FormatTextArgs(TextById(texts::kFileReadError), name);
     case SplitWriteError:
-        return TextById(kTextWriteError);
+        return TextById(texts::kOutputWriteError);
     case SplitBadTarget:
-        return FormatTextArgs(TextById(kTextBadTarget), target);
+        return FormatTextArgs(TextById(texts::kBadTarget), target);
     case SplitAborted:
-        return TextById(kTextSplitAborted);
+        return TextById(texts::kSplitAborted);
     case SplitTooManyParts:
-        return TextById(kTextTooManyParts);
+        return TextById(texts::kTooManyParts);
     case SplitCannotErase:
-        return TextById(kTextCannotErase);
+        return TextById(texts::kCannotEraseTarget);
     case SplitOutputIsInput:
-        return FormatTextArgs(TextById(kTextOutputIsInput), name);
+        return FormatTextArgs(TextById(texts::kOutputIsInput), name);
     default:
-        return TextById(kTextSplitUnknown);
+        return TextById(texts::kSplitUnknown);
     }
 }
 
 std::string CombineResultText(int result, const std::string &name, const std::string &target) {
     switch (result) {
     case SplitDone:
-        return FormatTextArgs(TextById(kTextCombineCrcOk), name);
+        return FormatTextArgs(TextById(texts::kCombineCrcOk), name);
     case SplitNoCrc:
-        return FormatTextArgs(TextById(kTextCombineNoCrc), name);
+        return FormatTextArgs(TextById(texts::kCombineNoCrc), name);
     case SplitAborted:
-        return TextById(kTextCombineAborted);
+        return TextById(texts::kCombineAborted);
     case CombineCrcMismatch:
-        return TextById(kTextCrcWarning);
+        return TextById(texts::kCrcWarning);
     case CombineSizeMismatch:
-        return TextById(kTextSizeWarning);
+        return TextById(texts::kSizeWarning);
     case SplitOutputIsInput:
-        return FormatTextArgs(TextById(kTextOutputIsInput), name);
+        return FormatTextArgs(TextById(texts::kOutputIsInput), name);
     case SplitCannotOpen:
     case SplitCannotCreate:
     case SplitReadError:
@@ -220,7 +189,7 @@ std::string CombineResultText(int result, const std::string &name, const std::st
     case SplitBadTarget:
         return SplitResultText(result, name, target);
     default:
-        return TextById(kTextCombineUnknown);
+        return TextById(texts::kCombineUnknown);
     }
 }
 
@@ -248,7 +217,8 @@ bool ToolSourceAndTarget(HWND mainWnd, std::string &file, std::string &target) {
     const tfileitem *item =
         p.caret >= 0 && p.caret < p.collection->Count() ? p.collection->At(p.caret) : nullptr;
     if (item == nullptr || item->IsDirectory() || IsDotEntry(item->GetNameText())) {
-        MessageBox(mainWnd, TextById(kTextNoFiles), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(mainWnd, TextById(texts::kNoFilesSelected), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     file = JoinPath(GetPanelRawPath(src), item->GetNameText());
@@ -293,11 +263,11 @@ void RunSplitFile(HWND mainWnd) {
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
-    const std::string caption = TextById(kTextSplit);
+    const std::string caption = TextById(texts::kSplitCaption);
     int64_t bytes = 0;
     bool erase = false;
-    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(kTextSplitPrompt), file), caption, target,
-                         bytes, erase) != 1)
+    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(texts::kSplitPrompt), file), caption,
+                         target, bytes, erase) != 1)
         return;
     ToolTarget(target);
 
@@ -314,9 +284,10 @@ void RunSplitFile(HWND mainWnd) {
         OpBeep(0);
         const HWND owner = progress != 0 ? progress : MainFormHandle();
         if (type == 0)
-            return MessageBox(owner, FormatTextArgs(TextById(kTextTargetExists), name), caption,
+            return MessageBox(owner, FormatTextArgs(TextById(texts::kTargetExists), name), caption,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
-        const std::string prompt = type == 1 ? TextById(kTextNextDisk) : TextById(kTextCannotErase);
+        const std::string prompt =
+            type == 1 ? TextById(texts::kNextDisk) : TextById(texts::kCannotEraseTarget);
         if (ShowInputLineTree(owner, caption, prompt, name) != 1)
             return false;
         InputPathToProgram(name); // a Linux path typed in is taken too
@@ -334,16 +305,18 @@ void RunCombineFiles(HWND mainWnd) {
         OpBeep(MB_ICONHAND);
         return;
     }
-    const std::string caption = TextById(kTextCombine);
+    const std::string caption = TextById(texts::kCombineCaption);
     if (GetPanelSelCount(src) >= 2) {
-        MessageBox(mainWnd, TextById(kTextFirstOnly), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(mainWnd, TextById(texts::kCombineFirstOnly), caption,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     std::string file, target;
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
-    if (ShowInputLineTreeHelp(mainWnd, caption, FormatTextArgs(TextById(kTextCombinePrompt), file),
-                              target, kHelpCombine) != 1)
+    if (ShowInputLineTreeHelp(mainWnd, caption,
+                              FormatTextArgs(TextById(texts::kCombinePrompt), file), target,
+                              kHelpCombine) != 1)
         return;
     ToolTarget(target);
 
@@ -359,8 +332,9 @@ void RunCombineFiles(HWND mainWnd) {
         OpBeep(MB_ICONQUESTION);
         const HWND owner = progress != 0 ? progress : MainFormHandle();
         if (exists)
-            return ShowInputLinePlain(owner, caption, TextById(kTextFileExists), name) == 1;
-        return ShowInputLineTree(owner, caption, TextById(kTextNextDisk), name) == 1;
+            return ShowInputLinePlain(owner, caption, TextById(texts::kFileExistsOverwriteOrRename),
+                                      name) == 1;
+        return ShowInputLineTree(owner, caption, TextById(texts::kNextDisk), name) == 1;
     };
     const int result = combine.Combine();
     EndOperationRun(mainWnd, progress);

@@ -17,6 +17,7 @@
 #include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/placement.h"
 #include "viewer/viewerapi.h"
@@ -40,32 +41,6 @@
 #include <charconv>
 
 namespace {
-
-constexpr int kTextHeader = 1315;
-constexpr int kTextHintLeftToRight = 1316;
-constexpr int kTextHintEqual = 1317;
-constexpr int kTextHintRightToLeft = 1318;
-constexpr int kTextHintBoth = 1319;
-constexpr int kTextHintSingle = 1320;
-constexpr int kTextFilesFound = 1321;
-constexpr int kTextSynchronize = 1327;
-constexpr int kTextCopyLeftToRight = 1328;
-constexpr int kTextCopyRightToLeft = 1329;
-constexpr int kTextBytes = 1330;
-constexpr int kTextLeft = 1331;
-constexpr int kTextRight = 1332;
-constexpr int kTextConfirmOverwrites = 1334;
-constexpr int kTextHintUnequal = 1353;
-constexpr int kTextDeleteRightCount = 1440;
-constexpr int kTextDeleteSelected = 8;
-constexpr int kTextDeleteCaption = 666;
-constexpr int kTextTransferMode = 1155;
-constexpr int kTextTransferModes = 1232;
-constexpr int kTextLowerCase = 1240;
-constexpr int kTextHintDeltaT = 1358;
-constexpr int kTextFtpWarning = 1359;
-constexpr int kTextStart = 9762;
-constexpr int kTextUnzip = 9764;
 
 // Where the first six columns end, in pixels, until the user moves them.
 constexpr std::array<int, 6> kDefaultBoundaries = {92, 132, 227, 250, 342, 382};
@@ -110,7 +85,7 @@ const char *SignOf(const tCompareFileItem &row) {
 } // namespace
 
 TForm2::TForm2(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
-    setWindowTitle(Q(TextById(kTextSynchronize)));
+    setWindowTitle(Q(TextById(texts::kSynchronize)));
     HelpContext = 500;
     LeftCheck = new QCheckBox;
     LeftEdit = new QLineEdit;
@@ -119,12 +94,12 @@ TForm2::TForm2(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     RightEdit = new QLineEdit;
     RightEdit->setMaxLength(259);
     DeleteCheck = new QCheckBox;
-    ConfirmCheck = new QCheckBox(Q(TextById(kTextConfirmOverwrites)));
-    TransferModeCaption = new QLabel(Q(TextById(kTextTransferMode)));
+    ConfirmCheck = new QCheckBox(Q(TextById(texts::kConfirmOverwrites)));
+    TransferModeCaption = new QLabel(Q(TextById(texts::kTransferMode)));
     FtpTransferModeBox = new QComboBox;
-    FtpTransferModeBox->addItems(Q(TextById(kTextTransferModes)).split('\n'));
+    FtpTransferModeBox->addItems(Q(TextById(texts::kTransferModes)).split('\n'));
     TransferModeCaption->setBuddy(FtpTransferModeBox);
-    LowerCase = new QCheckBox(Q(TextById(kTextLowerCase)));
+    LowerCase = new QCheckBox(Q(TextById(texts::kLowerCaseNames)));
     for (QWidget *w :
          {static_cast<QWidget *>(TransferModeCaption), static_cast<QWidget *>(FtpTransferModeBox),
           static_cast<QWidget *>(LowerCase)})
@@ -180,12 +155,12 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     SubdirBox = new QCheckBox("&Subdirs");
     contentbox = new QCheckBox("&by content");
     IgnoreDates = new QCheckBox("&ignore date");
-    LRShown = Toggle("->", TextById(kTextHintLeftToRight));
-    EQShown = Toggle("=", TextById(kTextHintEqual));
-    NOTEQSHOWN = Toggle("!=", TextById(kTextHintUnequal));
-    RLShown = Toggle("<-", TextById(kTextHintRightToLeft));
-    DupShown = Toggle("duplicates", TextById(kTextHintBoth));
-    SingShown = Toggle("singles", TextById(kTextHintSingle));
+    LRShown = Toggle("->", TextById(texts::kHintLeftToRight));
+    EQShown = Toggle("=", TextById(texts::kHintEqual));
+    NOTEQSHOWN = Toggle("!=", TextById(texts::kHintUnequal));
+    RLShown = Toggle("<-", TextById(texts::kHintRightToLeft));
+    DupShown = Toggle("duplicates", TextById(texts::kHintBoth));
+    SingShown = Toggle("singles", TextById(texts::kHintSingle));
     SyncButton = new QPushButton("S&ynchronize...");
     SyncButton->setEnabled(false);
     CloseButton = new QPushButton("Close");
@@ -194,8 +169,8 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     auto *dT = new QLabel("dT=");
     DeltaT = new QLineEdit("0");
     DeltaT->setMaximumWidth(40);
-    dT->setToolTip(Q(TextById(kTextHintDeltaT)));
-    DeltaT->setToolTip(Q(TextById(kTextHintDeltaT)));
+    dT->setToolTip(Q(TextById(texts::kHintDeltaT)));
+    DeltaT->setToolTip(Q(TextById(texts::kHintDeltaT)));
     dT->setBuddy(DeltaT);
     for (QWidget *w : {static_cast<QWidget *>(new QLabel("offset")), static_cast<QWidget *>(dT),
                        static_cast<QWidget *>(DeltaT), static_cast<QWidget *>(new QLabel("h"))})
@@ -206,7 +181,7 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     ResultBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ResultBox->setContextMenuPolicy(Qt::CustomContextMenu);
     QStringList headers;
-    for (const QString &h : Q(TextById(kTextHeader)).split(';'))
+    for (const QString &h : Q(TextById(texts::kSyncHeader)).split(';'))
         headers << h;
     ResultBox->setHeaderLabels(headers);
     ResultBox->setItemDelegate(new SyncRowDelegate(ResultBox));
@@ -214,7 +189,7 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     ResultBox->header()->setMinimumSectionSize(4); // the middle column is narrow
     SetColumnBoundaries(kDefaultBoundaries);
     ResultBox->installEventFilter(this);
-    StatusBar1 = new QLabel(Q(TextById(kTextStart)));
+    StatusBar1 = new QLabel(Q(TextById(texts::kPressCompareToStart)));
     StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     auto *top = new QHBoxLayout;
@@ -416,7 +391,7 @@ void TCmpForm::FillCompareList() {
         item->setData(0, Qt::UserRole, index);
         RedrawRow(item);
     }
-    StatusBar1->setText(Q(TextById(kTextFilesFound) + " " + std::to_string(files)));
+    StatusBar1->setText(Q(TextById(texts::kSyncFilesFound) + " " + std::to_string(files)));
     SyncButton->setEnabled(files > 0);
 }
 
@@ -487,9 +462,10 @@ void TCmpForm::DeleteSelected(int side) {
         return;
     const bool recycle =
         UseTrash.Read() != ((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-    const std::string text = (side == 1 ? TextById(kTextLeft) : TextById(kTextRight)) +
-                             FormatTextArgs(TextById(kTextDeleteSelected), count);
-    if (MessageBox(Handle(), text, TextById(kTextDeleteCaption), MB_YESNO | MB_ICONQUESTION) !=
+    const std::string text =
+        (side == 1 ? TextById(texts::kLeftPrefix) : TextById(texts::kRightPrefix)) +
+        FormatTextArgs(TextById(texts::kDeleteSelected), count);
+    if (MessageBox(Handle(), text, TextById(texts::kDeleteCaption), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
     // The rows chosen are deleted whatever their proposed action.
@@ -564,8 +540,9 @@ void TCmpForm::ViewSelected(int side) {
     const bool zip = list_->IsZipSide(side);
     if (zip || list_->IsRemoteSide(side)) {
         busy_ = true;
-        HWND progress = OpenOperationProgress(Handle(), ProgressLayout::TwoBars,
-                                              zip ? TextById(kTextUnzip) : std::string("FTP"));
+        HWND progress =
+            OpenOperationProgress(Handle(), ProgressLayout::TwoBars,
+                                  zip ? TextById(texts::kSyncUnzip) : std::string("FTP"));
         files.directory = zip ? UnpackToWorkDir(Handle(), *list_, side, packed)
                               : DownloadToWorkDir(progress, *list_, side, files.names);
         CloseOperationProgress(progress);
@@ -662,13 +639,14 @@ void TCmpForm::SyncClick() {
     }
     TForm2 box(this);
     auto caption = [](const std::string &format, int count, int64_t bytes) {
-        return Q(FormatTextArgs(format, count) + std::to_string(bytes) + TextById(kTextBytes));
+        return Q(FormatTextArgs(format, count) + std::to_string(bytes) +
+                 TextById(texts::kBytesSuffix));
     };
     box.LeftCheck->setText(
-        caption(TextById(kTextCopyLeftToRight), counts.toRight, counts.bytesToRight));
+        caption(TextById(texts::kCopyLeftToRight), counts.toRight, counts.bytesToRight));
     box.RightCheck->setText(
-        caption(TextById(kTextCopyRightToLeft), counts.toLeft, counts.bytesToLeft));
-    box.DeleteCheck->setText(Q(FormatTextArgs(TextById(kTextDeleteRightCount), counts.deletes)));
+        caption(TextById(texts::kCopyRightToLeft), counts.toLeft, counts.bytesToLeft));
+    box.DeleteCheck->setText(Q(FormatTextArgs(TextById(texts::kDeleteRightCount), counts.deletes)));
     box.LeftCheck->setChecked(counts.toRight > 0);
     box.LeftCheck->setEnabled(counts.toRight > 0);
     box.LeftEdit->setEnabled(counts.toRight > 0);
@@ -786,7 +764,8 @@ void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &ri
         if (!IsSlotCable(slot) &&
             GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, MainIniPath) != 0) {
             WritePrivateProfileString("Configuration", "FirstFTPSync", "0", MainIniPath);
-            MessageBox(owner, TextById(kTextFtpWarning), "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(owner, TextById(texts::kSyncFtpWarning), "Quorvane",
+                       MB_OK | MB_ICONEXCLAMATION);
         }
     }
     form.ShowModalOver(owner);

@@ -20,6 +20,7 @@
 #include "shared/settingfiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
@@ -41,9 +42,6 @@ HWND logWindow = 0;
 
 // The connection log file: its name read on the first line of a run; off
 // after an error.
-constexpr int kTextLogFileFailed = 9366;
-constexpr int kTextConnecting = 9961;
-
 struct LogFileState {
     bool known = false;
     bool off = false;
@@ -75,19 +73,19 @@ bool AskLogOnText(int16_t kind, std::string &value) {
     req.caption = "ftp";
     switch (kind) {
     case RK_USER_NAME:
-        req.text = TextById(1177);
+        req.text = TextById(texts::kUserName);
         break;
     case RK_PASSWORD:
-        req.text = TextById(1178);
+        req.text = TextById(texts::kPassword);
         break;
     case RK_ACCOUNT:
-        req.text = TextById(1179);
+        req.text = TextById(texts::kAccount);
         break;
     case RK_FIREWALL_PASSWORD:
-        req.text = TextById(1178) + " (Firewall)";
+        req.text = TextById(texts::kPassword) + " (Firewall)";
         break;
     case RK_FIREWALL_USER:
-        req.text = TextById(1177) + " (Firewall)";
+        req.text = TextById(texts::kUserName) + " (Firewall)";
         break;
     default:
         return false;
@@ -189,12 +187,13 @@ class ConnectWindow {
         if (!hooks.open)
             return;
         TProtoFtp *transport = &t;
-        wnd_ = hooks.open(owner, FormatText(TextById(kTextConnecting), {host}), [this, transport] {
-            if (cancelled_)
-                return;
-            cancelled_ = true;
-            transport->AbortTransfer();
-        });
+        wnd_ =
+            hooks.open(owner, FormatText(TextById(texts::kConnecting), {host}), [this, transport] {
+                if (cancelled_)
+                    return;
+                cancelled_ = true;
+                transport->AbortTransfer();
+            });
     }
     ~ConnectWindow() { Close(); }
     void Close() {
@@ -336,10 +335,11 @@ std::string DecodePercentEscapes(const std::string &text) {
 }
 
 int ShowConnectError(HWND owner, int result) {
-    // Results 1 to 10 have their texts from 1158 on.
+    // Results 1 to 10 have their texts in order from "Connect failed!" on.
     for (int i = 0; i < 10; ++i)
         if (result == i + 1)
-            MessageBox(owner, TextById(1158 + i), "ftp", MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(owner, TextById(texts::kConnectFailed + i), "ftp",
+                       MB_OK | MB_ICONEXCLAMATION);
     return result;
 }
 
@@ -372,7 +372,7 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
             req.kind = DialogKind::Input;
             req.owner = owner;
             req.caption = "ftp";
-            req.text = TextById(1173);
+            req.text = TextById(texts::kEmailAsPassword);
             req.formName = "InputLinePlain";
             if (AskDialog(req) == IDOK) {
                 email = req.input;
@@ -433,7 +433,8 @@ int EnsureConnected(HWND owner, ConnectionSlot slot) {
     // A free slot has nothing to reconnect.
     if (GetSlotTransport(slot) == nullptr)
         return -1;
-    if (MessageBox(owner, TextById(1234), "ftp", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBox(owner, TextById(texts::kReconnectAfterLoss), "ftp",
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         return -2;
     return DuplicateConnection(owner, slot, slot) ? 1 : -1;
 }
@@ -451,18 +452,18 @@ bool DisconnectSlot(HWND owner, ConnectionSlot slot) {
     case DISCONNECT_DONE:
         return true;
     case DISCONNECT_ABORTED:
-        text = 1174;
+        text = texts::kDisconnectAborted;
         break;
     case DISCONNECT_FAILED:
         if (!t->Connected())
             return false;
-        text = 1175;
+        text = texts::kDisconnectFailed;
         break;
     case DISCONNECT_NOT_CONNECTED:
-        text = 1176;
+        text = texts::kNotConnected;
         break;
     case DISCONNECT_CANCELLED_CALL:
-        text = 1225;
+        text = texts::kCommandInProgress;
         break;
     default:
         return true;
@@ -527,7 +528,7 @@ void LogConnectionLine(const std::string &text) {
     if (!written) {
         // Said once; the run goes on without the log file.
         logFile.off = true;
-        MessageBox(logWindow, FormatText(TextById(kTextLogFileFailed), {logFile.name}), "ftp",
+        MessageBox(logWindow, FormatText(TextById(texts::kLogFileFailed), {logFile.name}), "ftp",
                    MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -556,9 +557,9 @@ bool OpenConnectionUrl(HWND owner, const std::string &url, int side) {
     if (const int shown = SlotOfPanel(side); shown >= 0) {
         int close = AutoDisconnect.Read();
         if (close != 1 && close != 2) {
-            const int answer =
-                MessageBox(owner, FormatText(TextById(1238), {GetConnectionCaption(shown)}), "ftp",
-                           MB_YESNOCANCEL | MB_ICONQUESTION);
+            const int answer = MessageBox(
+                owner, FormatText(TextById(texts::kCloseConnection), {GetConnectionCaption(shown)}),
+                "ftp", MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return false;
             close = answer == IDYES ? 1 : 2;

@@ -11,13 +11,12 @@
 #include "shared/filesys.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <memory>
 
 namespace {
-
-constexpr int kTextAccessDenied = 9904;
 constexpr int kMaxTries = 5;
 
 // Characters no plain file name holds here.
@@ -144,7 +143,7 @@ void ShowDownloadError(HWND owner, int result, const std::string &url) {
             id = 1247;
             break;
         case 18:
-            id = kTextAccessDenied;
+            id = texts::kAccessDeniedOnFile;
             break;
         case 19:
             id = 1248;
@@ -160,7 +159,7 @@ void ShowDownloadError(HWND owner, int result, const std::string &url) {
         }
     }
     std::string text = TextById(id);
-    if (id == kTextAccessDenied)
+    if (id == texts::kAccessDeniedOnFile)
         text = FormatText(text, {UrlWithoutPassword(url)});
     text = text.substr(0, 259);
     LogConnectionLine(text);
@@ -179,7 +178,7 @@ int DownloadUrl(HWND owner, const std::string &urlText, int firewallNr) {
     ask.kind = DialogKind::Input;
     ask.owner = owner;
     ask.caption = "http";
-    ask.text = TextById(1195);
+    ask.text = TextById(texts::kLocalFileName);
     ask.formName = "InputLineTree";
     ask.input = base + UrlFileName(url);
     if (AskDialog(ask) != IDOK)
@@ -202,9 +201,9 @@ int DownloadUrl(HWND owner, const std::string &urlText, int firewallNr) {
         DialogRequest box;
         box.kind = DialogKind::ButtonBox;
         box.owner = owner;
-        box.caption = TextById(1184);
-        box.text = TextById(1253);
-        box.buttons = SplitButtonList(TextById(1254));
+        box.caption = TextById(texts::kDownload);
+        box.text = TextById(texts::kLocalFileExists);
+        box.buttons = SplitButtonList(TextById(texts::kOverwriteResumeAbort));
         box.defaultButton = 3; // Abort: the safe answer to a lone Enter
         switch (AskDialog(box)) {
         case 101:
@@ -244,8 +243,8 @@ int DownloadUrl(HWND owner, const std::string &urlText, int firewallNr) {
         result = h->HttpDownload();
         if (result == HTTP_UNAUTHORIZED) {
             std::string user = h->username, pass = h->password;
-            if (!AskText(owner, TextById(1177), false, user) ||
-                !AskText(owner, TextById(1178), true, pass)) {
+            if (!AskText(owner, TextById(texts::kUserName), false, user) ||
+                !AskText(owner, TextById(texts::kPassword), true, pass)) {
                 result = HTTP_FORBIDDEN;
                 break;
             }
@@ -253,8 +252,8 @@ int DownloadUrl(HWND owner, const std::string &urlText, int firewallNr) {
             h->password = pass;
         } else if (result == HTTP_PROXY_AUTH) {
             std::string user = h->proxyusername, pass = h->proxypassword;
-            if (!AskText(owner, TextById(1177) + " (Firewall)", false, user) ||
-                !AskText(owner, TextById(1178) + " (Firewall)", true, pass)) {
+            if (!AskText(owner, TextById(texts::kUserName) + " (Firewall)", false, user) ||
+                !AskText(owner, TextById(texts::kPassword) + " (Firewall)", true, pass)) {
                 result = HTTP_FORBIDDEN;
                 break;
             }

@@ -3,6 +3,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/combodlg.h"
 #include "shared/widgets/dlgservices.h"
@@ -23,8 +24,6 @@
 #include <charconv>
 
 namespace {
-
-constexpr int kTextTooManyColors = 9021;
 
 QColor FromColorRef(uint32_t c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -198,7 +197,8 @@ void TDlgCustomColors::EditColorFilter(const std::string &text, int32_t color) {
     // instead of running past the end.
     if (adding && static_cast<int>(Entries.size()) >= kMaxColorFilters) {
         MessageBeepExclamation();
-        ShowButtonBox(Handle(), TextById(kTextTooManyColors), windowTitle().toStdString(), "OK", 0);
+        ShowButtonBox(Handle(), TextById(texts::kTooManyColors), windowTitle().toStdString(), "OK",
+                      0);
         return;
     }
     std::string type = text;

@@ -5,6 +5,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
+#include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewersettings.h"
 
@@ -24,9 +25,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int kTextDiskReadError = 30001;
-constexpr int kTextFileNotFound = 30002;
 
 // The wrap switch all viewers of a run share: read from [Lister] Wrap by
 // the first viewer.
@@ -309,7 +307,7 @@ bool TLister::OpenCurrent() {
         if (!isChild_) {
             ShowPlaceholder();
             fileOk_ = false;
-            MessageBox(first ? owner_ : Handle(), fullName_, TextById(kTextFileNotFound),
+            MessageBox(first ? owner_ : Handle(), fullName_, TextById(texts::kFileNotFound),
                        MB_OK | MB_ICONEXCLAMATION);
             if (first) {
                 PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -333,7 +331,8 @@ bool TLister::OpenCurrent() {
     core_.Attach(std::move(source));
     if (core_.ReadBlock(0) == ListerRead::ReadError) {
         fileOk_ = false;
-        MessageBox(Handle(), fullName_, TextById(kTextDiskReadError), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(), fullName_, TextById(texts::kDiskReadError),
+                   MB_OK | MB_ICONEXCLAMATION);
         fileOk_ = true;
     }
     return true;
