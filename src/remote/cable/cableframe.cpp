@@ -1,5 +1,6 @@
 #include "remote/cable/cableframe.h"
 
+#include "platform/core/winmsg.h"
 #include "remote/lptio.h"
 
 #include <cstring>
@@ -32,13 +33,46 @@ bool WaitLine(int level) {
     return WaitBusy(level);
 }
 
+// The reply after the last byte of a frame. A receiver that accepted it may
+// answer at once with a frame of its own: its reply then shows only for a
+// moment before its D4 rises again with the first sync byte's low nibble
+// (8), which also tells that the frame was accepted.
+bool WaitLastReply(uint8_t &reply) {
+    auto look = [&reply] {
+        const uint8_t status = ReadStatus();
+        if (status & 0x80) {
+            reply = status & 0x78;
+            return true;
+        }
+        if (((status >> 3) & 0x0F) == (kCableSync[0] & 0x0F)) {
+            reply = kCableReplyAccepted;
+            return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < kTightReads; ++i)
+        if (look())
+            return true;
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        for (int i = 0; i < 10000; ++i)
+            if (look())
+                return true;
+        CallWaitHook();
+        if (GetTickCount() - start > 3000)
+            return false;
+    }
+}
+
 // One byte from the sender's side; `reply` is the receiver's answer (status
 // AND 0x78).
-bool SendByte(uint8_t b, uint8_t &reply) {
+bool SendByte(uint8_t b, uint8_t &reply, bool last) {
     WriteData(static_cast<uint8_t>((b & 0x0F) | 0x10));
     if (!WaitLine(0))
         return false;
     WriteData(static_cast<uint8_t>(b >> 4));
+    if (last)
+        return WaitLastReply(reply);
     if (!WaitLine(1))
         return false;
     reply = ReadStatus() & 0x78;
@@ -124,7 +158,7 @@ uint16_t SendFrame(CableFrame &frame) {
             sum2 = static_cast<uint16_t>(sum2 + sum1);
         }
         uint8_t reply = 0;
-        if (!SendByte(b, reply)) {
+        if (!SendByte(b, reply, i == total - 1)) {
             result = FRAME_FAILED;
             stopped = true;
             break;
