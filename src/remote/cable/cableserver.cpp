@@ -129,8 +129,12 @@ bool TLptTrans::WaitForClient() {
                 WriteData(0x0E);
             }
         }
-        CallWaitHook();
-        WaitMs(100);
+        // Windows are served meanwhile; the client's next nibble ends the
+        // pause, unless its D4 stood already (a client that broke off).
+        if ((status & 0x80) == 0)
+            WaitMs(100);
+        else
+            WaitUntil(100, [] { return (ReadStatus() & 0x80) == 0; });
     }
     return false;
 }

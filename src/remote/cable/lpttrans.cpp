@@ -377,6 +377,8 @@ ConnectResult TLptTrans::Connect() {
     busy_ = false;
     if (!directory.empty())
         ChangeDir(directory);
+    if (directory.empty())
+        directory = "/"; // the list of the other side's drives
     DoStatusMessage("Connect ok!");
     success_ = true;
     return CONNECT_OK;
