@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -93,6 +94,11 @@ class VirtualCablePort final : public ParPort {
     // Status bits 3 to 6 are the other side's D0 to D3; bit 7 is its D4,
     // inverted as the port inverts BUSY.
     uint8_t ReadStatus() override {
+        // Both sides poll: a side that keeps reading the same lines lets the
+        // other one run now and then, so that the pair also moves on a busy
+        // machine with fewer free cores than waiting sides.
+        if (++sameReads_ % 64 == 0)
+            sched_yield();
         const uint8_t cut = uint8_t(state_->cut.load() >> (side_ == 0 ? 8 : 0)) & 0x1F;
         const uint8_t other = state_->data[1 - side_].load() | cut;
         uint8_t status = static_cast<uint8_t>((other & 0x0F) << 3);
@@ -107,6 +113,7 @@ class VirtualCablePort final : public ParPort {
   private:
     CableState *state_;
     int side_;
+    unsigned sameReads_ = 0;
 };
 
 } // namespace
