@@ -704,8 +704,10 @@ void TLptTrans::FindNext(TFindEntry &entry) {
         const std::string line = listing_.substr(listingPos_, end - listingPos_);
         listingPos_ = end;
         const std::vector<std::string> fields = SplitString(line, '\t');
+        // Only plain names: one that holds a separator would lead elsewhere
+        // when it becomes a local name.
         if (fields.empty() || fields[0].empty() || fields[0] == "." || fields[0] == ".." ||
-            fields[0].size() > 260)
+            fields[0].size() > 260 || fields[0].find_first_of("/\\") != std::string::npos)
             continue;
         auto number = [&](size_t i) -> uint64_t {
             if (i >= fields.size() || fields[i].empty() || fields[i].size() > 19 ||

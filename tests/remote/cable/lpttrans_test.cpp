@@ -2,6 +2,7 @@
 // another process, joined by the virtual cable. Files, folders, resume after
 // a killed side, the server's confinement to its shares and its read-only
 // mode, and the wiring test with good and cut wires.
+#include "remote/cable/cableframe.h"
 #include "remote/cable/lpttrans.h"
 #include "remote/lptio.h"
 #include "testutil/sandbox.h"
@@ -357,6 +358,42 @@ TEST_F(CableLinkTest, SilentServerEndsConnectAndCommandsWithATimeOut) {
     EXPECT_FALSE(client.Connected());
     // Before a connect nothing but CONNECT goes on the cable.
     EXPECT_EQ(client.SendCableText("LIST C:"), 6);
+}
+
+// A server that answers with names no listing of a real folder holds:
+// names with separators and dot names never become entries.
+TEST_F(CableLinkTest, ListingNamesThatWouldLeadElsewhereAreLeftOut) {
+    server_ = fork();
+    ASSERT_GE(server_, 0);
+    if (server_ == 0) {
+        int err = 0;
+        SelectCablePort(OpenVirtualCable(cable_, 1, err));
+        SetWaitHook([] {});
+        auto send = [](const std::string &text, int32_t block) {
+            CableFrame f;
+            f.SetLength(int32_t(text.size()));
+            f.SetBlock(block);
+            std::copy(text.begin(), text.end(), f.Data());
+            return SendFrame(f) == FRAME_OK;
+        };
+        const std::string listing = "../evil\t5\t0\t32\r\na/b\t5\t0\t32\r\n..\t0\t0\t16\r\n"
+                                    "c\\d\t1\t0\t32\r\ngood.txt\t7\t0\t32\r\n";
+        for (int i = 0; i < 10; ++i) {
+            CableFrame f;
+            f.SetBlock(0);
+            if (ReceiveFrame(f) != FRAME_OK)
+                continue;
+            const std::string text(reinterpret_cast<const char *>(f.Data()), size_t(f.Length()));
+            if (text.starts_with("CONNECT"))
+                send("OK", 0);
+            else if (text.starts_with("LIST"))
+                send("SIZE " + std::to_string(listing.size()), 0) && send(listing, 1);
+        }
+        _exit(0);
+    }
+    TLptTrans client;
+    Connect(client);
+    EXPECT_EQ(List(client), (std::vector<std::string>{"../", "good.txt"}));
 }
 
 // The wiring test on both sides at once, with the cable whole and with each
