@@ -204,6 +204,24 @@ TEST_F(CableLinkTest, FilesAndFoldersBothWays) {
     EXPECT_EQ(client.Disconnect(), DISCONNECT_DONE);
 }
 
+TEST_F(CableLinkTest, FolderTreeGoesUpWhole) {
+    mkdir((local_ + "/tree").c_str(), 0755);
+    mkdir((local_ + "/tree/inner").c_str(), 0755);
+    qvtest::WriteFile(local_ + "/tree/a.txt", "a");
+    qvtest::WriteFile(local_ + "/tree/inner/b.bin", RandomBytes(10000, 5));
+    StartServer();
+    TLptTrans client;
+    Connect(client);
+    client.ChangeDir("/C:/");
+    uint16_t flags = AF_ASK;
+    EXPECT_EQ(client.PutTree("tree", Program(local_ + "/tree"), 'I', 0, flags, false),
+              TRANSFER_DONE)
+        << clientLog_;
+    ASSERT_TRUE(WaitForUploads(2));
+    EXPECT_EQ(ReadAll(share_ + "/tree/a.txt"), "a");
+    EXPECT_TRUE(ReadAll(share_ + "/tree/inner/b.bin") == RandomBytes(10000, 5));
+}
+
 TEST_F(CableLinkTest, ServerKeepsToItsShares) {
     const std::string outside = root_ + "/outside";
     mkdir(outside.c_str(), 0755);
