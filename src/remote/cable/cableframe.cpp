@@ -97,6 +97,13 @@ void Reply(uint8_t code) {
     WriteData(code & 0x0F);
 }
 
+// A refusal stays on the lines long enough for the sender to read it: the
+// caller's next write (often clearing the data register, which reads as
+// "accepted") must not overwrite it first.
+void HoldRefusal() {
+    WaitMs(100);
+}
+
 uint16_t GiveUp() {
     SignalAbort();
     ClearData();
@@ -255,6 +262,7 @@ uint16_t ReceiveFrame(CableFrame &frame) {
         uint16_t result;
         if (block == kCableAbortBlock) {
             Reply(kCableReplyRefused);
+            HoldRefusal();
             result = FRAME_ABORTED;
         } else if (got != want) {
             Reply(kCableReplyResend);
@@ -275,6 +283,7 @@ uint16_t ReceiveFrame(CableFrame &frame) {
                 CallWaitHook();
                 return GiveUp();
             }
+            HoldRefusal();
         }
         CallWaitHook();
         return result;
