@@ -42,6 +42,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/profile.h"
+#include "remote/commands/connect.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/startenv.h"
@@ -588,6 +589,8 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
     {cm_FtpDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { w.DisconnectButtonClick(); }},
+    {cm_PortConnect,
+     [](TQORVANMAIN &w, const Row &, int32_t) { CableConnectPrompt(w.Handle(), SourceSide); }},
     {cm_FtpSelectTransferMode,
      [](TQORVANMAIN &w, const Row &, int32_t) {
          if (w.ConnBar != nullptr)
@@ -603,7 +606,7 @@ constexpr int kPendingCommands[] = {
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
-    cm_FtpConnect, cm_FtpNew, cm_FtpHiddenFiles, cm_FtpAbort, cm_FtpResumeDownload, cm_PortConnect,
+    cm_FtpConnect, cm_FtpNew, cm_FtpHiddenFiles, cm_FtpAbort, cm_FtpResumeDownload,
     // no command at all
     NotACommandShiftF10};
 

@@ -11,6 +11,7 @@
 #include "panel/treecache.h"
 #include "shared/masks.h"
 #include "shared/widgets/mypanel.h"
+#include "testutil/sandbox.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -22,7 +23,7 @@ using Commands = MainWindowTest;
 TEST_F(Commands, NumbersWithoutAnActionAnswerNotImplemented) {
     Show();
     // Unknown numbers, and commands whose part of the program is not built yet.
-    for (int c : {4711, 490, int(cm_PortConnect)}) {
+    for (int c : {4711, 490, int(cm_FtpNew)}) {
         dialogs_.asked.clear();
         window_->ExecuteCommand(c, 0);
         ASSERT_EQ(dialogs_.asked.size(), 1u) << c;
@@ -30,6 +31,24 @@ TEST_F(Commands, NumbersWithoutAnActionAnswerNotImplemented) {
         EXPECT_EQ(dialogs_.asked[0].caption, "Quorvane");
         EXPECT_EQ(dialogs_.asked[0].flags, MB_OK);
     }
+}
+
+TEST_F(Commands, PortConnectionAsksForTheRoleWhenAPortExists) {
+    Show();
+    const std::string ports = qvtest::MakeTempDir("qv-ports");
+    setenv("QUORVANE_PARPORT_DIR", ports.c_str(), 1);
+    // Without a port there is nothing to ask.
+    dialogs_.asked.clear();
+    window_->ExecuteCommand(cm_PortConnect, 0);
+    EXPECT_TRUE(dialogs_.asked.empty());
+    qvtest::WriteFile(ports + "/parport0", "");
+    window_->ExecuteCommand(cm_PortConnect, 0);
+    ASSERT_FALSE(dialogs_.asked.empty());
+    EXPECT_EQ(dialogs_.asked[0].caption, "PORT");
+    EXPECT_EQ(dialogs_.asked[0].text.rfind("Should this machine be the client or the server?", 0),
+              0u);
+    unsetenv("QUORVANE_PARPORT_DIR");
+    qvtest::RemoveTree(ports);
 }
 
 TEST_F(Commands, EveryCommandFlushesTheTreeCache) {

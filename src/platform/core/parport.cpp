@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -61,7 +62,29 @@ class PpdevPort final : public ParPort {
 struct CableState {
     std::atomic<uint8_t> data[2];
     std::atomic<uint8_t> control[2];
+    std::atomic<uint16_t> cut; // see CutVirtualCableWires
 };
+
+CableState *MapCable(const std::string &path, int &err) {
+    err = 0;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    if (ftruncate(fd, sizeof(CableState)) != 0) {
+        err = errno;
+        close(fd);
+        return nullptr;
+    }
+    void *map = mmap(nullptr, sizeof(CableState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        err = errno;
+        return nullptr;
+    }
+    return static_cast<CableState *>(map);
+}
 
 class VirtualCablePort final : public ParPort {
   public:
@@ -71,7 +94,13 @@ class VirtualCablePort final : public ParPort {
     // Status bits 3 to 6 are the other side's D0 to D3; bit 7 is its D4,
     // inverted as the port inverts BUSY.
     uint8_t ReadStatus() override {
-        const uint8_t other = state_->data[1 - side_].load();
+        // Both sides poll: a side that keeps reading the same lines lets the
+        // other one run now and then, so that the pair also moves on a busy
+        // machine with fewer free cores than waiting sides.
+        if (++sameReads_ % 64 == 0)
+            sched_yield();
+        const uint8_t cut = uint8_t(state_->cut.load() >> (side_ == 0 ? 8 : 0)) & 0x1F;
+        const uint8_t other = state_->data[1 - side_].load() | cut;
         uint8_t status = static_cast<uint8_t>((other & 0x0F) << 3);
         if ((other & 0x10) == 0)
             status |= 0x80;
@@ -84,6 +113,7 @@ class VirtualCablePort final : public ParPort {
   private:
     CableState *state_;
     int side_;
+    unsigned sameReads_ = 0;
 };
 
 } // namespace
@@ -109,21 +139,17 @@ std::unique_ptr<ParPort> OpenVirtualCable(const std::string &path, int side, int
         err = EINVAL;
         return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        err = errno;
+    CableState *state = MapCable(path, err);
+    if (state == nullptr)
         return nullptr;
-    }
-    if (ftruncate(fd, sizeof(CableState)) != 0) {
-        err = errno;
-        close(fd);
-        return nullptr;
-    }
-    void *map = mmap(nullptr, sizeof(CableState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) {
-        err = errno;
-        return nullptr;
-    }
-    return std::make_unique<VirtualCablePort>(static_cast<CableState *>(map), side);
+    return std::make_unique<VirtualCablePort>(state, side);
+}
+
+bool CutVirtualCableWires(const std::string &path, uint16_t wires, int &err) {
+    CableState *state = MapCable(path, err);
+    if (state == nullptr)
+        return false;
+    state->cut.store(wires & 0x1F1F);
+    munmap(state, sizeof(CableState));
+    return true;
 }

@@ -32,3 +32,9 @@ std::unique_ptr<ParPort> OpenPpdevPort(const std::string &devicePath, int &err);
 // One side (0 or 1) of a virtual cable whose state lives in the file `path`
 // (made when missing). Both sides may be in different processes.
 std::unique_ptr<ParPort> OpenVirtualCable(const std::string &path, int side, int &err);
+
+// Tests: cuts wires of the virtual cable in `path` (made when missing). Bits
+// 0-4 are side 0's D0-D4 on their way to side 1, bits 8-12 side 1's on their
+// way to side 0; a cut input floats high, as a port's pull-ups make it. 0
+// mends them all. False with the error number in `err`.
+bool CutVirtualCableWires(const std::string &path, uint16_t wires, int &err);

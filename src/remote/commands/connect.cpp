@@ -10,10 +10,12 @@
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
 #include "platform/core/settings.h"
+#include "remote/cable/lpttrans.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
 #include "remote/httpproxyftp.h"
+#include "remote/lptio.h"
 #include "remote/morvaftp.h"
 #include "remote/transfers.h"
 #include "shared/filesys.h"
@@ -151,6 +153,19 @@ TProtoFtp *CreateSlotTransport(ConnectionSlot slot, const std::string &sessionNa
     t->WaitDelay = WaitDelay.Read();
     TProtoFtp *raw = t.get();
     if (!InstallSlotTransport(slot, std::move(t), TransportKind::Ftp, sessionName))
+        return nullptr;
+    return raw;
+}
+
+// A new cable transport in the free slot, with its events.
+TProtoFtp *CreateCableSlotTransport(ConnectionSlot slot, const std::string &sessionName) {
+    auto t = std::make_unique<TLptTrans>();
+    BindTransportEvents(*t);
+    t->SetTextMasks(TextModeMasks.Read());
+    t->ConnectRetries = int16_t(ConnectRetries.Read());
+    t->WaitDelay = WaitDelay.Read();
+    TProtoFtp *raw = t.get();
+    if (!InstallSlotTransport(slot, std::move(t), TransportKind::Cable, sessionName))
         return nullptr;
     return raw;
 }
@@ -353,18 +368,28 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
         DownloadUrl(owner, url, firewallNr);
         return false;
     }
-    if (!HasScheme(url, "ftp://"))
+    const bool cable = HasScheme(url, "port://");
+    if (!HasScheme(url, "ftp://") && !cable)
         return false;
+    // Only one cable connection can exist.
+    bool refused = false;
+    for (int i = 0; cable && i < ConnectionSlotCount; ++i)
+        refused = refused || IsSlotCable(i);
+    if (refused) {
+        Host().Beep(0x10);
+        return false;
+    }
     const UrlParts parts = SplitUrl(url);
     TProtoFtp *t =
-        CreateSlotTransport(slot, UrlWithoutPassword(url), IsHttpProxyFirewall(firewallNr));
+        cable ? CreateCableSlotTransport(slot, UrlWithoutPassword(url))
+              : CreateSlotTransport(slot, UrlWithoutPassword(url), IsHttpProxyFirewall(firewallNr));
     if (t == nullptr)
         return false;
     t->hostname = parts.host;
     t->username = parts.user;
     t->password = parts.password;
     const std::string path = DecodePercentEscapes(parts.path);
-    if (parts.user.empty() && anonymous && parts.password.empty()) {
+    if (!cable && parts.user.empty() && anonymous && parts.password.empty()) {
         t->username = "anonymous";
         std::string email = EmailAddress.Read();
         if (email.empty()) {
@@ -381,7 +406,8 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
         }
         t->password = email;
     }
-    LoadFirewallSettings(firewallNr, *t);
+    if (!cable)
+        LoadFirewallSettings(firewallNr, *t);
     // The window stands until the URL's folder is entered: a Cancel there
     // ends the connect as well.
     ConnectWindow window(owner, *t, parts.host);
@@ -595,4 +621,118 @@ bool OpenConnectionUrl(HWND owner, const std::string &url, int side) {
         return false;
     }
     return true;
+}
+
+// ---- The cable link ----
+
+namespace {
+
+// Runs one of the cable's long tasks with a window whose Cancel ends it.
+void RunCableTask(HWND owner, TLptTrans &t, const std::function<void()> &task) {
+    BindTransportEvents(t);
+    const ConnectWindowHooks &hooks = ConnectWindowHooksRef();
+    HWND wnd = 0;
+    if (hooks.open)
+        wnd = hooks.open(owner, TextById(texts::kPortCaption) + " " + t.hostname,
+                         [&t] { t.AbortTransfer(); });
+    ProcessMessages();
+    task();
+    if (wnd != 0 && hooks.close)
+        hooks.close(wnd);
+}
+
+} // namespace
+
+bool RunCableServer(HWND owner, const std::string &url, const std::vector<CableShare> &shares,
+                    bool readOnly) {
+    TLptTrans t;
+    t.hostname = SplitUrl(url).host;
+    t.shares = shares;
+    t.readOnly = readOnly;
+    bool ok = false;
+    RunCableTask(owner, t, [&] { ok = t.CableServerLoop(owner); });
+    return ok;
+}
+
+bool RunCableTest(HWND owner, const std::string &url) {
+    TLptTrans t;
+    t.hostname = SplitUrl(url).host;
+    bool ok = false;
+    RunCableTask(owner, t, [&] { ok = t.TestCable(owner); });
+    return ok;
+}
+
+bool CableConnectPrompt(HWND owner, int side) {
+    for (int i = 0; i < ConnectionSlotCount; ++i)
+        if (IsSlotCable(i)) {
+            Host().Beep(0x10);
+            return false;
+        }
+    std::string ports;
+    ListCablePorts(ports);
+    if (ports.empty()) {
+        Host().Beep(0x10);
+        return false;
+    }
+    DialogRequest role;
+    role.kind = DialogKind::ButtonBox;
+    role.owner = owner;
+    role.caption = TextById(texts::kPortCaption);
+    role.text = TextById(texts::kCableRole);
+    role.buttons = SplitButtonList(TextById(texts::kCableButtons));
+    const int answer = AskDialog(role) - 100;
+    if (answer < 1 || answer > 3)
+        return false;
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= ports.size();) {
+        const size_t end = std::min(ports.find(';', start), ports.size());
+        names.push_back(ports.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string port = names.front();
+    if (names.size() > 1) {
+        DialogRequest choose;
+        choose.kind = DialogKind::ButtonBox;
+        choose.owner = owner;
+        choose.caption = TextById(texts::kPortCaption);
+        choose.text = TextById(texts::kSelectPort);
+        std::string list;
+        for (const std::string &n : names)
+            list += n + ";";
+        choose.buttons = SplitButtonList(list + TextById(texts::kCancelButton));
+        const int pick = AskDialog(choose) - 100;
+        if (pick < 1 || pick > int(names.size()))
+            return false;
+        port = names[size_t(pick - 1)];
+    }
+    const std::string url = "port://" + port;
+    if (answer == 1)
+        return OpenConnectionUrl(owner, url, side);
+    if (answer == 3) {
+        RunCableTest(owner, url);
+        return false;
+    }
+    // The server offers the folder its user names here as drive C:, and
+    // nothing else; it may refuse every change.
+    DialogRequest folder;
+    folder.kind = DialogKind::Input;
+    folder.owner = owner;
+    folder.caption = TextById(texts::kPortCaption);
+    folder.text = TextById(texts::kShareFolder);
+    folder.formName = "InputLinePlain";
+    if (!IsConnectionPanel(side))
+        ProgramToLinux(Panels[side].path, folder.input);
+    if (AskDialog(folder) != IDOK || folder.input.empty())
+        return false;
+    std::string linux = folder.input;
+    if (linux[0] != '/' && !ProgramToLinux(folder.input, linux))
+        return false;
+    const int readOnly =
+        MessageBox(owner, TextById(texts::kShareReadOnly), TextById(texts::kPortCaption),
+                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (readOnly == IDCANCEL)
+        return false;
+    RunCableServer(owner, url, {CableShare{'C', linux}}, readOnly == IDYES);
+    Host().PostToMain(UM_REFRESH, 3, 0);
+    return false;
 }

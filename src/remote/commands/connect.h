@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+struct CableShare;
 
 // One connection log line for the log window: lParam points at the line (a
 // zero-terminated text, which the window copies during the call); wParam 0.
@@ -96,3 +99,16 @@ bool DisconnectAll(HWND owner);
 void LogConnectionLine(const std::string &text);
 // Tests: read the log file's name again on the next line.
 void ResetConnectionLogFile();
+
+// The cable link's prompt (Commands, PORT connection): client, server or
+// wiring test, and the port when there are several. The client connects a
+// free slot to "port://" and the port into the panel on `side` (true when
+// it did); the server first asks which folder to offer as drive C: (the
+// panel's folder proposed) and whether read-only, then serves until its
+// window's Cancel. A second cable connection is refused with a beep.
+bool CableConnectPrompt(HWND owner, int side);
+// The server loop on the URL's port ("port://LPT1"), offering `shares`.
+bool RunCableServer(HWND owner, const std::string &url, const std::vector<CableShare> &shares,
+                    bool readOnly);
+// The wiring test on the URL's port until its window's Cancel.
+bool RunCableTest(HWND owner, const std::string &url);
