@@ -1,13 +1,13 @@
 // The product's web site and the about box (see urlabout.h).
 #include "mainwin/urlabout.h"
 
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/ascii.h"
 #include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "shared/texts.h"
 
 #ifndef QV_VERSION
@@ -64,8 +64,7 @@ bool IsWebAddress(const std::string &address) {
 }
 
 void VisitHomepage(TQORVANMAIN &w) {
-    const std::string address =
-        GetPrivateProfileString("Configuration", "Homepage", "", MainSettingsFile());
+    const std::string address = Homepage.Read();
     if (!IsWebAddress(address)) {
         MessageBox(w.Handle(), FormatTextV(TextById(kTextNoWebAddress), address.c_str()),
                    "Quorvane", MB_OK | MB_ICONEXCLAMATION);

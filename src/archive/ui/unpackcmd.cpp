@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "archive/commands/packerrun.h"
 #include "archive/commands/unpackdrivers.h"
+#include "archive/packersettings.h"
 #include "archive/ui/archiveuisettings.h"
 #include "archive/ui/unpackdlg.h"
 #include "fileops/confirm.h"
@@ -11,7 +12,6 @@
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
-#include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/masks.h"
 #include "shared/progpath.h"
@@ -53,10 +53,13 @@ std::vector<std::string> SplitMasks(const std::string &list) {
 
 // The packer program the settings name for a type, or "" when none is set.
 std::string PackerProgram(int type) {
-    const char *key = type == PACKER_RAR ? "RAR" : type == PACKER_ACE ? "ACE" : nullptr;
-    if (key == nullptr)
+    const TextSetting *setting = type == PACKER_RAR   ? &RarPackerCommand
+                                 : type == PACKER_ACE ? &AcePackerCommand
+                                                      : nullptr;
+    if (setting == nullptr)
         return std::string();
-    return Trim(GetPrivateProfileString("Packer", key, "", MainIniPath));
+    // Only what the file names: no default program.
+    return Trim(setting->ReadWith({}, ""));
 }
 
 std::string TypeName(int type) {
