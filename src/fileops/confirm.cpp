@@ -1,11 +1,11 @@
 // Confirmations and prompts of the file operations (see confirm.h).
 #include "fileops/confirm.h"
 
+#include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "fileops/peversion.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/numdate.h"
 #include "shared/startenv.h"
@@ -88,23 +88,19 @@ int AskButtonBox(HWND owner, const std::string &text, const std::string &buttonL
     return AskDialog(req);
 }
 
-void ReadConfirmationsFrom(const std::string &ini, uint32_t &flags) {
+void ReadConfirmations(uint32_t &flags) {
     flags = 0;
-    if (GetPrivateProfileInt("Confirmation", "OverwriteReadonly", 1, ini) == 0)
+    if (!ConfirmOverwriteReadonly.Read())
         flags |= CF_READONLY_CONFIGURED;
     if (flags & CF_READONLY_CONFIGURED)
         flags |= CF_READONLY_RUN;
-    if (GetPrivateProfileInt("Confirmation", "OverwriteHidSys", 1, ini) == 0)
+    if (!ConfirmOverwriteHidSys.Read())
         flags |= CF_HIDSYS_CONFIGURED;
     if (flags & CF_HIDSYS_CONFIGURED)
         flags |= CF_HIDSYS_RUN;
-    if (GetPrivateProfileInt("Confirmation", "OverwriteFiles", 1, ini) == 0)
+    if (!ConfirmOverwriteFiles.Read())
         flags |= CF_OVERWRITE_ALL;
     flags &= ~uint32_t(CF_SKIP_ALL | CF_OVERWRITE_OLDER);
-}
-
-void ReadConfirmations(uint32_t &flags) {
-    ReadConfirmationsFrom(MainIniPath, flags);
 }
 
 bool IsSourceNewer(uint32_t sourceMS, uint32_t sourceLS, uint32_t targetMS, uint32_t targetLS,

@@ -44,8 +44,6 @@ inline constexpr const char *kVersionExtensions =
 
 // Fills the run's flags from [Confirmation] of the main settings file.
 void ReadConfirmations(uint32_t &flags);
-// The same from a given settings file.
-void ReadConfirmationsFrom(const std::string &iniFile, uint32_t &flags);
 
 // Asks whether `target` (an existing file) may be replaced by `source`.
 // Without the *InfoGiven switches the sizes and DOS stamps are looked up;

@@ -1,11 +1,11 @@
 // The copy/move dialog's proposal and its hand-over (see copyplan.h).
 #include "fileops/copyplan.h"
 
+#include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
@@ -61,7 +61,7 @@ CopyDialogPlan PlanCopyMoveDialog(int operation, const std::string &targetPath, 
         // A shortcut is a desktop entry: the whole name with ".desktop".
         plan.target += ".desktop";
     }
-    if (byMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, MainIniPath) == 0)
+    if (byMouse && !ConfirmMouseActions.Read())
         plan.form = CopyDialogForm::None;
     else if (!sameDirectory)
         plan.form = CopyDialogForm::TargetAndMask;

@@ -11,7 +11,6 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "platform/core/linuxpath.h"
-#include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -201,7 +200,7 @@ struct DeleteRun {
 };
 
 bool DeleteRun::Confirm(int count) {
-    if (req.ByMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, MainIniPath) == 0)
+    if (req.ByMouse && !ConfirmMouseActions.Read())
         return true;
     std::string text;
     if (count == 1) {
@@ -351,7 +350,7 @@ void DeleteSelection(DeleteRequest &req) {
     run.side = req.SourcePanel;
     ReadConfirmations(run.flags);
     run.flags &= CF_READONLY_CONFIGURED | CF_HIDSYS_CONFIGURED;
-    run.dirsWithoutAsking = GetPrivateProfileInt("Confirmation", "deleteDirs", 1, MainIniPath) == 0;
+    run.dirsWithoutAsking = !ConfirmDeleteDirs.Read();
     run.sourcePath = GetPanelRawPath(run.side);
     AppendBackslash(run.sourcePath);
     run.recycle = req.Shift != UseTrash.Read();

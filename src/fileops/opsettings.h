@@ -20,3 +20,29 @@ extern SwitchSetting UseFindForTime;
 // Delete to the trash. The file system layer presents a system version that
 // always has one.
 extern SwitchSetting UseTrash;
+
+// [Confirmation]: each question is asked unless its key is 0. Read at the
+// start of every run.
+extern SwitchSetting ConfirmOverwriteReadonly;
+extern SwitchSetting ConfirmOverwriteHidSys;
+extern SwitchSetting ConfirmOverwriteFiles;
+// Copies, moves and deletes started with the mouse (drag and drop).
+extern SwitchSetting ConfirmMouseActions;
+// Deleting a folder that holds files.
+extern SwitchSetting ConfirmDeleteDirs;
+
+// The synchronize window: its switches (1 subfolders, 2 by content, 4 no
+// dates, 8 asymmetric), the shown row kinds (a bit each; -1 all), the
+// warning before the first remote run, and the column ends per screen
+// layout ("e1,e2,...").
+extern IntSetting SyncFlags;
+extern IntSetting SyncButtons;
+extern SwitchSetting FirstFtpSync;
+extern TextSetting SyncTabs;
+
+// [TimeZone] of the FTP settings file: the hours a host's listed times are
+// off (per host; 0 is not stored).
+extern IntSetting HostHourOffset;
+// [default] LowercaseUpload of the FTP settings file: names are sent in
+// lower case.
+extern SwitchSetting LowercaseUpload;

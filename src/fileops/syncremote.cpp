@@ -2,8 +2,8 @@
 #include "fileops/syncremote.h"
 
 #include "fileops/confirm.h"
+#include "fileops/opsettings.h"
 #include "platform/core/dialogs.h"
-#include "platform/core/profile.h"
 #include "remote/connections.h"
 #include "remote/ftpproto.h"
 #include "remote/remotedir.h"
@@ -30,7 +30,6 @@ namespace {
 constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kFlagLink = 0x10;
 constexpr uint8_t kAllFileAttributes = 0x27;
-constexpr const char *kTimeZoneSection = "TimeZone";
 
 uint32_t Stamp(const tfileitem &item) {
     return item.DateTime;
@@ -483,19 +482,20 @@ int SyncEnsureConnected(HWND owner, int slot) {
 }
 
 int ReadHostHourOffset(const std::string &host) {
-    return GetPrivateProfileInt(kTimeZoneSection, host, 0, FtpIniPath);
+    return host.empty() ? 0 : HostHourOffset.ReadAt(host);
 }
 
 void WriteHostHourOffset(const std::string &host, int hours) {
     if (host.empty())
         return;
-    const std::string value = std::to_string(hours);
-    WritePrivateProfileString(kTimeZoneSection, host.c_str(), hours == 0 ? nullptr : value.c_str(),
-                              FtpIniPath);
+    if (hours == 0)
+        HostHourOffset.RemoveAt(host);
+    else
+        HostHourOffset.WriteAt(host, hours);
 }
 
 bool LowercaseUploadSetting() {
-    return GetPrivateProfileInt("default", "LowercaseUpload", 0, FtpIniPath) != 0;
+    return LowercaseUpload.Read();
 }
 
 int CompareListedDates(uint32_t a, uint32_t b, uint8_t flags) {

@@ -146,11 +146,10 @@ QImage BarIconImage(const std::string &source, int index, int size) {
 }
 
 BarLookSettings ReadBarLookSettings() {
-    const std::string ini = MainSettingsFile();
     BarLookSettings s;
-    s.height = std::clamp(GetPrivateProfileInt("Buttonbar", "Buttonheight", 29, ini), 16, 200);
-    s.flat = GetPrivateProfileInt("Buttonbar", "FlatIcons", 1, ini) != 0;
-    s.smallIcons = GetPrivateProfileInt("Buttonbar", "SmallIcons", s.height <= 30, ini) != 0;
+    s.height = ButtonBarHeight.Read();
+    s.flat = ButtonBarFlat.Read();
+    s.smallIcons = ButtonBarSmallIcons.ReadWith({}, s.height <= 30);
     return s;
 }
 

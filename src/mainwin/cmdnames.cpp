@@ -4,7 +4,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
+#include "shared/settingfiles.h"
 #include "shared/startenv.h"
 
 #include <sstream>
@@ -206,20 +206,20 @@ int LookupShortcut(uint16_t key, unsigned modifiers) {
     return 0;
 }
 
-void LoadShortcuts(const CommandNameTable *names, const std::string &iniFile) {
+TextSetting Shortcuts{
+    {&MainIniPath, "Shortcuts", "*", SettingScope::PerName}, "", kMaxShortcutValue};
+
+void LoadShortcuts(const CommandNameTable *names) {
     CommandNameTable own;
     if (names == nullptr) {
         LoadCommandNames(CommandNamesFile(), own);
         names = &own;
     }
     ClearShortcuts();
-    const std::string &ini = iniFile.empty() ? MainIniPath : iniFile;
-    for (const std::string &key : GetPrivateProfileKeys("Shortcuts", ini)) {
+    for (const std::string &key : Shortcuts.Parts()) {
         if (key.empty() || key[0] == ';')
             continue;
-        std::string value = GetPrivateProfileString("Shortcuts", key, "", ini);
-        if (value.size() > kMaxShortcutValue)
-            value.resize(kMaxShortcutValue);
+        const std::string value = Shortcuts.ReadAt(key);
         if (value.empty())
             continue;
         int command = ResolveCommand(value, *names);

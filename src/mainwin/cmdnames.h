@@ -10,6 +10,8 @@
 // shortcut table before its built-in key map.
 #pragma once
 
+#include "platform/core/settings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,9 +53,12 @@ struct ShortcutEntry {
 extern std::vector<ShortcutEntry> ShortcutTable;
 
 void ClearShortcuts();
-// Rebuilds the table from [Shortcuts] of the main settings file (or `iniFile`
-// when given); `names` null loads the command-name file for the time of the call.
-void LoadShortcuts(const CommandNameTable *names, const std::string &iniFile = {});
+// [Shortcuts] of the main settings file: a key description ("CS+F1") and
+// the command it runs (a name or a number).
+extern TextSetting Shortcuts;
+// Rebuilds the table from Shortcuts; `names` null loads the command-name
+// file for the time of the call.
+void LoadShortcuts(const CommandNameTable *names);
 // Parses a key description; false when it names no key.
 bool ParseShortcut(const std::string &description, uint16_t &key, uint16_t &modifiers);
 // Adds an entry when the description parses.

@@ -69,10 +69,6 @@ std::string Ini() {
     return MainSettingsFile();
 }
 
-void WriteSwitch(const char *key, bool on) {
-    WritePrivateProfileString("Configuration", key, on ? "1" : "0", Ini());
-}
-
 void NotImplemented() {
     ShowNotImplemented(QORVANMAIN ? QORVANMAIN->Handle() : 0);
 }
@@ -402,7 +398,7 @@ void AddPathToCommandLine(TQORVANMAIN &w, const Row &, int32_t) {
 
 void SwitchLongNames(TQORVANMAIN &w, const Row &, int32_t) {
     SetLongNames(!LongNamesOn);
-    WriteSwitch("UseLongNames", LongNamesOn);
+    UseLongNames.Write(LongNamesOn);
     SetPanelCaret(LeftSide, 0);
     SetPanelCaret(RightSide, 0);
     PostMessage(w.Handle(), UM_REFRESH, 3, 0);
@@ -410,19 +406,19 @@ void SwitchLongNames(TQORVANMAIN &w, const Row &, int32_t) {
 
 void SwitchHiddenSystem(TQORVANMAIN &w, const Row &, int32_t) {
     ShowHiddenSystem = !ShowHiddenSystem;
-    WriteSwitch("ShowHiddenSystem", ShowHiddenSystem);
+    ShowHiddenSystem.Save();
     PostMessage(w.Handle(), UM_REFRESH, 3, 0);
 }
 
 void SwitchDirSort(TQORVANMAIN &w, const Row &, int32_t) {
     SortDirsByName = !SortDirsByName;
-    WriteSwitch("SortDirsByName", SortDirsByName);
+    SortDirsByName.Save();
     PostMessage(w.Handle(), UM_REFRESH, 3, 0);
 }
 
 void SwitchSmallShortNames(TQORVANMAIN &w, const Row &, int32_t) {
     Small83Names = !Small83Names;
-    WriteSwitch("Small83Names", Small83Names);
+    Small83Names.Save();
     w.P[LeftSide].list->viewport()->update();
     w.P[RightSide].list->viewport()->update();
 }
@@ -757,8 +753,7 @@ void TQORVANMAIN::AskCustomMask(int side) {
     p.userMask = mask.empty() ? "*.*" : mask;
     if (QAction *a = MenuItem(cm_SrcUserSpec))
         a->setText(QString::fromStdString(p.userMask));
-    WritePrivateProfileString(side == LeftSide ? "left" : "right", "userspec", p.userMask.c_str(),
-                              Ini());
+    SavePanelUserMask(side);
     SetPanelFilter(side, FilterUser);
 }
 

@@ -1,6 +1,7 @@
 // Drag and drop of files (see dragdrop.h).
 #include "mainwin/dragdrop.h"
 
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
 
 #include "archive/commands/archivecommands.h"
@@ -19,7 +20,6 @@
 #include "platform/core/deskentry.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
-#include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/startenv.h"
@@ -629,7 +629,7 @@ void ProcessDrop(TQORVANMAIN &w, const QMimeData &data, QPoint at, unsigned modi
 }
 
 void StartFileDrag(TQORVANMAIN &w, int side) {
-    if (GetPrivateProfileInt("Configuration", "NT", 0, MainIniPath) & 0x80)
+    if (NtFlags.Read() & 0x80)
         return;
     if (GetPanelItemCount(side) == 0)
         return;

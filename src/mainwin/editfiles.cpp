@@ -2,6 +2,7 @@
 #include "mainwin/editfiles.h"
 
 #include "mainwin/launch.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/packedfiles.h"
@@ -11,7 +12,6 @@
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/fsposix.h"
-#include "platform/core/profile.h"
 #include "shared/progpath.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
@@ -147,7 +147,7 @@ bool ViewWithUserViewer(TQORVANMAIN &w, int side) {
     if (p.caret >= 0 && p.caret < p.collection->Count()) {
         const std::string ext(p.collection->At(p.caret)->Ext());
         if (!ext.empty()) {
-            std::string own = GetPrivateProfileString("Extensions", ext, "", MainSettingsFile());
+            std::string own = OwnViewers.ReadAt(ext);
             // "program ^.ext" as in the association table: the program only.
             const size_t caret = own.find('^');
             if (caret != std::string::npos)

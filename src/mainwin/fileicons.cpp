@@ -9,7 +9,6 @@
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -512,8 +511,7 @@ void LoadStdIcons() {
                                   IconEncoded};
     // An icon library ([Configuration] IconLib) is an icon file whose images
     // stand for the standard pictures (image number - 1).
-    std::string library =
-        Trim(GetPrivateProfileString("Configuration", "IconLib", "", MainSettingsFile()));
+    std::string library = Trim(IconLibrary.Read());
     if (!library.empty() && library[0] != '/' && library.find_first_of("\\:") == std::string::npos)
         library = FindBesideProgram(library);
     QByteArray libraryData;

@@ -23,14 +23,6 @@ bool AdjustTabWidth = true;
 
 namespace {
 
-std::string Ini() {
-    return MainSettingsFile();
-}
-
-int ScreenInt(const std::string &section, const char *key, int def) {
-    return GetPrivateProfileInt(section, key, def, Ini());
-}
-
 QFont MakeFont(const std::string &name, int points, int weight, int dpi) {
     QFont f(QString::fromStdString(name));
     // The size is in points of the screen's logical resolution.
@@ -73,14 +65,14 @@ int CharUnitsToPixels(int units) {
 void LoadMainFonts(int formWidth) {
     const ScreenMetrics sm = CurrentScreenMetrics();
     const std::string sec = FormatScreenKey(sm);
-    const std::string name = GetPrivateProfileString(sec, "FontName", "MS Sans Serif", Ini());
-    const int size = ScreenInt(sec, "FontSize", 8);
-    const int weight = ScreenInt(sec, "FontWeight", 700);
+    const std::string name = FontName.ReadAt(sec);
+    const int size = FontSize.ReadAt(sec);
+    const int weight = FontWeight.ReadAt(sec);
     MainFonts.panelFont = MakeFont(name, size, weight, sm.dpi);
 
-    const std::string wname = GetPrivateProfileString(sec, "FontNameWindow", name, Ini());
-    const int wsize = ScreenInt(sec, "FontSizeWindow", size);
-    const int wweight = ScreenInt(sec, "FontWeightWindow", weight);
+    const std::string wname = FontNameWindow.ReadWith(sec, name);
+    const int wsize = FontSizeWindow.ReadWith(sec, size);
+    const int wweight = FontWeightWindow.ReadWith(sec, weight);
     MainFonts.windowFont = MakeFont(wname, wsize, wweight, sm.dpi);
 
     QFontMetrics pm(MainFonts.panelFont), wm(MainFonts.windowFont);
@@ -94,10 +86,10 @@ void LoadMainFonts(int formWidth) {
     int wide = pm.horizontalAdvance(QStringLiteral("wwwwwwww.www"));
     MainFonts.wideNameWidth = wide > 0 ? wide : 12 * avg;
 
-    MainFonts.dialogFontName = GetPrivateProfileString(sec, "FontNameDialog", "", Ini());
-    MainFonts.dialogFontCharset = ScreenInt(sec, "FontCharsetDialog", 0);
-    MainFonts.dialogFontSize = ScreenInt(sec, "FontSizeDialog", 0);
-    MainFonts.dialogFontWeight = ScreenInt(sec, "FontWeightDialog", 400);
+    MainFonts.dialogFontName = FontNameDialog.ReadAt(sec);
+    MainFonts.dialogFontCharset = FontCharsetDialog.ReadAt(sec);
+    MainFonts.dialogFontSize = FontSizeDialog.ReadAt(sec);
+    MainFonts.dialogFontWeight = FontWeightDialog.ReadAt(sec);
 
     PanelItemHeight(); // icon size and flags
     LoadTabStops(formWidth);
@@ -106,15 +98,12 @@ void LoadMainFonts(int formWidth) {
 void LoadTabStops(int formWidth) {
     const ScreenMetrics sm = CurrentScreenMetrics();
     const std::string sec = FormatScreenKey(sm);
-    const std::string ini = Ini();
-    AdjustTabWidth = GetPrivateProfileInt("Tabstops", "AdjustWidth", 1, ini) != 0;
-    int v[4] = {GetPrivateProfileInt("Tabstops", "0", 90, ini),
-                GetPrivateProfileInt("Tabstops", "1", 93, ini),
-                GetPrivateProfileInt("Tabstops", "3", 152, ini),
-                GetPrivateProfileInt("Tabstops", "4", 42, ini)};
-    int width = ScreenInt(sec, "maximized", 0) != 0 ? sm.width : ScreenInt(sec, "dx", formWidth);
+    AdjustTabWidth = TabStopsAdjust.Read();
+    int v[4] = {TabStopName.Read(), TabStopSize.Read(), TabStopDate.Read(),
+                TabStopExtension.Read()};
+    int width = MainMaximized.ReadAt(sec) ? sm.width : MainDx.ReadWith(sec, formWidth);
     // "v0,v1,v2,v3,width" of the screen-named section wins over [Tabstops].
-    const std::string list = GetPrivateProfileString(sec, "Tabstops", "", ini);
+    const std::string list = ScreenTabStops.ReadAt(sec);
     if (!list.empty()) {
         int w[5];
         if (std::sscanf(list.c_str(), "%d,%d,%d,%d,%d", &w[0], &w[1], &w[2], &w[3], &w[4]) == 5) {
@@ -163,10 +152,10 @@ int IconPixelsForPoints(int points, int dpi) {
 int PanelItemHeight() {
     const ScreenMetrics sm = CurrentScreenMetrics();
     const std::string sec = FormatScreenKey(sm);
-    int points = ScreenInt(sec, "Iconsize", 9);
+    int points = IconSize.ReadAt(sec);
     if (points == -1)
-        points = ScreenInt(sec, "FontSize", 8);
-    int icon = ScreenInt(sec, "IconWin95", 0) != 0 ? 16 : IconPixelsForPoints(points, sm.dpi);
+        points = FontSize.ReadAt(sec);
+    int icon = IconWin95.ReadAt(sec) ? 16 : IconPixelsForPoints(points, sm.dpi);
     MainFonts.iconSize = icon;
     MainFonts.smallIcons = icon <= 16;
     MainFonts.monochrome = QGuiApplication::primaryScreen() != nullptr &&

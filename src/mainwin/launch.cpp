@@ -2,6 +2,7 @@
 #include "panel/panel.h"
 
 #include "mainwin/launch.h"
+#include "mainwin/mainsettings.h"
 #include "platform/core/ascii.h"
 
 #include "mainwin/cmdnames.h"
@@ -676,19 +677,9 @@ int ShowPackerStartError(HWND owner, int result) {
     return ShowStartErrorWith(owner, result, true);
 }
 
-void WriteIniInt(const std::string &section, const std::string &key, int value) {
-    WritePrivateProfileString(section.c_str(), key.c_str(), std::to_string(value).c_str(),
-                              MainSettingsFile());
-}
-
-void WriteIniString(const std::string &section, const std::string &key, const std::string &text) {
-    WritePrivateProfileString(section.c_str(), key.c_str(), text.c_str(), MainSettingsFile());
-}
-
 std::string DefaultBarFile() {
     std::string def = LinuxToProgram(FindBesideProgram("default.bar"));
-    return ExpandEnvVars(
-        GetPrivateProfileString("Buttonbar", "Buttonbar", def, MainSettingsFile()));
+    return ExpandEnvVars(ButtonBarFile.ReadWith({}, def));
 }
 
 std::string BarCacheName(const std::string &barLinuxPath) {
@@ -715,8 +706,7 @@ std::string DefaultIconLibrary() {
 }
 
 std::string MainMenuFile() {
-    std::string value =
-        GetPrivateProfileString("Configuration", "Mainmenu", "", MainSettingsFile());
+    std::string value = MainMenuName.Read();
     if (value.empty())
         return {};
     if ((value.size() >= 2 && value[1] == ':') || value.rfind("\\\\", 0) == 0 || value[0] == '/')
@@ -757,7 +747,7 @@ void BuildStartMenu(TQORVANMAIN &window) {
     for (QMenu *sub : start->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         sub->deleteLater();
     const std::string ini = MainSettingsFile();
-    if (GetPrivateProfileInt("Configuration", "RestrictInterface", 0, ini) & 1) {
+    if (RestrictInterface.Read() & 1) {
         start->menuAction()->setVisible(false);
         return;
     }

@@ -86,8 +86,6 @@ int ShowStartError(HWND owner, int result);
 int ShowPackerStartError(HWND owner, int result);
 
 // Writes to the main settings file.
-void WriteIniInt(const std::string &section, const std::string &key, int value);
-void WriteIniString(const std::string &section, const std::string &key, const std::string &text);
 // [Buttonbar] Buttonbar, default "default.bar" beside the program.
 std::string DefaultBarFile();
 // Where the icon cache of a bar file (Linux path) lives: in the cache folder

@@ -83,15 +83,19 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             w->activateWindow();
         return 0;
     case UM_FONTSCHANGED:
+        settingsPending_ &= ~(1u << (UM_FONTSCHANGED - UM_FONTSCHANGED));
         LoadMainFonts(width());
         ApplyFonts();
         ArrangeMainWindow();
         FormResize();
-        for (int side : {LeftSide, RightSide})
+        for (int side : {LeftSide, RightSide}) {
+            UpdateHeader(side); // the columns follow the tab stops
             P[side].list->viewport()->update();
+        }
         ActivatePanel(SourceSide);
         return 0;
     case UM_COLORSCHANGED:
+        settingsPending_ &= ~(1u << (UM_COLORSCHANGED - UM_FONTSCHANGED));
         LoadColors(true);
         ApplyFonts();
         for (int side : {LeftSide, RightSide})
@@ -99,6 +103,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         update();
         return 0;
     case UM_LAYOUTCHANGED:
+        settingsPending_ &= ~(1u << (UM_LAYOUTCHANGED - UM_FONTSCHANGED));
         LoadLayout(Layout);
         ArrangeMainWindow();
         FormResize();

@@ -26,6 +26,72 @@ extern SwitchSetting SingleClickStart; // a single click opens
 extern SwitchSetting UseRightButton;   // only exactly 1: the right button selects
 extern SwitchSetting LongNamesToDos;   // long names handed to DOS programs in quotes
 
+extern SwitchSetting UseLongNames; // written by the menu switch; long names are always on
+extern IntSetting NtFlags;         // 0x80: no files are dragged out of the panels
+extern TextSetting MainMenuName;   // the menu file ("" the built-in menu)
+extern TextSetting IconLibrary;    // an icon file for the standard pictures
+extern TextSetting Homepage;       // the address the help menu opens
+extern TextSetting WipeDir;        // a work folder left by the last run, removed at start
+
+// [Layout]: the parts of the main window shown. A change is applied at once.
+extern SwitchSetting LayoutButtonBar, LayoutDriveBar1, LayoutDriveBar2, LayoutDriveBarFlat,
+    LayoutInterfaceFlat, LayoutDriveCombo, LayoutCurDir, LayoutTabHeader, LayoutStatusBar,
+    LayoutCmdLine, LayoutKeyButtons;
+
+// The window's place per screen layout (the section FormatScreenKey names):
+// MainX and MainY kNoMainPlacement when none is stored; the size's default
+// follows the screen. The dividers are the left panel's share in 1/1000.
+constexpr int kNoMainPlacement = -100;
+extern IntSetting MainX, MainY, MainDx, MainDy;
+extern SwitchSetting MainMaximized;
+extern IntSetting MainDivider;
+extern IntSetting QuickViewDivider; // until one is stored: the divider
+
+// Fonts per screen layout: the panels', the window's (each part defaults to
+// the panels') and the dialogs' ("" the system's). A change is applied at
+// once.
+extern TextSetting FontName, FontNameWindow, FontNameDialog;
+extern IntSetting FontSize, FontWeight, FontSizeWindow, FontWeightWindow;
+extern IntSetting FontCharsetDialog, FontSizeDialog, FontWeightDialog;
+// The icons' size in points (-1: the panels' font size), or always 16
+// pixels with IconWin95.
+extern IntSetting IconSize;
+extern SwitchSetting IconWin95;
+
+// Tab stops of the lists in quarter letters: [Tabstops] name, size, date
+// and extension column, whether they follow the window's width, and per
+// screen layout "name,size,date,extension,width", which wins. Applied at once.
+extern IntSetting TabStopName, TabStopSize, TabStopDate, TabStopExtension;
+extern SwitchSetting TabStopsAdjust;
+extern TextSetting ScreenTabStops;
+
+// [Colors] of the panels: decimal colour numbers ("" or -1 the default).
+// Applied at once.
+extern TextSetting BackColor, ForeColor, MarkColor, CursorColor, CursorText;
+extern SwitchSetting InverseCursor, InverseSelection;
+
+// [Buttonbar]: the bar file (its default lies beside the program), the
+// buttons' size and look. Applied at once.
+extern TextSetting ButtonBarFile;
+extern IntSetting ButtonBarHeight;
+extern SwitchSetting ButtonBarFlat;
+extern SwitchSetting ButtonBarSmallIcons; // default: a height up to 30
+
+// [DriveHints]: the tip shown for a drive letter.
+extern TextSetting DriveHints;
+// [Extensions] of the main settings file: the program that views files of
+// an extension ("program ^.ext").
+extern TextSetting OwnViewers;
+
+// The system's settings: WIN.INI [intl] sDecimal (the panels' decimal
+// separator), [windows] load and run (programs started with the shell),
+// [Extensions] (the program for an extension, "program ^.ext"), and
+// SYSTEM.INI [boot] shell.
+extern TextSetting DecimalSeparator;
+extern TextSetting WindowsLoad, WindowsRun;
+extern TextSetting SystemExtensions;
+extern TextSetting SystemShell;
+
 // Writes the panel sections (panelsettings.h) and, when their view and sort
 // order were written, the arrangement with them.
 void SavePanelsAndArrangement(bool force);

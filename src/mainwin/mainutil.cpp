@@ -3,6 +3,7 @@
 #include "mainwin/mainutil.h"
 
 #include "archive/tempdirs.h"
+#include "mainwin/mainsettings.h"
 #include "panel/dirhist.h"
 #include "panel/panel.h"
 #include "platform/core/ascii.h"
@@ -10,7 +11,6 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
@@ -76,8 +76,8 @@ std::string CommandPromptText(int side) {
     return path;
 }
 
-void WipeTempDir(const std::string &iniFile) {
-    const std::string value = GetPrivateProfileString("Configuration", "WipeDir", "", iniFile);
+void WipeTempDir() {
+    const std::string value = WipeDir.Read();
     const size_t dollar = value.rfind('$');
     if (value.empty() || dollar == std::string::npos)
         return;
@@ -88,11 +88,11 @@ void WipeTempDir(const std::string &iniFile) {
         if (IsDeletableWorkFolder(dir))
             RemoveDirectoryTree(dir);
     }
-    WritePrivateProfileString("Configuration", "WipeDir", nullptr, iniFile);
+    WipeDir.Remove();
 }
 
 void MainUtilStart() {
-    WipeTempDir(MainSettingsFile());
+    WipeTempDir();
 }
 
 void MainUtilExit() {

@@ -19,7 +19,7 @@ std::string CommandPromptText(int side);
 // link) and whose path holds no "." or ".." component is deleted; the key
 // goes whenever its value holds a "$", deleted or not. A value without "$"
 // is left alone.
-void WipeTempDir(const std::string &iniFile);
+void WipeTempDir();
 
 // Unit procedures (registered by the program start).
 void MainUtilStart();

@@ -21,7 +21,6 @@
 #include "panel/selection.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
-#include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "remote/commands/connect.h"
@@ -64,10 +63,6 @@ TQORVANMAIN *QORVANMAIN = nullptr;
 namespace {
 
 constexpr int SplitWidth = 3;
-
-bool LayoutSwitch(const char *key, bool def) {
-    return GetPrivateProfileInt("Layout", key, def ? 1 : 0, MainSettingsFile()) != 0;
-}
 
 // The menu of the window: captions with their command numbers; 0 a
 // separator; a negative number opens a submenu of that many items.
@@ -232,17 +227,17 @@ void InstallDownloadWindow() {
 } // namespace
 
 void LoadLayout(LayoutSwitches &l) {
-    l.buttonBar = LayoutSwitch("ButtonBar", true);
-    l.driveBar1 = LayoutSwitch("DriveBar1", false);
-    l.driveBar2 = LayoutSwitch("DriveBar2", false);
-    l.driveBarFlat = LayoutSwitch("DriveBarFlat", true);
-    l.interfaceFlat = LayoutSwitch("InterfaceFlat", true);
-    l.driveCombo = LayoutSwitch("DriveCombo", true);
-    l.curDir = LayoutSwitch("CurDir", true);
-    l.tabHeader = LayoutSwitch("TabHeader", true);
-    l.statusBar = LayoutSwitch("StatusBar", true);
-    l.cmdLine = LayoutSwitch("CmdLine", true);
-    l.keyButtons = LayoutSwitch("KeyButtons", true);
+    l.buttonBar = LayoutButtonBar.Read();
+    l.driveBar1 = LayoutDriveBar1.Read();
+    l.driveBar2 = LayoutDriveBar2.Read();
+    l.driveBarFlat = LayoutDriveBarFlat.Read();
+    l.interfaceFlat = LayoutInterfaceFlat.Read();
+    l.driveCombo = LayoutDriveCombo.Read();
+    l.curDir = LayoutCurDir.Read();
+    l.tabHeader = LayoutTabHeader.Read();
+    l.statusBar = LayoutStatusBar.Read();
+    l.cmdLine = LayoutCmdLine.Read();
+    l.keyButtons = LayoutKeyButtons.Read();
     if (RestrictInterface.Read() & 2)
         l.cmdLine = false;
     PanelsVertical.Load();
@@ -262,9 +257,44 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     InstallKeyPreview();
     InstallDropTarget(*this);
     connect(qApp, &QApplication::focusChanged, this, &TQORVANMAIN::FocusMoved);
+    settingsWatch_ =
+        SettingSubscription([this](const SettingChange &change) { SettingChanged(change); });
+}
+
+void TQORVANMAIN::SettingChanged(const SettingChange &change) {
+    static const Setting *const fonts[] = {
+        &FontName,         &FontNameWindow,   &FontNameDialog,   &FontSize,
+        &FontWeight,       &FontSizeWindow,   &FontWeightWindow, &FontCharsetDialog,
+        &FontSizeDialog,   &FontWeightDialog, &TabStopName,      &TabStopSize,
+        &TabStopDate,      &TabStopExtension, &TabStopsAdjust,   &ScreenTabStops,
+        &AlignedExtension, &IconSize,         &IconWin95};
+    static const Setting *const colors[] = {
+        &BackColor,     &ForeColor,        &MarkColor,    &CursorColor,      &CursorText,
+        &InverseCursor, &InverseSelection, &ColorFilters, &ColorFilterFiles, &ColorFilterColor};
+    static const Setting *const layout[] = {
+        &LayoutButtonBar,     &LayoutDriveBar1,  &LayoutDriveBar2,  &LayoutDriveBarFlat,
+        &LayoutInterfaceFlat, &LayoutDriveCombo, &LayoutCurDir,     &LayoutTabHeader,
+        &LayoutStatusBar,     &LayoutCmdLine,    &LayoutKeyButtons, &PanelsVertical,
+        &RestrictInterface};
+    const auto in = [&change](const auto &list) {
+        return std::find(std::begin(list), std::end(list), change.setting) != std::end(list);
+    };
+    unsigned msg = 0;
+    if (in(fonts))
+        msg = UM_FONTSCHANGED;
+    else if (in(colors))
+        msg = UM_COLORSCHANGED;
+    else if (in(layout))
+        msg = UM_LAYOUTCHANGED;
+    if (msg == 0)
+        return;
+    const unsigned bit = 1u << (msg - UM_FONTSCHANGED);
+    if ((settingsPending_.fetch_or(bit) & bit) == 0)
+        PostMessage(Handle(), msg, 0, 0);
 }
 
 TQORVANMAIN::~TQORVANMAIN() {
+    settingsWatch_.Reset();
     // No key or focus change reaches the window while its controls go.
     qApp->removeEventFilter(keyPreview_);
     disconnect(qApp, nullptr, this, nullptr);
@@ -304,22 +334,21 @@ void TQORVANMAIN::FormCreate() {
     // Placement from the section named after the screen.
     const ScreenMetrics sm = CurrentScreenMetrics();
     const std::string sec = FormatScreenKey(sm);
-    const std::string ini = MainSettingsFile();
     int defDx = 640, defDy = 480;
     if (sm.width >= 1024)
         defDx = 800, defDy = 600;
     else if (sm.width >= 800)
         defDx = 750, defDy = 550;
-    const int dx = GetPrivateProfileInt(sec, "dx", defDx, ini);
-    const int dy = GetPrivateProfileInt(sec, "dy", defDy, ini);
-    int x = GetPrivateProfileInt(sec, "x", -100, ini);
-    int y = GetPrivateProfileInt(sec, "y", -100, ini);
-    if (x == -100 || y == -100) {
+    const int dx = MainDx.ReadWith(sec, defDx);
+    const int dy = MainDy.ReadWith(sec, defDy);
+    int x = MainX.ReadAt(sec);
+    int y = MainY.ReadAt(sec);
+    if (x == kNoMainPlacement || y == kNoMainPlacement) {
         x = (sm.width - dx) / 2;
         y = (sm.height - dy) / 2;
     }
-    dividerRatio_ = std::clamp(GetPrivateProfileInt(sec, "Divider", 500, ini), 0, 1000);
-    MaximizedFlag = GetPrivateProfileInt(sec, "maximized", 0, ini) != 0;
+    dividerRatio_ = MainDivider.ReadAt(sec);
+    MaximizedFlag = MainMaximized.ReadAt(sec);
     setGeometry(x, y, dx, dy);
     LoadTabStops(dx);
 
@@ -818,18 +847,14 @@ void TQORVANMAIN::ActivatePanel(int side) {
 
 void TQORVANMAIN::SaveMainPlacement() {
     const std::string sec = FormatScreenKey();
-    const std::string ini = MainSettingsFile();
     const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const auto put = [&](const char *key, int v) {
-        WritePrivateProfileString(sec.c_str(), key, std::to_string(v).c_str(), ini);
-    };
-    put("maximized", isMaximized() ? 1 : 0);
-    put("x", r.x());
-    put("y", r.y());
-    put("dx", r.width());
-    put("dy", r.height());
-    put("Divider", dividerRatio_);
-    put("DividerQuickView", GetPrivateProfileInt(sec, "DividerQuickView", dividerRatio_, ini));
+    MainMaximized.WriteAt(sec, isMaximized());
+    MainX.WriteAt(sec, r.x());
+    MainY.WriteAt(sec, r.y());
+    MainDx.WriteAt(sec, r.width());
+    MainDy.WriteAt(sec, r.height());
+    MainDivider.WriteAt(sec, dividerRatio_);
+    QuickViewDivider.WriteAt(sec, QuickViewDivider.ReadWith(sec, dividerRatio_));
     SaveColumnWidths(width());
 }
 

@@ -20,12 +20,14 @@
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/settings.h"
 #include "platform/ui/formhandle.h"
 #include "remote/commands/connect.h" // UM_FTPLOG
 #include "shared/widgets/filedlgs.h" // SC_MINIMIZE
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -288,6 +290,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void DriveChosen(int side, const QString &text);
     void ShowPanelDriveInCombo(int side);
     void FocusMoved(QWidget *old, QWidget *now);
+    // A declared setting the window keeps changed: the fonts and tab stops,
+    // the colours or the layout are read again (once for a burst of changes).
+    void SettingChanged(const SettingChange &change);
 
   public:
     // Puts the caret entry's name behind the command line's text (with
@@ -369,7 +374,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     std::string renameName_;
     bool renaming_ = false;
     QSocketNotifier *mountWatch_ = nullptr;
-    FsMountWatch mountTable_; // outlives the notifier that watches it
+    FsMountWatch mountTable_;                  // outlives the notifier that watches it
+    std::atomic<unsigned> settingsPending_{0}; // messages posted for setting changes, not yet run
+    SettingSubscription settingsWatch_;
 };
 
 // The main window while it exists.

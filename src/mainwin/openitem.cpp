@@ -17,7 +17,6 @@
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -52,7 +51,7 @@ std::string ExtensionOf(const std::string &name) {
 std::vector<std::string> ExtensionsProgram(const std::string &ext) {
     if (ext.empty())
         return {};
-    std::string entry = GetProfileString("Extensions", ext, "");
+    std::string entry = SystemExtensions.ReadAt(ext);
     const size_t caret = entry.find('^');
     if (caret != std::string::npos)
         entry.erase(caret == 0 ? 0 : caret - 1);

@@ -11,7 +11,6 @@
 
 #include "mainwin/dropfeedback.h"
 #include "panel/panelsettings.h"
-#include "platform/core/profile.h"
 #include "remote/connections.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -38,8 +37,8 @@ std::string decimalSeparator;
 bool decimalRead = false;
 
 // A [Colors] value: a decimal colour number; "-1" or unreadable text is the default.
-bool ReadColor(const char *key, uint32_t &ref) {
-    const std::string text = GetPrivateProfileString("Colors", key, "", MainSettingsFile());
+bool ReadColor(const TextSetting &setting, uint32_t &ref) {
+    const std::string text = setting.Read();
     if (text.empty())
         return false;
     char *end = nullptr;
@@ -82,26 +81,25 @@ void LoadColors(bool) {
     const QPalette pal = QApplication::palette();
     PanelColorSet &c = PanelColors;
     uint32_t ref = 0;
-    c.back = ReadColor("BackColor", ref) ? ColorFromRef(ref) : pal.color(QPalette::Base);
-    c.foreSet = ReadColor("ForeColor", ref);
+    c.back = ReadColor(BackColor, ref) ? ColorFromRef(ref) : pal.color(QPalette::Base);
+    c.foreSet = ReadColor(ForeColor, ref);
     c.foreRef = c.foreSet ? ref : 0;
     c.fore = c.foreSet ? ColorFromRef(ref) : pal.color(QPalette::Text);
     if (!c.foreSet)
         c.foreRef = uint32_t(c.fore.red() | (c.fore.green() << 8) | (c.fore.blue() << 16));
     c.markRef = 255;
-    if (ReadColor("MarkColor", ref))
+    if (ReadColor(MarkColor, ref))
         c.markRef = int32_t(ref) < 0 ? 255 : ref;
     c.mark = ColorFromRef(c.markRef);
-    c.inverseCursor = GetPrivateProfileInt("Colors", "InverseCursor", 0, MainSettingsFile()) != 0;
-    c.inverseSelection =
-        GetPrivateProfileInt("Colors", "InverseSelection", 0, MainSettingsFile()) != 0;
+    c.inverseCursor = InverseCursor.Read();
+    c.inverseSelection = InverseSelection.Read();
     if (c.inverseSelection)
         c.inverseCursor = false;
-    c.cursorColorSet = ReadColor("CursorColor", ref);
+    c.cursorColorSet = ReadColor(CursorColor, ref);
     c.cursor = c.cursorColorSet ? ColorFromRef(ref) : c.fore;
     if (c.inverseSelection)
         c.cursor = c.mark; // the selection bars use the mark colour
-    c.cursorText = ReadColor("CursorText", ref) ? ColorFromRef(ref) : c.back;
+    c.cursorText = ReadColor(CursorText, ref) ? ColorFromRef(ref) : c.back;
     if (c.inverseSelection && c.cursorColorSet)
         c.cursor = c.mark;
     for (PanelState &p : Panels)
@@ -114,7 +112,7 @@ void LoadColors(bool) {
 
 std::string ReadDecimalSeparator() {
     if (!decimalRead) {
-        decimalSeparator = GetProfileString("intl", "sDecimal", ".").substr(0, 2);
+        decimalSeparator = DecimalSeparator.Read().substr(0, 2);
         if (decimalSeparator.empty())
             decimalSeparator = ".";
         decimalRead = true;

@@ -16,7 +16,6 @@
 #include "panel/treecache.h"
 #include "platform/core/linuxpath.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
 #include "platform/core/registry.h"
 #include "platform/core/units.h"
 #include "platform/core/winmsg.h"
@@ -83,7 +82,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
 } // namespace
 
 bool IsWindowsShell() {
-    const std::string shell = GetPrivateProfileString("boot", "shell", "", "system.ini");
+    const std::string shell = SystemShell.Read();
     const std::string own = ExecutableFileName();
     return !shell.empty() && !own.empty() && EqualNoCaseAscii(LastComponentOf(shell), own);
 }

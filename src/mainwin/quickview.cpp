@@ -5,6 +5,7 @@
 #include "fileops/space.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/fonts.h"
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/paneldraw.h"
@@ -12,7 +13,6 @@
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/fsposix.h"
-#include "platform/core/profile.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/widgets/dlgservices.h"
@@ -89,9 +89,7 @@ bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &n
 // left panel is the source (else 1000 minus it); "Divider" until one was
 // stored.
 int StoredQuickDivider(int current) {
-    return std::clamp(
-        GetPrivateProfileInt(FormatScreenKey(), "DividerQuickView", current, MainSettingsFile()), 0,
-        1000);
+    return QuickViewDivider.ReadWith(FormatScreenKey(), current);
 }
 
 } // namespace
@@ -219,8 +217,7 @@ void CloseQuickView(TQORVANMAIN &w) {
     // comes back.
     const int current = w.DividerRatio();
     const int quick = s.sourceSide == LeftSide ? current : 1000 - current;
-    WritePrivateProfileString(FormatScreenKey().c_str(), "DividerQuickView",
-                              std::to_string(quick).c_str(), MainSettingsFile());
+    QuickViewDivider.WriteAt(FormatScreenKey(), quick);
     if (s.dividerBefore != current)
         w.SetDividerRatio(s.dividerBefore);
     s.shown.clear();

@@ -1,9 +1,9 @@
 // The shell's start-up duties (see shellmode.h).
 #include "mainwin/shellmode.h"
 
+#include "mainwin/mainsettings.h"
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/barfile.h"
 #include "shared/filesys.h"
@@ -25,8 +25,8 @@ bool StartQuietly(const std::string &file, const std::string &parameters, int sh
 }
 
 // Each blank-separated word of a win.ini [windows] line, started alone.
-void StartWords(const char *key, int show) {
-    const std::string line = GetPrivateProfileString("windows", key, "", "win.ini").substr(0, 259);
+void StartWords(const TextSetting &setting, int show) {
+    const std::string line = setting.Read().substr(0, 259);
     size_t start = 0;
     while ((start = line.find_first_not_of(' ', start)) != std::string::npos) {
         const size_t end = std::min(line.find(' ', start), line.size());
@@ -63,8 +63,8 @@ void StartBarItems() {
 
 bool RunShellStartupItems(const std::vector<std::string> &params) {
     SetCurDir(LinuxToProgram(ConfigDir()));
-    StartWords("load", SW_SHOWMINNOACTIVE);
-    StartWords("run", SW_SHOWNORMAL);
+    StartWords(WindowsLoad, SW_SHOWMINNOACTIVE);
+    StartWords(WindowsRun, SW_SHOWNORMAL);
     StartBarItems();
     if (params.empty() || params[0].empty() || params[0][0] == '-' || params[0][0] == '/')
         return false;

@@ -1,6 +1,7 @@
 // The product's web site and the about box (see urlabout.h).
 #include "mainwin/urlabout.h"
 
+#include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "platform/core/ascii.h"
@@ -59,8 +60,7 @@ bool IsWebAddress(const std::string &address) {
 }
 
 void VisitHomepage(TQORVANMAIN &w) {
-    const std::string address =
-        GetPrivateProfileString("Configuration", "Homepage", "", MainSettingsFile());
+    const std::string address = Homepage.Read();
     if (!IsWebAddress(address)) {
         MessageBox(w.Handle(), FormatTextV(TextById(texts::kNoWebAddress), address.c_str()),
                    "Quorvane", MB_OK | MB_ICONEXCLAMATION);

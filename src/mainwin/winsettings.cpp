@@ -5,25 +5,22 @@
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "platform/core/ascii.h"
-#include "platform/core/profile.h"
 
 #include <cstdint>
 
 namespace {
 
-void Put(const std::string &section, const std::string &key, const std::string &value) {
-    WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), MainSettingsFile());
-}
-
-void PutInt(const std::string &section, const std::string &key, int value) {
-    Put(section, key, std::to_string(value));
+const IntSetting *TabStopKey(const char *key) {
+    for (const IntSetting *s : {&TabStopName, &TabStopSize, &TabStopDate, &TabStopExtension})
+        if (EqualNoCaseAscii(s->Key().key, key))
+            return s;
+    return nullptr;
 }
 
 } // namespace
 
 std::string DriveHint(char letter) {
-    return GetPrivateProfileString("DriveHints", std::string(1, UpperAsciiChar(letter)), "",
-                                   MainSettingsFile());
+    return DriveHints.ReadAt(std::string(1, UpperAsciiChar(letter)));
 }
 
 int PixelsToCharUnits(int pixels) {
@@ -34,7 +31,8 @@ int PixelsToCharUnits(int pixels) {
 }
 
 void WriteTabstop(int pixels, const char *key) {
-    PutInt("Tabstops", key, PixelsToCharUnits(pixels));
+    if (const IntSetting *s = TabStopKey(key))
+        s->Write(PixelsToCharUnits(pixels));
 }
 
 void SaveColumnWidths(int width) {
@@ -44,13 +42,13 @@ void SaveColumnWidths(int width) {
     const int q1 = PixelsToCharUnits(t.b1 - offset);
     const int q2 = PixelsToCharUnits(t.b2 - offset);
     const int q3 = t.e >= 0 ? PixelsToCharUnits(t.e - offset) : -1;
-    PutInt("Tabstops", "0", q0);
-    PutInt("Tabstops", "1", q1);
-    PutInt("Tabstops", "3", q2);
-    PutInt("Tabstops", "4", q3);
-    Put("Configuration", "Aligned extension", t.e >= 0 ? "1" : "0");
-    Put(FormatScreenKey(), "Tabstops",
-        std::to_string(q0) + "," + std::to_string(q1) + "," + std::to_string(q2) + "," +
-            std::to_string(q3) + "," + std::to_string(width));
-    PutInt("Tabstops", "AdjustWidth", AdjustTabWidth ? 1 : 0);
+    TabStopName.Write(q0);
+    TabStopSize.Write(q1);
+    TabStopDate.Write(q2);
+    TabStopExtension.Write(q3);
+    AlignedExtension.Write(t.e >= 0);
+    ScreenTabStops.WriteAt(FormatScreenKey(), std::to_string(q0) + "," + std::to_string(q1) + "," +
+                                                  std::to_string(q2) + "," + std::to_string(q3) +
+                                                  "," + std::to_string(width));
+    TabStopsAdjust.Write(AdjustTabWidth);
 }

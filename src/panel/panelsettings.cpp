@@ -88,6 +88,10 @@ void LoadOptions() {
     LoadPanelSettings(RightSide);
 }
 
+bool SavePanelUserMask(int side) {
+    return SectionOf(side).userMask.Write(Panels[side].userMask);
+}
+
 void LoadPanelSettings(int side) {
     PanelState &p = Panels[side];
     const PanelSection &s = SectionOf(side);

@@ -42,3 +42,5 @@ void LoadPanelSettings(int side);
 // order were written (force, or Savepanels on): whatever is saved with them
 // goes then too.
 bool SavePanelSettings(bool force);
+// Writes Panels[side]'s own mask to its panel section.
+bool SavePanelUserMask(int side);

@@ -5,3 +5,13 @@
 
 LetterSetting TransferMode{FtpKey("General", "transfermode"), 'I', "IAX"};
 SwitchSetting WarnWrongMode{FtpKey("General", "WarnWrongMode"), true};
+
+IntSetting FirewallMethod{{&FtpIniPath, "firewall", "Method*", SettingScope::PerItem}, -1};
+TextSetting FirewallHost{{&FtpIniPath, "firewall", "host*", SettingScope::PerItem}, ""};
+TextSetting FirewallUser{{&FtpIniPath, "firewall", "username*", SettingScope::PerItem}, ""};
+TextSetting HttpProxyHost{{&FtpIniPath, "firewall", "httphost*", SettingScope::PerItem}, ""};
+TextSetting HttpProxyUser{{&FtpIniPath, "firewall", "httpuser*", SettingScope::PerItem}, ""};
+
+std::string FirewallPart(int n) {
+    return n >= 2 ? std::to_string(n) : std::string();
+}

@@ -3,7 +3,6 @@
 #include "shared/matchtpl.h"
 
 #include "platform/core/dialogs.h"
-#include "platform/core/profile.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
@@ -20,8 +19,6 @@
 
 namespace {
 
-constexpr const char *kSearchesSection = "searches";
-constexpr int kMaxColorFilters = 100;
 constexpr int kEscKey = 27;
 
 TemplateUnpackFunc g_unpack = nullptr;
@@ -74,10 +71,6 @@ std::vector<std::string> SplitFields(const std::string &value) {
         start = bar + 1;
     }
     return fields;
-}
-
-std::string ReadSearchKey(const std::string &name, const char *suffix) {
-    return GetPrivateProfileString(kSearchesSection, name + suffix, "", MainIniPath);
 }
 
 bool IsDateBeyondRange(uint32_t stamp) {
@@ -195,12 +188,12 @@ void ComputeTemplateAgeDate(std::string_view ageText, int unit, TMatchFile &tpl,
 
 bool LoadSearchTemplate(TMatchFile &tpl, const std::string &name) {
     tpl = TMatchFile{};
-    ParseTemplateNameMask(ReadSearchKey(name, "_SearchFor"), tpl);
+    ParseTemplateNameMask(StoredSearchFor.ReadAt(name), tpl);
 
-    tpl.findText = ReadSearchKey(name, "_SearchText");
+    tpl.findText = StoredSearchText.ReadAt(name);
     tpl.findTextOn = !tpl.findText.empty();
 
-    const std::string flags = ReadSearchKey(name, "_SearchFlags");
+    const std::string flags = StoredSearchFlags.ReadAt(name);
     if (flags.empty())
         return false;
     std::vector<std::string> f = SplitFields(flags);
@@ -307,14 +300,8 @@ bool SaveSearchTemplate(HWND owner, std::string_view name, const std::string &se
                    TextById(texts::kSearchTemplate), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const char *sec = kSearchesSection;
-    const std::string &ini = MainIniPath;
-    return WritePrivateProfileString(sec, (stored + "_SearchFor").c_str(), searchFor.c_str(),
-                                     ini) &&
-           WritePrivateProfileString(sec, (stored + "_SearchIn").c_str(), searchIn.c_str(), ini) &&
-           WritePrivateProfileString(sec, (stored + "_SearchText").c_str(), searchText.c_str(),
-                                     ini) &&
-           WritePrivateProfileString(sec, (stored + "_SearchFlags").c_str(), flags.c_str(), ini);
+    return StoredSearchFor.WriteAt(stored, searchFor) && StoredSearchIn.WriteAt(stored, searchIn) &&
+           StoredSearchText.WriteAt(stored, searchText) && StoredSearchFlags.WriteAt(stored, flags);
 }
 
 void SetTemplateUnpacker(TemplateUnpackFunc unpack) {
@@ -441,6 +428,24 @@ bool FileMatchesTemplate(const std::string &directory, const std::string &name,
 }
 
 SwitchSetting ColorFilters{ConfigKey("ColorFilters"), true};
+TextSetting ColorFilterFiles{{&MainIniPath, "Colors", "ColorFilter*", SettingScope::PerItem}, ""};
+TextSetting ColorFilterColor{{&MainIniPath, "Colors", "ColorFilter*Color", SettingScope::PerItem},
+                             ""};
+
+namespace {
+
+constexpr int kMaxColorFilters = 100;
+
+SettingKey SearchKey(const char *key) {
+    return {&MainIniPath, "searches", key, SettingScope::PerName};
+}
+
+} // namespace
+
+TextSetting StoredSearchFor{SearchKey("*_SearchFor"), ""};
+TextSetting StoredSearchIn{SearchKey("*_SearchIn"), ""};
+TextSetting StoredSearchText{SearchKey("*_SearchText"), ""};
+TextSetting StoredSearchFlags{SearchKey("*_SearchFlags"), ""};
 
 const std::vector<TColorFilter> &ColorFilterTable() {
     return g_colorFilters;
@@ -455,8 +460,8 @@ void LoadColorFilters() {
     if (!ColorFilters.Read())
         return;
     for (int n = 1; n <= kMaxColorFilters; ++n) {
-        const std::string key = "ColorFilter" + std::to_string(n);
-        std::string value = GetPrivateProfileString("Colors", key, "", MainIniPath);
+        const std::string item = std::to_string(n);
+        std::string value = ColorFilterFiles.ReadAt(item);
         if (value.empty())
             break;
         TColorFilter filter;
@@ -474,7 +479,7 @@ void LoadColorFilters() {
             filter.masks = value;
         }
         int64_t color = 0;
-        std::string colorText = GetPrivateProfileString("Colors", key + "Color", "x", MainIniPath);
+        std::string colorText = ColorFilterColor.ReadWith(item, "x");
         if (ParseWholeNumber(colorText, color) && color >= INT32_MIN && color <= INT32_MAX)
             filter.color = int32_t(color);
         else

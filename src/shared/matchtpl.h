@@ -131,6 +131,14 @@ void ParseTemplateDate(bool isTo, std::string_view text, TMatchFile &tpl);
 void ComputeTemplateAgeDate(std::string_view ageText, int unit, TMatchFile &tpl,
                             std::time_t now = std::time(nullptr));
 
+// [searches] of the main settings file: the stored searches by name, each
+// as <name>_SearchFor (the name masks), _SearchIn (the folders), _SearchText
+// and _SearchFlags ("|"-separated fields).
+extern TextSetting StoredSearchFor;
+extern TextSetting StoredSearchIn;
+extern TextSetting StoredSearchText;
+extern TextSetting StoredSearchFlags;
+
 // Fills `tpl` from [searches] of the main settings file (MainIniPath). True
 // when the template's "_SearchFlags" value is not empty; `tpl` is reset first
 // either way.
@@ -193,6 +201,10 @@ struct TColorFilter {
 // [Configuration] ColorFilters (default on): the panels colour their entries.
 // LoadColorFilters reads the file itself each time.
 extern SwitchSetting ColorFilters;
+// [Colors] ColorFilter<n> (masks, or ">" and a stored search's name) and
+// ColorFilter<n>Color (a colour number), numbered from 1.
+extern TextSetting ColorFilterFiles;
+extern TextSetting ColorFilterColor;
 
 // The filters in settings order (at most 100).
 const std::vector<TColorFilter> &ColorFilterTable();

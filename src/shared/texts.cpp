@@ -6,8 +6,8 @@
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
-#include "platform/core/profile.h"
 #include "shared/casefold.h"
+#include "shared/settingfiles.h"
 #include "shared/startenv.h"
 
 #include <algorithm>
@@ -247,10 +247,11 @@ bool LoadLanguageFileAt(const std::string &linuxPath) {
     return true;
 }
 
-bool LoadLanguageFile(const std::string &mainIniPath) {
+TextSetting LanguageIni{ConfigKey("LanguageIni"), ""};
+
+bool LoadLanguageFile() {
     FreeLanguageFile();
-    const std::string name =
-        GetPrivateProfileString("Configuration", "LanguageIni", "", mainIniPath);
+    const std::string name = LanguageIni.Read();
     if (name.empty())
         return false;
     std::string path;
@@ -263,10 +264,6 @@ bool LoadLanguageFile(const std::string &mainIniPath) {
         path = FindBesideProgram("language/" + name);
     }
     return LoadLanguageFileAt(path);
-}
-
-bool LoadLanguageFile() {
-    return LoadLanguageFile(MainIniPath);
 }
 
 void FreeLanguageFile() {

@@ -9,6 +9,7 @@
 // layout for forms and message boxes.
 #pragma once
 
+#include "platform/core/settings.h"
 #include "platform/core/units.h"
 
 #include <string>
@@ -17,14 +18,13 @@
 // The built-in English text of an id, or nullptr when the table has none.
 const char *BuiltinText(int id);
 
-// Reads the language file named by [Configuration] LanguageIni of the main
-// settings file `mainIniPath`, replacing any loaded one. A name holding "\" is
-// a path in the program's form, one beginning with "/" a Linux path; any other
-// name lives in the folder "language" beside the program. Returns false (and
-// leaves no language file loaded) when the key is empty or the file cannot be
-// read; that is not reported to the user.
-bool LoadLanguageFile(const std::string &mainIniPath);
-// The same for the main settings file of the start-up environment (MainIniPath).
+// [Configuration] LanguageIni of the main settings file: the language file.
+extern TextSetting LanguageIni;
+// Reads the language file LanguageIni names, replacing any loaded one. A
+// name holding "\" is a path in the program's form, one beginning with "/" a
+// Linux path; any other name lives in the folder "language" beside the
+// program. Returns false (and leaves no language file loaded) when the key
+// is empty or the file cannot be read; that is not reported to the user.
 bool LoadLanguageFile();
 // Loads the language file at a Linux path (false when it cannot be read).
 bool LoadLanguageFileAt(const std::string &linuxPath);

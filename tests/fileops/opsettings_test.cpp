@@ -1,9 +1,10 @@
 // The file operations' options as the copy engine reads them: Netwarebugfix
 // on a network drive (a mount table that calls the work folder's "net" a
 // CIFS share), the loaded value and the engine's choice agreeing, and every
-// option read afresh for each run.
+// option read afresh for each run; the hour offsets kept per host.
 #include "fileops/opsettings.h"
 
+#include "fileops/syncremote.h"
 #include "fileops_testutil.h"
 
 using namespace fotest;
@@ -95,6 +96,50 @@ TEST_F(NetworkDriveTest, EveryRunReadsTheFileAfresh) {
 TEST_F(NetworkDriveTest, LocalMovesRenameWhateverTheSwitch) {
     Ini("[Configuration]\nNetwarebugfix=1\n");
     EXPECT_TRUE(MoveRenames("local-src", "local-dst"));
+}
+
+// The hours a host's listed times are off, kept per host in [TimeZone] of
+// the FTP settings file: 0 leaves no key, other hosts keep theirs, and the
+// host names are taken as they are (read back by crudini).
+class HostHourOffsets : public FileOpsTest {
+  protected:
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        saved_ = FtpIniPath;
+        FtpIniPath = "qvx_ftp.ini";
+        file_ = dir + "/config/qvx_ftp.ini";
+    }
+    void TearDown() override {
+        FtpIniPath = saved_;
+        FileOpsTest::TearDown();
+    }
+    std::string Crudini(const std::string &host) {
+        return qvtest::Shell("crudini --get '" + file_ + "' TimeZone '" + host + "' 2>&1");
+    }
+    std::string saved_, file_;
+};
+
+TEST_F(HostHourOffsets, KeptPerHostAndZeroIsNotStored) {
+    qvtest::WriteFile(file_, "[TimeZone]\nold.example=-2\n[default]\nLowercaseUpload=1\n");
+    struct {
+        const char *host;
+        int hours;
+    } writes[] = {{"ftp.example.org", 3}, {"10.0.0.7", -5}, {"Ftp.Example.Org", 4}};
+    for (const auto &w : writes)
+        WriteHostHourOffset(w.host, w.hours);
+    EXPECT_EQ(ReadHostHourOffset("ftp.example.org"), 4); // host names match in any case
+    EXPECT_EQ(ReadHostHourOffset("10.0.0.7"), -5);
+    EXPECT_EQ(ReadHostHourOffset("old.example"), -2);
+    EXPECT_EQ(ReadHostHourOffset("unknown.example"), 0);
+    EXPECT_EQ(ReadHostHourOffset(""), 0);
+    EXPECT_EQ(Crudini("10.0.0.7"), "-5");
+
+    WriteHostHourOffset("old.example", 0);
+    EXPECT_NE(Crudini("old.example").find("not found"), std::string::npos);
+    EXPECT_EQ(HostHourOffset.Parts(), (std::vector<std::string>{"ftp.example.org", "10.0.0.7"}));
+    WriteHostHourOffset("", 7); // no host: nothing written
+    EXPECT_EQ(HostHourOffset.Parts().size(), 2u);
+    EXPECT_TRUE(LowercaseUploadSetting());
 }
 
 } // namespace

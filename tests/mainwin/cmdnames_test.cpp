@@ -3,6 +3,7 @@
 #include "mainwin/cmdnames.h"
 
 #include "platform/core/locations.h"
+#include "shared/startenv.h"
 #include "testutil/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,10 @@ TEST_F(CmdNamesTest, ShortcutsFromSettings) {
                                          "bogus=905\n");
     CommandNameTable t;
     LoadCommandNames(dir + "/names.inc", t);
-    LoadShortcuts(&t, ini);
+    const std::string savedIni = MainIniPath;
+    MainIniPath = ini;
+    LoadShortcuts(&t);
+    MainIniPath = savedIni;
     struct Case {
         uint16_t key;
         unsigned mods;

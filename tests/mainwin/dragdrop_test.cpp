@@ -6,6 +6,7 @@
 // drag out offers.
 #include "dragfixture.h"
 
+#include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
 #include "mainwin/buttonbar.h"
 #include "mainwin/dragdrop.h"
@@ -148,21 +149,19 @@ TEST_F(DragDrop, OntoButtonsOfTheBar) {
     EXPECT_EQ(r.args, std::vector<std::string>{(leftDir_ / "a.txt").string()});
 
     // The delete button deletes as a deletion started by the mouse: asked
-    // about only while [Confirmation] MouseActions is not 0.
+    // about only while [Confirmation] MouseActions is not 0, as written
+    // (through its declaration, as the settings dialogs do) while the
+    // window runs.
     WidgetsDialogProvider real;
-    struct Case {
-        const char *mouseActions;
-        bool asks;
-    } cases[] = {{"1", true}, {"0", false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mouseActions);
+    for (const bool asks : {true, false}) {
+        SCOPED_TRACE(asks);
         std::ofstream(leftDir_ / "a.txt") << "hello";
         SendMessage(w.Handle(), UM_REFRESH, 1, 0);
         ASSERT_TRUE(Wait([&] { return IndexOf(LeftSide, "a.txt") < GetPanelItemCount(LeftSide); }));
-        WritePrivateProfileString("Confirmation", "MouseActions", c.mouseActions, Ini());
+        ASSERT_TRUE(ConfirmMouseActions.Write(asks));
         dialogs_.asked.clear();
         std::vector<std::string> texts;
-        if (c.asks) {
+        if (asks) {
             // Answered in the real box; without a question nothing may be shown.
             SetDialogProvider(&real);
             AnswerRealBox(texts, Qt::Key_Return);
@@ -170,8 +169,8 @@ TEST_F(DragDrop, OntoButtonsOfTheBar) {
         EXPECT_TRUE(Drop(w, *data, bar.mapTo(&w, bar.ButtonRect(2).center())));
         EXPECT_TRUE(Wait([&] { return !Exists(leftDir_ / "a.txt"); }));
         SetDialogProvider(&dialogs_);
-        ASSERT_EQ(texts.size(), c.asks ? 1u : 0u);
-        if (c.asks)
+        ASSERT_EQ(texts.size(), asks ? 1u : 0u);
+        if (asks)
             EXPECT_NE(texts[0].find("a.txt"), std::string::npos) << texts[0];
         EXPECT_TRUE(dialogs_.asked.empty());
         EXPECT_TRUE(Exists(leftDir_ / "b.bin"));

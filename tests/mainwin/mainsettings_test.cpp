@@ -4,13 +4,16 @@
 
 #include "archive/packersettings.h"
 #include "fileops/opsettings.h"
+#include "mainwin/cmdnames.h"
 #include "mainwin/mainwin.h"
 #include "panel/panel.h"
 #include "panel/panelsettings.h"
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "remote/ftpsettings.h"
+#include "shared/matchtpl.h"
 #include "shared/startenv.h"
+#include "shared/texts.h"
 #include "testutil.h"
 #include "testutil/sandbox.h"
 #include "viewer/viewersettings.h"
@@ -49,8 +52,9 @@ std::string Folded(const char *s) {
 // Two declarations of one key would load and default apart; every
 // subsystem's options are linked in here to be counted.
 TEST(DeclaredSettings, EveryKeyIsDeclaredOnce) {
-    const Setting *linked[] = {&PanelsVertical, &AlwaysToRoot, &NetwareBugFix,
-                               &TransferMode,   &ExpertMode,   &ViewerProgram};
+    const Setting *linked[] = {&PanelsVertical,  &AlwaysToRoot, &NetwareBugFix,
+                               &TransferMode,    &ExpertMode,   &ViewerProgram,
+                               &StoredSearchFor, &LanguageIni,  &Shortcuts};
     std::set<std::tuple<const std::string *, std::string, std::string>> seen;
     for (const Setting *s : DeclaredSettings()) {
         const SettingKey &k = s->Key();

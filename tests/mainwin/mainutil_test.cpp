@@ -53,7 +53,7 @@ TEST_F(WipeDir, OnlyADirectWorkFolderChildOfThePrivateFolderIsDeleted) {
         if (c.folder != root_ / "target")
             MakeFolder(c.folder);
         ASSERT_TRUE(WritePrivateProfileString("Configuration", "WipeDir", c.value.c_str(), Ini()));
-        WipeTempDir(Ini());
+        WipeTempDir();
         EXPECT_EQ(!fs::exists(c.folder), c.deleted) << c.what;
         EXPECT_EQ(KeyValue() == "<none>", c.keyGone) << c.what;
     }
@@ -63,10 +63,10 @@ TEST_F(WipeDir, OnlyADirectWorkFolderChildOfThePrivateFolderIsDeleted) {
 
 TEST_F(WipeDir, EmptyOrMissingValueChangesNothing) {
     WriteConfig("QORVAN.INI", "[Configuration]\r\nWipeDir=\r\nother=1\r\n");
-    WipeTempDir(Ini());
+    WipeTempDir();
     EXPECT_EQ(GetPrivateProfileString("Configuration", "other", "", Ini()), "1");
     fs::remove(Ini());
-    WipeTempDir(Ini());
+    WipeTempDir();
     EXPECT_FALSE(fs::exists(Ini()));
 }
 

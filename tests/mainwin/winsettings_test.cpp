@@ -74,18 +74,20 @@ TEST_F(WindowSettings, PlacementOfOtherWindows) {
         {"TreeDlgX=10\r\nTreeDlgY=20\r\nTreeDlgDX=400\r\nTreeDlgDY=300\r\nTreeDlgMax=1\r\n", true,
          QRect(10, 20, 400, 300), true},
     };
+    const WindowPlacementSettings treeDlg{"TreeDlg"};
     for (const Case &c : cases) {
         WriteConfig("QORVAN.INI", "[" + sec + "]\r\n" + c.stored);
         QWidget dialog;
         dialog.setGeometry(5, 6, 300, 200);
-        EXPECT_EQ(RestoreWindowPlacement(&dialog, "TreeDlg", 320, 240), c.restored) << c.stored;
+        EXPECT_EQ(RestoreWindowPlacement(&dialog, treeDlg, 320, 240), c.restored) << c.stored;
         EXPECT_EQ(dialog.geometry(), c.geometry) << c.stored;
         EXPECT_EQ(dialog.windowState().testFlag(Qt::WindowMaximized), c.maximized) << c.stored;
     }
     // Saved and read back; a left edge of -1 is kept as 0.
     QWidget dialog;
     dialog.setGeometry(-1, 15, 333, 222);
-    SaveWindowPlacement(&dialog, "Viewer");
+    const WindowPlacementSettings viewer{"Viewer"};
+    SaveWindowPlacement(&dialog, viewer);
     EXPECT_EQ(Crudini(sec, "ViewerX"), "0");
     EXPECT_EQ(Crudini(sec, "ViewerY"), "15");
     EXPECT_EQ(Crudini(sec, "ViewerDX"), "333");

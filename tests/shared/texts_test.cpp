@@ -384,10 +384,12 @@ TEST_F(TextsTest, LoadsTheFileNamedInTheSettings) {
         {"[Configuration]\r\nLanguageIni=\r\n", false, "No files selected!"},
         {"[Other]\r\nLanguageIni=qvrn_de.lng\r\n", false, "No files selected!"},
     };
+    const std::string savedIni = MainIniPath;
+    MainIniPath = ini;
     for (const Case &c : cases) {
         WriteFile(ini, c.ini);
         LoadLanguageText("51=left over from before\r\n");
-        EXPECT_EQ(LoadLanguageFile(ini), c.loads) << c.ini;
+        EXPECT_EQ(LoadLanguageFile(), c.loads) << c.ini;
         EXPECT_EQ(LanguageFileLoaded(), c.loads) << c.ini;
         EXPECT_EQ(TextById(51), c.text51) << c.ini;
     }
@@ -395,8 +397,6 @@ TEST_F(TextsTest, LoadsTheFileNamedInTheSettings) {
 
     // The unit reads the main settings file of the start-up environment.
     WriteFile(ini, "[Configuration]\r\nLanguageIni=qvrn_de.lng\r\n");
-    const std::string savedIni = MainIniPath;
-    MainIniPath = ini;
     const UnitInfo unit = LanguageUnit();
     EXPECT_EQ(unit.stage, UnitStage::Language);
     unit.start();

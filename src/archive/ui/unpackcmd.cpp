@@ -5,6 +5,7 @@
 #include "archive/archiveformat.h"
 #include "archive/commands/packerrun.h"
 #include "archive/commands/unpackdrivers.h"
+#include "archive/packersettings.h"
 #include "archive/ui/archiveuisettings.h"
 #include "archive/ui/unpackdlg.h"
 #include "fileops/confirm.h"
@@ -12,7 +13,6 @@
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
-#include "platform/core/profile.h"
 #include "platform/core/spawn.h"
 #include "shared/masks.h"
 #include "shared/progpath.h"
@@ -49,11 +49,14 @@ std::vector<std::string> SplitMasks(const std::string &list) {
 
 // The packer program the settings name for a type, or "" when none is set.
 std::string PackerProgram(int type) {
+    // Only the formats whose whole archives the external packer unpacks.
     const ArchiveFormat *format = FindArchiveFormat(type);
-    const char *key = format != nullptr ? format->wholeUnpackKey : nullptr;
-    if (key == nullptr)
+    const TextSetting *setting =
+        format != nullptr && format->wholeUnpackKey != nullptr ? format->unpackerCommand : nullptr;
+    if (setting == nullptr)
         return std::string();
-    return Trim(GetPrivateProfileString("Packer", key, "", MainIniPath));
+    // Only what the file names: no default program.
+    return Trim(setting->ReadWith({}, ""));
 }
 
 std::string TypeName(int type) {

@@ -4,8 +4,8 @@
 #include "fileops/dupes.h"
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
-#include "platform/core/profile.h"
 #include "shared/historylist.h"
+#include "shared/matchtpl.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 #include "shared/startenv.h"
@@ -29,9 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr const char *kSearches = "searches";
-constexpr const char *kForSuffix = "_SearchFor";
 
 QString Q(const std::string &s) {
     return QString::fromStdString(s);
@@ -606,11 +603,9 @@ void TFindFile::NewSearchClick() {
 
 void TFindFile::FillTemplateList() {
     PreviousList->clear();
-    for (const std::string &key : GetPrivateProfileKeys(kSearches, MainIniPath)) {
-        const size_t n = std::string(kForSuffix).size();
-        if (key.size() > n && CompareNoCase(key.substr(key.size() - n), kForSuffix) == 0)
-            PreviousList->addItem(Q(key.substr(0, key.size() - n)));
-    }
+    for (const std::string &name : StoredSearchFor.Parts())
+        if (!name.empty())
+            PreviousList->addItem(Q(name));
 }
 
 void TFindFile::ShowTemplateSummary() {
@@ -620,10 +615,9 @@ void TFindFile::ShowTemplateSummary() {
         return;
     }
     const std::string name = S(item->text());
-    std::string forText = GetPrivateProfileString(kSearches, name + kForSuffix, "", MainIniPath);
-    const std::string in = GetPrivateProfileString(kSearches, name + "_SearchIn", "", MainIniPath);
-    const std::string text =
-        GetPrivateProfileString(kSearches, name + "_SearchText", "", MainIniPath);
+    std::string forText = StoredSearchFor.ReadAt(name);
+    const std::string in = StoredSearchIn.ReadAt(name);
+    const std::string text = StoredSearchText.ReadAt(name);
     std::string summary = "\"" + (forText.empty() ? std::string("*.*") : forText) + "\"";
     if (!in.empty())
         summary += " in \"" + in + "\"";
@@ -637,15 +631,12 @@ void TFindFile::LoadClick() {
     if (item == nullptr)
         return;
     const std::string name = S(item->text());
-    SearchName->setCurrentText(
-        Q(GetPrivateProfileString(kSearches, name + kForSuffix, "", MainIniPath)));
-    SearchIn->setCurrentText(
-        Q(GetPrivateProfileString(kSearches, name + "_SearchIn", "", MainIniPath)));
-    const std::string text =
-        GetPrivateProfileString(kSearches, name + "_SearchText", "", MainIniPath);
+    SearchName->setCurrentText(Q(StoredSearchFor.ReadAt(name)));
+    SearchIn->setCurrentText(Q(StoredSearchIn.ReadAt(name)));
+    const std::string text = StoredSearchText.ReadAt(name);
     TextToFind->setCurrentText(Q(text));
     DoFindText->setChecked(!text.empty());
-    ApplyFlags(GetPrivateProfileString(kSearches, name + "_SearchFlags", "", MainIniPath));
+    ApplyFlags(StoredSearchFlags.ReadAt(name));
     Pages->setCurrentIndex(0);
 }
 
@@ -674,8 +665,9 @@ void TFindFile::DeleteClick() {
     if (item == nullptr)
         return;
     const std::string name = S(item->text());
-    for (const char *suffix : {"_SearchFor", "_SearchIn", "_SearchText", "_SearchFlags"})
-        WritePrivateProfileString(kSearches, (name + suffix).c_str(), nullptr, MainIniPath.c_str());
+    for (const TextSetting *key :
+         {&StoredSearchFor, &StoredSearchIn, &StoredSearchText, &StoredSearchFlags})
+        key->RemoveAt(name);
     FillTemplateList();
 }
 

@@ -9,7 +9,6 @@
 #include "fileops/syncremote.h"
 #include "fileops/ui/syncrows.h"
 #include "platform/core/dialogs.h"
-#include "platform/core/profile.h"
 #include "remote/connections.h"
 #include "remote/ftpsettings.h"
 #include "shared/filesys.h"
@@ -41,6 +40,8 @@
 #include <charconv>
 
 namespace {
+
+WindowPlacementSettings SyncPlacement{"Sync"};
 
 // Where the first six columns end, in pixels, until the user moves them.
 constexpr std::array<int, 6> kDefaultBoundaries = {92, 132, 227, 250, 342, 382};
@@ -244,12 +245,12 @@ TCmpForm::TCmpForm(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
 TCmpForm::~TCmpForm() = default;
 
 void TCmpForm::LoadSettings() {
-    const int flags = GetPrivateProfileInt("Configuration", "SyncFlags", 0, MainIniPath);
+    const int flags = SyncFlags.Read();
     SubdirBox->setChecked(flags & 1);
     contentbox->setChecked(flags & 2);
     IgnoreDates->setChecked(flags & 4);
     AsymmetricBox->setChecked(flags & 8);
-    const int buttons = GetPrivateProfileInt("Configuration", "SyncButtons", -1, MainIniPath);
+    const int buttons = SyncButtons.Read();
     QPushButton *all[] = {LRShown, EQShown, NOTEQSHOWN, RLShown, DupShown, SingShown};
     for (int i = 0; i < 6; ++i) {
         QSignalBlocker quiet(all[i]);
@@ -260,15 +261,11 @@ void TCmpForm::LoadSettings() {
 void TCmpForm::SaveSettings() const {
     // A box disabled for a remote side keeps the stored choice.
     const bool byContent =
-        contentbox->isEnabled()
-            ? contentbox->isChecked()
-            : (GetPrivateProfileInt("Configuration", "SyncFlags", 0, MainIniPath) & 2) != 0;
+        contentbox->isEnabled() ? contentbox->isChecked() : (SyncFlags.Read() & 2) != 0;
     const int flags = (SubdirBox->isChecked() ? 1 : 0) | (byContent ? 2 : 0) |
                       (IgnoreDates->isChecked() ? 4 : 0) | (AsymmetricBox->isChecked() ? 8 : 0);
-    WritePrivateProfileString("Configuration", "SyncFlags", std::to_string(flags).c_str(),
-                              MainIniPath);
-    WritePrivateProfileString("Configuration", "SyncButtons", std::to_string(ShowButtons()).c_str(),
-                              MainIniPath);
+    SyncFlags.Write(flags);
+    SyncButtons.Write(ShowButtons());
 }
 
 int TCmpForm::ShowButtons() const {
@@ -734,10 +731,9 @@ void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &ri
     TCmpForm form(MainForm());
     form.LoadSettings();
     // The column boundaries are read only beside a stored placement.
-    if (RestoreWindowPlacement(&form, "Sync", form.width(), form.height())) {
+    if (RestoreWindowPlacement(&form, SyncPlacement, form.width(), form.height())) {
         std::array<int, 6> ends = form.ColumnBoundaries();
-        const std::string stored =
-            GetPrivateProfileString(ScreenSectionName(), "SyncTabs", "", MainIniPath);
+        const std::string stored = SyncTabs.ReadAt(ScreenSectionName());
         size_t start = 0;
         for (size_t i = 0; i < ends.size() && start <= stored.size(); ++i) {
             const size_t comma = std::min(stored.find(',', start), stored.size());
@@ -761,18 +757,17 @@ void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &ri
         // The contents of remote files are not at hand here.
         form.contentbox->setChecked(false);
         form.contentbox->setEnabled(false);
-        if (!IsSlotCable(slot) &&
-            GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, MainIniPath) != 0) {
-            WritePrivateProfileString("Configuration", "FirstFTPSync", "0", MainIniPath);
+        if (!IsSlotCable(slot) && FirstFtpSync.Read()) {
+            FirstFtpSync.Write(false);
             MessageBox(owner, TextById(texts::kSyncFtpWarning), "Quorvane",
                        MB_OK | MB_ICONEXCLAMATION);
         }
     }
     form.ShowModalOver(owner);
     form.SaveSettings();
-    SaveWindowPlacement(&form, "Sync");
+    SaveWindowPlacement(&form, SyncPlacement);
     std::string tabs;
     for (int end : form.ColumnBoundaries())
         tabs += (tabs.empty() ? "" : ",") + std::to_string(end);
-    WritePrivateProfileString(ScreenSectionName().c_str(), "SyncTabs", tabs.c_str(), MainIniPath);
+    SyncTabs.WriteAt(ScreenSectionName(), tabs);
 }

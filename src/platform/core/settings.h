@@ -21,13 +21,36 @@
 //
 // The objects hold the loaded value and convert to it, so readers write
 // `if (AlwaysToRoot)`; assigning one changes the value in memory only (a
-// menu switch, a test), Save() and Write() change the file.
+// menu switch, a test), Save() and Write() change the file and the value.
+//
+// Settings kept once per host, per screen layout, per named or numbered
+// entry are declared once with a "*" in the section or the key; the part
+// that fills it is given at each access (ReadAt, WriteAt, RemoveAt) and
+// Parts() lists the ones the file holds. Such a declaration has no loaded
+// value of its own.
+//
+// Every change through a declaration is announced: a write or removal, and
+// a load that found a value other than the one held. Owners that keep what
+// a setting gave them (a font, a colour, a layout) subscribe
+// (SettingSubscription) and apply the change while the program runs.
+// Observers are called on the thread that made the change, after it is in
+// the file.
 #pragma once
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// What fills the "*" of a scoped declaration's section or key.
+enum class SettingScope {
+    Global,    // no "*": one value for the program
+    PerHost,   // a remote host's name
+    PerScreen, // the screen layout's section name (size and font metrics)
+    PerItem,   // an entry's number in a list
+    PerName,   // a name the user gave (a stored search, a shortcut)
+};
 
 // Where a setting lives. `file` points at the variable that names the
 // settings file (MainIniPath, FtpIniPath: profile.h resolves the name), read
@@ -36,6 +59,13 @@ struct SettingKey {
     const std::string *file;
     const char *section;
     const char *key;
+    SettingScope scope = SettingScope::Global;
+};
+
+// A section and key with the part of a scoped declaration filled in.
+struct SettingPlace {
+    std::string section;
+    std::string key;
 };
 
 // One declared setting; the typed classes below say what it holds.
@@ -45,33 +75,106 @@ class Setting {
     Setting &operator=(const Setting &) = delete;
 
     const SettingKey &Key() const { return key_; }
-    // Reads the file into the value.
-    virtual void Load() = 0;
+    SettingScope Scope() const { return key_.scope; }
+    bool Scoped() const { return key_.scope != SettingScope::Global; }
+    const std::string &File() const { return *key_.file; }
+    // The section and key for `part` ("*" replaced; unscoped: as declared).
+    SettingPlace Place(const std::string &part = {}) const;
+    // Whether `section` and `key` (any case) are this declaration's, and
+    // for a scoped one which part they name.
+    bool Owns(const std::string &section, const std::string &key,
+              std::string *part = nullptr) const;
+    // The parts the file holds keys for (scoped declarations; for a "*" in
+    // the section, the sections that hold the key), in file order.
+    std::vector<std::string> Parts() const;
+    // Whether the file holds the key (also with an empty value).
+    bool Present(const std::string &part = {}) const;
+    // Deletes the key, so reads give the default again.
+    bool RemoveAt(const std::string &part) const;
+    bool Remove() const { return RemoveAt({}); }
+    // The value in the file as text, as a settings editor shows it.
+    std::string RawAt(const std::string &part = {}) const;
+    // Reads the file into the value; true when the value changed (scoped
+    // declarations hold none and report no change).
+    virtual bool Load() = 0;
     // Back to the default.
     virtual void Reset() = 0;
 
   protected:
     explicit Setting(const SettingKey &key); // registers the declaration
     ~Setting();                              // and withdraws it
-    const std::string &File() const { return *key_.file; }
-    bool WriteText(const std::string &value) const;
+    bool WriteText(const std::string &part, const std::string &value) const;
 
   private:
     SettingKey key_;
 };
+
+// One change of a declared setting: which declaration, and the part of a
+// scoped one.
+struct SettingChange {
+    const Setting *setting;
+    std::string part;
+    bool Is(const Setting &s) const { return setting == &s; }
+};
+
+// Calls `observer` for every change of a declared setting while it lives.
+class SettingSubscription {
+  public:
+    SettingSubscription() = default;
+    explicit SettingSubscription(std::function<void(const SettingChange &)> observer);
+    SettingSubscription(SettingSubscription &&other) noexcept;
+    SettingSubscription &operator=(SettingSubscription &&other) noexcept;
+    ~SettingSubscription();
+    void Reset();
+
+  private:
+    long id_ = 0;
+};
+
+// Tells the observers that `setting` (at `part`) changed; the writes and
+// loads below do it themselves.
+void AnnounceSettingChange(const Setting &setting, const std::string &part = {});
+
+// The declaration that owns `section` and `key` of `file` (the file's name as
+// the declarations name it), or null; `part` receives the scoped part.
+const Setting *FindSetting(const std::string &file, const std::string &section,
+                           const std::string &key, std::string *part = nullptr);
 
 // A setting holding a value of type T: the value loaded last (or assigned),
 // the declared default, and Read() for the file's value now.
 template <class T> class TypedSetting : public Setting {
   public:
     // The file's value now, by the declaration's rules.
-    virtual T Read() const = 0;
-    // Writes `v` to the file; false when the file could not be written.
-    virtual bool Write(const T &v) const = 0;
+    T ReadAt(const std::string &part) const { return ReadWith(part, Default()); }
+    T Read() const { return ReadAt({}); }
+    // The same with a default given here, for a default that follows
+    // another setting or the caller's situation.
+    virtual T ReadWith(const std::string &part, const T &def) const = 0;
+    // Writes `v` to the file and, unscoped, takes the value as the file now
+    // gives it; false when the file could not be written.
+    bool WriteAt(const std::string &part, const T &v) const {
+        if (!WriteText(part, Text(v)))
+            return false;
+        if (!Scoped())
+            value_ = ReadAt(part);
+        AnnounceSettingChange(*this, part);
+        return true;
+    }
+    bool Write(const T &v) const { return WriteAt({}, v); }
     bool Save() const { return Write(value_); }
-    void Load() override { value_ = Read(); }
+    bool Load() override {
+        if (Scoped())
+            return false;
+        T v = Read();
+        if (v == value_)
+            return false;
+        value_ = std::move(v);
+        return true;
+    }
     void Reset() override { value_ = Default(); }
     virtual T Default() const { return def_; }
+    // `v` as the file holds it.
+    virtual std::string Text(const T &v) const = 0;
 
     const T &Value() const { return value_; }
     operator const T &() const { return value_; }
@@ -83,7 +186,7 @@ template <class T> class TypedSetting : public Setting {
   protected:
     TypedSetting(const SettingKey &key, T def) : Setting(key), def_(def), value_(std::move(def)) {}
     T def_;
-    T value_;
+    mutable T value_; // a write through the declaration is the value too
 };
 
 enum class SwitchRule {
@@ -96,9 +199,10 @@ class SwitchSetting final : public TypedSetting<bool> {
     SwitchSetting(const SettingKey &key, bool def, SwitchRule rule = SwitchRule::NonZero);
     using TypedSetting::operator=;
     // The default when the key is missing or holds no number.
-    bool Read() const override;
+    bool ReadWith(const std::string &part, const bool &def) const override;
     // "1" or "0".
-    bool Write(const bool &on) const override { return WriteText(on ? "1" : "0"); }
+    std::string Text(const bool &on) const override { return on ? "1" : "0"; }
+    SwitchRule Rule() const { return rule_; }
 
   private:
     SwitchRule rule_;
@@ -114,8 +218,11 @@ class IntSetting final : public TypedSetting<int> {
     IntSetting(const SettingKey &key, int def, int lo = INT_MIN, int hi = INT_MAX,
                OutOfRange rule = OutOfRange::Default);
     using TypedSetting::operator=;
-    int Read() const override;
-    bool Write(const int &v) const override { return WriteText(std::to_string(v)); }
+    int ReadWith(const std::string &part, const int &def) const override;
+    std::string Text(const int &v) const override { return std::to_string(v); }
+    int Lowest() const { return lo_; }
+    int Highest() const { return hi_; }
+    OutOfRange Rule() const { return rule_; }
 
   private:
     int lo_, hi_;
@@ -137,9 +244,11 @@ class TextSetting final : public TypedSetting<std::string> {
     TextSetting(const SettingKey &key, std::string (*def)(), size_t maxLength = std::string::npos,
                 TextCase textCase = TextCase::AsWritten);
     using TypedSetting::operator=;
-    std::string Read() const override;
-    bool Write(const std::string &v) const override { return WriteText(v); }
+    std::string ReadWith(const std::string &part, const std::string &def) const override;
+    std::string Text(const std::string &v) const override { return v; }
     std::string Default() const override;
+    size_t MaxLength() const { return maxLength_; }
+    TextCase Case() const { return case_; }
 
   private:
     std::string Form(std::string v) const;
@@ -155,8 +264,9 @@ class LetterSetting final : public TypedSetting<char> {
     LetterSetting(const SettingKey &key, char def, const char *allowed);
     using TypedSetting::operator=;
     // The file's letter, or the value held when the file has none allowed.
-    char Read() const override;
-    bool Write(const char &c) const override { return WriteText(std::string(1, c)); }
+    char ReadWith(const std::string &part, const char &def) const override;
+    std::string Text(const char &c) const override { return std::string(1, c); }
+    const char *Allowed() const { return allowed_; }
 
   private:
     const char *allowed_;
@@ -165,7 +275,8 @@ class LetterSetting final : public TypedSetting<char> {
 // Every declaration alive, in the order they registered (within a source
 // file, the order of declaration).
 const std::vector<Setting *> &DeclaredSettings();
-// Reads every declared setting from its file.
+// Reads every declared setting from its file and announces the ones whose
+// value changed.
 void LoadSettings();
 // Every declared setting back to its default (tests start from there).
 void ResetSettings();

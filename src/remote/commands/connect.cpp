@@ -8,12 +8,12 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
-#include "platform/core/profile.h"
 #include "platform/core/settings.h"
 #include "remote/cable/lpttrans.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
+#include "remote/ftpsettings.h"
 #include "remote/httpproxyftp.h"
 #include "remote/lptio.h"
 #include "remote/morvaftp.h"
@@ -176,20 +176,17 @@ void LoadFirewallSettings(int n, TProtoFtp &t) {
     t.FirewallNr = int16_t(n);
     if (n <= 0)
         return;
-    auto key = [n](const char *name) {
-        return n >= 2 ? std::string(name) + std::to_string(n) : std::string(name);
-    };
-    t.FirewallMode = int16_t(GetPrivateProfileInt("firewall", key("Method"), -1, FtpIniPath));
-    t.FirewallHost = GetPrivateProfileString("firewall", key("host"), "", FtpIniPath);
-    t.FirewallUser = GetPrivateProfileString("firewall", key("username"), "", FtpIniPath);
+    const std::string part = FirewallPart(n);
+    t.FirewallMode = int16_t(FirewallMethod.ReadAt(part));
+    t.FirewallHost = FirewallHost.ReadAt(part);
+    t.FirewallUser = FirewallUser.ReadAt(part);
 }
 
 // The firewall definition's method 5: an HTTP proxy.
 bool IsHttpProxyFirewall(int n) {
     if (n <= 0)
         return false;
-    const std::string key = n >= 2 ? "Method" + std::to_string(n) : std::string("Method");
-    return GetPrivateProfileInt("firewall", key, -1, FtpIniPath) == 5;
+    return FirewallMethod.ReadAt(FirewallPart(n)) == 5;
 }
 
 // The connect window for the time of one connect: its Cancel aborts the

@@ -7,6 +7,7 @@
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
 #include "remote/commands/connect.h"
+#include "remote/ftpsettings.h"
 #include "remote/httpget.h"
 #include "shared/filesys.h"
 #include "shared/settingfiles.h"
@@ -45,12 +46,10 @@ bool AskText(HWND owner, const std::string &prompt, bool secret, std::string &va
 void LoadHttpProxy(int n, THttpGet &h) {
     if (n <= 0)
         return;
-    auto key = [n](const char *name) {
-        return n >= 2 ? std::string(name) + std::to_string(n) : std::string(name);
-    };
-    std::string host = GetPrivateProfileString("firewall", key("httphost"), "", FtpIniPath);
+    const std::string part = FirewallPart(n);
+    std::string host = HttpProxyHost.ReadAt(part);
     if (host.empty() && n == 1) {
-        host = GetPrivateProfileString("firewall", "host", "", FtpIniPath);
+        host = FirewallHost.ReadAt(part);
         if (!host.empty()) {
             const size_t colon = host.rfind(':');
             host = (colon == std::string::npos ? host + ":" : host.substr(0, colon + 1)) + "8080";
@@ -58,7 +57,7 @@ void LoadHttpProxy(int n, THttpGet &h) {
     }
     h.FirewallHost = host;
     if (!host.empty())
-        h.proxyusername = GetPrivateProfileString("firewall", key("httpuser"), "", FtpIniPath);
+        h.proxyusername = HttpProxyUser.ReadAt(part);
 }
 
 // The folder a bare file name goes to: the source panel's when it is local,

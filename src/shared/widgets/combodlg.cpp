@@ -2,8 +2,8 @@
 #include "shared/widgets/combodlg.h"
 
 #include "platform/core/ascii.h"
-#include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
+#include "shared/matchtpl.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/inpcombo.h"
 
@@ -18,23 +18,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-bool EndsWithNoCase(const std::string &s, const std::string &tail) {
-    return s.size() >= tail.size() &&
-           EqualNoCaseAscii(std::string_view(s).substr(s.size() - tail.size()), tail);
-}
-
-} // namespace
-
-std::vector<std::string> TemplateNames(const std::string &section, const std::string &file) {
-    static const std::string kSearchFor = "_SearchFor";
+std::vector<std::string> TemplateNames() {
     std::vector<std::string> names;
-    for (const std::string &key : GetPrivateProfileKeys(section, file)) {
-        if (key.size() <= kSearchFor.size() || !EndsWithNoCase(key, kSearchFor))
+    for (std::string &name : StoredSearchFor.Parts()) {
+        if (name.empty())
             continue;
-        std::string name = key.substr(0, key.size() - kSearchFor.size());
-        std::string flags = GetPrivateProfileString("searches", name + "_SearchFlags", "", file);
+        const std::string flags = StoredSearchFlags.ReadAt(name);
         std::vector<std::string> fields;
         size_t start = 0;
         for (;;) {
@@ -118,7 +107,9 @@ TCOMBOINPUT::TCOMBOINPUT(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
 
 void TCOMBOINPUT::LoadTemplateNames() {
     ListPredefined->clear();
-    for (const std::string &name : TemplateNames(TemplatesSection, FileName))
+    if (TemplatesSection.empty())
+        return;
+    for (const std::string &name : TemplateNames())
         ListPredefined->addItem(QStr(name));
 }
 

@@ -29,7 +29,8 @@ class TCOMBOINPUT : public tMorvaForm {
 
     std::string InitialText, TemplatesSection, FileName;
 
-    // Lists the templates of TemplatesSection that search by name only.
+    // Lists the stored searches that search by name only (none without a
+    // TemplatesSection).
     void LoadTemplateNames();
     void DefineClick();
     void CancelClick();
@@ -38,10 +39,10 @@ class TCOMBOINPUT : public tMorvaForm {
     void showEvent(QShowEvent *event) override;
 };
 
-// Template names of a settings file: keys ending in "_SearchFor" whose flags
-// do not ask for a text search (the eleventh "|" field missing, empty or
-// beginning with "0"), in file order.
-std::vector<std::string> TemplateNames(const std::string &section, const std::string &file);
+// The stored searches' names (matchtpl.h) whose flags do not ask for a text
+// search (the eleventh "|" field missing, empty or beginning with "0"), in
+// file order.
+std::vector<std::string> TemplateNames();
 
 // 1 for OK or 2; `text` receives the selection text in either case and a
 // text typed by the user is recorded in the history even after Cancel.

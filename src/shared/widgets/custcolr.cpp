@@ -3,6 +3,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
+#include "shared/matchtpl.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/combodlg.h"
@@ -127,7 +128,7 @@ TDlgCustomColors::TDlgCustomColors(QWidget *ownerComponent) : tMorvaForm(ownerCo
     connect(TypesList, &QListWidget::itemDoubleClicked, this, editSelected);
     connect(Button2, &QPushButton::clicked, this, &TDlgCustomColors::DeleteSelected);
     connect(Button3, &QPushButton::clicked, this, [this] {
-        Save(DialogsMainIni());
+        Save();
         SetModalResult(mrOk);
     });
 
@@ -158,33 +159,31 @@ void TDlgCustomColors::Refill() {
     TypesList->setCurrentRow(row);
 }
 
-void TDlgCustomColors::Load(const std::string &file) {
+void TDlgCustomColors::Load() {
     Entries.clear();
     for (int n = 1; n <= kMaxColorFilters; ++n) {
-        std::string key = "ColorFilter" + std::to_string(n);
-        std::string type = GetPrivateProfileString("Colors", key, "", file);
+        const std::string item = std::to_string(n);
+        std::string type = ColorFilterFiles.ReadAt(item);
         if (type.empty())
             break;
-        Entries.push_back(
-            {type, ParseFilterColor(GetPrivateProfileString("Colors", key + "Color", "", file))});
+        Entries.push_back({type, ParseFilterColor(ColorFilterColor.ReadAt(item))});
     }
     LoadedCount = static_cast<int>(Entries.size());
     Refill();
     TypesList->setCurrentRow(Entries.empty() ? -1 : 0);
 }
 
-void TDlgCustomColors::Save(const std::string &file) {
+void TDlgCustomColors::Save() {
     int n = std::max(LoadedCount, static_cast<int>(Entries.size()));
     for (int i = 1; i <= n; ++i) {
-        std::string key = "ColorFilter" + std::to_string(i);
+        const std::string item = std::to_string(i);
         if (i <= static_cast<int>(Entries.size())) {
             const ColorFilterEntry &e = Entries[static_cast<size_t>(i - 1)];
-            WritePrivateProfileString("Colors", key.c_str(), e.type.c_str(), file);
-            WritePrivateProfileString("Colors", (key + "Color").c_str(),
-                                      std::to_string(e.color).c_str(), file);
+            ColorFilterFiles.WriteAt(item, e.type);
+            ColorFilterColor.WriteAt(item, std::to_string(e.color));
         } else {
-            WritePrivateProfileString("Colors", key.c_str(), nullptr, file);
-            WritePrivateProfileString("Colors", (key + "Color").c_str(), nullptr, file);
+            ColorFilterFiles.RemoveAt(item);
+            ColorFilterColor.RemoveAt(item);
         }
     }
     LoadedCount = static_cast<int>(Entries.size());
@@ -295,7 +294,7 @@ bool TDlgCustomColors::eventFilter(QObject *obj, QEvent *event) {
 bool ShowColorFiltersDialog(HWND ownerWnd, uint32_t background) {
     TDlgCustomColors form;
     form.Background = background;
-    form.Load(DialogsMainIni());
+    form.Load();
     FitFormToWidth(&form, 368);
     form.setFixedHeight(std::max(form.height(), 270));
     return form.ShowModalOver(ownerWnd) == mrOk;

@@ -41,8 +41,9 @@ class TDlgCustomColors : public tMorvaForm {
     uint32_t Background = 0xFFFFFF;
     std::array<uint32_t, 16> CustomColors{};
 
-    void Load(const std::string &file);
-    void Save(const std::string &file);
+    // From and to [Colors] of the main settings file.
+    void Load();
+    void Save();
     // Asks the type and the colour; an empty text and colour -1 add an entry.
     void EditColorFilter(const std::string &text, int32_t color);
     void DeleteSelected();

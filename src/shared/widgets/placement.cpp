@@ -1,6 +1,5 @@
 #include "shared/widgets/placement.h"
 
-#include "platform/core/profile.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
 
@@ -11,12 +10,17 @@
 
 namespace {
 
-void PutInt(const std::string &section, const std::string &key, int value) {
-    WritePrivateProfileString(section.c_str(), key.c_str(), std::to_string(value).c_str(),
-                              MainIniPath);
+SettingKey ScreenKey(const std::string &name) {
+    return {&MainIniPath, "*", name.c_str(), SettingScope::PerScreen};
 }
 
 } // namespace
+
+WindowPlacementSettings::WindowPlacementSettings(const std::string &prefix)
+    : names_{prefix + "X", prefix + "Y", prefix + "DX", prefix + "DY", prefix + "Max"},
+      x{ScreenKey(names_[0]), kNoPlacement}, y{ScreenKey(names_[1]), kNoPlacement},
+      dx{ScreenKey(names_[2]), 0}, dy{ScreenKey(names_[3]), 0}, maximized{ScreenKey(names_[4]),
+                                                                          false} {}
 
 std::string ScreenSectionName() {
     int width = 0, height = 0;
@@ -30,28 +34,28 @@ std::string ScreenSectionName() {
                            fm.height());
 }
 
-void SaveWindowPlacement(const QWidget *window, const std::string &prefix) {
+void SaveWindowPlacement(const QWidget *window, const WindowPlacementSettings &keys) {
     const QRect r =
         window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     const std::string sec = ScreenSectionName();
-    PutInt(sec, prefix + "X", r.x() == -1 ? 0 : r.x());
-    PutInt(sec, prefix + "Y", r.y());
-    PutInt(sec, prefix + "DX", r.width());
-    PutInt(sec, prefix + "DY", r.height());
-    PutInt(sec, prefix + "Max", window->isMaximized() ? 1 : 0);
+    keys.x.WriteAt(sec, r.x() == -1 ? 0 : r.x());
+    keys.y.WriteAt(sec, r.y());
+    keys.dx.WriteAt(sec, r.width());
+    keys.dy.WriteAt(sec, r.height());
+    keys.maximized.WriteAt(sec, window->isMaximized());
 }
 
-bool RestoreWindowPlacement(QWidget *window, const std::string &prefix, int defaultWidth,
+bool RestoreWindowPlacement(QWidget *window, const WindowPlacementSettings &keys, int defaultWidth,
                             int defaultHeight) {
     const std::string sec = ScreenSectionName();
-    const int x = GetPrivateProfileInt(sec, prefix + "X", -100, MainIniPath);
-    if (x == -100)
+    const int x = keys.x.ReadAt(sec);
+    if (x == WindowPlacementSettings::kNoPlacement)
         return false;
-    const int y = GetPrivateProfileInt(sec, prefix + "Y", -100, MainIniPath);
-    const int dx = GetPrivateProfileInt(sec, prefix + "DX", defaultWidth, MainIniPath);
-    const int dy = GetPrivateProfileInt(sec, prefix + "DY", defaultHeight, MainIniPath);
+    const int y = keys.y.ReadAt(sec);
+    const int dx = keys.dx.ReadWith(sec, defaultWidth);
+    const int dy = keys.dy.ReadWith(sec, defaultHeight);
     window->setGeometry(x, y, dx, dy);
-    if (GetPrivateProfileInt(sec, prefix + "Max", 0, MainIniPath) != 0)
+    if (keys.maximized.ReadAt(sec))
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     return true;
 }

@@ -245,4 +245,96 @@ TEST_F(Settings, DeclarationsRegisterWhileTheyLive) {
     LoadSettings(); // nothing of the gone declarations is touched
 }
 
+// Settings kept per host (or per screen, entry, name) are one declaration
+// with a "*"; crudini sees each part as its own key.
+TEST_F(Settings, ScopedDeclarationsFillTheirPartAtEachAccess) {
+    IntSetting zone{{&file_, "TimeZone", "*", SettingScope::PerHost}, 0, -24, 24};
+    TextSetting screenFont{{&file_, "* screen", "Font", SettingScope::PerScreen}, "Sans"};
+    qvtest::WriteFile(file_,
+                      "[TimeZone]\nftp.a.example=3\nother=40\n[800x600 screen]\nfont=Mono\n");
+    EXPECT_EQ(zone.ReadAt("ftp.a.example"), 3);
+    EXPECT_EQ(zone.ReadAt("other"), 0); // out of range: the default
+    EXPECT_EQ(zone.ReadAt("missing"), 0);
+    EXPECT_EQ(screenFont.ReadAt("800x600"), "Mono");
+    EXPECT_EQ(screenFont.ReadAt("1024x768"), "Sans");
+    EXPECT_EQ(zone.Parts(), (std::vector<std::string>{"ftp.a.example", "other"}));
+    EXPECT_EQ(screenFont.Parts(), (std::vector<std::string>{"800x600"}));
+
+    ASSERT_TRUE(zone.WriteAt("b.example", -5));
+    EXPECT_EQ(Shell("crudini --get '" + file_ + "' TimeZone b.example"), "-5");
+    EXPECT_EQ(zone.Value(), 0); // a scoped declaration has no value of its own
+    ASSERT_TRUE(zone.RemoveAt("ftp.a.example"));
+    EXPECT_FALSE(zone.Present("ftp.a.example"));
+    EXPECT_TRUE(zone.Present("b.example"));
+    EXPECT_EQ(zone.Parts(), (std::vector<std::string>{"other", "b.example"}));
+
+    std::string part;
+    EXPECT_TRUE(zone.Owns("timezone", "Any.Host", &part));
+    EXPECT_EQ(part, "Any.Host");
+    EXPECT_TRUE(screenFont.Owns("640x480 SCREEN", "FONT", &part));
+    EXPECT_EQ(part, "640x480");
+    IntSetting filter{{&file_, "S", "Filter*", SettingScope::PerItem}, 0};
+    EXPECT_TRUE(filter.Owns("S", "Filter12", &part));
+    EXPECT_EQ(part, "12");
+    EXPECT_TRUE(filter.Owns("S", "Filter", &part)); // the first entry may have no number
+    EXPECT_EQ(part, "");
+    EXPECT_FALSE(filter.Owns("S", "Filter1Color")); // entries are numbered with digits only
+    EXPECT_EQ(FindSetting(file_, "TIMEZONE", "h", &part), &zone);
+    EXPECT_EQ(FindSetting(file_, "Other", "h"), nullptr);
+}
+
+TEST_F(Settings, WritesRemovalsAndChangedLoadsAreAnnounced) {
+    Ini("1");
+    IntSetting n{Key("n"), 3, 0, 9, OutOfRange::Clamp};
+    TextSetting t{Key("t"), "def"};
+    IntSetting perHost{{&file_, "S", "h.*", SettingScope::PerHost}, 0};
+    std::vector<std::pair<const Setting *, std::string>> seen;
+    std::vector<int> valueSeen;
+    SettingSubscription sub([&](const SettingChange &c) {
+        seen.emplace_back(c.setting, c.part);
+        if (c.Is(n))
+            valueSeen.push_back(n); // the observer sees the new value
+    });
+
+    ASSERT_TRUE(n.Write(12));
+    EXPECT_EQ(n, 9); // the value as the file now gives it
+    EXPECT_EQ(CrudiniGet("n"), "12");
+    ASSERT_TRUE(perHost.WriteAt("x.example", 2));
+    ASSERT_TRUE(n.Remove());
+    EXPECT_EQ(n, 3);
+    LoadSettings(); // nothing changed in the file: nothing to announce
+    CrudiniSet("t", "other");
+    CrudiniSet("n", "4");
+    LoadSettings();
+    using Seen = std::vector<std::pair<const Setting *, std::string>>;
+    EXPECT_EQ(seen, (Seen{{&n, ""}, {&perHost, "x.example"}, {&n, ""}, {&n, ""}, {&t, ""}}));
+    EXPECT_EQ(valueSeen, (std::vector<int>{9, 3, 4}));
+
+    // A failed write changes nothing and announces nothing.
+    seen.clear();
+    IntSetting badKey{Key("a=b"), 1};
+    EXPECT_FALSE(badKey.Write(2));
+    sub.Reset();
+    ASSERT_TRUE(n.Write(5));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Settings, ObserversMayEndSubscriptionsWhileCalled) {
+    Ini("1");
+    IntSetting n{Key("n"), 0};
+    int first = 0, second = 0;
+    SettingSubscription b;
+    SettingSubscription a([&](const SettingChange &) {
+        ++first;
+        b.Reset(); // the next observer is not called any more
+    });
+    b = SettingSubscription([&](const SettingChange &) { ++second; });
+    ASSERT_TRUE(n.Write(1));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    SettingSubscription moved = std::move(a);
+    ASSERT_TRUE(n.Write(2));
+    EXPECT_EQ(first, 2); // the moved subscription still holds
+}
+
 } // namespace

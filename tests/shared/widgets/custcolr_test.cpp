@@ -55,13 +55,13 @@ TEST_F(ColorFilters, MissingColourIsWrittenBackAsMinusTwoAndSurplusKeysGo) {
     std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=255\nColorFilter2=*.c\n"
                           "ColorFilter3=*.h\nColorFilter3Color=65280\n";
     TDlgCustomColors d;
-    d.Load(ini);
+    d.Load();
     ASSERT_EQ(d.Entries.size(), 3u);
     EXPECT_EQ(d.Entries[1].color, -2);
     d.TypesList->setCurrentRow(2);
     d.DeleteSelected();
     EXPECT_EQ(d.TypesList->currentRow(), 1);
-    d.Save(ini);
+    d.Save();
     EXPECT_EQ(Get("ColorFilter2Color"), "-2");
     EXPECT_EQ(Get("ColorFilter3"), "<none>");
     EXPECT_EQ(Get("ColorFilter3Color"), "<none>");
@@ -71,7 +71,7 @@ TEST_F(ColorFilters, AddInsertsAfterTheSelectionAndSameTypeReplaces) {
     std::ofstream(ini) << "[Colors]\nColorFilter1=*.txt\nColorFilter1Color=1\nColorFilter2=*."
                           "c\nColorFilter2Color=2\n";
     TDlgCustomColors d;
-    d.Load(ini);
+    d.Load();
     d.TypesList->setCurrentRow(0);
     nextType = "*.doc";
     nextColor = 3;
@@ -95,7 +95,7 @@ TEST_F(ColorFilters, AHundredAndFirstEntryIsRefused) {
         content += "ColorFilter" + std::to_string(i) + "=*." + std::to_string(i) + "\n";
     std::ofstream(ini) << content;
     TDlgCustomColors d;
-    d.Load(ini);
+    d.Load();
     ASSERT_EQ(d.Entries.size(), 100u);
     bool told = false;
     WhenShown<TExtMsgForm>([&](TExtMsgForm *box) {

@@ -318,8 +318,7 @@ TEST_F(InputDialogs, TemplateListLeavesOutTextSearches) {
              "Plain_searchfor=*.c\nPlain_SearchFlags=1|2|3|4|5|6|7|8|9|10|0\n"
              "Empty_SearchFor=*\nEmpty_SearchFlags=1|2|3|4|5|6|7|8|9|10|\n"
              "_SearchFor=x\nOther=1\n");
-    EXPECT_EQ(TemplateNames("searches", ini),
-              (std::vector<std::string>{"Pictures", "Plain", "Empty"}));
+    EXPECT_EQ(TemplateNames(), (std::vector<std::string>{"Pictures", "Plain", "Empty"}));
 }
 
 TEST_F(InputDialogs, TemplateInputRecordsTheTextEvenWhenCancelled) {
