@@ -312,12 +312,12 @@ bool TLptTrans::ServerSend(const std::string &cablePath, uint64_t offset) {
         return false;
     }
     FsStat st;
-    const int fd = FsOpenRegular(path, O_RDONLY | O_NOFOLLOW, err, &st);
-    if (fd < 0) {
+    FsFd owner = FsOpenRegular(path, O_RDONLY | O_NOFOLLOW, err, &st);
+    if (!owner) {
         ServerAnswerError("FILE ERROR ", err);
         return false;
     }
-    FsFd owner(fd);
+    const int fd = owner.Get();
     const uint64_t size = st.size;
     if (offset > size)
         offset = size;
