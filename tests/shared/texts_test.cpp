@@ -668,9 +668,32 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
         qvtest::Shell("cd '" QV_SOURCE_DIR "' && find src -name '*.cpp' -o -name '*.h' | sort");
     std::istringstream list(files);
     std::string path;
-    while (std::getline(list, path))
-        CollectIdUses(path, NamedIdsAsNumbers(ReadWhole(std::string(QV_SOURCE_DIR "/") + path)),
-                      uses, unread);
+    while (std::getline(list, path)) {
+        const std::string file =
+            NamedIdsAsNumbers(ReadWhole(std::string(QV_SOURCE_DIR "/") + path));
+        CollectIdUses(path, file, uses, unread);
+        // The formats' exit code tables: "{from, to, text}" rows.
+        const std::regex table(R"(ExitCodeText\s+\w+\[\]\s*=\s*\{([^;]*)\};)");
+        const std::regex row(R"(\{\s*-?\d+\s*,\s*-?\d+\s*,\s*(\d+)\s*\})");
+        for (std::sregex_iterator t(file.begin(), file.end(), table), e; t != e; ++t) {
+            const std::string rows = (*t)[1];
+            for (std::sregex_iterator r(rows.begin(), rows.end(), row); r != e; ++r)
+                uses.push_back({std::stoi((*r)[1]), path + ": exit code table"});
+        }
+    }
+    // Ids handed through from elsewhere, whose sources are read where they
+    // stand: the exit code tables (above), the formats' line functions and
+    // the cable transport's callers, which pass named texts only.
+    const std::set<std::string> handedThrough = {
+        "src/archive/commands/packerrun.cpp: TextById(text)",
+        "src/archive/commands/packerlines.cpp: TextById(err)",
+        "src/remote/cable/lpttrans.cpp: TextById(textId)"};
+    std::erase_if(unread, [&](const std::string &u) {
+        const size_t colon = u.find(':');
+        const size_t call = u.find(": TextById(");
+        return colon != std::string::npos && call != std::string::npos &&
+               handedThrough.count(u.substr(0, colon) + u.substr(call)) != 0;
+    });
     EXPECT_TRUE(unread.empty()) << "ids not found for:\n"
                                 << [&] {
                                        std::string s;
@@ -704,7 +727,7 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
         {9021, "too many colours"},
         {9023, "a constant chosen in an assignment"},
         {1139, "a choice of named constants"},
-        {608, "a table column of several ranges"},
+        {608, "an exit code table of a format"},
     };
     for (const auto &e : expected)
         EXPECT_TRUE(found.count(e.id)) << e.id << " (" << e.form << ")";

@@ -1,37 +1,22 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """tools/check-layers on small source trees: every include form is resolved,
 and the run-time libraries, the helpers and main.cpp are layers."""
-import contextlib
-import importlib.machinery
-import importlib.util
-import io
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
-TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers")
-_loader = importlib.machinery.SourceFileLoader("check_layers", TOOL)
-TOOL_MODULE = importlib.util.module_from_spec(importlib.util.spec_from_loader(_loader.name, _loader))
-_loader.exec_module(TOOL_MODULE)
+from sourcetree import TOOLS, load_tool, run_tool
+
+TOOL = os.path.join(TOOLS, "check-layers")
+TOOL_MODULE = load_tool("check-layers")
 
 
 def run(files):
     """Runs the check over a tree of `files` (path -> text); (exit code, stdout, stderr)."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w") as f:
-                f.write(text)
-        out, err = io.StringIO(), io.StringIO()
-        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            code = TOOL_MODULE.main(["check", "--root", root])
-        return code, out.getvalue(), err.getvalue()
+    return run_tool(TOOL_MODULE, files)
 
-
-# Headers every tree below has, so that includes resolve.
+#Headers every tree below has, so that includes resolve.
 BASE = {
     "mainwin/dispatch.h": "#pragma once\n",
     "panel/panel.h": "#pragma once\n",

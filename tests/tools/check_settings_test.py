@@ -1,35 +1,21 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """tools/check-settings on small trees: a settings file call outside the
 platform layer is found wherever it stands, the files that read data in that
 format pass with their own sections only, and the program is clean."""
-import contextlib
-import importlib.machinery
-import importlib.util
-import io
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
-TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
-                    "check-settings")
-_loader = importlib.machinery.SourceFileLoader("check_settings", TOOL)
-TOOL_MODULE = importlib.util.module_from_spec(importlib.util.spec_from_loader(_loader.name, _loader))
-_loader.exec_module(TOOL_MODULE)
+from sourcetree import TOOLS, load_tool, run_tool
+
+TOOL = os.path.join(TOOLS, "check-settings")
+TOOL_MODULE = load_tool("check-settings")
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w") as f:
-                f.write(text)
-        out = io.StringIO()
-        with contextlib.redirect_stdout(out):
-            code = TOOL_MODULE.main(["check", "--root", root])
-        return code, out.getvalue()
+    code, out, _ = run_tool(TOOL_MODULE, files)
+    return code, out
 
 
 class Settings(unittest.TestCase):

@@ -4,6 +4,7 @@
 
 #include "archive/ace/acereader.h"
 #include "archive/packerline.h"
+#include "shared/textids.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ std::string AceVolumes(const std::string &size) {
 }
 
 constexpr ExitCodeText kAceExits[] = {
-    {1, 1, 610}, {2, 2, 615},  {8, 8, 615}, {3, 3, 612},     {4, 4, 613},
-    {5, 5, 617}, {6, 6, 1125}, {9, 9, 622}, {255, 255, 618},
+    {1, 1, texts::kPackerNoMemory},      {2, 2, texts::kWrongParameters},
+    {8, 8, texts::kWrongParameters},     {3, 3, texts::kPackerFileNotFound},
+    {4, 4, texts::kWriteErrorDiskFull},  {5, 5, texts::kCannotOpenFile},
+    {6, 6, texts::kCannotReadFile},      {9, 9, texts::kCrcArchiveCorrupted},
+    {255, 255, texts::kPackerUserAbort},
 };
 
 } // namespace

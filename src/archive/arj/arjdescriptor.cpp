@@ -68,7 +68,10 @@ std::string ArjVolumes(const std::string &size) {
 }
 
 constexpr ExitCodeText kArjExits[] = {
-    {1, 1, 612}, {3, 3, 622}, {4, 4, 623}, {5, 5, 613}, {6, 6, 617}, {7, 7, 615}, {8, 8, 610},
+    {1, 1, texts::kPackerFileNotFound},    {3, 3, texts::kCrcArchiveCorrupted},
+    {4, 4, texts::kSecurityEnvelopeError}, {5, 5, texts::kWriteErrorDiskFull},
+    {6, 6, texts::kCannotOpenFile},        {7, 7, texts::kWrongParameters},
+    {8, 8, texts::kPackerNoMemory},
 };
 
 } // namespace

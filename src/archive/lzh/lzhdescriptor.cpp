@@ -4,6 +4,7 @@
 
 #include "archive/lzh/lzhreader.h"
 #include "archive/packerline.h"
+#include "shared/textids.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ int LhaLine(const PackerJob &job, const std::string &listFile, PackerLine &line)
     return 0;
 }
 
-constexpr ExitCodeText kLhaExits[] = {{2, 2, 618}, {3, 3, 613}};
+constexpr ExitCodeText kLhaExits[] = {{2, 2, texts::kPackerUserAbort},
+                                      {3, 3, texts::kWriteErrorDiskFull}};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "archive/packerline.h"
 #include "archive/rar/rarreader.h"
+#include "shared/textids.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ std::string RarVolumes(const std::string &size) {
 }
 
 constexpr ExitCodeText kRarExits[] = {
-    {3, 3, 622}, {4, 4, 617}, {6, 6, 617}, {5, 5, 613}, {7, 7, 615}, {8, 8, 610}, {255, 255, 618},
+    {3, 3, texts::kCrcArchiveCorrupted}, {4, 4, texts::kCannotOpenFile},
+    {6, 6, texts::kCannotOpenFile},      {5, 5, texts::kWriteErrorDiskFull},
+    {7, 7, texts::kWrongParameters},     {8, 8, texts::kPackerNoMemory},
+    {255, 255, texts::kPackerUserAbort},
 };
 
 } // namespace

@@ -80,9 +80,14 @@ int Uc2Line(const PackerJob &job, const std::string &listFile, PackerLine &line)
 }
 
 constexpr ExitCodeText kUc2Exits[] = {
-    {20, 20, 611},   {25, 25, 618},   {100, 100, 618}, {170, 170, 618}, {80, 80, 612},
-    {130, 130, 612}, {120, 120, 615}, {123, 123, 615}, {140, 140, 615}, {135, 135, 617},
-    {175, 175, 617}, {160, 160, 610}, {163, 163, 610}, {165, 165, 610}, {200, 200, 609},
+    {20, 20, texts::kNoFilesFoundInArchive}, {25, 25, texts::kPackerUserAbort},
+    {100, 100, texts::kPackerUserAbort},     {170, 170, texts::kPackerUserAbort},
+    {80, 80, texts::kPackerFileNotFound},    {130, 130, texts::kPackerFileNotFound},
+    {120, 120, texts::kWrongParameters},     {123, 123, texts::kWrongParameters},
+    {140, 140, texts::kWrongParameters},     {135, 135, texts::kCannotOpenFile},
+    {175, 175, texts::kCannotOpenFile},      {160, 160, texts::kPackerNoMemory},
+    {163, 163, texts::kPackerNoMemory},      {165, 165, texts::kPackerNoMemory},
+    {200, 200, texts::kArchiveError},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "archive/packerline.h"
 #include "archive/zip/zipreader.h"
+#include "shared/textids.h"
 
 namespace {
 
@@ -69,19 +70,19 @@ int ZipLine(const PackerJob &job, const std::string &listFile, PackerLine &line)
 
 // zip's exit codes, and unzip's.
 constexpr ExitCodeText kZipExits[] = {
-    {1, 1, 608},   {2, 3, 609},   {4, 11, 610},  {12, 12, 611}, {13, 13, 612},   {14, 14, 613},
-    {15, 15, 614}, {16, 16, 615}, {17, 17, 616}, {18, 18, 617}, {255, 255, 618},
+    {1, 1, texts::kInvalidFileName},      {2, 3, texts::kArchiveError},
+    {4, 11, texts::kPackerNoMemory},      {12, 12, texts::kNoFilesFoundInArchive},
+    {13, 13, texts::kPackerFileNotFound}, {14, 14, texts::kWriteErrorDiskFull},
+    {15, 15, texts::kArchiveReadOnly},    {16, 16, texts::kWrongParameters},
+    {17, 17, texts::kTooManyFilesOpen},   {18, 18, texts::kCannotOpenFile},
+    {255, 255, texts::kPackerUserAbort},
 };
 constexpr ExitCodeText kUnzipExits[] = {
-    {1, 1, texts::kPossibleCrcError},
-    {2, 3, 609},
-    {51, 51, 609},
-    {4, 8, 610},
-    {9, 9, 612},
-    {10, 10, 615},
-    {11, 11, 611},
-    {50, 50, 613},
-    {255, 255, 618},
+    {1, 1, texts::kPossibleCrcError},        {2, 3, texts::kArchiveError},
+    {51, 51, texts::kArchiveError},          {4, 8, texts::kPackerNoMemory},
+    {9, 9, texts::kPackerFileNotFound},      {10, 10, texts::kWrongParameters},
+    {11, 11, texts::kNoFilesFoundInArchive}, {50, 50, texts::kWriteErrorDiskFull},
+    {255, 255, texts::kPackerUserAbort},
 };
 
 } // namespace

@@ -62,7 +62,7 @@ void PrintTo(const ButtonListCase &c, std::ostream *os) {
 }
 
 // Texts of the table that hold ";" or a TAB but are no button lists.
-const std::set<int> kNotButtonLists = {1, 136, 1315, 1400, 9001, 9019};
+const std::set<int> kNotButtonLists = {1, 136, 1315, 1400, 9001, 9019, 9939};
 
 TEST(ButtonListTable, EveryListOfTheStringTableIsCovered) {
     std::set<std::string> covered;
