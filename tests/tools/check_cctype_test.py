@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/check-cctype on small trees: the C library's classification and
 case calls are found in every spelling, and only those."""
 import os

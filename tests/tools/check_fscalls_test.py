@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/check-fscalls on small trees: a file call past the file system
 layer is found in every spelling and folder of the program, and only there."""
 import os

@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/check-layers on small source trees: every include form is resolved,
 and the run-time libraries, the helpers and main.cpp are layers."""
 import os
@@ -16,7 +16,8 @@ def run(files):
     """Runs the check over a tree of `files` (path -> text); (exit code, stdout, stderr)."""
     return run_tool(TOOL_MODULE, files)
 
-#Headers every tree below has, so that includes resolve.
+
+# Headers every tree below has, so that includes resolve.
 BASE = {
     "mainwin/dispatch.h": "#pragma once\n",
     "panel/panel.h": "#pragma once\n",

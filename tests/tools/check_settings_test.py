@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/check-settings on small trees: a settings file call outside the
 platform layer is found wherever it stands, the files that read data in that
 format pass with their own sections only, and the program is clean."""

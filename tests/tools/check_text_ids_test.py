@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/check-text-ids on small trees: a text id written as a number is
 found in every form the code has used, and named ids, other numbers,
 comments and strings pass."""

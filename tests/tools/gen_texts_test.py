@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """tools/gen-texts on small name files: the build stops on a name file the
 code could not rely on, and the header names each id under its text."""
 import os
@@ -65,7 +65,7 @@ class GenTexts(unittest.TestCase):
         self.assertIn("namespace texts {", header)
         self.assertIn("// Access denied on file\\n%s!\ninline constexpr int kAccessDenied = 0;\n", header)
         self.assertIn("// No files selected!\ninline constexpr int kNoFilesSelected = 51;\n", header)
-#The second table counts too; a comment never ends in a backslash.
+        # The second table counts too; a comment never ends in a backslash.
         self.assertIn("inline constexpr int kSplitDone = 9500;\n", header)
         self.assertIn("// ends in c:\ninline constexpr int kEndsInBackslash = 9010;\n", header)
         self.assertIn('    {"AccessDenied", kAccessDenied},\n    {"NoFilesSelected", kNoFilesSelected},\n',
