@@ -75,7 +75,8 @@ endfunction()
 # are built there only on request and are not part of its suite; the target
 # sanitized_tests builds what the suite runs.
 function(qv_test NAME)
-  cmake_parse_arguments(T "EIGHT_BIT_LOCALE;NO_SHUFFLED_RUN;SANITIZED" "DIR" "LIBS;ENV;LABELS;SOURCES"
+  cmake_parse_arguments(T "EIGHT_BIT_LOCALE;NO_SHUFFLED_RUN;SANITIZED" "DIR"
+                        "LIBS;ENV;LABELS;SOURCES;SERIAL_SUITES"
                         ${ARGN})
   if(T_SOURCES)
     set(_srcs ${T_SOURCES})
@@ -136,6 +137,7 @@ set(QV_TEST_PROGRAM [==[$<TARGET_FILE:${NAME}>]==])
 set(QV_TEST_LAUNCHER [==[${_launcher}]==])
 set(QV_TEST_LABELS [==[${T_LABELS}]==])
 set(QV_SUITES_FILE [==[${_suites}]==])
+set(QV_SERIAL_SUITES [==[${T_SERIAL_SUITES}]==])
 if(NOT EXISTS \"\${QV_SUITES_FILE}\" OR \"\${QV_TEST_PROGRAM}\" IS_NEWER_THAN \"\${QV_SUITES_FILE}\")
   include([==[${PROJECT_SOURCE_DIR}/cmake/QvTestSuites.cmake]==])
 endif()
@@ -152,6 +154,9 @@ include(\"\${QV_SUITES_FILE}\")
       COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 ${T_ENV} $<TARGET_FILE:${NAME}>
               --gtest_shuffle --gtest_random_seed=0)
     set_tests_properties(${NAME}.shuffled PROPERTIES LABELS "${T_LABELS};shuffled;latin1" COST 200)
+    if(T_SERIAL_SUITES)
+      set_tests_properties(${NAME}.shuffled PROPERTIES RUN_SERIAL TRUE)
+    endif()
   elseif(T_EIGHT_BIT_LOCALE)
     add_test(NAME ${NAME}.latin1
       COMMAND /usr/bin/env TZ=UTC LC_ALL=en_US.ISO-8859-1 ${T_ENV} $<TARGET_FILE:${NAME}>)

@@ -41,6 +41,10 @@ foreach(_line IN LISTS _lines)
     string(APPEND _out
       "add_test([==[${_test}]==]${_launch} [==[${QV_TEST_PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
       "set_tests_properties([==[${_test}]==] PROPERTIES LABELS [==[${QV_TEST_LABELS}]==])\n")
+    list(FIND QV_SERIAL_SUITES "${_suite}" _serial)
+    if(NOT _serial EQUAL -1)
+      string(APPEND _out "set_tests_properties([==[${_test}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+    endif()
   endif()
 endforeach()
 file(WRITE "${QV_SUITES_FILE}" "${_out}")

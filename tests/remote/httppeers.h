@@ -111,7 +111,13 @@ class SquidServer : public ServerProcess {
         f << "http_access allow localnet\nhttp_access deny all\n";
         f.close();
         chmod(work.c_str(), 0777);
-        if (!SpawnProgram({"/usr/sbin/squid", "-N", "-f", conf}, pid_)) {
+        // Squids of one service name share their shared-memory segments and
+        // IPC sockets: each test's squid gets a name of its own, so squids
+        // of tests running side by side never answer for each other.
+        static int instances = 0;
+        const std::string service =
+            "qvtest" + std::to_string(getpid()) + "n" + std::to_string(++instances);
+        if (!SpawnProgram({"/usr/sbin/squid", "-N", "-n", service, "-f", conf}, pid_)) {
             pid_ = -1;
             return;
         }
