@@ -170,6 +170,17 @@ class ScriptedHttpServer {
         }
         return true;
     }
+    // The Content-Length of a request head, 0 when it has none.
+    static long long ContentLength(const std::string &head) {
+        std::string lower = head;
+        for (char &ch : lower)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = char(ch - 'A' + 'a');
+        const size_t at = lower.find("\r\ncontent-length:");
+        if (at == std::string::npos)
+            return 0;
+        return std::atoll(lower.c_str() + at + 17);
+    }
     void Run() {
         for (size_t i = 0; i < answers_.size() && !stop_; ++i) {
             pollfd p{listen_, POLLIN, 0};
@@ -187,6 +198,15 @@ class ScriptedHttpServer {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(head);
+            }
+            // Take the request's body first, as a server does: a body left
+            // unread would reset the connection under the client's feet.
+            for (long long left = ContentLength(head); left > 0 && !stop_;) {
+                char buf[4096];
+                const ssize_t n = recv(c, buf, size_t(std::min<long long>(left, sizeof buf)), 0);
+                if (n <= 0)
+                    break;
+                left -= n;
             }
             const std::string &answer = answers_[i];
             if (answer == "<endless-headers>") {
