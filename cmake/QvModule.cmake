@@ -45,12 +45,18 @@ function(qv_test_pch NAME KIND)
   endif()
 endfunction()
 
-# qv_module(NAME DIR <dir> [LIBS ...] [WIDGETS])
-# Builds every .cpp directly inside DIR into a static library NAME.
-# Files are globbed so a new unit needs no CMake edit; engines pass no WIDGETS.
+# qv_module(NAME DIR <dir> [GROUPS <subdir>...] [LIBS ...] [WIDGETS])
+# Builds every .cpp directly inside DIR, and inside each GROUPS subfolder of
+# it, into a static library NAME. The groups sort a large layer's files by
+# concern; they are part of the layer, not layers of their own. Files are
+# globbed so a new unit needs no CMake edit; engines pass no WIDGETS.
 function(qv_module NAME)
-  cmake_parse_arguments(M "WIDGETS" "DIR" "LIBS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  cmake_parse_arguments(M "WIDGETS" "DIR" "LIBS;GROUPS" ${ARGN})
+  set(_globs ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  foreach(_group ${M_GROUPS})
+    list(APPEND _globs ${M_DIR}/${_group}/*.cpp ${M_DIR}/${_group}/*.h)
+  endforeach()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_globs})
   add_library(${NAME} STATIC ${_srcs})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${NAME} PUBLIC ${M_LIBS})

@@ -6,7 +6,7 @@
 #include "archive/tempcopies.h"
 #include "fileops/opshelpers.h"
 #include "mainwin/mainsettings.h"
-#include "mainwin/quickview.h"
+#include "mainwin/panels/quickview.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "shared/shellsvc.h"

@@ -1,8 +1,8 @@
 // The services of the shared dialogs (see dialogservices.h).
 #include "mainwin/dialogservices.h"
 
-#include "mainwin/paneldraw.h"
-#include "mainwin/treedlg.h"
+#include "mainwin/commands/treedlg.h"
+#include "mainwin/panels/paneldraw.h"
 #include "panel/panel.h"
 #include "shared/widgets/morvform.h"
 

@@ -8,14 +8,14 @@
 // alone; the paths it carries are only shown, never run.
 #include "mainwin/mainwin.h"
 
-#include "mainwin/launch.h"
-#include "mainwin/tempwatch.h"
+#include "mainwin/commands/tempwatch.h"
+#include "mainwin/launch/launch.h"
 
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
-#include "mainwin/paneldraw.h"
-#include "mainwin/pathpopup.h"
+#include "mainwin/menus/pathpopup.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"

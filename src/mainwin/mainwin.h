@@ -14,9 +14,9 @@
 #pragma once
 
 // The engine before any Qt header (Qt's "slots" macro).
-#include "mainwin/connbar.h"
+#include "mainwin/bars/connbar.h"
 #include "mainwin/escpoll.h"
-#include "mainwin/mousepanel.h"
+#include "mainwin/panels/mousepanel.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "platform/core/fsposix.h"

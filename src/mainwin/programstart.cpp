@@ -7,7 +7,7 @@
 #include "archive/archive.h"
 #include "archive/builtinreaders.h"
 #include "archive/commands/uc2dump.h"
-#include "mainwin/copystart.h"
+#include "mainwin/commands/copystart.h"
 #include "mainwin/dialogservices.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"

@@ -1,9 +1,9 @@
 // Window settings (see winsettings.h).
 #include "mainwin/winsettings.h"
 
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
+#include "mainwin/panels/fonts.h"
 #include "platform/core/ascii.h"
 
 #include <cstdint>

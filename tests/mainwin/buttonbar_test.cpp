@@ -6,8 +6,8 @@
 #include "../testutil/sandbox.h"
 #include "shared/widgets/mypanel.h"
 
-#include "mainwin/buttonbar.h"
-#include "mainwin/launch.h"
+#include "mainwin/bars/buttonbar.h"
+#include "mainwin/launch/launch.h"
 #include "shared/barcache.h"
 #include "shared/barfile.h"
 #include "shared/widgets/qvtoltip.h"

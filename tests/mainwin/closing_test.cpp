@@ -5,7 +5,7 @@
 #include "windowfixture.h"
 
 #include "archive/tempcopies.h"
-#include "mainwin/fonts.h"
+#include "mainwin/panels/fonts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 // names on the line.
 #include "windowfixture.h"
 
-#include "mainwin/cmdline.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/launch/cmdline.h"
 #include "platform/core/drives.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // not read (as the user nobody).
 #include "windowfixture.h"
 
-#include "mainwin/cmpfiles.h"
+#include "mainwin/commands/cmpfiles.h"
 #include "mainwin/dispatch.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/sandbox.h"

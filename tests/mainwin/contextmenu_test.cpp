@@ -1,4 +1,4 @@
-#include "mainwin/popupmenus.h"
+#include "mainwin/menus/popupmenus.h"
 
 #include "shared/startenv.h"
 

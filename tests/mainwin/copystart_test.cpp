@@ -8,7 +8,7 @@
 #include "fileops/opshelpers.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
-#include "mainwin/copystart.h"
+#include "mainwin/commands/copystart.h"
 #include "panel/treecache.h"
 #include "shared/call32.h"
 #include "shared/startenv.h"

@@ -6,8 +6,8 @@
 #include "windowfixture.h"
 
 #include "mainwin/dispatch.h"
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
+#include "mainwin/panels/fonts.h"
 #include "panel/treecache.h"
 #include "shared/masks.h"
 #include "shared/widgets/mypanel.h"

@@ -8,8 +8,8 @@
 
 #include "fileops/opsettings.h"
 #include "fileops/opshelpers.h"
-#include "mainwin/buttonbar.h"
-#include "mainwin/dragdrop.h"
+#include "mainwin/bars/buttonbar.h"
+#include "mainwin/panels/dragdrop.h"
 #include "platform/core/deskentry.h"
 #include "shared/barfile.h"
 #include "shared/widgets/dialogprovider.h"

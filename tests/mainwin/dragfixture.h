@@ -5,7 +5,7 @@
 
 #include "windowfixture.h"
 
-#include "mainwin/dragdrop.h"
+#include "mainwin/panels/dragdrop.h"
 #include "testutil/sandbox.h"
 
 #include <QDropEvent>

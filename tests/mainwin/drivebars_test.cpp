@@ -5,7 +5,7 @@
 #include "windowfixture.h"
 
 #include "../testutil/sandbox.h"
-#include "mainwin/drivebars.h"
+#include "mainwin/bars/drivebars.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/mypanel.h"
 #include "shared/widgets/myspeed.h"

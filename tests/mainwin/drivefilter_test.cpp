@@ -3,7 +3,7 @@
 // (offscreen).
 #include "windowfixture.h"
 
-#include "mainwin/drivefilter.h"
+#include "mainwin/bars/drivefilter.h"
 #include "mainwin/mainutil.h"
 #include "shared/masks.h"
 #include "shared/startenv.h"

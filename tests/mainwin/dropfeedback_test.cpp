@@ -5,10 +5,10 @@
 // of its buttons with Shift) makes a new button once the user agreed.
 #include "dragfixture.h"
 
-#include "mainwin/buttonbar.h"
-#include "mainwin/drivebars.h"
-#include "mainwin/dropbutton.h"
-#include "mainwin/dropfeedback.h"
+#include "mainwin/bars/buttonbar.h"
+#include "mainwin/bars/drivebars.h"
+#include "mainwin/bars/dropbutton.h"
+#include "mainwin/panels/dropfeedback.h"
 #include "platform/core/deskentry.h"
 #include "shared/barfile.h"
 #include "shared/fileitem.h"

@@ -5,10 +5,10 @@
 // draw them (or not, with "Showicons" 0).
 #include "panel/panel.h"
 
-#include "mainwin/fileicons.h"
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
-#include "mainwin/paneldraw.h"
+#include "mainwin/panels/fileicons.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "platform/core/drives.h"

@@ -1,5 +1,5 @@
 // Fonts, tab stops and item height from the screen-named section and [Tabstops].
-#include "mainwin/fonts.h"
+#include "mainwin/panels/fonts.h"
 
 #include "testutil.h"
 

@@ -1,7 +1,7 @@
-#include "mainwin/hotlist.h"
+#include "mainwin/menus/hotlist.h"
 
 #include "mainwin/cmdnumbers.h"
-#include "mainwin/popupmenus.h"
+#include "mainwin/menus/popupmenus.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 

@@ -7,8 +7,8 @@
 
 #include "fileops/ui/multirenwin.h"
 #include "mainwin/cmdnumbers.h"
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
+#include "mainwin/panels/fonts.h"
 #include "platform/core/drives.h"
 #include "platform/ui/appcursor.h"
 #include "shared/startenv.h"

@@ -5,7 +5,7 @@
 #include "windowfixture.h"
 
 #include "mainwin/cmdnumbers.h"
-#include "mainwin/launch.h"
+#include "mainwin/launch/launch.h"
 #include "platform/core/spawn.h"
 #include "shared/startprog.h"
 #include "shared/widgets/dialogprovider.h"

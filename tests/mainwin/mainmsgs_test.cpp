@@ -4,7 +4,7 @@
 // registry), device changes and the drive recheck timer.
 #include "windowfixture.h"
 
-#include "mainwin/paneldraw.h"
+#include "mainwin/panels/paneldraw.h"
 #include "platform/core/registry.h"
 #include "shared/widgets/mypanel.h"
 

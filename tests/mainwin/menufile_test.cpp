@@ -1,6 +1,6 @@
 // Reading the user's menu file: statements, captions, commands by number and
 // by name, and each kind of bad line with the user's answer.
-#include "mainwin/menufile.h"
+#include "mainwin/menus/menufile.h"
 
 #include <gtest/gtest.h>
 

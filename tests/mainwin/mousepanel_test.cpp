@@ -3,8 +3,8 @@
 // in place, the header dragged wider, and the panel a click activates.
 #include "windowfixture.h"
 
-#include "mainwin/fonts.h"
-#include "mainwin/mousepanel.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/mousepanel.h"
 #include "shared/widgets/inedit.h"
 #include "shared/widgets/mypanel.h"
 

@@ -4,8 +4,8 @@
 // A stand-in gio on PATH records what it got.
 #include "windowfixture.h"
 
+#include "mainwin/commands/netdrives.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/netdrives.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/recorder.h"
 

@@ -1,8 +1,8 @@
 // The panels of a 640-pixel window: the free-space text fits its field
 // without a number cut, and the full view's date and attribute columns fit
 // between their stops and the list's edge.
-#include "mainwin/fonts.h"
-#include "mainwin/paneldraw.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "shared/numdate.h"
 #include "shared/texts.h"
 #include "shared/widgets/mypanel.h"

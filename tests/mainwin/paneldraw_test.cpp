@@ -3,8 +3,8 @@
 // names, the date column's unknown values, the selection summary.
 #include "panel/panel.h"
 
-#include "mainwin/fonts.h"
-#include "mainwin/paneldraw.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "platform/core/drives.h"

@@ -4,7 +4,7 @@
 #include "windowfixture.h"
 
 #include "mainwin/dispatch.h"
-#include "mainwin/hotlist.h"
+#include "mainwin/menus/hotlist.h"
 #include "panel/panelread.h"
 #include "shared/widgets/mypanel.h"
 

@@ -4,8 +4,8 @@
 // selection of several entries still counts the occupied space.
 #include "windowfixture.h"
 
+#include "mainwin/commands/propscmd.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/propscmd.h"
 #include "shared/numdate.h"
 #include "shared/widgets/dialogprovider.h"
 

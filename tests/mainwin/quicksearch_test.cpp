@@ -1,4 +1,4 @@
-#include "mainwin/quicksearch.h"
+#include "mainwin/panels/quicksearch.h"
 
 #include "windowfixture.h"
 

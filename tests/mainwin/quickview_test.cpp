@@ -1,10 +1,10 @@
 // The quick view through its keys: Ctrl+Q covers the other panel with the
 // viewer, which follows the caret over a text file, a binary file and a
 // folder (its space summary); Ctrl+Q again gives the panel back as it was.
-#include "mainwin/quickview.h"
+#include "mainwin/panels/quickview.h"
 
 #include "mainwin/dispatch.h"
-#include "mainwin/fonts.h"
+#include "mainwin/panels/fonts.h"
 
 #include "shared/widgets/mypanel.h"
 #include "viewer/ui/lister.h"

@@ -4,8 +4,8 @@
 // Esc cancels.
 #include "windowfixture.h"
 
-#include "mainwin/fonts.h"
-#include "mainwin/renameinplace.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/renameinplace.h"
 #include "panel/panelread.h"
 #include "shared/widgets/inedit.h"
 

@@ -4,7 +4,7 @@
 #include "windowfixture.h"
 
 #include "mainwin/dispatch.h"
-#include "mainwin/runterm.h"
+#include "mainwin/launch/runterm.h"
 #include "panel/panelread.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/recorder.h"

@@ -5,7 +5,7 @@
 #include "windowfixture.h"
 
 #include "mainwin/cmdnumbers.h"
-#include "mainwin/selcmds.h"
+#include "mainwin/commands/selcmds.h"
 #include "shared/widgets/combodlg.h"
 #include "shared/widgets/testutil.h"
 

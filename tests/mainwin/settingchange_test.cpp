@@ -2,9 +2,9 @@
 // as the settings dialogs write them: the window applies each change at once
 // (fonts, tab stops, colours, the layout), no restart. The confirmations
 // are read at each run (dragdrop_test writes MouseActions between two).
-#include "mainwin/fonts.h"
 #include "mainwin/mainsettings.h"
-#include "mainwin/paneldraw.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "shared/widgets/mypanel.h"
 #include "windowfixture.h"
 

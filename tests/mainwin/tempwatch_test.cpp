@@ -7,7 +7,7 @@
 
 #include "archive/tempcopies.h"
 #include "archive/tempdirs.h"
-#include "mainwin/tempwatch.h"
+#include "mainwin/commands/tempwatch.h"
 #include "shared/startprog.h"
 #include "shared/widgets/dialogprovider.h"
 

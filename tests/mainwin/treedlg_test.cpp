@@ -2,7 +2,7 @@
 // folder of the test (with links, a link loop and a name that is no UTF-8),
 // the quick search, F2 after a folder appeared, Esc during the scan, and the
 // cache file read back byte for byte.
-#include "mainwin/treedlg.h"
+#include "mainwin/commands/treedlg.h"
 
 #include "panel/treecache.h"
 #include "windowfixture.h"

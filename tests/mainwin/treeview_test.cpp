@@ -2,7 +2,7 @@
 // subfolders (not links), Num - hides them, a folder made or removed outside
 // shows on the next expansion, and with autotreechange the caret's folder
 // opens in the other panel.
-#include "mainwin/treeview.h"
+#include "mainwin/panels/treeview.h"
 
 #include "mainwin/dispatch.h"
 #include "windowfixture.h"

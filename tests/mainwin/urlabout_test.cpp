@@ -4,8 +4,8 @@
 // about box names the product with " 16 bit" and the version.
 #include "windowfixture.h"
 
+#include "mainwin/commands/urlabout.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/urlabout.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/recorder.h"
 

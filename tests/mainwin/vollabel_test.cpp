@@ -4,8 +4,8 @@
 // changes nothing.
 #include "windowfixture.h"
 
+#include "mainwin/commands/vollabel.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/vollabel.h"
 #include "shared/widgets/dialogprovider.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // the drive hints.
 #include "windowfixture.h"
 
-#include "mainwin/fonts.h"
+#include "mainwin/panels/fonts.h"
 #include "mainwin/winsettings.h"
 
 #include <QWidget>

@@ -71,7 +71,7 @@ class Settings(unittest.TestCase):
              "v = GetPrivateProfileString(section, std::to_string(n), \"\", file);\n", 0),
             ("src/shared/historylist.cpp", 'v = GetPrivateProfileString("Colors", "x", "", f);\n',
              1),
-            ("src/mainwin/hotlist.cpp", 'v = GetPrivateProfileString("DirMenu", k, "", f);\n', 0),
+            ("src/mainwin/menus/hotlist.cpp", 'v = GetPrivateProfileString("DirMenu", k, "", f);\n', 0),
         ]
         for path, text, expected in cases:
             with self.subTest(text=text):

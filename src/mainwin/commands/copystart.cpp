@@ -1,0 +1,276 @@
+// The copy, rename/move and shortcut starters (see copystart.h).
+#include "mainwin/commands/copystart.h"
+#include "mainwin/commands/propscmd.h"
+
+#include "mainwin/mainwin.h"
+
+#include "archive/archive.h"
+#include "archive/commands/archivecommands.h"
+#include "archive/ui/packcmd.h"
+#include "fileops/attrib.h"
+#include "fileops/deletesel.h"
+#include "fileops/makedir.h"
+#include "fileops/opshelpers.h"
+#include "fileops/space.h"
+#include "fileops/ui/attribdlg.h"
+#include "fileops/ui/copymovedlg.h"
+#include "fileops/ui/multirenwin.h"
+#include "mainwin/mainutil.h"
+#include "panel/panel.h"
+#include "panel/selection.h"
+#include "panel/treecache.h"
+#include "platform/core/dialogs.h"
+#include "shared/startenv.h"
+#include "shared/strutil.h"
+#include "shared/textids.h"
+#include "shared/texts.h"
+#include "shared/widgets/lbox.h"
+#include "shared/widgets/stdtreed.h"
+#include "viewer/ui/lister.h"
+#include "viewer/viewerapi.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+constexpr int KindCopy = 1, KindMove = 3, KindShortcut = 4;
+
+void NotImplemented(TQORVANMAIN &w) {
+    ShowNotImplemented(w.Handle());
+}
+
+// The archive file of an archive panel is a ZIP file.
+bool SourceArchiveIsZip() {
+    return GetArchiveType(PanelArchivePath(SourceSide).archive) == PACKER_ZIP;
+}
+
+// The file list of the source panel takes the focus after a button.
+void FocusSourceList(TQORVANMAIN &w) {
+    w.P[SourceSide].list->setFocus();
+}
+
+} // namespace
+
+std::string WithArchiveSeparator(int side, std::string full) {
+    const size_t archiveEnd = PanelArchivePath(side).archive.size();
+    if (archiveEnd > 0 && full.size() > archiveEnd + 1 && full[archiveEnd] == '\\')
+        full[archiveEnd] = '/';
+    return full;
+}
+
+unsigned CurrentModifierBits() {
+    const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    unsigned bits = 0;
+    if (m & Qt::ControlModifier)
+        bits |= 1;
+    if (m & Qt::AltModifier)
+        bits |= 2;
+    if (m & Qt::ShiftModifier)
+        bits |= 4;
+    return bits;
+}
+
+void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
+    const bool ctrl = mods & 1, alt = mods & 2, shift = mods & 4;
+    const bool connection = IsConnectionPanel(SourceSide);
+    if (shift && connection) {
+        // Copying on the server belongs to the connection engine.
+        NotImplemented(w);
+    } else if (IsNewShell && ctrl) {
+        w.StartCopyMove(KindShortcut, false);
+    } else if (!alt || connection) {
+        w.StartCopyMove(KindCopy, shift);
+    } else if (IsArchivePanel(SourceSide)) {
+        CopyFromArchive(std::string(), w.Handle(), false);
+    } else {
+        PackFilesCommand(w.Handle(), shift, ctrl);
+    }
+    FocusSourceList(w);
+}
+
+void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
+    const bool shift = mods & 4;
+    const bool connection = IsConnectionPanel(SourceSide);
+    const bool renamable = !IsArchivePanel(SourceSide) || SourceArchiveIsZip();
+    if (GetPanelSelCount(SourceSide) <= 1 && renamable && (shift || connection)) {
+        // The edit over the row keeps the focus.
+        w.StartInPlaceRename(SourceSide);
+        return;
+    } else if (connection) {
+        NotImplemented(w); // the connection engine renames remote entries
+    } else {
+        w.StartCopyMove(KindMove, shift);
+    }
+    FocusSourceList(w);
+}
+
+void RenameCommand(TQORVANMAIN &w) {
+    if (GetPanelSelCount(SourceSide) > 1)
+        w.StartCopyMove(KindMove, true);
+    else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
+        w.StartInPlaceRename(SourceSide);
+}
+
+void MakeDirectoryCommand(TQORVANMAIN &w) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src) && !SourceArchiveIsZip()) {
+        w.Beep(48);
+        MessageBox(w.Handle(), TextById(texts::kNotForPackedFiles), kProductCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SaveSelection(LeftSide);
+    SaveSelection(RightSide);
+    if (!GetPanelRawPath(src).empty()) {
+        if (IsConnectionPanel(src) || IsArchivePanel(src)) {
+            // Folders on a connection or inside a ZIP archive belong to their engines.
+            NotImplemented(w);
+        } else {
+            std::string name;
+            if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(texts::kNewDirectory),
+                                   name) == IDOK &&
+                !name.empty()) {
+                InstallCopyEngineHooks();
+                MakeDirectoryPath(name, w.Handle(), src);
+            }
+        }
+    }
+    RestoreSelection(LeftSide);
+    RestoreSelection(RightSide);
+    FocusSourceList(w);
+}
+
+void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src)) {
+        DeleteFromArchiveCommand(w.Handle());
+    } else if (IsConnectionPanel(src)) {
+        // Removing on a connection belongs to its engine.
+        NotImplemented(w);
+    } else {
+        InstallCopyEngineHooks();
+        DeleteRequest r;
+        r.SourcePanel = src;
+        r.Owner = w.Handle();
+        r.SourceList = Panels[src].collection.get();
+        r.SourceViewMode = Panels[src].viewMode;
+        r.TargetViewMode = Panels[TargetSide()].viewMode;
+        r.VisibleRows = Panels[src].visibleRows;
+        r.ByMouse = byMouse;
+        r.Shift = CurrentModifierBits() & 4;
+        DeleteSelection(r);
+    }
+    FocusSourceList(w);
+}
+
+void AttributesCommand(TQORVANMAIN &w) {
+    if (IsConnectionPanel(SourceSide)) {
+        NotImplemented(w); // the connection engine changes remote permissions
+    } else {
+        InstallCopyEngineHooks();
+        ChangeAttributes(RequestForPanel(w.Handle(), SourceSide), ShowAttributesDialog);
+    }
+    FocusSourceList(w);
+}
+
+void OccupiedSpaceCommand(TQORVANMAIN &w, bool properties) {
+    if (properties && GetPanelSelCount(SourceSide) <= 1) {
+        ShowItemPropertiesCommand(w);
+        return;
+    }
+    InstallCopyEngineHooks();
+    CalcOccupiedSpace(RequestForPanel(w.Handle(), SourceSide), false);
+    FocusSourceList(w);
+}
+
+void MultiRenameCommand(TQORVANMAIN &w) {
+    const int src = SourceSide;
+    if (IsArchivePanel(src)) {
+        w.Beep(0);
+        return;
+    }
+    if (IsConnectionPanel(src)) {
+        NotImplemented(w); // remote lists are renamed through the connection engine
+        return;
+    }
+    InstallCopyEngineHooks();
+    std::unique_ptr<tfilecollection> chosen = CollectSelection(w.Handle(), src, 0, -1, false);
+    std::vector<RenameEntry> items;
+    for (int i = 0; chosen && i < chosen->Count(); ++i) {
+        const tfileitem *e = chosen->At(i);
+        RenameEntry r;
+        r.name = e->GetNameText();
+        r.size = uint64_t(e->CountedSize());
+        r.dateTime = e->DateTime;
+        r.isDir = e->IsDirectory();
+        items.push_back(r);
+    }
+    if (items.empty())
+        return;
+    std::string base = GetPanelRawPath(src);
+    if (base.empty() || base.back() != '\\')
+        base += '\\';
+    const HWND me = w.Handle();
+    ShowMultiRename(me, std::move(items), base, [me](const std::string &log) {
+        ListerFileList files;
+        const size_t slash = log.rfind('\\');
+        files.directory = log.substr(0, slash + 1);
+        files.names.push_back(log.substr(slash + 1));
+        files.tempCopies = true;
+        return OpenLister(me, files) != 0;
+    });
+    PostMessage(me, UM_REFRESH, 3, 0);
+    FocusSourceList(w);
+}
+
+void InstallCopyEngineHooks() {
+    InstallFileOpsUiHooks();
+    FileOpsHooks &h = FileOpsHooksRef();
+    h.dirCreated = [](const std::string &dir) { NoteDirCreated(dir); };
+    h.dirRemoved = [](const std::string &dir) { NoteDirRemoved(dir); };
+    h.dirRenamed = [](const std::string &from, const std::string &to) {
+        RenameInTreeCache(from, to);
+    };
+    h.flushTreeCache = [] { FlushTreeCacheChanges(); };
+    h.escapeDown = [] { return QORVANMAIN != nullptr && QORVANMAIN->EscapeDown(); };
+    h.viewFiles = [](HWND owner, const ListerFileList &files) {
+        return OpenLister(owner, files) != 0;
+    };
+}
+
+void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
+    const int src = SourceSide, tgt = TargetSide();
+    const HWND me = Handle();
+    InstallCopyEngineHooks();
+    std::string target = GetPanelRawPath(tgt);
+    if (Panels[tgt].viewMode == ViewTree)
+        AppendTreeCursorDir(tgt, target);
+
+    if (IsArchivePanel(src)) {
+        // Out of an archive only copying acts: unpacked into the target
+        // folder, or repacked into the target panel's archive.
+        if (kind != KindCopy)
+            return;
+        std::string full = GetPanelFullPath(tgt);
+        if (Panels[tgt].viewMode == ViewTree)
+            AppendTreeCursorDir(tgt, full);
+        if (!IsArchivePanel(tgt))
+            ExtractSelectedFiles(RequestForPanel(me, src), full);
+        else
+            CopyFromArchive(WithArchiveSeparator(tgt, full), me, false);
+        return;
+    }
+    if (IsConnectionPanel(src) || IsConnectionPanel(tgt)) {
+        // Downloads, uploads and copies between connections belong to the
+        // connection engine.
+        NotImplemented(*this);
+        return;
+    }
+    if (!IsArchivePanel(tgt) || ask) {
+        CopyMoveDialog(kind, target, me, src, Panels[src].viewMode, Panels[tgt].viewMode,
+                       Panels[src].visibleRows, false, ask);
+        return;
+    }
+    // Into the archive the target panel shows.
+    PackIntoArchiveCommand(me, kind != KindCopy, WithArchiveSeparator(tgt, GetPanelFullPath(tgt)));
+}

@@ -1,0 +1,124 @@
+// The tree view's folders opened and closed (see treeview.h).
+#include "mainwin/panels/treeview.h"
+
+#include "mainwin/mainsettings.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/panels/quickview.h"
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/treecache.h"
+#include "shared/casefold.h"
+#include "shared/filesys.h"
+#include "shared/progpath.h"
+#include "shared/strutil.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int DepthOf(const tfileitem &e) {
+    return int32_t(e.DateTime);
+}
+
+bool IsTree(int side) {
+    const PanelState &p = Panels[side];
+    return p.viewMode == ViewTree && IsValidItemIndex(p.caret, side);
+}
+
+std::string FolderOfRow(const PanelState &p, int row) {
+    std::string path = p.collection->TreeRoot;
+    if (row > 0)
+        path += p.collection->At(row)->GetNameText();
+    return path;
+}
+
+// The caret row stays the caret; the list control follows the collection.
+void Refilled(int side) {
+    ComputeTreeLineBits(*Panels[side].collection);
+    Host().ListRefilled(side);
+}
+
+} // namespace
+
+void ExpandTreeFolder(int side) {
+    if (!IsTree(side))
+        return;
+    PanelState &p = Panels[side];
+    tfilecollection &tree = *p.collection;
+    const int caret = p.caret;
+    tfileitem &row = *tree.At(caret);
+    const int depth = DepthOf(row);
+    row.SizeLow &= ~0x80000000u;
+    // Rows of the subtree whose folders are gone.
+    int end = caret + 1;
+    while (end < tree.Count() && DepthOf(*tree.At(end)) > depth)
+        ++end;
+    for (int i = end - 1; i > caret; --i)
+        if (!DirExists(FolderOfRow(p, i))) {
+            tree.FreeAt(i);
+            --end;
+        }
+    // Subfolders not yet listed, each among its siblings in name order.
+    std::string folder = FolderOfRow(p, caret);
+    AppendBackslash(folder);
+    const std::string prefix = caret == 0 ? std::string() : row.GetNameText() + "\\";
+    std::vector<std::string> found;
+    TFindEntry e;
+    FindFirstEntry(folder + "*.*", 0x37, e);
+    while (FsError == 0) {
+        if ((e.Attr & 0x10) && !e.IsLink && !IsDotEntry(e.Name))
+            found.push_back(e.Name);
+        FindNextEntry(e);
+    }
+    FindCloseEntry(e);
+    for (const std::string &name : found) {
+        const std::string rel = prefix + name;
+        if (tree.FindNameNoCase(caret, rel) >= 0)
+            continue;
+        int at = caret + 1;
+        while (at < end) {
+            const tfileitem &s = *tree.At(at);
+            if (DepthOf(s) == depth + 1 &&
+                CompareFolded(std::string(LeafOf(s.GetNameText())), name) > 0)
+                break;
+            ++at;
+        }
+        auto *child = new tfileitem(rel, "", 0, 0, uint32_t(depth + 1), 0, 0x10, 0, 0);
+        child->Number = -1;
+        if (HasSubdirectories(folder + name))
+            child->SizeLow = 0x80000000u;
+        tree.InsertAt(at, child);
+        ++end;
+    }
+    Refilled(side);
+}
+
+bool CollapseTreeFolder(int side) {
+    if (!IsTree(side))
+        return false;
+    PanelState &p = Panels[side];
+    tfilecollection &tree = *p.collection;
+    const int caret = p.caret;
+    const int depth = DepthOf(*tree.At(caret));
+    bool removed = false;
+    while (caret + 1 < tree.Count() && DepthOf(*tree.At(caret + 1)) > depth) {
+        tree.FreeAt(caret + 1);
+        removed = true;
+    }
+    if (!removed)
+        return false;
+    tree.At(caret)->SizeLow |= 0x80000000u;
+    Refilled(side);
+    return true;
+}
+
+void PanelListKeyUp(TQORVANMAIN &w, int side) {
+    if (QuickViewOpen()) {
+        if (side == QuickViewSourceSide())
+            UpdateQuickView(w);
+        return;
+    }
+    if (Panels[side].viewMode == ViewTree && AutoTreeChange && side == SourceSide)
+        w.OpenCaretEntry(side, true);
+}
