@@ -65,6 +65,8 @@ struct ListerDetection {
     bool byteSwapped = false;   // UTF-16 with the high byte first
 };
 // The mode that the block at position 0 suggests; `name` is the file's name.
+// A byte-order mark or a named charset decides; then control bytes make a
+// file binary; text that is valid UTF-8 with letters beyond ASCII is UTF-8.
 ListerDetection DetectListerMode(std::string_view block, std::string_view name);
 // The font kind the block suggests: Windows letters alone give ANSI, DOS
 // letters or line drawing alone give ASCII, otherwise `current` stays.
