@@ -146,6 +146,32 @@ int HexDigitsFor(int64_t size) {
     return std::max(digits, 8);
 }
 
+std::string HexRow(std::string_view bytes, int64_t pos, int hexDigits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const size_t count = std::min<size_t>(bytes.size(), 16);
+    hexDigits = std::clamp(hexDigits, 8, 16);
+    std::string row;
+    row.reserve(size_t(hexDigits) + 68);
+    const auto p = uint64_t(pos);
+    for (int d = hexDigits - 1; d >= 0; --d)
+        row += kDigits[(p >> (4 * d)) & 0xF];
+    row += ": ";
+    for (size_t i = 0; i < 16; ++i) {
+        if (i < count) {
+            const auto b = uint8_t(bytes[i]);
+            row += kDigits[b >> 4];
+            row += kDigits[b & 0xF];
+        } else {
+            row += "  ";
+        }
+        row += i == 7 ? '|' : ' ';
+    }
+    row += "| ";
+    for (size_t i = 0; i < 16; ++i)
+        row += i < count ? bytes[i] : ' ';
+    return row;
+}
+
 ListerDetection DetectListerMode(std::string_view block, std::string_view name) {
     const auto *b = reinterpret_cast<const uint8_t *>(block.data());
     const size_t n = block.size();

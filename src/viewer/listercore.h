@@ -59,6 +59,20 @@ extern std::function<int64_t(const std::string &programPath, int outFd, int retr
 // Digits of the offset column of hex rows: the hex digits of the size, at least 8.
 int HexDigitsFor(int64_t size);
 
+// One hex row for up to 16 bytes at `pos`: the offset in `hexDigits` upper-case
+// digits, ": ", sixteen groups of two digits and a space (three spaces past
+// the bytes; a "|" after the eighth), "| " and the bytes themselves (spaces
+// past the end), which the window draws through its character table. The
+// row is hexDigits + 68 characters long.
+std::string HexRow(std::string_view bytes, int64_t pos, int hexDigits);
+// Column of the hex digits and of the character of byte i (0..15) in a hex row.
+constexpr int HexDigitColumn(int hexDigits, int i) {
+    return hexDigits + 2 + 3 * i;
+}
+constexpr int HexCharColumn(int hexDigits, int i) {
+    return hexDigits + 2 + 48 + 2 + i;
+}
+
 // How the first block of a file reads.
 struct ListerDetection {
     ListerMode mode = ModeText; // ModeText, ModeBinary, ModeUnicode or ModeUtf8
@@ -146,8 +160,11 @@ class ListerCore {
     std::string_view Window() const {
         return {reinterpret_cast<const char *>(buffer_.data()), size_t(bytesInBuffer_)};
     }
-    // Bytes read from the file since it was attached.
+    // Bytes read from the file since it was attached (the search's included).
     uint64_t BytesRead() const { return bytesRead_; }
+    void CountBytesRead(uint64_t n) { bytesRead_ += n; }
+    // The file itself, for reads beside the window (null without a file).
+    ListerSource *Source() const { return source_.get(); }
 
   private:
     bool IsTextLike() const;

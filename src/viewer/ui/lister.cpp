@@ -74,6 +74,12 @@ class ListerPane : public QAbstractScrollArea {
         if (e->button() == Qt::LeftButton)
             lister_->DoubleClick(e->position().toPoint());
     }
+    // The viewer sees every key first, as its key table wants.
+    void keyPressEvent(QKeyEvent *e) override {
+        if (!lister_->HandleKey(e))
+            QAbstractScrollArea::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override { return false; }
 
   private:
     TLister *lister_;
@@ -95,6 +101,7 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
         percent_->setContentsMargins(4, 0, 8, 0);
         menuBar()->setCornerWidget(percent_, Qt::TopRightCorner);
         menuBar()->setNativeMenuBar(false);
+        BuildMenu();
         menuBar()->show();
     }
     QScrollBar *v = pane_->verticalScrollBar();
@@ -174,6 +181,10 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
 
 TLister::~TLister() = default;
 
+QAbstractScrollArea *TLister::Area() const {
+    return pane_;
+}
+
 std::string TLister::CurrentName() const {
     return fullName_;
 }
@@ -242,15 +253,17 @@ bool TLister::ListerLoad(bool advance) {
     fileOk_ = true;
     if (core_.mode == ModeHtml || core_.mode == ModePicture)
         core_.mode = ModeText; // detected anew for each file
+    ResetSearchState();
     if (!OpenCurrent())
         return false;
+    detectedSwap_ = false;
 
     if (autoMode_) {
         const ListerDetection d = DetectListerMode(core_.Window(), fileName_);
         switch (d.mode) {
         case ModeUnicode:
             core_.mode = ModeUnicode;
-            core_.byteSwapped = d.byteSwapped;
+            core_.byteSwapped = detectedSwap_ = d.byteSwapped;
             if (d.byteSwapped)
                 core_.ReadBlock(0);
             break;
@@ -270,6 +283,25 @@ bool TLister::ListerLoad(bool advance) {
     if (ListerHtmlAsText.Read() && ListerHtmlToText && LooksLikeHtml(core_.Window(), fileName_) &&
         ConvertHtml())
         core_.mode = ModeHtml;
+    if (core_.mode != ModeUnicode)
+        core_.byteSwapped = false;
+    ApplyWidth();
+    if (autoFont_)
+        fontKind_ = core_.mode == ModeText ? DetectListerFont(core_.Window(), fontKind_) : FontAnsi;
+    core_.BuildEndTable();
+    core_.TakeSizeChanged();
+    ApplyFont();
+    UpdateMarks();
+    SetCaption();
+    OnSize();
+    firstLoad_ = false;
+    return true;
+}
+
+// The row width of the mode: [Lister] textwidth for text (256 without wrap;
+// at most 256 in the Unicode and UTF-8 modes), binwidth for fixed rows, 16
+// for hex.
+void TLister::ApplyWidth() {
     switch (core_.mode) {
     case ModeBinary:
         core_.lineWidth = ListerBinWidth.Read();
@@ -279,19 +311,10 @@ bool TLister::ListerLoad(bool advance) {
         break;
     default:
         core_.lineWidth = wrap_ ? ListerTextWidth.Read() : 256;
-        if (core_.mode == ModeUnicode)
+        if (core_.mode == ModeUnicode || core_.mode == ModeUtf8)
             core_.lineWidth = std::min(core_.lineWidth, 256);
         break;
     }
-    if (autoFont_)
-        fontKind_ = core_.mode == ModeText ? DetectListerFont(core_.Window(), fontKind_) : FontAnsi;
-    core_.BuildEndTable();
-    core_.TakeSizeChanged();
-    ApplyFont();
-    SetCaption();
-    OnSize();
-    firstLoad_ = false;
-    return true;
 }
 
 // Opens the current name and reads its first block; false (with the
@@ -457,11 +480,47 @@ QString TLister::RowText(std::string_view bytes) const {
     }
 }
 
+QString TLister::HexRowText(const std::string &bytes, int64_t pos) const {
+    // Offsets and digits are ASCII; the character column goes through the
+    // font's table, one character a byte.
+    return QString::fromStdString(
+        BytesToUtf8(HexRow(bytes, pos, core_.HexDigits()), font_.Table(), false));
+}
+
 QStringList TLister::VisibleRows() {
     QStringList out;
     for (const ListerCore::Row &row : core_.RowsFrom(topPos_, std::max(1, VisibleRowCount())))
-        out << RowText(row.bytes);
+        out << (core_.mode == ModeHex ? HexRowText(row.bytes, row.pos) : RowText(row.bytes));
     return out;
+}
+
+// Drawn inverted: the selection and the last search hit.
+bool TLister::Marked(int64_t pos) const {
+    return (pos >= selStart_ && pos < selEnd_) ||
+           (pos >= highlightPos_ && pos < highlightPos_ + highlightLen_);
+}
+
+void TLister::PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin) {
+    const QPalette &pal = pane_->palette();
+    const QFontMetrics m(font_.font);
+    const QString line = HexRowText(row.bytes, row.pos);
+    p.setPen(pal.color(QPalette::Text));
+    p.drawText(origin, y + m.ascent(), line);
+    const int digits = core_.HexDigits();
+    for (int i = 0; i < int(row.bytes.size()); ++i) {
+        if (!Marked(row.pos + i))
+            continue;
+        for (auto [col, len] :
+             {std::pair{HexDigitColumn(digits, i), 2}, std::pair{HexCharColumn(digits, i), 1}}) {
+            const int x = origin + m.horizontalAdvance(line.left(col));
+            const QString cell = line.mid(col, len);
+            p.fillRect(QRect(x, y, m.horizontalAdvance(cell), font_.lineHeight),
+                       pal.color(QPalette::Text));
+            p.setPen(pal.color(QPalette::Base));
+            p.drawText(x, y + m.ascent(), cell);
+            p.setPen(pal.color(QPalette::Text));
+        }
+    }
 }
 
 void TLister::Paint(QPainter &p) {
@@ -478,9 +537,18 @@ void TLister::Paint(QPainter &p) {
     const int tabPixels = std::max(1, tabWidth_ * font_.charWidth);
     const bool tabs = core_.mode != ModeBinary && core_.mode != ModeHex;
     int64_t endOfLast = topPos_;
+    bottomPos_ = topPos_;
     int r = 0;
     for (const ListerCore::Row &row : core_.RowsFrom(topPos_, rows + 1)) {
         const int y = r * lineHeight;
+        if (r == 0 || (r + 1) * lineHeight <= area.height())
+            bottomPos_ = row.pos + int64_t(row.bytes.size()); // the end of the last whole row
+        if (core_.mode == ModeHex) {
+            PaintHexRow(p, row, y, origin);
+            endOfLast = row.pos + int64_t(row.bytes.size());
+            ++r;
+            continue;
+        }
         int x = origin;
         // Pieces of one colour kind: selected bytes inverted, the rest plain.
         size_t i = 0;
@@ -491,12 +559,10 @@ void TLister::Paint(QPainter &p) {
                 ++i;
                 continue;
             }
-            const bool selected =
-                row.pos + int64_t(i) >= selStart_ && row.pos + int64_t(i) < selEnd_;
+            const bool selected = Marked(row.pos + int64_t(i));
             size_t j = i;
             while (j < b.size() && !(tabs && b[j] == '\t') &&
-                   (row.pos + int64_t(j) >= selStart_ && row.pos + int64_t(j) < selEnd_) ==
-                       selected)
+                   Marked(row.pos + int64_t(j)) == selected)
                 ++j;
             const QString text = RowText(std::string_view(b).substr(i, j - i));
             const int w = m.horizontalAdvance(text);
@@ -561,6 +627,28 @@ int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
     const std::string bytes = rows.empty() ? std::string() : rows[0].bytes;
     const int len = int(bytes.size());
     const int origin = -(font_.charWidth * (hScrollPos_ - 1));
+    if (core_.mode == ModeHex) {
+        // The byte under the digits or the character column.
+        const QFontMetrics m(font_.font);
+        const QString line = HexRowText(bytes, start);
+        int col = int(line.size());
+        for (int c = 0; c < int(line.size()); ++c)
+            if (origin + m.horizontalAdvance(line.left(c + 1)) > x) {
+                col = c;
+                break;
+            }
+        const int digits = core_.HexDigits();
+        int i;
+        if (col >= HexCharColumn(digits, 0))
+            i = col - HexCharColumn(digits, 0);
+        else if (col >= HexDigitColumn(digits, 0))
+            i = (col - HexDigitColumn(digits, 0)) / 3;
+        else
+            i = 0;
+        if (i >= len && !forSelection)
+            return -1;
+        return start + std::clamp(i, 0, len);
+    }
     // The character boundary nearest to x, counted from 1.
     int count = len + 1;
     int before = 0;
@@ -578,6 +666,11 @@ int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
 }
 
 void TLister::MouseDown(QMouseEvent *e) {
+    if (searching_) {
+        stopSearch_ = true; // a click stops a running search
+        return;
+    }
+    pane_->setFocus();
     if (QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ < 200 ||
         e->button() != Qt::LeftButton || !fileOk_ || core_.mode == ModePicture)
         return;
@@ -705,6 +798,12 @@ void TLister::DropTempCopies() {
 }
 
 void TLister::closeEvent(QCloseEvent *event) {
+    if (searching_) {
+        // Closing waits for the search, which stops now.
+        stopSearch_ = true;
+        event->ignore();
+        return;
+    }
     ListerShrinkBitmap.Save();
     if (files_.tempCopies) {
         DropTempCopies();
@@ -715,23 +814,8 @@ void TLister::closeEvent(QCloseEvent *event) {
 }
 
 void TLister::keyPressEvent(QKeyEvent *event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    if (!HandleKey(event))
         QMainWindow::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_N:
-        FileNextFileClick();
-        return;
-    case Qt::Key_P:
-        FilePreviousClick();
-        return;
-    case Qt::Key_Escape:
-        close();
-        return;
-    default:
-        QMainWindow::keyPressEvent(event);
-    }
 }
 
 LRESULT TLister::HandleMessage(unsigned msg, WPARAM wParam, LPARAM) {

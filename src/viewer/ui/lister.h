@@ -1,8 +1,11 @@
 // The viewer window (Lister): a top-level window on one or more files, or a
 // child window without a frame for the quick-view panel. It draws the rows
-// the viewer engine (viewer/listercore.h) lays out, walks the file list with
-// N and P, and deletes temporary copies it was given when it closes,
-// telling the window that opened it with UM_JOBDONE.
+// the viewer engine (viewer/listercore.h) lays out as text, fixed rows or hex
+// rows, switches modes, fonts and wrap from its menu and keys, searches
+// (viewer/listersearch.h), copies and saves, walks the file list with N and
+// P, and deletes temporary copies it was given when it closes, telling the
+// window that opened it with UM_JOBDONE. The commands live in
+// listercommands.cpp.
 #pragma once
 
 #include "platform/ui/formhandle.h"
@@ -11,10 +14,22 @@
 #include "viewer/ui/listerfonts.h"
 
 #include <QMainWindow>
+#include <QMenu>
 
 class QAbstractScrollArea;
+class QAction;
 class QLabel;
 class ListerPane;
+struct ListerNeedle;
+
+// The search text and options all viewers of a run share.
+struct ListerSearchState {
+    std::string text;
+    bool wholeWords = false;
+    bool caseSensitive = false;
+    int running = 0; // searches running now, in any viewer
+};
+extern ListerSearchState ListerSearchShared;
 
 constexpr unsigned UM_LISTERJOBDONE = WM_USER + 10;
 constexpr unsigned UM_LISTERDIRSUMMARY = WM_USER + 211;
@@ -61,6 +76,27 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HitTestPosition(int row, int x, bool forSelection);
     int64_t SelStart() const { return selStart_; }
     int64_t SelEnd() const { return selEnd_; }
+    int64_t HighlightPos() const { return highlightPos_; }
+    bool Wrap() const { return wrap_; }
+    bool Searching() const { return searching_; }
+    // The menu's action for a command name ("OptionsHex", "EditFind", ...).
+    QAction *MenuAction(const QString &name) const;
+
+    // The commands of the menu and keys.
+    void SetMode(ListerMode mode);
+    void SetFontKind(ListerFontKind kind);
+    void WraponoffClick();
+    void EditFindClick(bool backwardsBox = false);
+    void EditFindnextClick(bool backwards = false);
+    void EditCopyastextClick();
+    void Selectall1Click();
+    void Saveas1Click();
+    void MenuPercentClick();
+    void Reread();
+    void OptionsSavepositionClick();
+    void FileOpenClick();
+    // Handles a key as the viewer's key table says; false for keys it leaves alone.
+    bool HandleKey(QKeyEvent *event);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +122,18 @@ class TLister : public QMainWindow, public FormHandle {
     int VisibleRowCount() const;
     int RowsPerPage() const;
     QString RowText(std::string_view bytes) const;
+    QString HexRowText(const std::string &bytes, int64_t pos) const;
+    bool Marked(int64_t pos) const;
+    void PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin);
+    QAbstractScrollArea *Area() const;
+    void BuildMenu();
+    void UpdateMarks();
+    void ApplyWidth();
+    void ApplyModeChange();
+    bool ReattachFile();
+    void ListerSearch();
+    void ShowAfterSearch(int64_t hit);
+    void ResetSearchState();
 
     ListerCore core_;
     ListerFileList files_;
@@ -116,6 +164,13 @@ class TLister : public QMainWindow, public FormHandle {
     std::string lastFailedName_;
     ListerPane *pane_ = nullptr;
     QLabel *percent_ = nullptr;
+    bool detectedSwap_ = false;
+    // Search: the last hit (or where the next forward search starts after),
+    // the hit drawn inverted and its length (-1000: none).
+    bool hexSearch_ = false, backwards_ = false, searching_ = false, stopSearch_ = false;
+    bool saving_ = false, stopSave_ = false; // a save as runs; Esc stops it
+    int64_t foundPos_ = -1, highlightPos_ = -1000, highlightLen_ = 0, bottomPos_ = 0;
+    QMenu *optionsMenu_ = nullptr;
 };
 
 // Opens a top-level viewer on the files; its handle, 0 when none was made.

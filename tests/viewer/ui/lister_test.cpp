@@ -64,9 +64,13 @@ class ListerWindow : public qvtest::SettingsFilesTest {
         SetDialogProvider(&questions_);
     }
     void TearDown() override {
+        // The viewers first, then each (their menus are top-level widgets too).
+        std::vector<QPointer<TLister>> viewers;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TLister *>(w) != nullptr)
-                delete w;
+            if (auto *l = dynamic_cast<TLister *>(w))
+                viewers.emplace_back(l);
+        for (auto &l : viewers)
+            delete l.data();
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
     }

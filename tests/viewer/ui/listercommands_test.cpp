@@ -1,0 +1,368 @@
+// The viewer's commands as a user gives them, on the offscreen platform:
+// the mode keys with the marks of the menu, hex rows, fonts and wrap, the
+// keys that move the view, the find dialog with F3 and Shift+F3, copying,
+// select all and save as.
+#include "viewer/ui/lister.h"
+
+#include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
+#include "viewer/listercore.h"
+#include "viewer/viewersettings.h"
+
+#include "testutil/settingsfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+QApplication *CommandsApp() {
+    static int argc = 1;
+    static char name[] = "viewer_ui_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return app;
+}
+
+// Answers message boxes with OK and file dialogs with `file`; notes them all.
+class CommandAnswers : public DialogProvider {
+  public:
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req.caption + "|" + req.text);
+        if (req.kind == DialogKind::SaveFile || req.kind == DialogKind::OpenFile) {
+            proposed = req.input;
+            if (file.empty())
+                return IDCANCEL;
+            req.input = file;
+        }
+        return IDOK;
+    }
+    std::vector<std::string> asked;
+    std::string file, proposed;
+};
+
+// Runs `act` on the next modal dialog as soon as it shows; fails loudly
+// when none comes within the ceiling.
+void OnNextDialog(std::function<void(QDialog *)> act) {
+    auto *timer = new QTimer;
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, started] {
+        QDialog *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dlg == nullptr && w->isVisible() && qobject_cast<QDialog *>(w) != nullptr)
+                dlg = qobject_cast<QDialog *>(w);
+        if (dlg != nullptr && dlg->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        } else if (QDateTime::currentMSecsSinceEpoch() - started > 30000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no dialog showed";
+        }
+    });
+    timer->start(10);
+}
+
+class ListerCommands : public qvtest::SettingsFilesTest {
+  protected:
+    void SetUp() override {
+        CommandsApp();
+        SettingsFilesTest::SetUp();
+        dir_ = root + "/files";
+        ::mkdir(dir_.c_str(), 0700);
+        SetDialogProvider(&answers_);
+        ListerSearchShared = ListerSearchState();
+    }
+    void TearDown() override {
+        // The viewers first, then each (their menus are top-level widgets too).
+        std::vector<QPointer<TLister>> viewers;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = dynamic_cast<TLister *>(w))
+                viewers.emplace_back(l);
+        for (auto &l : viewers)
+            delete l.data();
+        SetDialogProvider(nullptr);
+        SettingsFilesTest::TearDown();
+    }
+    TLister *OpenOn(const std::string &name, const std::string &text) {
+        qvtest::WriteFile(dir_ + "/" + name, text);
+        HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {name}, false});
+        TLister *l = ListerOfHandle(h);
+        if (l != nullptr) {
+            l->resize(700, 400);
+            QApplication::processEvents();
+        }
+        return l;
+    }
+    static void Press(TLister *l, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                      const QString &text = {}) {
+        QWidget *target = l->findChild<QAbstractScrollArea *>();
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(target, &release);
+    }
+    static void Type(TLister *l, char c) {
+        QTest::keyClick(l->findChild<QAbstractScrollArea *>(), c);
+    }
+    // Finds through the dialog: the text typed, boxes ticked by their
+    // mnemonic letters, Enter.
+    void Find(TLister *l, const QString &text, const std::string &mnemonics = {},
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        OnNextDialog([text, mnemonics](QDialog *dlg) {
+            auto *combo = dlg->findChild<QComboBox *>("idSearchText");
+            ASSERT_NE(combo, nullptr);
+            dlg->activateWindow(); // mnemonics answer in the active window
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 10000));
+            combo->lineEdit()->clear();
+            QTest::keyClicks(combo->lineEdit(), text);
+            for (char m : mnemonics) {
+                const char *name = m == 'c'   ? "idCaseSensitive"
+                                   : m == 'h' ? "idSearchHex"
+                                   : m == 'w' ? "idWholeWordsOnly"
+                                              : "idSearchBackwards";
+                auto *box = dlg->findChild<QCheckBox *>(name);
+                ASSERT_NE(box, nullptr);
+                const bool was = box->isChecked();
+                QTest::keyClick(dlg, Qt::Key(Qt::Key_A + (m - 'a')), Qt::AltModifier);
+                // A mnemonic clicks its box a moment later.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != was; }, 10000)) << m;
+            }
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        });
+        Press(l, Qt::Key_F7, mods);
+    }
+    std::string dir_;
+    CommandAnswers answers_;
+};
+
+std::string NumberedLines(int count) {
+    std::string t;
+    for (int i = 0; i < count; ++i)
+        t += "row " + std::to_string(i) + "\r\n";
+    return t;
+}
+
+TEST_F(ListerCommands, ModeKeysSwitchTheViewAndMarkTheMenu) {
+    TLister *l = OpenOn("a.txt", "Hello, world\r\n" + NumberedLines(100));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Mode(), ModeText);
+    EXPECT_TRUE(l->MenuAction("OptionsText")->isChecked());
+    struct {
+        char key;
+        ListerMode mode;
+        const char *action;
+        int width;
+    } steps[] = {
+        {'3', ModeHex, "OptionsHex", 16},          {'2', ModeBinary, "OptionsBinary", 75},
+        {'7', ModeUtf8, "OptionsUnicodeUTF8", 81}, {'6', ModeUnicode, "OptionsUnicode", 81},
+        {'4', ModeUnicode, "OptionsUnicode", 81}, // no picture in a text file: nothing changes
+        {'5', ModeUnicode, "OptionsUnicode", 81}, // no HTML converter: nothing changes
+        {'1', ModeText, "OptionsText", 81},
+    };
+    for (auto &s : steps) {
+        Type(l, s.key);
+        EXPECT_EQ(l->Mode(), s.mode) << s.key;
+        EXPECT_EQ(l->LineWidth(), s.width) << s.key;
+        EXPECT_TRUE(l->MenuAction(s.action)->isChecked()) << s.key;
+    }
+    // The menu item does what the key does.
+    l->MenuAction("OptionsHex")->trigger();
+    EXPECT_EQ(l->Mode(), ModeHex);
+    EXPECT_EQ(
+        l->VisibleRows().value(0),
+        "00000000: 48 65 6C 6C 6F 2C 20 77|6F 72 6C 64 0D 0A 72 6F | Hello, world\u266A\u25D9ro");
+}
+
+TEST_F(ListerCommands, HexRowsOfAShortFileArePadded) {
+    TLister *l = OpenOn("five.bin", "ABCDE");
+    ASSERT_NE(l, nullptr);
+    Type(l, '3');
+    // Groups past the bytes are three spaces (the eighth keeps its bar);
+    // the characters are padded to sixteen.
+    const QString row = "00000000: 41 42 43 44 45 " + QString(6, ' ') + "  |" + QString(24, ' ') +
+                        "| ABCDE" + QString(11, ' ');
+    EXPECT_EQ(l->VisibleRows(), QStringList{row});
+    EXPECT_EQ(row.size(), 76);
+}
+
+TEST_F(ListerCommands, FontAndWrapKeysFollowTheirMarks) {
+    TLister *l = OpenOn("w.txt", std::string(200, 'w') + "\r\n");
+    ASSERT_NE(l, nullptr);
+    struct {
+        Qt::Key key;
+        ListerFontKind kind;
+        const char *action;
+    } fonts[] = {{Qt::Key_S, FontAscii, "OptionsASCII"},
+                 {Qt::Key_V, FontVariable, "OptionsVariable"},
+                 {Qt::Key_A, FontAnsi, "OptionsANSI"}};
+    for (auto &f : fonts) {
+        Press(l, f.key);
+        EXPECT_EQ(l->FontKind(), f.kind);
+        EXPECT_TRUE(l->MenuAction(f.action)->isChecked());
+    }
+    ASSERT_TRUE(l->Wrap());
+    EXPECT_EQ(l->VisibleRows().size() >= 3, true);
+    EXPECT_EQ(l->VisibleRows().value(0).size(), 81);
+    Press(l, Qt::Key_W);
+    EXPECT_FALSE(l->Wrap());
+    EXPECT_FALSE(l->MenuAction("Wraponoff")->isChecked());
+    EXPECT_EQ(l->VisibleRows().value(0).size(), 200);
+    EXPECT_EQ(ListerWrap.Read(), false);
+    // In hex there is nothing to wrap: the switch stays.
+    Type(l, '3');
+    Press(l, Qt::Key_W);
+    EXPECT_FALSE(l->Wrap());
+    Type(l, '1');
+    Press(l, Qt::Key_W);
+    EXPECT_TRUE(l->Wrap());
+}
+
+TEST_F(ListerCommands, KeysMoveTheView) {
+    TLister *l = OpenOn("long.txt", NumberedLines(500) + std::string(300, 'x') + "\r\n");
+    ASSERT_NE(l, nullptr);
+    const int page = l->VisibleRows().size();
+    ASSERT_GT(page, 5);
+    auto first = [l] { return l->VisibleRows().value(0); };
+    struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QString firstRow;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, {}, "row 1"},
+        {Qt::Key_Up, Qt::NoModifier, {}, "row 0"},
+        {Qt::Key_PageDown, Qt::NoModifier, {}, QString("row %1").arg(page)},
+        {Qt::Key_PageUp, Qt::NoModifier, {}, "row 0"},
+        {Qt::Key_Space, Qt::NoModifier, " ", QString("row %1").arg(page)},
+        {Qt::Key_Space, Qt::ShiftModifier, " ", "row 0"},
+        {Qt::Key_End, Qt::NoModifier, {}, {}},
+        {Qt::Key_Home, Qt::NoModifier, {}, "row 0"},
+    };
+    for (auto &s : steps) {
+        Press(l, s.key, s.mods, s.text);
+        if (s.firstRow.isEmpty())
+            EXPECT_EQ(l->VisibleRows().last(), QString(300 - 81 * 3, 'x'));
+        else
+            EXPECT_EQ(first(), s.firstRow) << s.key;
+    }
+    QScrollBar *h = l->findChild<QAbstractScrollArea *>()->horizontalScrollBar();
+    Press(l, Qt::Key_W); // no wrap: long rows scroll sideways
+    ASSERT_GT(h->maximum(), 20);
+    Press(l, Qt::Key_Right);
+    EXPECT_EQ(h->value(), 20);
+    Press(l, Qt::Key_Left);
+    EXPECT_EQ(h->value(), 0);
+    // Q closes a top-level viewer.
+    QPointer<TLister> alive(l);
+    Press(l, Qt::Key_Q);
+    QApplication::processEvents();
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+TEST_F(ListerCommands, GoToAPercentageShowsThatPlaceAtTheBottom) {
+    TLister *l = OpenOn("p.txt", NumberedLines(1000));
+    ASSERT_NE(l, nullptr);
+    // "%" asks through the input line: typed, then Enter.
+    auto goTo = [l](const QString &typed) {
+        OnNextDialog([typed](QDialog *dlg) {
+            auto *edit = dlg->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        Press(l, Qt::Key_Percent, Qt::ShiftModifier, "%");
+    };
+    goTo("100");
+    EXPECT_EQ(l->VisibleRows().last(), "row 999");
+    goTo("0");
+    EXPECT_EQ(l->VisibleRows().first(), "row 0");
+    goTo("50");
+    EXPECT_TRUE(l->VisibleRows().contains("row 500") || l->VisibleRows().contains("row 499"));
+    goTo("101"); // ignored
+    EXPECT_TRUE(l->VisibleRows().contains("row 499") || l->VisibleRows().contains("row 500"));
+}
+
+TEST_F(ListerCommands, FindDialogThenF3AndShiftF3) {
+    std::string text = NumberedLines(3000);
+    const std::vector<size_t> hits = {text.find("row 7\r"), text.find("row 1500\r"),
+                                      text.find("row 2999\r")};
+    text.replace(hits[0], 3, "Ned");
+    text.replace(hits[1], 3, "ned");
+    text.replace(hits[2], 3, "NED");
+    TLister *l = OpenOn("find.txt", text);
+    ASSERT_NE(l, nullptr);
+    // Case ignored: every one; F3 and Shift+F7 go on, Ctrl+F3 goes back.
+    Find(l, "ned");
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[0]));
+    EXPECT_EQ(l->VisibleRows().value(3), "Ned 7"); // three rows above the hit
+    Press(l, Qt::Key_F3);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[1]));
+    Press(l, Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[2]));
+    Press(l, Qt::Key_F3);
+    EXPECT_EQ(l->HighlightPos(), -1000); // no more: said so
+    EXPECT_EQ(answers_.asked.back(), "Not found:|ned");
+    Press(l, Qt::Key_End);
+    Press(l, Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[2]));
+    Press(l, Qt::Key_F3);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[1]));
+
+    // Case sensitive, ticked by its letter: only the upper-case one.
+    Press(l, Qt::Key_Home);
+    Find(l, "NED", "c");
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[2]));
+    EXPECT_TRUE(ListerSearchShared.caseSensitive);
+
+    // Hex, ticked by its letter: bytes exactly, even with case ignored.
+    Press(l, Qt::Key_Home);
+    Find(l, "6E 65 64", "ch"); // case off again, hex on
+    EXPECT_FALSE(ListerSearchShared.caseSensitive);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[1]));
+
+    // Esc in the dialog changes nothing.
+    const int64_t before = l->HighlightPos();
+    OnNextDialog([](QDialog *dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+    Press(l, Qt::Key_F7);
+    EXPECT_EQ(l->HighlightPos(), before);
+}
+
+TEST_F(ListerCommands, CopySelectAllAndSaveAs) {
+    TLister *l = OpenOn("c.txt", "Z\xC3\xBCrich\r\nBern\r\n");
+    ASSERT_NE(l, nullptr);
+    Press(l, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(answers_.asked.back(), "Lister|Nothing selected!");
+    Press(l, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(l->SelEnd(), 15);
+    Press(l, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("Z\u00FCrich\r\nBern\r\n"));
+
+    // Save as: proposed under its own name; the copy is whole.
+    answers_.file = dir_ + "/copy.txt";
+    l->MenuAction("Saveas1")->trigger();
+    EXPECT_EQ(answers_.proposed, dir_ + "/c.txt");
+    EXPECT_EQ(qvtest::ReadFile(dir_ + "/copy.txt"), "Z\xC3\xBCrich\r\nBern\r\n");
+    // Cancelled: nothing made.
+    answers_.file.clear();
+    l->MenuAction("Saveas1")->trigger();
+    EXPECT_EQ(qvtest::Shell("ls '" + dir_ + "'"), "c.txt\ncopy.txt");
+}
+
+} // namespace
