@@ -109,6 +109,8 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     // Steps move the view by rows; the thumb follows where the view went
     // (which need not be where the step would put it in a large file).
     connect(v, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (core_.mode == ModePicture)
+            return; // pixels: the bar's own steps
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             ScrollLines(1);
@@ -147,6 +149,10 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     connect(pane_->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
         if (settingBars_)
             return;
+        if (core_.mode == ModePicture) {
+            pane_->viewport()->update();
+            return;
+        }
         hScrollPos_ = value;
         pane_->viewport()->update();
     });
@@ -254,9 +260,21 @@ bool TLister::ListerLoad(bool advance) {
     if (core_.mode == ModeHtml || core_.mode == ModePicture)
         core_.mode = ModeText; // detected anew for each file
     ResetSearchState();
+    picture_ = QImage();
     if (!OpenCurrent())
         return false;
     detectedSwap_ = false;
+    if (core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_) && LoadPicture()) {
+        // A picture Qt's image readers open is shown as one.
+        core_.mode = ModePicture;
+        topPos_ = 0;
+        UpdateMarks();
+        SetCaption();
+        SetPictureRanges();
+        pane_->viewport()->update();
+        firstLoad_ = false;
+        return true;
+    }
 
     if (autoMode_) {
         const ListerDetection d = DetectListerMode(core_.Window(), fileName_);
@@ -404,6 +422,10 @@ void TLister::SetCaption() {
 }
 
 void TLister::OnSize() {
+    if (core_.mode == ModePicture) {
+        SetPictureRanges();
+        return;
+    }
     const int lineHeight = std::max(1, font_.lineHeight);
     maxTopPos_ = core_.MaxTopPosFor(pane_->viewport()->height() / lineHeight);
     settingBars_ = true;
@@ -435,6 +457,10 @@ void TLister::OnSize() {
 void TLister::ThumbPosition(int thumb) {
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        pane_->viewport()->update(); // the bars move the picture by pixels
+        return;
+    }
     thumb = std::clamp(thumb, 0, 1000);
     const int64_t top = thumb == 1000 ? maxTopPos_ : core_.PrevLineStart(thumb * maxTopPos_ / 1000);
     if (top != topPos_) {
@@ -449,6 +475,11 @@ void TLister::ThumbPosition(int thumb) {
 void TLister::ScrollLines(int count) {
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        QScrollBar *v = pane_->verticalScrollBar();
+        v->setValue(v->value() + count * 20);
+        return;
+    }
     for (; count > 0 && topPos_ < maxTopPos_; --count) {
         const int64_t next = std::min(core_.NextLineStart(topPos_), maxTopPos_);
         if (next <= topPos_)
@@ -529,6 +560,10 @@ void TLister::Paint(QPainter &p) {
     p.fillRect(area, pal.color(QPalette::Base));
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        PaintPicture(p);
+        return;
+    }
     p.setFont(font_.font);
     const QFontMetrics m(font_.font);
     const int lineHeight = std::max(1, font_.lineHeight);

@@ -13,6 +13,7 @@
 #include "viewer/listerfiles.h"
 #include "viewer/ui/listerfonts.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -79,6 +80,9 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HighlightPos() const { return highlightPos_; }
     bool Wrap() const { return wrap_; }
     bool Searching() const { return searching_; }
+    // The picture shown in mode 4 (null outside it) and the size it is drawn at.
+    const QImage &Picture() const { return picture_; }
+    QSize PictureShownSize() const;
     // The menu's action for a command name ("OptionsHex", "EditFind", ...).
     QAction *MenuAction(const QString &name) const;
 
@@ -95,6 +99,8 @@ class TLister : public QMainWindow, public FormHandle {
     void Reread();
     void OptionsSavepositionClick();
     void FileOpenClick();
+    // Fit the picture to the window, or show it at its size (mode 4 only).
+    void ShrinkBitmapiftoolarge1Click();
     // Handles a key as the viewer's key table says; false for keys it leaves alone.
     bool HandleKey(QKeyEvent *event);
 
@@ -126,6 +132,9 @@ class TLister : public QMainWindow, public FormHandle {
     bool Marked(int64_t pos) const;
     void PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin);
     QAbstractScrollArea *Area() const;
+    bool LoadPicture();
+    void PaintPicture(QPainter &p);
+    void SetPictureRanges();
     void BuildMenu();
     void UpdateMarks();
     void ApplyWidth();
@@ -171,6 +180,8 @@ class TLister : public QMainWindow, public FormHandle {
     bool saving_ = false, stopSave_ = false; // a save as runs; Esc stops it
     int64_t foundPos_ = -1, highlightPos_ = -1000, highlightLen_ = 0, bottomPos_ = 0;
     QMenu *optionsMenu_ = nullptr;
+    QImage picture_;
+    bool pictureWanted_ = false; // the next load tries the picture first
 };
 
 // Opens a top-level viewer on the files; its handle, 0 when none was made.

@@ -230,7 +230,7 @@ void TLister::BuildMenu() {
         WraponoffClick();
     })->setCheckable(true);
     QAction *fit = add(optionsMenu_, "ShrinkBitmapiftoolarge1", texts::kListerMenuFitImage, "F",
-                       [this] { ListerShrinkBitmap.Write(!ListerShrinkBitmap.Read()); });
+                       [this] { ShrinkBitmapiftoolarge1Click(); });
     fit->setCheckable(true);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "OptionsSaveposition", texts::kListerMenuSavePosition, {},
@@ -284,10 +284,24 @@ void TLister::SetMode(ListerMode mode) {
     }
     const ListerMode old = core_.mode;
     if (mode == ModePicture) {
-        // Pictures and media are not shown in this viewer yet.
-        QApplication::beep();
+        // The name loaded again, the picture tried first.
+        pictureWanted_ = true;
+        const bool loaded = ListerLoad(false);
+        pictureWanted_ = false;
+        if (!loaded || core_.mode != ModePicture) {
+            QApplication::beep(); // no picture: the view it had
+            if (loaded && old != ModePicture && core_.mode != old)
+                SetMode(old);
+        }
         UpdateMarks();
         return;
+    }
+    if (old == ModePicture) {
+        // Out of the picture: the name loaded again as text, then the mode.
+        ListerLoad(false);
+        if (core_.mode == ModePicture)
+            core_.mode = ModeText;
+        picture_ = QImage();
     }
     if (mode == ModeHtml && old != ModeHtml) {
         if (!ListerHtmlToText || !ConvertHtml()) {
@@ -442,8 +456,7 @@ bool TLister::HandleKey(QKeyEvent *e) {
             return true;
         }
         if (alone) {
-            ListerShrinkBitmap.Write(!ListerShrinkBitmap.Read());
-            UpdateMarks();
+            ShrinkBitmapiftoolarge1Click();
             return true;
         }
         break;

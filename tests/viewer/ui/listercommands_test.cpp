@@ -366,3 +366,74 @@ TEST_F(ListerCommands, CopySelectAllAndSaveAs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListerCommands, PicturesFromImageMagickShowAtTheirSize) {
+    const char *formats[] = {"png", "gif", "jpg", "bmp", "tif", "ppm"};
+    for (const char *f : formats) {
+        const std::string name = std::string("pic.") + f;
+        qvtest::Shell("convert -size 37x23 xc:red -fill blue -draw 'rectangle 0,0 9,9' '" + dir_ +
+                      "/" + name + "'");
+        HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {name}, false});
+        TLister *l = ListerOfHandle(h);
+        ASSERT_NE(l, nullptr) << f;
+        l->resize(700, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(l->Mode(), ModePicture) << f;
+        EXPECT_TRUE(l->MenuAction("OptionsPicture")->isChecked()) << f;
+        EXPECT_EQ(l->Picture().size(), QSize(37, 23)) << f;
+        EXPECT_EQ(l->PictureShownSize(), QSize(37, 23)) << f;
+        if (!l->Picture().isNull()) {
+            EXPECT_EQ(QColor(l->Picture().pixel(2, 2)).blue() > 200, true) << f;
+            EXPECT_EQ(QColor(l->Picture().pixel(30, 20)).red() > 200, true) << f;
+        }
+        delete l;
+    }
+}
+
+TEST_F(ListerCommands, FitKeyAndModeKeysMoveBetweenPictureAndText) {
+    qvtest::Shell("convert -size 40x20 xc:green '" + dir_ + "/wide.png'");
+    TLister *l = OpenOn("wide.png", qvtest::ReadFile(dir_ + "/wide.png"));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Mode(), ModePicture);
+    const QSize area = l->findChild<QAbstractScrollArea *>()->viewport()->size();
+    Press(l, Qt::Key_F); // fitted: the smaller factor, so it grows
+    const double factor = std::min(area.width() / 40.0, area.height() / 20.0);
+    EXPECT_EQ(l->PictureShownSize(),
+              QSize(int(std::lround(40 * factor)), int(std::lround(20 * factor))));
+    EXPECT_TRUE(l->MenuAction("ShrinkBitmapiftoolarge1")->isChecked());
+    Press(l, Qt::Key_F);
+    EXPECT_EQ(l->PictureShownSize(), QSize(40, 20));
+    Type(l, '3'); // the bytes in hex
+    EXPECT_EQ(l->Mode(), ModeHex);
+    EXPECT_TRUE(l->VisibleRows().value(0).startsWith("00000000: 89 50 4E 47"));
+    Type(l, '4');
+    EXPECT_EQ(l->Mode(), ModePicture);
+    // Outside pictures F only beeps.
+    Type(l, '1');
+    EXPECT_EQ(l->Mode(), ModeText);
+    Press(l, Qt::Key_F);
+    EXPECT_EQ(l->Mode(), ModeText);
+}
+
+TEST_F(ListerCommands, TextIsNoPictureWhateverItsName) {
+    struct {
+        const char *name, *text;
+    } cases[] = {
+        {"fake.png", "just some text\r\n"},
+        {"icon.h", "#define icon_width 8\n#define icon_height 8\n"
+                   "static char icon_bits[] = {0,0,0,0,0,0,0,0};\n"}, // XBM by content
+    };
+    for (auto &c : cases) {
+        TLister *l = OpenOn(c.name, c.text);
+        ASSERT_NE(l, nullptr) << c.name;
+        EXPECT_NE(l->Mode(), ModePicture) << c.name;
+        Type(l, '4'); // asked for: still no picture, the view stays
+        EXPECT_NE(l->Mode(), ModePicture) << c.name;
+        EXPECT_FALSE(l->VisibleRows().isEmpty()) << c.name;
+        delete l;
+    }
+}
+
+} // namespace
