@@ -115,37 +115,39 @@ bool ShowFindTextDialog(QWidget *owner, std::string &text, bool &wholeWords, boo
 // breaks and tabs, fixed and hex rows turn zero bytes into spaces.
 QString ClipboardText(std::string bytes, ListerMode mode, bool swapped, const ListerCharTable &t) {
     const bool textLike = mode != ModeBinary && mode != ModeHex;
-    if (textLike && mode != ModeUnicode) {
-        if (bytes.size() > 2 &&
-            (bytes.back() == '\r' || (bytes.back() == '\n' && bytes[bytes.size() - 2] != '\r')))
-            bytes.pop_back();
-        if (!bytes.empty() && bytes.front() == '\n')
-            bytes.erase(0, 1);
-    }
+    QString out;
     switch (mode) {
     case ModeUtf8:
     case ModeHtml:
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    case ModeUnicode: {
+        out = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        break;
+    case ModeUnicode:
         if (swapped)
             for (size_t i = 0; i + 1 < bytes.size(); i += 2)
                 std::swap(bytes[i], bytes[i + 1]);
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data()),
-                                  qsizetype(bytes.size() / 2));
-    }
+        out = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data()),
+                                 qsizetype(bytes.size() / 2));
+        break;
     default:
+        out.reserve(qsizetype(bytes.size()));
+        for (char ch : bytes) {
+            const auto b = uint8_t(ch);
+            if (b == 0 && !textLike)
+                out += QChar(' ');
+            else if (b < 0x80)
+                out += QChar(b);
+            else
+                out += QString::fromUcs4(&t[b], 1);
+        }
         break;
     }
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
-    for (char ch : bytes) {
-        const auto b = uint8_t(ch);
-        if (b == 0 && !textLike)
-            out += QChar(' ');
-        else if (b < 0x80)
-            out += QChar(b);
-        else
-            out += QString::fromUcs4(&t[b], 1);
+    if (textLike) {
+        // A last lone break goes (a whole CR LF stays), and so does a leading LF.
+        const qsizetype n = out.size();
+        if (n > 2 && (out.back() == '\r' || (out.back() == '\n' && out[n - 2] != '\r')))
+            out.chop(1);
+        if (out.startsWith('\n'))
+            out.remove(0, 1);
     }
     return out;
 }

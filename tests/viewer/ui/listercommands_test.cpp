@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -432,6 +433,94 @@ TEST_F(ListerCommands, TextIsNoPictureWhateverItsName) {
         Type(l, '4'); // asked for: still no picture, the view stays
         EXPECT_NE(l->Mode(), ModePicture) << c.name;
         EXPECT_FALSE(l->VisibleRows().isEmpty()) << c.name;
+        delete l;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListerCommands, ACopyTooLargeSaysWhereItStopped) {
+    const std::string path = dir_ + "/big.txt";
+    const int64_t size = (int64_t(64) << 20) + 5000;
+    qvtest::WriteFile(path, "start\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {"big.txt"}, false});
+    TLister *l = ListerOfHandle(h);
+    ASSERT_NE(l, nullptr);
+    Press(l, Qt::Key_A, Qt::ControlModifier);
+    Press(l, Qt::Key_C, Qt::ControlModifier);
+    const int64_t copied = int64_t(64) << 20;
+    EXPECT_EQ(answers_.asked.back(),
+              "Lister|Only " + std::to_string(copied) + " of the " + std::to_string(size) +
+                  " selected bytes were copied: the copy stopped at offset " +
+                  std::to_string(copied) + ".");
+    const QString got = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(got.startsWith("start\r\n"));
+    EXPECT_EQ(got.size(), copied);
+}
+
+TEST_F(ListerCommands, AKeyStopsALongSearch) {
+    const std::string path = dir_ + "/huge.bin";
+    qvtest::WriteFile(path, "head\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), int64_t(2) << 30), 0);
+    HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {"huge.bin"}, false});
+    TLister *l = ListerOfHandle(h);
+    ASSERT_NE(l, nullptr);
+    // A letter pressed once the search runs stops it.
+    bool sawSearching = false;
+    auto *timer = new QTimer(l);
+    QObject::connect(timer, &QTimer::timeout, l, [&, l, timer] {
+        if (!l->Searching())
+            return;
+        sawSearching = true;
+        timer->stop();
+        Press(l, Qt::Key_X, Qt::NoModifier, "x");
+    });
+    timer->start(5);
+    Find(l, "nowhere in the file");
+    EXPECT_TRUE(sawSearching);
+    EXPECT_FALSE(l->Searching());
+    EXPECT_EQ(answers_.asked.back(), "Search aborted|nowhere in the file");
+    EXPECT_LT(l->Core().BytesRead(), uint64_t(1) << 30); // it stopped well before the end
+    EXPECT_EQ(ListerSearchShared.running, 0);
+}
+
+TEST_F(ListerCommands, Utf16AndUtf8ViewsAgreeWithIconv) {
+    const std::string lines = "Z\xC3\xBCrich\nK\xC3\xB8"
+                              "benhavn \xE2\x82\xAC\n\xCE\xA9mega\n";
+    qvtest::WriteFile(dir_ + "/src.txt", lines);
+    struct {
+        const char *name, *iconvTo;
+        ListerMode mode;
+    } cases[] = {
+        {"le.txt", "UTF-16", ModeUnicode}, // iconv writes a mark, little end first here
+        {"be.txt", "UTF-16BE", ModeUnicode},
+        {"u8.txt", "UTF-8", ModeUtf8},
+    };
+    const QStringList want = {"Z\u00FCrich", "K\u00F8benhavn \u20AC", "\u03A9mega"};
+    for (auto &c : cases) {
+        std::string cmd = "iconv -f UTF-8 -t " + std::string(c.iconvTo) + " '" + dir_ +
+                          "/src.txt' > '" + dir_ + "/" + c.name + "'";
+        if (std::string(c.iconvTo) == "UTF-16BE") // with its mark, as a file carries it
+            cmd = "{ printf '\\376\\377'; iconv -f UTF-8 -t UTF-16BE '" + dir_ +
+                  "/src.txt'; } > '" + dir_ + "/" + c.name + "'";
+        qvtest::Shell(cmd);
+        HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {c.name}, false});
+        TLister *l = ListerOfHandle(h);
+        ASSERT_NE(l, nullptr) << c.name;
+        EXPECT_EQ(l->Mode(), c.mode) << c.name;
+        QStringList rows = l->VisibleRows();
+        if (!rows.isEmpty())
+            rows[0].remove(QChar(0xFEFF)); // the mark itself is no letter
+        EXPECT_EQ(rows, want) << c.name;
+        // Copy as text gives the same letters.
+        Press(l, Qt::Key_A, Qt::ControlModifier);
+        Press(l, Qt::Key_C, Qt::ControlModifier);
+        QString copied = QGuiApplication::clipboard()->text();
+        copied.remove(QChar(0xFEFF));
+        EXPECT_EQ(copied, want.join("\n")) << c.name;
         delete l;
     }
 }
