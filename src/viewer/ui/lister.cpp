@@ -24,11 +24,9 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+std::optional<bool> ListerSharedWrap;
 
-// The wrap switch all viewers of a run share: read from [Lister] Wrap by
-// the first viewer.
-std::optional<bool> SharedWrap;
+namespace {
 
 int64_t RoundDiv(int64_t a, int64_t b) {
     return b == 0 ? 0 : int64_t(std::llround(double(a) / double(b)));
@@ -157,9 +155,9 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
         pane_->viewport()->update();
     });
 
-    if (!SharedWrap)
-        SharedWrap = ListerWrap.Read();
-    wrap_ = *SharedWrap;
+    if (!ListerSharedWrap)
+        ListerSharedWrap = ListerWrap.Read();
+    wrap_ = *ListerSharedWrap;
     core_.wordWrap = ListerWordWrap.Read();
     tabWidth_ = ListerTabWidth.Read();
     if (!isChild_) {

@@ -17,6 +17,8 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include <optional>
+
 class QAbstractScrollArea;
 class QAction;
 class QLabel;
@@ -31,6 +33,9 @@ struct ListerSearchState {
     int running = 0; // searches running now, in any viewer
 };
 extern ListerSearchState ListerSearchShared;
+// The wrap switch all viewers of a run share: read from [Lister] Wrap by the
+// first viewer, changed by W in any.
+extern std::optional<bool> ListerSharedWrap;
 
 constexpr unsigned UM_LISTERJOBDONE = WM_USER + 10;
 constexpr unsigned UM_LISTERDIRSUMMARY = WM_USER + 211;

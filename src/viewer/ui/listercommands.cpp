@@ -363,6 +363,7 @@ void TLister::WraponoffClick() {
         return;
     }
     wrap_ = !wrap_;
+    ListerSharedWrap = wrap_;
     ListerWrap.Write(wrap_);
     ApplyWidth();
     ApplyModeChange();

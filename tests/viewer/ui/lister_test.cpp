@@ -59,6 +59,7 @@ class ListerWindow : public qvtest::SettingsFilesTest {
     void SetUp() override {
         App();
         SettingsFilesTest::SetUp();
+        ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
         ::mkdir(dir_.c_str(), 0700);
         SetDialogProvider(&questions_);

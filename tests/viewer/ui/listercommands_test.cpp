@@ -84,6 +84,7 @@ class ListerCommands : public qvtest::SettingsFilesTest {
     void SetUp() override {
         CommandsApp();
         SettingsFilesTest::SetUp();
+        ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
         ::mkdir(dir_.c_str(), 0700);
         SetDialogProvider(&answers_);
@@ -232,6 +233,12 @@ TEST_F(ListerCommands, FontAndWrapKeysFollowTheirMarks) {
     Type(l, '1');
     Press(l, Qt::Key_W);
     EXPECT_TRUE(l->Wrap());
+    // The switch is shared: a viewer opened next starts with it.
+    Press(l, Qt::Key_W);
+    TLister *next = OpenOn("w2.txt", "short\r\n");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->Wrap());
+    EXPECT_EQ(next->LineWidth(), 256);
 }
 
 TEST_F(ListerCommands, KeysMoveTheView) {
