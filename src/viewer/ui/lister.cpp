@@ -463,6 +463,7 @@ void TLister::ThumbPosition(int thumb) {
     const int64_t top = thumb == 1000 ? maxTopPos_ : core_.PrevLineStart(thumb * maxTopPos_ / 1000);
     if (top != topPos_) {
         topPos_ = top;
+        foundPos_ = topPos_ - 1; // Find next goes on from the top of the view
         pane_->viewport()->update();
     }
     settingBars_ = true;
@@ -490,6 +491,7 @@ void TLister::ScrollLines(int count) {
             break;
         topPos_ = prev;
     }
+    foundPos_ = topPos_ - 1; // Find next goes on from the top of the view
     settingBars_ = true;
     pane_->verticalScrollBar()->setValue(maxTopPos_ != 0 ? int(RoundDiv(topPos_ * 1000, maxTopPos_))
                                                          : 0);
@@ -570,12 +572,9 @@ void TLister::Paint(QPainter &p) {
     const int tabPixels = std::max(1, tabWidth_ * font_.charWidth);
     const bool tabs = core_.mode != ModeBinary && core_.mode != ModeHex;
     int64_t endOfLast = topPos_;
-    bottomPos_ = topPos_;
     int r = 0;
     for (const ListerCore::Row &row : core_.RowsFrom(topPos_, rows + 1)) {
         const int y = r * lineHeight;
-        if (r == 0 || (r + 1) * lineHeight <= area.height())
-            bottomPos_ = row.pos + int64_t(row.bytes.size()); // the end of the last whole row
         if (core_.mode == ModeHex) {
             PaintHexRow(p, row, y, origin);
             endOfLast = row.pos + int64_t(row.bytes.size());

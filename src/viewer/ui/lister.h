@@ -148,6 +148,7 @@ class TLister : public QMainWindow, public FormHandle {
     void ListerSearch();
     void ShowAfterSearch(int64_t hit);
     void ResetSearchState();
+    int64_t BottomPos();
 
     ListerCore core_;
     ListerFileList files_;
@@ -183,7 +184,7 @@ class TLister : public QMainWindow, public FormHandle {
     // the hit drawn inverted and its length (-1000: none).
     bool hexSearch_ = false, backwards_ = false, searching_ = false, stopSearch_ = false;
     bool saving_ = false, stopSave_ = false; // a save as runs; Esc stops it
-    int64_t foundPos_ = -1, highlightPos_ = -1000, highlightLen_ = 0, bottomPos_ = 0;
+    int64_t foundPos_ = -1, highlightPos_ = -1000, highlightLen_ = 0;
     QMenu *optionsMenu_ = nullptr;
     QImage picture_;
     bool pictureWanted_ = false; // the next load tries the picture first

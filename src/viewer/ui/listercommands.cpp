@@ -540,6 +540,12 @@ void TLister::ResetSearchState() {
     highlightLen_ = 0;
 }
 
+// The end of the last whole row in view.
+int64_t TLister::BottomPos() {
+    const auto rows = core_.RowsFrom(topPos_, std::max(1, VisibleRowCount()));
+    return rows.empty() ? topPos_ : rows.back().pos + int64_t(rows.back().bytes.size());
+}
+
 void TLister::EditFindClick(bool backwardsBox) {
     if (searching_ || !fileOk_)
         return;
@@ -553,7 +559,7 @@ void TLister::EditFindClick(bool backwardsBox) {
     ListerSearchShared.text = text;
     hexSearch_ = hex;
     backwards_ = back;
-    foundPos_ = backwards_ ? bottomPos_ : topPos_ - 1;
+    foundPos_ = backwards_ ? BottomPos() : topPos_ - 1;
     ListerSearch();
 }
 
@@ -567,8 +573,9 @@ void TLister::EditFindnextClick(bool backwards) {
     }
     if (backwards)
         backwards_ = true;
-    if (backwards_ && (foundPos_ > bottomPos_ || foundPos_ < topPos_))
-        foundPos_ = bottomPos_; // the last hit is out of view: from the bottom of the view
+    const int64_t bottom = BottomPos();
+    if (backwards_ && (foundPos_ > bottom || foundPos_ < topPos_))
+        foundPos_ = bottom; // the last hit is out of view: from the bottom of the view
     ListerSearch();
 }
 

@@ -333,6 +333,11 @@ TEST_F(ListerCommands, FindDialogThenF3AndShiftF3) {
     Press(l, Qt::Key_F3);
     EXPECT_EQ(l->HighlightPos(), int64_t(hits[1]));
 
+    // After scrolling, Find next starts again from the view (backwards: its bottom).
+    Press(l, Qt::Key_Home);
+    Press(l, Qt::Key_F3);
+    EXPECT_EQ(l->HighlightPos(), int64_t(hits[0]));
+
     // Case sensitive, ticked by its letter: only the upper-case one.
     Press(l, Qt::Key_Home);
     Find(l, "NED", "c");
