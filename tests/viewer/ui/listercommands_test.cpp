@@ -538,3 +538,58 @@ TEST_F(ListerCommands, Utf16AndUtf8ViewsAgreeWithIconv) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListerCommands, TheRestOfTheKeyTable) {
+    qvtest::WriteFile(dir_ + "/one.txt", "first file\r\n");
+    qvtest::WriteFile(dir_ + "/two.txt", "second file\r\nneedle\r\nneedle\r\n");
+    HWND h = OpenLister(0, ListerFileList{LinuxToProgram(dir_), {"one.txt", "two.txt"}, false});
+    TLister *l = ListerOfHandle(h);
+    ASSERT_NE(l, nullptr);
+    auto first = [l] { return l->VisibleRows().value(0); };
+    struct {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *firstRow;
+    } walk[] = {
+        {"Alt+Left: next file", Qt::Key_Left, Qt::AltModifier, "second file"},
+        {"Alt+Right: previous file", Qt::Key_Right, Qt::AltModifier, "first file"},
+        {"Alt+Left again", Qt::Key_Left, Qt::AltModifier, "second file"},
+        {"Backspace: previous file", Qt::Key_Backspace, Qt::NoModifier, "first file"},
+        {"N: next file", Qt::Key_N, Qt::NoModifier, "second file"},
+    };
+    for (auto &w : walk) {
+        Press(l, w.key, w.mods);
+        EXPECT_EQ(first(), w.firstRow) << w.what;
+    }
+    // Ctrl+Insert copies like Ctrl+C.
+    Press(l, Qt::Key_A, Qt::ControlModifier);
+    Press(l, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "second file\r\nneedle\r\nneedle\r\n");
+    // Ctrl+F asks like F7; F5 finds the next.
+    Find(l, "needle", {}, Qt::NoModifier);
+    const int64_t firstHit = l->HighlightPos();
+    EXPECT_EQ(firstHit, 13);
+    OnNextDialog([](QDialog *dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+    Press(l, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(l->HighlightPos(), firstHit); // Esc: nothing changed
+    Press(l, Qt::Key_F5);
+    EXPECT_EQ(l->HighlightPos(), 21);
+    // F2 reads the file again: a line written meanwhile shows.
+    qvtest::WriteFile(dir_ + "/two.txt", "second file\r\nneedle\r\nneedle\r\nadded line\r\n");
+    Press(l, Qt::Key_F2);
+    EXPECT_EQ(l->VisibleRows().last(), "added line");
+    // F10 closes a top-level viewer, and so does Alt+F4.
+    for (int key : {int(Qt::Key_F10), int(Qt::Key_F4)}) {
+        TLister *v = OpenOn("c.txt", "x\r\n");
+        ASSERT_NE(v, nullptr);
+        QPointer<TLister> alive(v);
+        Press(v, key, key == Qt::Key_F4 ? Qt::AltModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(alive.isNull() || !alive->isVisible()) << key;
+    }
+}
+
+} // namespace
