@@ -73,6 +73,51 @@ bool StartsNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && ContainsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+// True when the block is UTF-8 with at least one character beyond ASCII. A
+// character cut by the block's end counts as whole when the block is a full
+// window (the rest lies in the next block).
+bool IsUtf8Beyond7Bit(std::string_view block) {
+    const auto *b = reinterpret_cast<const uint8_t *>(block.data());
+    const size_t n = block.size();
+    bool wide = false;
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + 1 + size_t(more) > n)
+            return n >= size_t(kListerCapacity);
+        for (int k = 1; k <= more; ++k) {
+            if ((b[i + size_t(k)] & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (b[i + size_t(k)] & 0x3F);
+        }
+        // Over-long forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        wide = true;
+        i += size_t(more) + 1;
+    }
+    return wide;
+}
+
 } // namespace
 
 std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int &err) {
@@ -101,18 +146,42 @@ int HexDigitsFor(int64_t size) {
     return std::max(digits, 8);
 }
 
+std::string HexRow(std::string_view bytes, int64_t pos, int hexDigits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const size_t count = std::min<size_t>(bytes.size(), 16);
+    hexDigits = std::clamp(hexDigits, 8, 16);
+    std::string row;
+    row.reserve(size_t(hexDigits) + 68);
+    const auto p = uint64_t(pos);
+    for (int d = hexDigits - 1; d >= 0; --d)
+        row += kDigits[(p >> (4 * d)) & 0xF];
+    row += ": ";
+    for (size_t i = 0; i < 16; ++i) {
+        if (i < count) {
+            const auto b = uint8_t(bytes[i]);
+            row += kDigits[b >> 4];
+            row += kDigits[b & 0xF];
+        } else {
+            row += "  ";
+        }
+        row += i == 7 ? '|' : ' ';
+    }
+    row += "| ";
+    for (size_t i = 0; i < 16; ++i)
+        row += i < count ? bytes[i] : ' ';
+    return row;
+}
+
 ListerDetection DetectListerMode(std::string_view block, std::string_view name) {
     const auto *b = reinterpret_cast<const uint8_t *>(block.data());
     const size_t n = block.size();
-    int score = 0, breaks = 0;
+    int score = 0;
     for (size_t i = 0; i < n && score < 5; ++i) {
         uint8_t c = b[i];
         if (c < 9 || c == 11 || c == 12)
             ++score;
         else if (c == ' ')
             --score;
-        else if (c == CR || c == LF)
-            ++breaks;
     }
     ListerDetection d;
     std::string_view head = block.substr(0, std::min<size_t>(n, 259));
@@ -127,8 +196,12 @@ ListerDetection DetectListerMode(std::string_view block, std::string_view name) 
     } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         d.mode = ModeUnicode;
         d.byteSwapped = true;
-    } else if (score >= 5 || breaks < 2) {
+    } else if (score >= 5) {
         d.mode = ModeBinary;
+    } else if (IsUtf8Beyond7Bit(block)) {
+        // Text that is valid UTF-8 is read as such; the 8-bit tables stay
+        // for text that is not.
+        d.mode = ModeUtf8;
     }
     return d;
 }

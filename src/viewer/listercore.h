@@ -59,12 +59,28 @@ extern std::function<int64_t(const std::string &programPath, int outFd, int retr
 // Digits of the offset column of hex rows: the hex digits of the size, at least 8.
 int HexDigitsFor(int64_t size);
 
+// One hex row for up to 16 bytes at `pos`: the offset in `hexDigits` upper-case
+// digits, ": ", sixteen groups of two digits and a space (three spaces past
+// the bytes; a "|" after the eighth), "| " and the bytes themselves (spaces
+// past the end), which the window draws through its character table. The
+// row is hexDigits + 68 characters long.
+std::string HexRow(std::string_view bytes, int64_t pos, int hexDigits);
+// Column of the hex digits and of the character of byte i (0..15) in a hex row.
+constexpr int HexDigitColumn(int hexDigits, int i) {
+    return hexDigits + 2 + 3 * i;
+}
+constexpr int HexCharColumn(int hexDigits, int i) {
+    return hexDigits + 2 + 48 + 2 + i;
+}
+
 // How the first block of a file reads.
 struct ListerDetection {
     ListerMode mode = ModeText; // ModeText, ModeBinary, ModeUnicode or ModeUtf8
     bool byteSwapped = false;   // UTF-16 with the high byte first
 };
 // The mode that the block at position 0 suggests; `name` is the file's name.
+// A byte-order mark or a named charset decides; then control bytes make a
+// file binary; text that is valid UTF-8 with letters beyond ASCII is UTF-8.
 ListerDetection DetectListerMode(std::string_view block, std::string_view name);
 // The font kind the block suggests: Windows letters alone give ANSI, DOS
 // letters or line drawing alone give ASCII, otherwise `current` stays.
@@ -144,8 +160,11 @@ class ListerCore {
     std::string_view Window() const {
         return {reinterpret_cast<const char *>(buffer_.data()), size_t(bytesInBuffer_)};
     }
-    // Bytes read from the file since it was attached.
+    // Bytes read from the file since it was attached (the search's included).
     uint64_t BytesRead() const { return bytesRead_; }
+    void CountBytesRead(uint64_t n) { bytesRead_ += n; }
+    // The file itself, for reads beside the window (null without a file).
+    ListerSource *Source() const { return source_.get(); }
 
   private:
     bool IsTextLike() const;

@@ -45,6 +45,7 @@ SwitchSetting ListerWordWrap{ListerKey("WordWrap"), true};
 SwitchSetting ListerShrinkBitmap{ListerKey("ShrinkBitmap"), false};
 IntSetting ListerTabWidth{ListerKey("TabWidth"), 8, 1, 64, OutOfRange::Default};
 IntSetting ListerMaximized{ListerKey("Maximized"), 0};
+IntSetting ListerSearchGoBack{ListerKey("SearchGoBack"), 3, 0, 100, OutOfRange::Clamp};
 IntSetting ListerX{ListerKey("x"), kListerNoPosition};
 IntSetting ListerY{ListerKey("y"), kListerNoPosition};
 IntSetting ListerDx{ListerKey("dx"), kListerNoPosition};

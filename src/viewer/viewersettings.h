@@ -23,8 +23,9 @@ extern IntSetting ListerTextWidth; // 2..512, default 81
 extern IntSetting ListerBinWidth;  // 2..256, default 75
 extern SwitchSetting ListerBmpStartup, ListerMultimedia, ListerHtmlAsText, ListerLinkBraces;
 extern SwitchSetting ListerWrap, ListerWordWrap, ListerShrinkBitmap;
-extern IntSetting ListerTabWidth;  // default 8
-extern IntSetting ListerMaximized; // 1: open maximised
+extern IntSetting ListerTabWidth;     // default 8
+extern IntSetting ListerMaximized;    // 1: open maximised
+extern IntSetting ListerSearchGoBack; // rows shown above a search hit, default 3
 // The normal window position; kListerNoPosition when not saved.
 constexpr int kListerNoPosition = -32000;
 extern IntSetting ListerX, ListerY, ListerDx, ListerDy;

@@ -19,6 +19,7 @@ class QuickView : public MainWindowTest {
     void SetUp() override {
         MainWindowTest::SetUp();
         std::ofstream(leftDir_ / "notes.txt") << "first line\r\nsecond line\r\n";
+        std::ofstream(leftDir_ / "town.txt") << "Z\xC3\xBCrich\n";
         std::string bytes;
         for (int i = 0; i < 1024; ++i)
             bytes += char(i % 256);
@@ -61,6 +62,11 @@ TEST_F(QuickView, FollowsTheCaretAndCtrlQGivesThePanelBack) {
     EXPECT_EQ(Shown(), leftProg_ + "\\notes.txt");
     EXPECT_NE(Rows().find("first line"), std::string::npos);
     EXPECT_EQ(Viewer()->Mode(), ModeText);
+
+    // UTF-8 without a byte-order mark shows its letters.
+    CaretTo("town.txt");
+    EXPECT_EQ(Rows(), "Z\xC3\xBCrich");
+    EXPECT_EQ(Viewer()->Mode(), ModeUtf8);
 
     CaretTo("data.bin");
     EXPECT_EQ(Shown(), leftProg_ + "\\data.bin");

@@ -79,9 +79,19 @@ TEST(ListerDetect, ModeFromTheFirstBlock) {
         {"charset named in small letters", "charset=utf-8\n" + manyLines, "a", ModeUtf8, false},
         {"name ends .utf", manyLines, "c:\\x\\notes.UTF", ModeUtf8, false},
         {"UTF-8 behind a zero byte", std::string("ab\0UTF-8", 8) + manyLines, "a", ModeText, false},
-        {"one line in 40,000 bytes", oneLine.substr(0, kListerCapacity), "a.txt", ModeBinary,
-         false},
-        {"no line break", "just words", "a.txt", ModeBinary, false},
+        {"one line in 40,000 bytes", oneLine.substr(0, kListerCapacity), "a.txt", ModeText, false},
+        {"no line break", "just words", "a.txt", ModeText, false},
+        {"empty", "", "a.txt", ModeText, false},
+        {"UTF-8 without a mark", "Z\xC3\xBCrich\n", "a.txt", ModeUtf8, false},
+        {"UTF-8 of three and four bytes", "\xE2\x82\xAC \xF0\x9F\x98\x80", "a", ModeUtf8, false},
+        {"Windows-1252 letters", "Z\xFCrich\n", "a.txt", ModeText, false},
+        {"a stray continuation byte", "Z\xC3\xBCrich \xBC\n", "a.txt", ModeText, false},
+        {"over-long form", "\xC0\xAF\n", "a.txt", ModeText, false},
+        {"surrogate", "\xED\xA0\x80\n", "a.txt", ModeText, false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80\n", "a.txt", ModeText, false},
+        {"a short file cut inside a character", "Z\xC3", "a.txt", ModeText, false},
+        {"a full window cut inside a character", std::string(kListerCapacity - 1, 'x') + "\xC3",
+         "a.txt", ModeUtf8, false},
         {"control bytes", binary, "a.txt", ModeBinary, false},
     };
     for (auto &c : cases) {
@@ -368,6 +378,77 @@ TEST(ListerCharsets, TablesGiveTheScreenCharacters) {
     EXPECT_EQ(oem[0x7F], U'\u2302');
     EXPECT_EQ(BytesToUtf8("a\tb\xFC", ansi, true), "a\tb\xC3\xBC");
     EXPECT_EQ(BytesToUtf8("\t", oem, false), "\xE2\x97\x8B");
+}
+
+// What xxd makes of `bytes` at `pos`: the offset, the byte values and the
+// character column (printable ASCII, else ".").
+struct XxdRow {
+    uint64_t offset = 0;
+    std::vector<std::string> hex;
+    std::string chars;
+};
+XxdRow XxdOf(const std::string &dir, const std::string &bytes, int64_t pos) {
+    qvtest::WriteFile(dir + "/xxd.in", bytes);
+    const std::string line =
+        qvtest::Shell("xxd -u -g1 -c16 -o " + std::to_string(pos) + " '" + dir + "/xxd.in'");
+    XxdRow r;
+    const size_t colon = line.find(": ");
+    r.offset = std::stoull(line.substr(0, colon), nullptr, 16);
+    const size_t gap = line.find("  ", colon + 2);
+    std::string digits = line.substr(colon + 2, gap - colon - 2);
+    for (size_t i = 0; i + 1 < digits.size(); i += 3)
+        r.hex.push_back(digits.substr(i, 2));
+    r.chars = line.substr(line.size() - bytes.size()); // the characters end the line
+    return r;
+}
+
+TEST_F(ListerFiles, HexRowsMatchXxdByteForByte) {
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += char(i);
+    const int64_t fourGb = int64_t(1) << 32;
+    struct {
+        std::string bytes;
+        int64_t pos;
+        int64_t fileSize;
+    } cases[] = {
+        {"Hello", 0, 5}, // a short file: groups and characters padded
+        {all.substr(0, 16), 0x10, 4096},
+        {all.substr(240, 16), 0xFFFFFFF0, fourGb}, // the last row below 4 GB
+        {all.substr(32, 16), fourGb, fourGb + 16}, // past 4 GB: nine digits
+        {all.substr(128, 9), 0x123456789AB0, 0x123456789AB9},
+        {std::string(16, '\0'), 0xFFFFFFFFFFF0, 0x1000000000000},
+    };
+    for (auto &c : cases) {
+        const int digits = HexDigitsFor(c.fileSize);
+        const std::string row = HexRow(c.bytes, c.pos, digits);
+        SCOPED_TRACE(row);
+        ASSERT_EQ(row.size(), size_t(digits) + 68);
+        const XxdRow x = XxdOf(root_, c.bytes, c.pos);
+        EXPECT_EQ(std::stoull(row.substr(0, size_t(digits)), nullptr, 16), x.offset);
+        EXPECT_EQ(row.substr(size_t(digits), 2), ": ");
+        ASSERT_EQ(x.hex.size(), c.bytes.size());
+        for (int i = 0; i < 16; ++i) {
+            const std::string cell = row.substr(size_t(HexDigitColumn(digits, i)), 3);
+            const char after = i == 7 ? '|' : ' ';
+            if (size_t(i) < c.bytes.size())
+                EXPECT_EQ(cell, x.hex[size_t(i)] + after) << i;
+            else
+                EXPECT_EQ(cell, std::string("  ") + after) << i;
+            const char shown = row[size_t(HexCharColumn(digits, i))];
+            if (size_t(i) >= c.bytes.size()) {
+                EXPECT_EQ(shown, ' ');
+            } else {
+                EXPECT_EQ(shown, c.bytes[size_t(i)]) << i; // the byte itself
+                const bool printable = shown >= 0x20 && shown < 0x7F;
+                EXPECT_EQ(printable ? shown : '.', x.chars[size_t(i)]) << i;
+            }
+        }
+        EXPECT_EQ(row.substr(size_t(HexCharColumn(digits, 0)) - 2, 2), "| ");
+    }
+    // The widths the offset column takes.
+    EXPECT_EQ(HexRow("A", 0, HexDigitsFor(5)).substr(0, 10), "00000000: ");
+    EXPECT_EQ(HexRow("A", fourGb, HexDigitsFor(fourGb + 1)).substr(0, 11), "100000000: ");
 }
 
 } // namespace

@@ -24,11 +24,9 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+std::optional<bool> ListerSharedWrap;
 
-// The wrap switch all viewers of a run share: read from [Lister] Wrap by
-// the first viewer.
-std::optional<bool> SharedWrap;
+namespace {
 
 int64_t RoundDiv(int64_t a, int64_t b) {
     return b == 0 ? 0 : int64_t(std::llround(double(a) / double(b)));
@@ -74,6 +72,12 @@ class ListerPane : public QAbstractScrollArea {
         if (e->button() == Qt::LeftButton)
             lister_->DoubleClick(e->position().toPoint());
     }
+    // The viewer sees every key first, as its key table wants.
+    void keyPressEvent(QKeyEvent *e) override {
+        if (!lister_->HandleKey(e))
+            QAbstractScrollArea::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool) override { return false; }
 
   private:
     TLister *lister_;
@@ -95,6 +99,7 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
         percent_->setContentsMargins(4, 0, 8, 0);
         menuBar()->setCornerWidget(percent_, Qt::TopRightCorner);
         menuBar()->setNativeMenuBar(false);
+        BuildMenu();
         menuBar()->show();
     }
     QScrollBar *v = pane_->verticalScrollBar();
@@ -102,6 +107,8 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     // Steps move the view by rows; the thumb follows where the view went
     // (which need not be where the step would put it in a large file).
     connect(v, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (core_.mode == ModePicture)
+            return; // pixels: the bar's own steps
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             ScrollLines(1);
@@ -140,13 +147,17 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
     connect(pane_->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
         if (settingBars_)
             return;
+        if (core_.mode == ModePicture) {
+            pane_->viewport()->update();
+            return;
+        }
         hScrollPos_ = value;
         pane_->viewport()->update();
     });
 
-    if (!SharedWrap)
-        SharedWrap = ListerWrap.Read();
-    wrap_ = *SharedWrap;
+    if (!ListerSharedWrap)
+        ListerSharedWrap = ListerWrap.Read();
+    wrap_ = *ListerSharedWrap;
     core_.wordWrap = ListerWordWrap.Read();
     tabWidth_ = ListerTabWidth.Read();
     if (!isChild_) {
@@ -173,6 +184,10 @@ TLister::TLister(HWND owner, HWND parentWindow, ListerFileList files)
 }
 
 TLister::~TLister() = default;
+
+QAbstractScrollArea *TLister::Area() const {
+    return pane_;
+}
 
 std::string TLister::CurrentName() const {
     return fullName_;
@@ -242,15 +257,29 @@ bool TLister::ListerLoad(bool advance) {
     fileOk_ = true;
     if (core_.mode == ModeHtml || core_.mode == ModePicture)
         core_.mode = ModeText; // detected anew for each file
+    ResetSearchState();
+    picture_ = QImage();
     if (!OpenCurrent())
         return false;
+    detectedSwap_ = false;
+    if (core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_) && LoadPicture()) {
+        // A picture Qt's image readers open is shown as one.
+        core_.mode = ModePicture;
+        topPos_ = 0;
+        UpdateMarks();
+        SetCaption();
+        SetPictureRanges();
+        pane_->viewport()->update();
+        firstLoad_ = false;
+        return true;
+    }
 
     if (autoMode_) {
         const ListerDetection d = DetectListerMode(core_.Window(), fileName_);
         switch (d.mode) {
         case ModeUnicode:
             core_.mode = ModeUnicode;
-            core_.byteSwapped = d.byteSwapped;
+            core_.byteSwapped = detectedSwap_ = d.byteSwapped;
             if (d.byteSwapped)
                 core_.ReadBlock(0);
             break;
@@ -270,6 +299,25 @@ bool TLister::ListerLoad(bool advance) {
     if (ListerHtmlAsText.Read() && ListerHtmlToText && LooksLikeHtml(core_.Window(), fileName_) &&
         ConvertHtml())
         core_.mode = ModeHtml;
+    if (core_.mode != ModeUnicode)
+        core_.byteSwapped = false;
+    ApplyWidth();
+    if (autoFont_)
+        fontKind_ = core_.mode == ModeText ? DetectListerFont(core_.Window(), fontKind_) : FontAnsi;
+    core_.BuildEndTable();
+    core_.TakeSizeChanged();
+    ApplyFont();
+    UpdateMarks();
+    SetCaption();
+    OnSize();
+    firstLoad_ = false;
+    return true;
+}
+
+// The row width of the mode: [Lister] textwidth for text (256 without wrap;
+// at most 256 in the Unicode and UTF-8 modes), binwidth for fixed rows, 16
+// for hex.
+void TLister::ApplyWidth() {
     switch (core_.mode) {
     case ModeBinary:
         core_.lineWidth = ListerBinWidth.Read();
@@ -279,19 +327,10 @@ bool TLister::ListerLoad(bool advance) {
         break;
     default:
         core_.lineWidth = wrap_ ? ListerTextWidth.Read() : 256;
-        if (core_.mode == ModeUnicode)
+        if (core_.mode == ModeUnicode || core_.mode == ModeUtf8)
             core_.lineWidth = std::min(core_.lineWidth, 256);
         break;
     }
-    if (autoFont_)
-        fontKind_ = core_.mode == ModeText ? DetectListerFont(core_.Window(), fontKind_) : FontAnsi;
-    core_.BuildEndTable();
-    core_.TakeSizeChanged();
-    ApplyFont();
-    SetCaption();
-    OnSize();
-    firstLoad_ = false;
-    return true;
 }
 
 // Opens the current name and reads its first block; false (with the
@@ -381,6 +420,10 @@ void TLister::SetCaption() {
 }
 
 void TLister::OnSize() {
+    if (core_.mode == ModePicture) {
+        SetPictureRanges();
+        return;
+    }
     const int lineHeight = std::max(1, font_.lineHeight);
     maxTopPos_ = core_.MaxTopPosFor(pane_->viewport()->height() / lineHeight);
     settingBars_ = true;
@@ -412,10 +455,15 @@ void TLister::OnSize() {
 void TLister::ThumbPosition(int thumb) {
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        pane_->viewport()->update(); // the bars move the picture by pixels
+        return;
+    }
     thumb = std::clamp(thumb, 0, 1000);
     const int64_t top = thumb == 1000 ? maxTopPos_ : core_.PrevLineStart(thumb * maxTopPos_ / 1000);
     if (top != topPos_) {
         topPos_ = top;
+        foundPos_ = topPos_ - 1; // Find next goes on from the top of the view
         pane_->viewport()->update();
     }
     settingBars_ = true;
@@ -426,6 +474,11 @@ void TLister::ThumbPosition(int thumb) {
 void TLister::ScrollLines(int count) {
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        QScrollBar *v = pane_->verticalScrollBar();
+        v->setValue(v->value() + count * 20);
+        return;
+    }
     for (; count > 0 && topPos_ < maxTopPos_; --count) {
         const int64_t next = std::min(core_.NextLineStart(topPos_), maxTopPos_);
         if (next <= topPos_)
@@ -438,6 +491,7 @@ void TLister::ScrollLines(int count) {
             break;
         topPos_ = prev;
     }
+    foundPos_ = topPos_ - 1; // Find next goes on from the top of the view
     settingBars_ = true;
     pane_->verticalScrollBar()->setValue(maxTopPos_ != 0 ? int(RoundDiv(topPos_ * 1000, maxTopPos_))
                                                          : 0);
@@ -457,11 +511,47 @@ QString TLister::RowText(std::string_view bytes) const {
     }
 }
 
+QString TLister::HexRowText(const std::string &bytes, int64_t pos) const {
+    // Offsets and digits are ASCII; the character column goes through the
+    // font's table, one character a byte.
+    return QString::fromStdString(
+        BytesToUtf8(HexRow(bytes, pos, core_.HexDigits()), font_.Table(), false));
+}
+
 QStringList TLister::VisibleRows() {
     QStringList out;
     for (const ListerCore::Row &row : core_.RowsFrom(topPos_, std::max(1, VisibleRowCount())))
-        out << RowText(row.bytes);
+        out << (core_.mode == ModeHex ? HexRowText(row.bytes, row.pos) : RowText(row.bytes));
     return out;
+}
+
+// Drawn inverted: the selection and the last search hit.
+bool TLister::Marked(int64_t pos) const {
+    return (pos >= selStart_ && pos < selEnd_) ||
+           (pos >= highlightPos_ && pos < highlightPos_ + highlightLen_);
+}
+
+void TLister::PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin) {
+    const QPalette &pal = pane_->palette();
+    const QFontMetrics m(font_.font);
+    const QString line = HexRowText(row.bytes, row.pos);
+    p.setPen(pal.color(QPalette::Text));
+    p.drawText(origin, y + m.ascent(), line);
+    const int digits = core_.HexDigits();
+    for (int i = 0; i < int(row.bytes.size()); ++i) {
+        if (!Marked(row.pos + i))
+            continue;
+        for (auto [col, len] :
+             {std::pair{HexDigitColumn(digits, i), 2}, std::pair{HexCharColumn(digits, i), 1}}) {
+            const int x = origin + m.horizontalAdvance(line.left(col));
+            const QString cell = line.mid(col, len);
+            p.fillRect(QRect(x, y, m.horizontalAdvance(cell), font_.lineHeight),
+                       pal.color(QPalette::Text));
+            p.setPen(pal.color(QPalette::Base));
+            p.drawText(x, y + m.ascent(), cell);
+            p.setPen(pal.color(QPalette::Text));
+        }
+    }
 }
 
 void TLister::Paint(QPainter &p) {
@@ -470,6 +560,10 @@ void TLister::Paint(QPainter &p) {
     p.fillRect(area, pal.color(QPalette::Base));
     if (!fileOk_)
         return;
+    if (core_.mode == ModePicture) {
+        PaintPicture(p);
+        return;
+    }
     p.setFont(font_.font);
     const QFontMetrics m(font_.font);
     const int lineHeight = std::max(1, font_.lineHeight);
@@ -481,6 +575,12 @@ void TLister::Paint(QPainter &p) {
     int r = 0;
     for (const ListerCore::Row &row : core_.RowsFrom(topPos_, rows + 1)) {
         const int y = r * lineHeight;
+        if (core_.mode == ModeHex) {
+            PaintHexRow(p, row, y, origin);
+            endOfLast = row.pos + int64_t(row.bytes.size());
+            ++r;
+            continue;
+        }
         int x = origin;
         // Pieces of one colour kind: selected bytes inverted, the rest plain.
         size_t i = 0;
@@ -491,12 +591,10 @@ void TLister::Paint(QPainter &p) {
                 ++i;
                 continue;
             }
-            const bool selected =
-                row.pos + int64_t(i) >= selStart_ && row.pos + int64_t(i) < selEnd_;
+            const bool selected = Marked(row.pos + int64_t(i));
             size_t j = i;
             while (j < b.size() && !(tabs && b[j] == '\t') &&
-                   (row.pos + int64_t(j) >= selStart_ && row.pos + int64_t(j) < selEnd_) ==
-                       selected)
+                   Marked(row.pos + int64_t(j)) == selected)
                 ++j;
             const QString text = RowText(std::string_view(b).substr(i, j - i));
             const int w = m.horizontalAdvance(text);
@@ -561,6 +659,28 @@ int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
     const std::string bytes = rows.empty() ? std::string() : rows[0].bytes;
     const int len = int(bytes.size());
     const int origin = -(font_.charWidth * (hScrollPos_ - 1));
+    if (core_.mode == ModeHex) {
+        // The byte under the digits or the character column.
+        const QFontMetrics m(font_.font);
+        const QString line = HexRowText(bytes, start);
+        int col = int(line.size());
+        for (int c = 0; c < int(line.size()); ++c)
+            if (origin + m.horizontalAdvance(line.left(c + 1)) > x) {
+                col = c;
+                break;
+            }
+        const int digits = core_.HexDigits();
+        int i;
+        if (col >= HexCharColumn(digits, 0))
+            i = col - HexCharColumn(digits, 0);
+        else if (col >= HexDigitColumn(digits, 0))
+            i = (col - HexDigitColumn(digits, 0)) / 3;
+        else
+            i = 0;
+        if (i >= len && !forSelection)
+            return -1;
+        return start + std::clamp(i, 0, len);
+    }
     // The character boundary nearest to x, counted from 1.
     int count = len + 1;
     int before = 0;
@@ -578,6 +698,11 @@ int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
 }
 
 void TLister::MouseDown(QMouseEvent *e) {
+    if (searching_) {
+        stopSearch_ = true; // a click stops a running search
+        return;
+    }
+    pane_->setFocus();
     if (QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ < 200 ||
         e->button() != Qt::LeftButton || !fileOk_ || core_.mode == ModePicture)
         return;
@@ -705,6 +830,12 @@ void TLister::DropTempCopies() {
 }
 
 void TLister::closeEvent(QCloseEvent *event) {
+    if (searching_) {
+        // Closing waits for the search, which stops now.
+        stopSearch_ = true;
+        event->ignore();
+        return;
+    }
     ListerShrinkBitmap.Save();
     if (files_.tempCopies) {
         DropTempCopies();
@@ -715,23 +846,8 @@ void TLister::closeEvent(QCloseEvent *event) {
 }
 
 void TLister::keyPressEvent(QKeyEvent *event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    if (!HandleKey(event))
         QMainWindow::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_N:
-        FileNextFileClick();
-        return;
-    case Qt::Key_P:
-        FilePreviousClick();
-        return;
-    case Qt::Key_Escape:
-        close();
-        return;
-    default:
-        QMainWindow::keyPressEvent(event);
-    }
 }
 
 LRESULT TLister::HandleMessage(unsigned msg, WPARAM wParam, LPARAM) {

@@ -1,8 +1,11 @@
 // The viewer window (Lister): a top-level window on one or more files, or a
 // child window without a frame for the quick-view panel. It draws the rows
-// the viewer engine (viewer/listercore.h) lays out, walks the file list with
-// N and P, and deletes temporary copies it was given when it closes,
-// telling the window that opened it with UM_JOBDONE.
+// the viewer engine (viewer/listercore.h) lays out as text, fixed rows or hex
+// rows, switches modes, fonts and wrap from its menu and keys, searches
+// (viewer/listersearch.h), copies and saves, walks the file list with N and
+// P, and deletes temporary copies it was given when it closes, telling the
+// window that opened it with UM_JOBDONE. The commands live in
+// listercommands.cpp.
 #pragma once
 
 #include "platform/ui/formhandle.h"
@@ -10,11 +13,29 @@
 #include "viewer/listerfiles.h"
 #include "viewer/ui/listerfonts.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QMenu>
+
+#include <optional>
 
 class QAbstractScrollArea;
+class QAction;
 class QLabel;
 class ListerPane;
+struct ListerNeedle;
+
+// The search text and options all viewers of a run share.
+struct ListerSearchState {
+    std::string text;
+    bool wholeWords = false;
+    bool caseSensitive = false;
+    int running = 0; // searches running now, in any viewer
+};
+extern ListerSearchState ListerSearchShared;
+// The wrap switch all viewers of a run share: read from [Lister] Wrap by the
+// first viewer, changed by W in any.
+extern std::optional<bool> ListerSharedWrap;
 
 constexpr unsigned UM_LISTERJOBDONE = WM_USER + 10;
 constexpr unsigned UM_LISTERDIRSUMMARY = WM_USER + 211;
@@ -61,6 +82,32 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HitTestPosition(int row, int x, bool forSelection);
     int64_t SelStart() const { return selStart_; }
     int64_t SelEnd() const { return selEnd_; }
+    int64_t HighlightPos() const { return highlightPos_; }
+    bool Wrap() const { return wrap_; }
+    bool Searching() const { return searching_; }
+    // The picture shown in mode 4 (null outside it) and the size it is drawn at.
+    const QImage &Picture() const { return picture_; }
+    QSize PictureShownSize() const;
+    // The menu's action for a command name ("OptionsHex", "EditFind", ...).
+    QAction *MenuAction(const QString &name) const;
+
+    // The commands of the menu and keys.
+    void SetMode(ListerMode mode);
+    void SetFontKind(ListerFontKind kind);
+    void WraponoffClick();
+    void EditFindClick(bool backwardsBox = false);
+    void EditFindnextClick(bool backwards = false);
+    void EditCopyastextClick();
+    void Selectall1Click();
+    void Saveas1Click();
+    void MenuPercentClick();
+    void Reread();
+    void OptionsSavepositionClick();
+    void FileOpenClick();
+    // Fit the picture to the window, or show it at its size (mode 4 only).
+    void ShrinkBitmapiftoolarge1Click();
+    // Handles a key as the viewer's key table says; false for keys it leaves alone.
+    bool HandleKey(QKeyEvent *event);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +133,22 @@ class TLister : public QMainWindow, public FormHandle {
     int VisibleRowCount() const;
     int RowsPerPage() const;
     QString RowText(std::string_view bytes) const;
+    QString HexRowText(const std::string &bytes, int64_t pos) const;
+    bool Marked(int64_t pos) const;
+    void PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin);
+    QAbstractScrollArea *Area() const;
+    bool LoadPicture();
+    void PaintPicture(QPainter &p);
+    void SetPictureRanges();
+    void BuildMenu();
+    void UpdateMarks();
+    void ApplyWidth();
+    void ApplyModeChange();
+    bool ReattachFile();
+    void ListerSearch();
+    void ShowAfterSearch(int64_t hit);
+    void ResetSearchState();
+    int64_t BottomPos();
 
     ListerCore core_;
     ListerFileList files_;
@@ -116,6 +179,15 @@ class TLister : public QMainWindow, public FormHandle {
     std::string lastFailedName_;
     ListerPane *pane_ = nullptr;
     QLabel *percent_ = nullptr;
+    bool detectedSwap_ = false;
+    // Search: the last hit (or where the next forward search starts after),
+    // the hit drawn inverted and its length (-1000: none).
+    bool hexSearch_ = false, backwards_ = false, searching_ = false, stopSearch_ = false;
+    bool saving_ = false, stopSave_ = false; // a save as runs; Esc stops it
+    int64_t foundPos_ = -1, highlightPos_ = -1000, highlightLen_ = 0;
+    QMenu *optionsMenu_ = nullptr;
+    QImage picture_;
+    bool pictureWanted_ = false; // the next load tries the picture first
 };
 
 // Opens a top-level viewer on the files; its handle, 0 when none was made.

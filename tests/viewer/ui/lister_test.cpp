@@ -59,14 +59,19 @@ class ListerWindow : public qvtest::SettingsFilesTest {
     void SetUp() override {
         App();
         SettingsFilesTest::SetUp();
+        ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
         ::mkdir(dir_.c_str(), 0700);
         SetDialogProvider(&questions_);
     }
     void TearDown() override {
+        // The viewers first, then each (their menus are top-level widgets too).
+        std::vector<QPointer<TLister>> viewers;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TLister *>(w) != nullptr)
-                delete w;
+            if (auto *l = dynamic_cast<TLister *>(w))
+                viewers.emplace_back(l);
+        for (auto &l : viewers)
+            delete l.data();
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
     }
@@ -162,6 +167,55 @@ TEST_F(ListerWindow, StartupPicksModeAndFont) {
         EXPECT_EQ(lister->LineWidth(), c.width) << (c.startup ? c.startup : "-") << " " << c.file;
         delete lister;
     }
+}
+
+TEST_F(ListerWindow, Utf8TextShowsItsLettersAndOneLongLineIsText) {
+    Write("town.txt", "Z\xC3\xBCrich\nK\xC3\xB8"
+                      "benhavn \xE2\x82\xAC\n");
+    Write("ansi.txt", "Z\xFCrich\n");
+    Write("oneline.txt", std::string(200, 'x'));
+    struct {
+        const char *file;
+        ListerMode mode;
+        QStringList rows;
+    } cases[] = {
+        {"town.txt", ModeUtf8, {"Z\u00FCrich", "K\u00F8benhavn \u20AC"}},
+        {"ansi.txt", ModeText, {"Z\u00FCrich"}}, // not UTF-8: the 8-bit table
+        {"oneline.txt",
+         ModeText,
+         {QString(81, 'x'), QString(81, 'x'), QString(38, 'x')}}, // wrapped as text
+    };
+    for (auto &c : cases) {
+        TLister *lister = Open(Files({c.file}));
+        ASSERT_NE(lister, nullptr) << c.file;
+        EXPECT_EQ(lister->Mode(), c.mode) << c.file;
+        EXPECT_EQ(lister->VisibleRows(), c.rows) << c.file;
+        delete lister;
+    }
+}
+
+TEST_F(ListerWindow, ATwoGigabyteFileOpensWithoutBeingReadWhole) {
+    const std::string path = dir_ + "/big.log";
+    const int64_t size = (int64_t(2) << 30) + 12345;
+    const std::string tail = "\nthe last line\n";
+    {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::pwrite(fd, "head line\n", 10, 0), 10);
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - int64_t(tail.size())),
+                  ssize_t(tail.size()));
+        ::close(fd);
+    }
+    WriteMain("[Lister]\nStartup=1\n");
+    TLister *lister = Open(Files({"big.log"}));
+    ASSERT_NE(lister, nullptr);
+    Settle();
+    EXPECT_EQ(lister->Core().FileSize(), size);
+    lister->ThumbPosition(1000);
+    Settle();
+    EXPECT_EQ(lister->VisibleRows().last(), "the last line");
+    EXPECT_LT(lister->Core().BytesRead(), uint64_t(4) << 20);
 }
 
 TEST_F(ListerWindow, TheThumbAtTheBottomShowsTheLastLineAtTheBottom) {
