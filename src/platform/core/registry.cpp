@@ -196,6 +196,7 @@ struct Publication {
     std::string caption;
     std::string dir;
     std::string name;
+    uint32_t maxBody = kMaxBody;
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
 };
@@ -280,8 +281,9 @@ class Connection : public QObject {
         uint32_t magic = 0, length = 0;
         std::memcpy(&magic, buffer_.data(), 4);
         std::memcpy(&length, buffer_.data() + 4, 4);
-        if (magic != kMagic || length > kMaxBody)
-            return Finish();
+        auto pub = Publications().find(wnd_);
+        if (magic != kMagic || pub == Publications().end() || length > pub->second.maxBody)
+            return Finish(); // refused unread: a request over the window's bound gets no answer
         if (buffer_.size() < kHeaderSize + length)
             return;
         if (buffer_.size() > kHeaderSize + length)
@@ -476,7 +478,8 @@ bool Deliver(const std::string &className, const std::string &caption, const std
 
 } // namespace
 
-bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption) {
+bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption,
+                   size_t maxRequest) {
     if (!IsWindow(wnd) || QCoreApplication::instance() == nullptr)
         return false;
     UnpublishWindow(wnd);
@@ -486,6 +489,7 @@ bool PublishWindow(HWND wnd, const std::string &className, const std::string &ca
     Publication pub;
     pub.className = className;
     pub.caption = caption;
+    pub.maxBody = static_cast<uint32_t>(std::min<size_t>(maxRequest, kMaxBody));
     pub.dir = dir;
     pub.name =
         KeyPrefix(className, caption) + std::to_string(::getpid()) + "-" + std::to_string(wnd);
