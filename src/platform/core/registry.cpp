@@ -493,20 +493,32 @@ bool PublishWindow(HWND wnd, const std::string &className, const std::string &ca
     pub.dir = dir;
     pub.name =
         KeyPrefix(className, caption) + std::to_string(::getpid()) + "-" + std::to_string(wnd);
-    SocketAddress addr(dir, pub.name);
+    // The socket is bound and listening under a name no client looks for,
+    // then renamed into place: a client that found the final name while the
+    // socket did not listen yet would take it for a dead copy's and remove it.
+    const std::string staging = ".publishing-" + pub.name;
+    SocketAddress addr(dir, staging);
     if (!addr.ok())
         return false;
     pub.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (pub.fd < 0)
         return false;
-    // A file of this name can only be left by an earlier process with our pid.
+    // A file of these names can only be left by an earlier process with our pid.
     RemoveStale(dir, pub.name);
-    if (::bind(pub.fd, addr.get(), addr.size()) != 0 || ::listen(pub.fd, 16) != 0) {
+    RemoveStale(dir, staging);
+    int dfd = -1;
+    if (::bind(pub.fd, addr.get(), addr.size()) != 0 || ::listen(pub.fd, 16) != 0 ||
+        (dfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 ||
+        ::renameat(dfd, staging.c_str(), dfd, pub.name.c_str()) != 0) {
         std::fprintf(stderr, "quorvane: cannot publish window in %s: %s\n", dir.c_str(),
                      std::strerror(errno));
+        if (dfd >= 0)
+            ::close(dfd);
+        RemoveStale(dir, staging);
         ::close(pub.fd);
         return false;
     }
+    ::close(dfd);
     pub.notifier = new QSocketNotifier(pub.fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(pub.notifier, &QSocketNotifier::activated, pub.notifier,
                      [wnd] { AcceptPending(wnd); });

@@ -221,8 +221,13 @@ TEST_F(SetupWindow, ASecondInstallationClosesTheRunningProgramAndKeepsItsSetting
     qvtest::WriteFile(settings, "[Configuration]\nonlyonce=1\n");
     // The installed program starts; a second start finds it and ends.
     StartProgram(program_, target);
-    ASSERT_TRUE(qvtest::WaitUntil([] { return FindWindowRemote("TApplication", "Quorvane"); }))
-        << "the installed program never showed its window";
+    ASSERT_TRUE(qvtest::WaitUntil([this] {
+        return program_.state() != QProcess::Running ||
+               FindWindowRemote("TApplication", "Quorvane");
+    }));
+    ASSERT_EQ(program_.state(), QProcess::Running)
+        << "the installed program ended at its start: " << program_.exitCode() << " "
+        << program_.exitStatus();
     QProcess second;
     StartProgram(second, target);
     ASSERT_TRUE(second.waitForFinished(60000));
