@@ -54,3 +54,21 @@ std::vector<std::string> SetupFields(const std::string &value) {
     }
     return fields;
 }
+
+int WriteIniEntries(const SetupInfo &inf, const std::string &configDir) {
+    int written = 0;
+    for (int n = 1; n <= 101; ++n) {
+        const std::string value = LookupSetupValue(inf, "ini?", std::to_string(n), "");
+        if (value.empty())
+            break;
+        const std::vector<std::string> f = SetupFields(value);
+        if (f.size() < 3 || f[2].empty() || f[0].empty() || f[0].find('/') != std::string::npos ||
+            f[0] == "." || f[0] == "..")
+            continue;
+        const std::string file = configDir + "/" + f[0];
+        if (WritePrivateProfileString(f[1].c_str(), f[2].c_str(),
+                                      f.size() > 3 ? f[3].c_str() : nullptr, file))
+            ++written;
+    }
+    return written;
+}

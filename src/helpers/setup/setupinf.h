@@ -23,3 +23,10 @@ std::string LookupSetupValue(const SetupInfo &inf, const std::string &section,
                              const std::string &key, const std::string &def);
 // The comma-separated fields of a value, untrimmed.
 std::vector<std::string> SetupFields(const std::string &value);
+
+// Writes the entries of "ini?" (at most 101, each: settings file, section,
+// key, value) into the settings files of `configDir`: an entry without a key
+// is passed over, one without a value deletes the key. A file must be a
+// plain name (no folder), so an entry cannot write anywhere else. Returns
+// the entries written.
+int WriteIniEntries(const SetupInfo &inf, const std::string &configDir);

@@ -271,6 +271,7 @@ int SetupFlow::Install() {
         Tell(&progress, caption_, text);
     } else {
         DeleteIdenticalBackups(run_);
+        WriteIniEntries(run_.inf, run_.configDir);
         if (!refused.empty()) {
             std::string names;
             for (const std::string &r : refused)

@@ -99,6 +99,22 @@ TEST_F(SetupInstall, ASecondInstallationBacksUpTheSettingsFile) {
                                                   {"QORVAN0.INI", "older"}}));
 }
 
+TEST_F(SetupInstall, IniEntriesAreWrittenIntoTheSettingsFolderOnly) {
+    qvtest::WriteFile(run_.configDir + "/win.ini", "[Extensions]\ntxt=old\nkeep=1\n");
+    qvtest::WriteFile(run_.inf.file, "[ini]\n1=QORVAN.INI,Configuration,onlyonce,1\n"
+                                     "2=win.ini,Extensions,txt\n"
+                                     "3=../escape.ini,S,k,v\n"
+                                     "4=/tmp/qv-setup-ini-escape.ini,S,k,v\n"
+                                     "5=win.ini,Extensions\n"
+                                     "6=QORVAN.INI,Configuration,second,2\n");
+    EXPECT_EQ(WriteIniEntries(run_.inf, run_.configDir), 3);
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/QORVAN.INI"),
+              "[Configuration]\nonlyonce=1\nsecond=2\n");
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/win.ini"), "[Extensions]\nkeep=1\n");
+    EXPECT_NE(::access((dir_ + "/escape.ini").c_str(), F_OK), 0);
+    EXPECT_NE(::access("/tmp/qv-setup-ini-escape.ini", F_OK), 0);
+}
+
 TEST_F(SetupInstall, BackupNames) {
     struct Case {
         const char *file;
