@@ -145,9 +145,21 @@ bool PropertiesRequestBlock(const std::string &path, std::string &folder, std::s
     return true;
 }
 
+namespace {
+std::string &PropertiesHelperOverride() {
+    static std::string path;
+    return path;
+}
+} // namespace
+
+void SetPropertiesHelperForTests(const std::string &path) {
+    PropertiesHelperOverride() = path;
+}
+
 bool ShowFileProperties(HWND owner, const std::string &path) {
     if (!FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle)) {
-        std::string helper = ExecutableDir() + "/qvprop32";
+        std::string helper = PropertiesHelperOverride().empty() ? ExecutableDir() + "/qvprop32"
+                                                                : PropertiesHelperOverride();
         ProcessHandle h = 0;
         if (SpawnProgram({helper}, "", false, h) != SPAWN_STARTED) {
             MessageBox(owner, "Program QVPROP32.EXE not found!", helper, MB_OK);
@@ -161,10 +173,12 @@ bool ShowFileProperties(HWND owner, const std::string &path) {
             ::usleep(20000);
         }
     }
-    std::string folder, item;
-    if (!PropertiesRequestBlock(path, folder, item))
+    // The helper runs apart from the drive table: it gets the folder as a
+    // Linux path and the item as the name inside it.
+    std::string folder, item, linuxFolder;
+    if (!PropertiesRequestBlock(path, folder, item) || !ProgramToLinux(folder, linuxFolder))
         return false;
-    std::string block = folder + '\0' + item + '\0';
+    std::string block = linuxFolder + '\0' + item + '\0';
     LRESULT answer = -1;
     if (!SendCopyDataRemote(kPropertiesHelperClass, kPropertiesHelperTitle, 1, block, &answer))
         return false;

@@ -53,14 +53,20 @@ void ResetShellShortcutsForTests();
 inline constexpr const char *kPropertiesHelperClass = "QVPROP32_CLASS";
 inline constexpr const char *kPropertiesHelperTitle = "QVPROP32_WINDOW";
 
-// The data block of a properties request for `path` (program form): the
-// folder before the last "\" (kept as "x:\" for a drive's root), a zero
-// byte, the item after it, a zero byte. False for a path without "\".
+// Splits a properties request for `path` (program form): the folder before
+// the last "\" (kept as "x:\" for a drive's root) and the item after it.
+// False for a path without "\".
 bool PropertiesRequestBlock(const std::string &path, std::string &folder, std::string &item);
 // Shows the properties of `path` through the helper; starts qvprop32 from
 // the program's folder when its window is missing and waits up to 30 s for
 // it. A helper that cannot be started gives "Program QVPROP32.EXE not
-// found!". True when the helper answered that it showed the sheet.
+// found!". The helper is sent the folder as a Linux path, a zero byte, the
+// item, a zero byte. True when the helper answered that it showed the sheet
+// (its own or the desktop file manager's); callers show their own
+// information when it gives false.
 bool ShowFileProperties(HWND owner, const std::string &path);
+// Starts `path` instead of the qvprop32 beside the program; empty restores
+// the default (tests).
+void SetPropertiesHelperForTests(const std::string &path);
 // Tells a running helper to end.
 void QuitPropertiesHelper(HWND owner);

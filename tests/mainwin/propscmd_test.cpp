@@ -1,12 +1,17 @@
-// Properties of the caret entry: with no file manager on the session bus the
-// program's own sheet shows the name, the folder, the 64-bit size, the
-// occupied space and the times; Alt+Enter and command 1003 open it, a
+// Properties of the caret entry: Alt+Enter, command 510 and command 1003
+// reach the properties helper qvprop32 (started beside the program), which
+// hands the entry to the desktop's file manager; without the helper a file
+// gets the version information dialog and a folder its occupied space; a
 // selection of several entries still counts the occupied space.
 #include "windowfixture.h"
 
 #include "mainwin/commands/propscmd.h"
 #include "mainwin/dispatch.h"
+#include "platform/core/locations.h"
+#include "platform/core/registry.h"
 #include "shared/numdate.h"
+#include "shared/shellsvc.h"
+#include "shared/startenv.h"
 #include "shared/widgets/dialogprovider.h"
 
 #include <QDBusConnection>
@@ -17,6 +22,7 @@
 #include <QUrl>
 
 #include "testutil/sandbox.h"
+#include "testutil/waits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,6 +45,9 @@ class Properties : public MainWindowTest {
         savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
         setenv("TZ", "UTC", 1);
         tzset();
+        // The desktop's properties sheet is there to ask for.
+        savedNewShell_ = IsNewShell;
+        IsNewShell = true;
     }
     void TearDown() override {
         if (savedBus_)
@@ -50,19 +59,29 @@ class Properties : public MainWindowTest {
         else
             unsetenv("TZ");
         tzset();
+        SetPropertiesHelperForTests("");
+        IsNewShell = savedNewShell_;
         MainWindowTest::TearDown();
     }
 
-    // Runs `act`, which opens the own sheet; notes its title and the texts of
-    // its named labels, then closes it with `key`.
-    std::map<std::string, std::string> Sheet(const std::function<void()> &act,
-                                             Qt::Key key = Qt::Key_Escape) {
+    // Runs `act`, which opens the window of class `className` (a modal form
+    // or dialog); notes its title and the texts of its named labels, then
+    // closes it with `key` once it is the active window.
+    std::map<std::string, std::string>
+    Modal(const char *className, const std::function<void()> &act, Qt::Key key = Qt::Key_Escape) {
         std::map<std::string, std::string> seen;
         bool shown = false;
         EveryPass([&] {
-            QWidget *dlg = QApplication::activeModalWidget();
-            if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != "TPropertiesDlg")
+            QWidget *dlg = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && std::string(w->metaObject()->className()) == className)
+                    dlg = w;
+            if (dlg == nullptr)
                 return false;
+            if (!dlg->isActiveWindow()) {
+                dlg->activateWindow();
+                return false;
+            }
             shown = true;
             seen["title"] = dlg->windowTitle().toStdString();
             for (QLabel *l : dlg->findChildren<QLabel *>())
@@ -77,14 +96,6 @@ class Properties : public MainWindowTest {
         return seen;
     }
 
-    static std::string Digits(const std::string &s) {
-        std::string d;
-        for (char c : s)
-            if (c >= '0' && c <= '9')
-                d += c;
-        return d;
-    }
-
     void CaretOn(int side, const std::string &name) {
         const int row = IndexOf(side, name);
         ASSERT_LT(row, GetPanelItemCount(side)) << name;
@@ -92,59 +103,46 @@ class Properties : public MainWindowTest {
     }
 
     std::optional<std::string> savedBus_, savedTz_;
+    bool savedNewShell_ = false;
 };
 
-// 2021-03-04 05:06:07 UTC and 2022-01-02 03:04:05 UTC.
-constexpr time_t kModified = 1614834367;
-constexpr time_t kAccessed = 1641092645;
-
-TEST_F(Properties, OwnSheetShowsNameSizeAndTimesOfASparseFileOfFiveGiB) {
-    const std::filesystem::path big = leftDir_ / "big sparse \"5G\".img";
-    std::ofstream(big).close();
-    std::filesystem::resize_file(big, 5ull << 30);
-    const struct timespec times[2] = {{kAccessed, 0}, {kModified, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, big.c_str(), times, 0), 0);
+TEST_F(Properties, WithoutTheHelperAFileGetsItsVersionInformation) {
+    SetPropertiesHelperForTests((root_ / "no-qvprop32").string());
     TQORVANMAIN &w = ShowLeft();
-    CaretOn(LeftSide, big.filename().string());
-    // Alt+Enter in the list.
-    auto seen = Sheet([&] { Key(Qt::Key_Return, Qt::AltModifier); });
-    EXPECT_EQ(seen["name"], big.filename().string());
-    EXPECT_EQ(seen["folder"], leftDir_.string());
-    EXPECT_EQ(Digits(seen["size"]), "5368709120");
-    EXPECT_EQ(seen["size"], FormatInt64Grouped(5368709120) + " bytes");
-    // Sparse: far less occupied than its size.
-    EXPECT_LT(std::stoull(Digits(seen["occupied"]) + "0") / 10, 1ull << 20);
-    EXPECT_NE(seen["modified"].find("2021"), std::string::npos) << seen["modified"];
-    EXPECT_NE(seen["modified"].find("05:06:07"), std::string::npos) << seen["modified"];
-    EXPECT_NE(seen["accessed"].find("2022"), std::string::npos) << seen["accessed"];
-    EXPECT_NE(seen["accessed"].find("03:04:05"), std::string::npos) << seen["accessed"];
-    EXPECT_EQ(seen["title"], "Properties of " + big.filename().string());
-    EXPECT_TRUE(dialogs_.asked.empty());
+    CaretOn(LeftSide, "a.txt");
+    // Alt+Enter in the list: the missing helper is named, then the version
+    // information dialog comes up and Enter closes it.
+    auto seen = Modal(
+        "TVERSIONINFODLG", [&] { Key(Qt::Key_Return, Qt::AltModifier); }, Qt::Key_Return);
+    EXPECT_NE(seen["id_verFilename"].find("a.txt"), std::string::npos) << seen["id_verFilename"];
+    ASSERT_FALSE(dialogs_.asked.empty());
+    EXPECT_EQ(dialogs_.asked[0].text, "Program QVPROP32.EXE not found!");
+    EXPECT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(Properties, CommandsOfOneEntryAndOfASelection) {
+TEST_F(Properties, WithoutTheHelperAFolderGetsItsOccupiedSpace) {
+    SetPropertiesHelperForTests((root_ / "no-qvprop32").string());
     TQORVANMAIN &w = ShowLeft();
-    ::chmod((leftDir_ / "a.txt").c_str(), 04751);
-    // 1003 with the caret on a folder: the folder's sheet, closed with Enter.
     CaretOn(LeftSide, "sub");
-    auto seen = Sheet([&] { w.ExecuteCommand(cm_PropertiesOrSpace, 0); }, Qt::Key_Return);
-    EXPECT_EQ(seen["name"], "sub");
-    EXPECT_EQ(seen["type"], "Folder");
-    EXPECT_EQ(seen.count("size"), 0u);
-    // The menu item of command 510 on a file.
-    CaretOn(LeftSide, "a.txt");
-    seen = Sheet([&] { w.MenuItem(cm_Properties)->trigger(); });
-    EXPECT_EQ(seen["type"], "File");
-    EXPECT_EQ(seen["size"], "5 bytes");
-    EXPECT_EQ(seen["permissions"], "rwsr-x--x");
-    EXPECT_TRUE(dialogs_.asked.empty());
-    // Several entries selected: 1003 counts their occupied space instead.
+    w.ExecuteCommand(cm_PropertiesOrSpace, 0);
+    ASSERT_EQ(dialogs_.asked.size(), 2u);
+    EXPECT_EQ(dialogs_.asked[0].text, "Program QVPROP32.EXE not found!");
+    // The caret folder alone is measured.
+    EXPECT_NE(dialogs_.asked[1].text.find("in 1 directories"), std::string::npos)
+        << dialogs_.asked[1].text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Properties, SeveralEntriesSelectedCountTheirOccupiedSpace) {
+    TQORVANMAIN &w = ShowLeft();
     SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "a.txt"));
     SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "b.bin"));
     w.ExecuteCommand(cm_PropertiesOrSpace, 0);
-    ASSERT_FALSE(dialogs_.asked.empty());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text.find("QVPROP32"), std::string::npos);
+    EXPECT_FALSE(FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle));
 }
 
 TEST_F(Properties, AnEntryThatWentAwayIsNamedInABox) {
@@ -180,20 +178,9 @@ TEST_F(Properties, AnEntryWhoseFolderWentAwayGivesItsReasonInTheRealBox) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST(PropertiesText, PermissionLetters) {
-    struct Case {
-        unsigned mode;
-        const char *text;
-    } cases[] = {{0644, "rw-r--r--"},  {0755, "rwxr-xr-x"},  {04755, "rwsr-xr-x"},
-                 {04644, "rwSr--r--"}, {02750, "rwxr-s---"}, {01777, "rwxrwxrwt"},
-                 {01776, "rwxrwxrwT"}, {0, "---------"}};
-    for (const Case &c : cases)
-        EXPECT_EQ(PermissionText(c.mode), c.text) << std::oct << c.mode;
-}
-
 } // namespace
 
-// ---- A file manager on a private session bus ----
+// ---- The helper and a file manager on a private session bus ----
 
 namespace {
 
@@ -218,7 +205,7 @@ class StandInFileManager : public QDBusVirtualObject {
     QStringList uris;
 };
 
-TEST_F(Properties, AFileManagerOnTheBusShowsItsOwnSheet) {
+TEST_F(Properties, AltEnterReachesTheFileManagerThroughTheHelper) {
     const std::string out = qvtest::Shell("dbus-daemon --session --fork --print-address=1 "
                                           "--print-pid=1 2>/dev/null");
     const size_t nl = out.find('\n');
@@ -243,18 +230,11 @@ TEST_F(Properties, AFileManagerOnTheBusShowsItsOwnSheet) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return IndexOf(LeftSide, "with blank #1.txt") < GetPanelItemCount(LeftSide); }));
     SetPanelCaret(LeftSide, IndexOf(LeftSide, "with blank #1.txt"));
-    auto ownSheet = std::make_shared<bool>(false);
-    EveryPass([ownSheet] {
-        QWidget *dlg = QApplication::activeModalWidget();
-        if (dlg != nullptr && dlg->objectName() == "TPropertiesDlg") {
-            *ownSheet = true;
-            QTest::keyClick(dlg, Qt::Key_Escape);
-        }
-        return false;
-    });
+    // The helper beside the test program is started, asks the file manager
+    // and answers that the sheet is shown: no box, no dialog of the program.
     Key(Qt::Key_Return, Qt::AltModifier);
-    // No own sheet came up; the file manager got the file's address.
-    EXPECT_FALSE(*ownSheet);
+    EXPECT_TRUE(dialogs_.asked.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     {
         std::lock_guard<std::mutex> lock(manager->mutex);
         EXPECT_EQ(manager->uris,
@@ -262,6 +242,10 @@ TEST_F(Properties, AFileManagerOnTheBusShowsItsOwnSheet) {
                                   QString::fromStdString((leftDir_ / "with blank #1.txt").string()))
                                   .toString(QUrl::FullyEncoded)});
     }
+    // Closing time: the helper is told to quit and goes.
+    QuitPropertiesHelper(w.Handle());
+    EXPECT_TRUE(qvtest::WaitUntil(
+        [] { return !FindWindowRemote(kPropertiesHelperClass, kPropertiesHelperTitle); }, 60000));
     QDBusConnection::disconnectFromBus("stand-in-file-manager");
     thread.quit();
     thread.wait();

@@ -106,10 +106,12 @@ TEST_F(ShellServices, PropertiesRequestsSplitAtTheLastBackslash) {
 }
 
 TEST_F(ShellServices, AMissingPropertiesHelperIsNamed) {
+    SetPropertiesHelperForTests(dir_ + "/qvprop32");
     EXPECT_FALSE(ShowFileProperties(0, "c:\\readme.txt"));
+    SetPropertiesHelperForTests("");
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Program QVPROP32.EXE not found!");
-    EXPECT_EQ(dialogs_.asked[0].caption, ExecutableDir() + "/qvprop32");
+    EXPECT_EQ(dialogs_.asked[0].caption, dir_ + "/qvprop32");
     QuitPropertiesHelper(0); // nobody to tell: nothing happens
     EXPECT_EQ(dialogs_.asked.size(), 1u);
 }

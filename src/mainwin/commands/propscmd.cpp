@@ -4,17 +4,19 @@
 #include "archive/archive.h"
 #include "archive/ui/packinfo.h"
 
+#include "fileops/space.h"
+#include "fileops/ui/verinfdl.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panels/dirsizes.h"
 #include "panel/panel.h"
+#include "panel/panelrequest.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/fsposix.h"
-#include "platform/core/linuxpath.h"
-#include "platform/ui/formhandle.h"
-#include "shared/numdate.h"
 #include "shared/progpath.h"
+#include "shared/shellsvc.h"
+#include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -22,97 +24,13 @@
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
-#include <QFormLayout>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QUrl>
-#include <QVBoxLayout>
-
-#include <cstdlib>
-#include <cstring>
-#include <grp.h>
-#include <pwd.h>
 
 namespace {
 
-std::string UserName(uid_t uid) {
-    struct passwd pw {};
-    struct passwd *found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-    struct group gr {};
-    struct group *found = nullptr;
-    char buf[4096];
-    if (getgrgid_r(gid, &gr, buf, sizeof buf, &found) == 0 && found != nullptr)
-        return found->gr_name;
-    return std::to_string(gid);
-}
-
-std::string DateText(int64_t ns) {
-    TDosTimeParts parts{};
-    if (!LocalTimeParts(ns, parts))
-        return {};
-    return FormatDateParts(parts, true) + "  " + FormatTimeParts(parts, true);
-}
-
-QString Q(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-// The program's own sheet.
-class TPropertiesDlg : public QDialog {
-  public:
-    TPropertiesDlg(QWidget *parent, const ItemProperties &p) : QDialog(parent) {
-        setObjectName("TPropertiesDlg");
-        setWindowTitle(Q(FormatTextV(TextById(texts::kPropertiesCaption), p.name.c_str())));
-        auto *form = new QFormLayout;
-        auto add = [&](const std::string &label, const std::string &value, const char *name) {
-            auto *l = new QLabel(Q(value));
-            l->setObjectName(name);
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            form->addRow(Q(label), l);
-        };
-        add(TextById(texts::kPropName), p.name, "name");
-        add(TextById(texts::kPropFolder), p.folder, "folder");
-        std::string type = TextById(p.isDir ? texts::kPropTypeFolder : texts::kPropTypeFile);
-        if (p.isLink)
-            type = FormatTextV(TextById(texts::kLinkTo), p.linkTarget.c_str());
-        add(TextById(texts::kPropType), type, "type");
-        if (!p.isDir) {
-            add(TextById(texts::kPropSize),
-                FormatTextV(TextById(texts::kBytesCount),
-                            FormatInt64Grouped(int64_t(p.size)).c_str()),
-                "size");
-        }
-        add(TextById(texts::kPropOccupied),
-            FormatTextV(TextById(texts::kBytesCount),
-                        FormatInt64Grouped(int64_t(p.occupied)).c_str()),
-            "occupied");
-        add(TextById(texts::kPropModified), DateText(p.mtimeNs), "modified");
-        add(TextById(texts::kPropAccessed), DateText(p.atimeNs), "accessed");
-        add(TextById(texts::kPropPermissions), PermissionText(p.mode), "permissions");
-        add(TextById(texts::kPropOwner), p.owner + ":" + p.group, "owner");
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        auto *box = new QVBoxLayout(this);
-        box->addLayout(form);
-        box->addWidget(buttons);
-    }
-};
-
-// The caret entry of the side as a Linux path ("" when there is none); a
+// The caret entry of the side as a program path ("" when there is none); a
 // tree view gives the folder under its caret.
-std::string CaretEntryLinuxPath(int side, bool &isDir) {
+std::string CaretEntryPath(int side, bool &isDir) {
     const PanelState &p = Panels[side];
     if (p.caret < 0 || p.caret >= p.collection->Count())
         return {};
@@ -133,10 +51,7 @@ std::string CaretEntryLinuxPath(int side, bool &isDir) {
             path += name;
         }
     }
-    std::string linux;
-    if (!ProgramToLinux(path, linux))
-        return {};
-    return linux;
+    return path;
 }
 
 void NotImplementedHere(TQORVANMAIN &w) {
@@ -145,97 +60,26 @@ void NotImplementedHere(TQORVANMAIN &w) {
 
 } // namespace
 
-std::string PermissionText(unsigned mode) {
-    std::string s = "---------";
-    const char letters[] = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i)
-        if (mode & (0400u >> i))
-            s[size_t(i)] = letters[i];
-    auto special = [&](size_t at, unsigned bit, char withX, char withoutX) {
-        if (mode & bit)
-            s[at] = s[at] == 'x' ? withX : withoutX;
-    };
-    special(2, 04000, 's', 'S');
-    special(5, 02000, 's', 'S');
-    special(8, 01000, 't', 'T');
-    return s;
-}
-
-bool ReadItemProperties(const std::string &linuxPath, ItemProperties &out, int &err) {
-    out = ItemProperties();
+bool ShowPropertiesSheet(HWND owner, const std::string &path, bool isDir) {
+    std::string linuxPath;
     FsStat st;
-    err = FsStatPath(linuxPath, st);
-    if (err != 0 || !st.exists) {
-        if (err == 0)
-            err = FS_FILE_NOT_FOUND;
-        return false;
-    }
-    std::string path = linuxPath;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    out.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    out.folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-    if (out.name.empty())
-        out.name = "/";
-    out.isDir = st.isDir;
-    out.isLink = st.isLink;
-    out.brokenLink = st.brokenLink;
-    if (st.isLink)
-        FsReadLinkText(linuxPath, out.linkTarget);
-    out.size = st.size;
-    out.occupied = uint64_t(st.blocks) * 512u;
-    out.mtimeNs = st.mtimeNs;
-    out.atimeNs = st.atimeNs;
-    out.mode = unsigned(st.mode);
-    out.owner = UserName(st.uid);
-    out.group = GroupName(st.gid);
-    return true;
-}
-
-bool AskFileManagerForProperties(const std::string &linuxPath) {
-    // The bus the environment names now (a connection of its own, so a
-    // changed address counts), else the session bus Qt finds by itself.
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const QString name = QStringLiteral("quorvane-properties");
-    QDBusConnection bus = address != nullptr && *address != '\0'
-                              ? QDBusConnection::connectToBus(QString::fromUtf8(address), name)
-                              : QDBusConnection::sessionBus();
-    struct Leave {
-        bool own;
-        QString name;
-        ~Leave() {
-            if (own)
-                QDBusConnection::disconnectFromBus(name);
-        }
-    } leave{address != nullptr && *address != '\0', name};
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItemProperties");
-    const QString uri =
-        QString::fromLatin1(QUrl::fromLocalFile(QFile::decodeName(linuxPath.c_str())).toEncoded());
-    call << QStringList{uri} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-bool ShowPropertiesSheet(HWND owner, const std::string &linuxPath) {
-    ItemProperties props;
-    int err = 0;
-    if (!ReadItemProperties(linuxPath, props, err)) {
+    int err = ProgramToLinux(path, linuxPath) ? FsStatPath(linuxPath, st) : FS_PATH_NOT_FOUND;
+    if (err == 0 && !st.exists)
+        err = FS_FILE_NOT_FOUND;
+    if (err != 0) {
         MessageBox(owner,
-                   FormatTextV(TextById(texts::kCannotReadProperties), linuxPath.c_str(),
+                   FormatTextV(TextById(texts::kCannotReadProperties),
+                               (linuxPath.empty() ? path : linuxPath).c_str(),
                                FsErrorText(err).c_str()),
                    "Quorvane", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (AskFileManagerForProperties(linuxPath))
+    if (IsNewShell && ShowFileProperties(owner, path))
         return true;
-    TPropertiesDlg dlg(WidgetOfHandle(owner), props);
-    dlg.exec();
+    if (isDir)
+        CalcOccupiedSpace(RequestForPanel(owner, SourceSide), true);
+    else
+        ShowVersionInfo(owner, path);
     return true;
 }
 
@@ -271,7 +115,7 @@ void ShowItemPropertiesCommand(TQORVANMAIN &w) {
         return;
     }
     bool isDir = false;
-    const std::string path = CaretEntryLinuxPath(side, isDir);
+    const std::string path = CaretEntryPath(side, isDir);
     if (path.empty())
         return;
     if (isDir && Panels[side].viewMode != ViewTree &&
@@ -279,7 +123,7 @@ void ShowItemPropertiesCommand(TQORVANMAIN &w) {
         CalcAllDirSizes(w);
         return;
     }
-    ShowPropertiesSheet(w.Handle(), path);
+    ShowPropertiesSheet(w.Handle(), path, isDir);
     w.P[SourceSide].list->setFocus();
 }
 

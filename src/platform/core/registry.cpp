@@ -196,6 +196,7 @@ struct Publication {
     std::string caption;
     std::string dir;
     std::string name;
+    uint32_t maxBody = kMaxBody;
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
 };
@@ -280,8 +281,9 @@ class Connection : public QObject {
         uint32_t magic = 0, length = 0;
         std::memcpy(&magic, buffer_.data(), 4);
         std::memcpy(&length, buffer_.data() + 4, 4);
-        if (magic != kMagic || length > kMaxBody)
-            return Finish();
+        auto pub = Publications().find(wnd_);
+        if (magic != kMagic || pub == Publications().end() || length > pub->second.maxBody)
+            return Finish(); // refused unread: a request over the window's bound gets no answer
         if (buffer_.size() < kHeaderSize + length)
             return;
         if (buffer_.size() > kHeaderSize + length)
@@ -476,7 +478,8 @@ bool Deliver(const std::string &className, const std::string &caption, const std
 
 } // namespace
 
-bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption) {
+bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption,
+                   size_t maxRequest) {
     if (!IsWindow(wnd) || QCoreApplication::instance() == nullptr)
         return false;
     UnpublishWindow(wnd);
@@ -486,23 +489,36 @@ bool PublishWindow(HWND wnd, const std::string &className, const std::string &ca
     Publication pub;
     pub.className = className;
     pub.caption = caption;
+    pub.maxBody = static_cast<uint32_t>(std::min<size_t>(maxRequest, kMaxBody));
     pub.dir = dir;
     pub.name =
         KeyPrefix(className, caption) + std::to_string(::getpid()) + "-" + std::to_string(wnd);
-    SocketAddress addr(dir, pub.name);
+    // The socket is bound and listening under a name no client looks for,
+    // then renamed into place: a client that found the final name while the
+    // socket did not listen yet would take it for a dead copy's and remove it.
+    const std::string staging = ".publishing-" + pub.name;
+    SocketAddress addr(dir, staging);
     if (!addr.ok())
         return false;
     pub.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (pub.fd < 0)
         return false;
-    // A file of this name can only be left by an earlier process with our pid.
+    // A file of these names can only be left by an earlier process with our pid.
     RemoveStale(dir, pub.name);
-    if (::bind(pub.fd, addr.get(), addr.size()) != 0 || ::listen(pub.fd, 16) != 0) {
+    RemoveStale(dir, staging);
+    int dfd = -1;
+    if (::bind(pub.fd, addr.get(), addr.size()) != 0 || ::listen(pub.fd, 16) != 0 ||
+        (dfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 ||
+        ::renameat(dfd, staging.c_str(), dfd, pub.name.c_str()) != 0) {
         std::fprintf(stderr, "quorvane: cannot publish window in %s: %s\n", dir.c_str(),
                      std::strerror(errno));
+        if (dfd >= 0)
+            ::close(dfd);
+        RemoveStale(dir, staging);
         ::close(pub.fd);
         return false;
     }
+    ::close(dfd);
     pub.notifier = new QSocketNotifier(pub.fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(pub.notifier, &QSocketNotifier::activated, pub.notifier,
                      [wnd] { AcceptPending(wnd); });

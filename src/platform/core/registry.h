@@ -10,9 +10,12 @@
 #include <string>
 
 // Makes `wnd` reachable from other processes as (className, caption).
-// Needs a running QCoreApplication to serve requests. False when the socket
-// could not be created.
-bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption);
+// Needs a running QCoreApplication to serve requests. A request whose body
+// (the class, the caption and the message's fields) exceeds `maxRequest`
+// bytes is dropped unread and unanswered; the bound never exceeds 64 MiB.
+// False when the socket could not be created.
+bool PublishWindow(HWND wnd, const std::string &className, const std::string &caption,
+                   size_t maxRequest = size_t(64) << 20);
 void UnpublishWindow(HWND wnd);
 
 // True when a live copy of this user has published (className, caption).

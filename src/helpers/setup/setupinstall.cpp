@@ -1,0 +1,346 @@
+// Installing the distribution (see setupinstall.h).
+#include "helpers/setup/setupinstall.h"
+
+#include "platform/core/ascii.h"
+#include "platform/core/deskentry.h"
+#include "platform/core/fsposix.h"
+
+#include <fcntl.h>
+
+namespace {
+
+bool Exists(const std::string &path) {
+    FsStat st;
+    return FsLinkStatPath(path, st) == 0 && st.exists;
+}
+
+// Writes `data` as `path`: complete under its name or not there.
+int WriteWhole(const std::string &path, const std::string &data) {
+    FsStagedFile f;
+    int e = Exists(path) ? FsReplaceBegin(path, false, f) : FsNewFileBegin(path, f);
+    if (e != 0)
+        return e;
+    e = FsWriteAll(f.fd, data.data(), data.size());
+    if (e != 0) {
+        FsStagedAbort(f);
+        return e;
+    }
+    return FsStagedCommit(f, true);
+}
+
+// Makes every missing folder of `dir`.
+int MakeFolders(const std::string &dir) {
+    FsStat st;
+    if (FsStatPath(dir, st) == 0 && st.exists)
+        return st.isDir ? 0 : 5;
+    const size_t slash = dir.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (int e = MakeFolders(dir.substr(0, slash)); e != 0)
+            return e;
+    }
+    const int e = FsMakeDir(dir, 0755);
+    return e == 80 ? 0 : e;
+}
+
+// Whether `path`, with every link on its way resolved, is `target` or lies
+// below it.
+bool InsideTarget(const std::string &path, const std::string &target) {
+    const std::string real = FsResolvePath(path), top = FsResolvePath(target);
+    if (real.empty() || top.empty())
+        return false;
+    return real == top || real.rfind(top == "/" ? top : top + "/", 0) == 0;
+}
+
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A name made of letters, digits, "-" and "_" only, for file names made
+// from the group's name.
+std::string FileWord(const std::string &text) {
+    std::string out;
+    for (unsigned char c : text)
+        out +=
+            IsAsciiLetter(char(c)) || IsAsciiDigit(char(c)) || c == '-' || c == '_' ? char(c) : '_';
+    return out.empty() ? "group" : out;
+}
+
+} // namespace
+
+unsigned SplitVersionFolder(std::string &name) {
+    unsigned bits = 0;
+    for (auto [folder, bit] : {std::pair{"16/", 1u}, std::pair{"32/", 2u}}) {
+        const size_t at = name.find(folder);
+        if (at != std::string::npos && (at == 0 || name[at - 1] == '/')) {
+            name.erase(at, 3);
+            bits |= bit;
+        }
+    }
+    return bits;
+}
+
+bool PassesLanguageFilter(const SetupRun &run, const std::string &name) {
+    const std::string langdir = SetupValue(run.inf, "LangName", "langdir", "");
+    if (run.langFilter.empty() || langdir.empty())
+        return true;
+    std::string folder = langdir + "/", lower = name;
+    for (char &c : folder)
+        c = LowerAsciiChar(c);
+    for (char &c : lower)
+        c = LowerAsciiChar(c);
+    const size_t at = lower.find(folder);
+    if (at == std::string::npos || (at != 0 && lower[at - 1] != '/'))
+        return true;
+    const size_t slash = name.rfind('/');
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    return leaf.compare(0, run.langFilter.size(), run.langFilter) == 0;
+}
+
+std::string BackupName(const std::string &file, char digit) {
+    const size_t slash = file.rfind('/');
+    const size_t leafAt = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = file.find('.', leafAt);
+    std::string base =
+        file.substr(leafAt, dot == std::string::npos ? std::string::npos : dot - leafAt);
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    if (base.size() < 8)
+        base += ' ';
+    base.back() = digit;
+    return file.substr(0, leafAt) + base + ext;
+}
+
+std::vector<std::string> BackupDataPaths(const SetupRun &run) {
+    std::vector<std::string> paths;
+    for (int n = 1;; ++n) {
+        const std::string entry = SetupValue(run.inf, "Backup data", std::to_string(n), "");
+        if (entry.empty())
+            break;
+        static const std::string kConfig = "~config/";
+        if (entry.compare(0, kConfig.size(), kConfig) == 0)
+            paths.push_back(run.configDir + "/" + entry.substr(kConfig.size()));
+        else
+            paths.push_back(run.target + "/" + entry);
+    }
+    return paths;
+}
+
+int BackupDataFiles(const SetupRun &run) {
+    for (const std::string &file : BackupDataPaths(run)) {
+        FsStat st;
+        if (FsStatPath(file, st) != 0 || !st.exists || !st.isRegular)
+            continue;
+        std::string backup;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            backup = BackupName(file, digit);
+            if (!Exists(backup))
+                break;
+        }
+        std::string data;
+        if (FsReadFile(file, data) != 0)
+            return InstallReadError;
+        const int e = WriteWhole(backup, data);
+        if (e != 0)
+            return e == 112 ? InstallDiskFull : InstallWriteError;
+    }
+    return InstallDone;
+}
+
+void DeleteIdenticalBackups(const SetupRun &run) {
+    for (const std::string &file : BackupDataPaths(run)) {
+        std::string data;
+        if (FsReadFile(file, data) != 0)
+            continue;
+        for (char digit = '9'; digit >= '0'; --digit) {
+            const std::string backup = BackupName(file, digit);
+            std::string old;
+            if (backup != file && FsReadFile(backup, old) == 0 && old == data)
+                FsRemoveFile(backup);
+        }
+    }
+}
+
+uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive) {
+    uint64_t sum = 0;
+    ZipDirReader r;
+    for (int more = ZipDirOpen(archive, r); more == 0; more = ZipDirNext(r)) {
+        std::string name = r.member.name;
+        const unsigned bits = SplitVersionFolder(name);
+        if ((bits == 0 || (bits & unsigned(run.versionBits)) != 0) &&
+            PassesLanguageFilter(run, name))
+            sum += r.member.unpackedSize;
+    }
+    ZipDirClose(r);
+    return sum;
+}
+
+int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
+                      uint64_t total, std::vector<std::string> &refused) {
+    if (!IsZipFile(archive))
+        return InstallReadError;
+    ZipDirReader r;
+    int more = ZipDirOpen(archive, r);
+    if (more < 0)
+        return InstallReadError;
+    for (; more == 0; more = ZipDirNext(r)) {
+        std::string name = r.member.name;
+        const unsigned bits = SplitVersionFolder(name);
+        if ((bits != 0 && (bits & unsigned(run.versionBits)) == 0) ||
+            !PassesLanguageFilter(run, name))
+            continue;
+        std::string path;
+        bool isDir = false;
+        if (!MemberTargetPath(run.target, name, path, isDir)) {
+            refused.push_back(r.member.name);
+            continue;
+        }
+        // No folder on the way may be a link that leads out of the target:
+        // the folder, resolved, must lie below the resolved target.
+        const std::string folder = isDir ? path : FolderOf(path);
+        if (!InsideTarget(folder, run.target) || MakeFolders(folder) != 0 ||
+            !InsideTarget(folder, run.target)) {
+            ZipDirClose(r);
+            return InstallWriteError;
+        }
+        if (isDir)
+            continue;
+        const uint64_t before = done, size = r.member.unpackedSize;
+        done += size;
+        const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
+            if (!run.progress)
+                return true;
+            const uint64_t now = before + size * uint64_t(percent) / 100;
+            return run.progress(path, total == 0 ? 100 : int(now * 100 / total));
+        });
+        if (res == ExtractOk)
+            continue;
+        ZipDirClose(r);
+        switch (res) {
+        case ExtractCannotCreate:
+            return InstallWriteError;
+        case ExtractAborted:
+            return InstallAborted;
+        case ExtractDiskFull:
+            return InstallDiskFull;
+        default:
+            return InstallReadError;
+        }
+    }
+    return r.badEntry ? InstallReadError : InstallDone;
+}
+
+int InstallEntries(const SetupRun &run, std::string &failedName,
+                   std::vector<std::string> &refused) {
+    struct Entry {
+        std::string name, source;
+        char kind;
+    };
+    std::vector<Entry> entries;
+    uint64_t total = 0;
+    for (int n = 1;; ++n) {
+        const std::string value = LookupSetupValue(run.inf, "install?", std::to_string(n), "");
+        if (value.empty())
+            break;
+        const std::vector<std::string> f = SetupFields(value);
+        Entry e{f[0], run.installerDir + "/" + f[0],
+                f.size() > 1 && !f[1].empty() ? UpperAsciiChar(f[1][0]) : ' '};
+        if (e.kind == 'Z') {
+            total += ZipArchiveSize(run, e.source);
+        } else {
+            FsStat st;
+            if (FsStatPath(e.source, st) == 0 && st.exists)
+                total += st.size;
+        }
+        entries.push_back(std::move(e));
+    }
+    uint64_t done = 0;
+    for (const Entry &e : entries) {
+        int result = InstallDone;
+        if (e.kind == 'Z') {
+            result = InstallZipArchive(run, e.source, done, total, refused);
+        } else {
+            // A plain file: copied below the target, complete or not at all.
+            std::string path;
+            bool isDir = false;
+            std::string data;
+            if (!MemberTargetPath(run.target, e.name, path, isDir) || isDir) {
+                refused.push_back(e.name);
+                continue;
+            }
+            if (FsReadFile(e.source, data) != 0) {
+                result = InstallReadError;
+            } else {
+                const int w = WriteWhole(path, data);
+                result = w == 0 ? InstallDone : w == 112 ? InstallDiskFull : InstallWriteError;
+            }
+            done += data.size();
+        }
+        if (result < InstallSameFile) {
+            failedName = result == InstallReadError ? e.source : run.target + "/" + e.name;
+            return result;
+        }
+    }
+    if (run.progress)
+        run.progress(std::string(), 100);
+    return InstallDone;
+}
+
+std::vector<std::string> CreateProgramGroup(const SetupRun &run, const std::string &groupName,
+                                            const std::string &appsDir,
+                                            const std::string &directoriesDir) {
+    std::vector<std::string> written;
+    struct Item {
+        std::string program, title;
+    };
+    std::vector<Item> items;
+    for (int n = 1; items.size() < 20; ++n) {
+        const std::string value = LookupSetupValue(run.inf, "Group?", std::to_string(n), "");
+        if (value.empty())
+            break;
+        // The program's name, then after a double quote the title.
+        const size_t quote = value.find('"');
+        Item item{value.substr(0, quote),
+                  quote == std::string::npos ? value : value.substr(quote + 1)};
+        std::string path;
+        bool isDir = false;
+        FsStat st;
+        if (!MemberTargetPath(run.target, item.program, path, isDir) || isDir ||
+            FsStatPath(path, st) != 0 || !st.exists)
+            continue;
+        items.push_back({path, item.title});
+    }
+    if (items.empty())
+        return written;
+    const std::string word = FileWord(groupName);
+    if (MakeFolders(appsDir) != 0 || MakeFolders(directoriesDir) != 0)
+        return written;
+    const std::string directory = directoriesDir + "/quorvane-" + word + ".directory";
+    const std::string dirText =
+        "[Desktop Entry]\nType=Directory\nName=" + DesktopEntryValue(groupName) + "\n";
+    if (WriteDesktopEntry(directory, dirText, true) == 0)
+        written.push_back(directory);
+    int n = 0;
+    for (const Item &item : items) {
+        // Exec quotes the program and doubles what the format reserves
+        // inside quotes ('"', '`', '$', '\') and a "%".
+        std::string exec = "\"";
+        for (char c : item.program) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                exec += '\\';
+            if (c == '%')
+                exec += '%';
+            exec += c;
+        }
+        exec += "\"";
+        const std::string text =
+            "[Desktop Entry]\nType=Application\nName=" + DesktopEntryValue(item.title) +
+            "\nExec=" + DesktopEntryValue(exec) + "\nPath=" + DesktopEntryValue(run.target) +
+            "\nCategories=Utility;FileManager;\nX-Quorvane-Group=" + DesktopEntryValue(groupName) +
+            "\n";
+        const std::string file =
+            appsDir + "/quorvane-" + word + "-" + std::to_string(++n) + ".desktop";
+        if (WriteDesktopEntry(file, text, true) == 0)
+            written.push_back(file);
+    }
+    return written;
+}

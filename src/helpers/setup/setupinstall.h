@@ -1,0 +1,73 @@
+// Installing the distribution: the backups of the data files, the archives
+// of the "install?" list member by member below the target folder, and the
+// program group as freedesktop desktop entries with a menu directory entry.
+#pragma once
+
+#include "helpers/setup/setupinf.h"
+#include "helpers/setup/setupzip.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Install results.
+enum InstallResult {
+    InstallDone = 0,
+    InstallSameFile = -1,
+    InstallReadError = -2,
+    InstallWriteError = -3,
+    InstallAborted = -4,
+    InstallDiskFull = -5,
+};
+
+struct SetupRun {
+    SetupInfo inf;
+    std::string installerDir; // the folder of the distribution (Linux path)
+    std::string target;       // the target folder (Linux path, no trailing "/")
+    std::string configDir;    // what "~config/" in [Backup data] names
+    std::string langFilter;   // empty: every language is installed
+    int versionBits = 0;      // 1 the "16/" members, 2 the "32/" members
+    // Told the name being installed and the job's percent; false stops.
+    std::function<bool(const std::string &name, int percent)> progress;
+};
+
+// Removes a "16/" and a "32/" folder (at the start or after a "/") from a
+// member name: bit 1 for the first, bit 2 for the second.
+unsigned SplitVersionFolder(std::string &name);
+// True unless the name lies in the language folder and its file name does
+// not start with the language filter.
+bool PassesLanguageFilter(const SetupRun &run, const std::string &name);
+
+// The backup name for `file` with `digit`: the base name (up to the first
+// "."), padded with a blank to 8 characters, its last character replaced by
+// the digit, then the extension (QORVAN.INI gives QORVAN0.INI).
+std::string BackupName(const std::string &file, char digit);
+// The data files of [Backup data] as Linux paths ("~config/" names the
+// settings folder, other names are below the target).
+std::vector<std::string> BackupDataPaths(const SetupRun &run);
+// Copies each existing data file to its first free backup name (digit 9
+// is overwritten when 0 to 8 are taken). 0 or an install result.
+int BackupDataFiles(const SetupRun &run);
+// Removes backups identical to their data file.
+void DeleteIdenticalBackups(const SetupRun &run);
+
+// The sum of the unpacked sizes of the members an archive installs.
+uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive);
+// Installs the members of `archive` below the target folder. Members whose
+// names cannot be paths below the target are refused (`refused` lists
+// them) and nothing is written for them. `done` and `total` are the job's
+// bytes for the progress.
+int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
+                      uint64_t total, std::vector<std::string> &refused);
+// Every entry of the "install?" list in order; stops at the first failure
+// (`failedName` the source or target concerned).
+int InstallEntries(const SetupRun &run, std::string &failedName, std::vector<std::string> &refused);
+
+// The program group: a menu directory entry
+// `<directoriesDir>/quorvane-<group>.directory` and one application entry
+// `<appsDir>/quorvane-<group>-<n>.desktop` per "Group?" item (at most 20)
+// whose program exists below the target. Every value is escaped. Returns the
+// entries written (their paths); none when no item's program exists.
+std::vector<std::string> CreateProgramGroup(const SetupRun &run, const std::string &groupName,
+                                            const std::string &appsDir,
+                                            const std::string &directoriesDir);

@@ -1,0 +1,6 @@
+// qvsetup: installs the distribution it is started from (see setupwin.h).
+#include "helpers/setup/setupwin.h"
+
+int main(int argc, char **argv) {
+    return SetupMain(argc, argv);
+}

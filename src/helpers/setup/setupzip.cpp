@@ -1,0 +1,334 @@
+// The installer's ZIP reading and extraction (see setupzip.h).
+#include "helpers/setup/setupzip.h"
+
+#include "platform/core/fsposix.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+
+namespace {
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kSearchWindow = 4096;
+constexpr size_t kBlock = 32768;
+
+uint16_t Le16(const unsigned char *p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t Le32(const unsigned char *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool ReadExactly(int fd, void *data, size_t size, uint64_t offset) {
+    int err = 0;
+    return FsReadAt(fd, data, size, int64_t(offset), err) == int64_t(size) && err == 0;
+}
+
+// The modification time of a DOS date and time (local time), in ns.
+int64_t DosTimeNs(uint32_t dateTime) {
+    struct tm t {};
+    const uint16_t time = uint16_t(dateTime & 0xFFFF), date = uint16_t(dateTime >> 16);
+    t.tm_year = ((date >> 9) & 0x7F) + 80;
+    t.tm_mon = std::max(((date >> 5) & 0x0F) - 1, 0);
+    t.tm_mday = std::max(date & 0x1F, 1);
+    t.tm_hour = (time >> 11) & 0x1F;
+    t.tm_min = (time >> 5) & 0x3F;
+    t.tm_sec = (time & 0x1F) * 2;
+    t.tm_isdst = -1;
+    const time_t s = mktime(&t);
+    return s == time_t(-1) ? 0 : int64_t(s) * 1000000000;
+}
+
+// Decodes the entry at the reader's position. 0 a member; 1 the end; -1 an
+// entry that is not sound.
+int ReadEntry(ZipDirReader &r) {
+    const std::string &d = r.directory;
+    if (r.position + 4 > d.size())
+        return 1;
+    const auto *p = reinterpret_cast<const unsigned char *>(d.data()) + r.position;
+    if (std::memcmp(p, "PK\x05\x06", 4) == 0)
+        return 1;
+    if (std::memcmp(p, "PK\x01\x02", 4) != 0)
+        return -1;
+    if (r.position + kCentralHeaderSize > d.size())
+        return -1;
+    const size_t nameLen = Le16(p + 28), extraLen = Le16(p + 30), commentLen = Le16(p + 32);
+    const size_t whole = kCentralHeaderSize + nameLen + extraLen + commentLen;
+    if (r.position + whole > d.size())
+        return -1;
+    if (nameLen == 0 || nameLen > kMaxMemberName)
+        return -1;
+    ZipMember m;
+    m.name.assign(reinterpret_cast<const char *>(p + kCentralHeaderSize), nameLen);
+    m.flags = Le16(p + 8);
+    m.method = Le16(p + 10);
+    m.dateTime = Le32(p + 12);
+    m.crc = Le32(p + 16);
+    m.packedSize = Le32(p + 20);
+    m.unpackedSize = Le32(p + 24);
+    const uint8_t host = p[5];
+    const uint32_t external = Le32(p + 38);
+    if (host == 0)
+        m.attributes = uint16_t(external & 0xFF);
+    else if (host == 3)
+        m.unixMode = external >> 16;
+    m.localHeaderOffset = Le32(p + 42);
+    // The member's data must lie inside the archive: a directory that points
+    // elsewhere is not followed.
+    if (m.localHeaderOffset + kLocalHeaderSize + nameLen > r.size ||
+        m.packedSize > r.size - m.localHeaderOffset - kLocalHeaderSize)
+        return -1;
+    r.member = std::move(m);
+    r.position += whole;
+    return 0;
+}
+
+// The end record's position within the archive, or -1.
+int64_t FindEndRecord(int fd, uint64_t base, uint64_t size) {
+    std::string window;
+    uint64_t end = size;
+    for (;;) {
+        const uint64_t start = end > kSearchWindow ? end - kSearchWindow : 0;
+        window.resize(size_t(end - start));
+        if (!ReadExactly(fd, window.data(), window.size(), base + start))
+            return -1;
+        if (window.size() >= kEndRecordSize) {
+            for (size_t i = window.size() - kEndRecordSize + 1; i-- > 0;)
+                if (std::memcmp(window.data() + i, "PK\x05\x06", 4) == 0)
+                    return int64_t(start + i);
+        }
+        if (start == 0)
+            return -1;
+        end = start + kEndRecordSize; // a record across the border is found
+    }
+}
+
+} // namespace
+
+bool IsZipFile(const std::string &path) {
+    int err = 0;
+    FsStat st;
+    FsFd fd = FsOpenRegular(path, O_RDONLY | O_NOFOLLOW, err, &st);
+    if (!fd)
+        return false;
+    unsigned char head[10];
+    return ReadExactly(fd.Get(), head, sizeof head, 0) && std::memcmp(head, "PK\x03\x04", 4) == 0;
+}
+
+int ZipDirOpen(const std::string &archive, ZipDirReader &reader, uint64_t base, uint64_t size) {
+    ZipDirClose(reader);
+    reader = ZipDirReader();
+    int err = 0;
+    FsStat st;
+    FsFd fd = FsOpenRegular(archive, O_RDONLY, err, &st);
+    if (!fd)
+        return -1;
+    if (size == 0)
+        size = st.size > base ? st.size - base : 0;
+    if (size == 0 || base + size > st.size)
+        return -1;
+    const int64_t endAt = FindEndRecord(fd.Get(), base, size);
+    if (endAt < 0)
+        return -1;
+    unsigned char end[kEndRecordSize];
+    if (uint64_t(endAt) + kEndRecordSize > size ||
+        !ReadExactly(fd.Get(), end, sizeof end, base + endAt))
+        return -1;
+    if (endAt < int64_t(kCentralHeaderSize))
+        return -2;
+    const uint64_t dirOffset = Le32(end + 16), dirSize = Le32(end + 12);
+    // The directory must end where the end record begins.
+    if (dirOffset > uint64_t(endAt) || dirOffset + dirSize != uint64_t(endAt) ||
+        dirSize > kMaxCentralDirectory)
+        return -1;
+    reader.directory.resize(size_t(dirSize));
+    if (dirSize > 0 &&
+        !ReadExactly(fd.Get(), reader.directory.data(), size_t(dirSize), base + dirOffset))
+        return -1;
+    reader.fd = fd.Release();
+    reader.base = base;
+    reader.size = size;
+    const int r = ReadEntry(reader);
+    if (r != 0) {
+        reader.badEntry = r < 0;
+        ZipDirClose(reader);
+        return 1;
+    }
+    return 0;
+}
+
+int ZipDirNext(ZipDirReader &reader) {
+    if (reader.fd < 0)
+        return 1;
+    const int r = ReadEntry(reader);
+    if (r != 0) {
+        reader.badEntry = r < 0;
+        ZipDirClose(reader);
+        return 1;
+    }
+    return 0;
+}
+
+void ZipDirClose(ZipDirReader &reader) {
+    if (reader.fd >= 0)
+        FsCloseFd(reader.fd);
+    reader.fd = -1;
+    reader.directory.clear();
+    reader.position = 0;
+}
+
+bool MemberTargetPath(const std::string &targetDir, const std::string &name, std::string &out,
+                      bool &isDir) {
+    out.clear();
+    isDir = false;
+    if (name.empty() || name.size() > kMaxMemberName || name[0] == '/' ||
+        name.find('\0') != std::string::npos || name.find('\\') != std::string::npos)
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false; // a drive letter
+    std::string rest = name;
+    if (rest.back() == '/') {
+        isDir = true;
+        rest.pop_back();
+    }
+    std::string path = targetDir;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = rest.find('/', at);
+        const std::string part =
+            rest.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (part.empty() || part == "." || part == ".." || part.size() > kMaxMemberComponent)
+            return false;
+        path += '/';
+        path += part;
+        if (slash == std::string::npos)
+            break;
+        at = slash + 1;
+    }
+    out = path;
+    return true;
+}
+
+unsigned MemberFileMode(const ZipMember &m) {
+    if (m.unixMode != 0)
+        return m.unixMode & 0777;
+    return (m.attributes & 0x01) ? 0444 : 0644;
+}
+
+ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
+                              const ExtractProgress &progress) {
+    const ZipMember &m = reader.member;
+    if (m.flags & 1)
+        return ExtractEncrypted;
+    if (m.method != 0 && m.method != 8)
+        return ExtractBadMethod;
+    unsigned char local[kLocalHeaderSize];
+    if (!ReadExactly(reader.fd, local, sizeof local, reader.base + m.localHeaderOffset))
+        return ExtractReadError;
+    if (std::memcmp(local, "PK\x03\x04", 4) != 0)
+        return ExtractBadHeader;
+    const uint64_t dataAt =
+        m.localHeaderOffset + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
+    if (dataAt > reader.size || m.packedSize > reader.size - dataAt)
+        return ExtractBadHeader;
+
+    FsStat st;
+    const bool exists = FsLinkStatPath(target, st) == 0 && st.exists;
+    if (exists && st.isDir && !st.isLink)
+        return ExtractCannotCreate;
+    FsStagedFile out;
+    if ((exists ? FsReplaceBegin(target, false, out) : FsNewFileBegin(target, out)) != 0)
+        return ExtractCannotCreate;
+    auto fail = [&](ExtractResult r) {
+        FsStagedAbort(out);
+        return r;
+    };
+
+    z_stream z{};
+    if (m.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return fail(ExtractReadError);
+    struct End {
+        z_stream *z;
+        bool on;
+        ~End() {
+            if (on)
+                inflateEnd(z);
+        }
+    } end{&z, m.method == 8};
+
+    std::string in(kBlock, '\0'), outBuf(kBlock, '\0');
+    uint64_t read = 0, written = 0;
+    uint32_t crc = uint32_t(crc32(0, nullptr, 0));
+    int lastPercent = -1;
+    auto report = [&]() {
+        const int percent = m.packedSize == 0 ? 100 : int(read * 100 / m.packedSize);
+        if (percent == lastPercent)
+            return true;
+        lastPercent = percent;
+        return !progress || progress(percent);
+    };
+    auto put = [&](const char *data, size_t n) {
+        if (n == 0)
+            return ExtractOk;
+        written += n;
+        if (written > m.unpackedSize)
+            return ExtractCrcError; // more than the directory promised
+        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
+        int sysErr = 0;
+        const int e = FsWriteAll(out.fd, data, n, &sysErr);
+        if (e == 112)
+            return ExtractDiskFull;
+        return e == 0 ? ExtractOk : ExtractCannotCreate;
+    };
+    if (!report())
+        return fail(ExtractAborted);
+    bool streamEnd = m.method == 0;
+    while (read < m.packedSize) {
+        const size_t n = size_t(std::min<uint64_t>(kBlock, m.packedSize - read));
+        if (!ReadExactly(reader.fd, in.data(), n, reader.base + dataAt + read))
+            return fail(ExtractReadError);
+        read += n;
+        if (m.method == 0) {
+            if (ExtractResult r = put(in.data(), n); r != ExtractOk)
+                return fail(r);
+        } else {
+            z.next_in = reinterpret_cast<Bytef *>(in.data());
+            z.avail_in = uInt(n);
+            // Until this input is used up and no output is pending.
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+                z.avail_out = uInt(outBuf.size());
+                const int zr = inflate(&z, Z_NO_FLUSH);
+                if (zr == Z_BUF_ERROR && z.avail_out == outBuf.size())
+                    break; // needs more input
+                if (zr != Z_OK && zr != Z_STREAM_END)
+                    return fail(ExtractCrcError);
+                if (ExtractResult r = put(outBuf.data(), outBuf.size() - z.avail_out);
+                    r != ExtractOk)
+                    return fail(r);
+                if (zr == Z_STREAM_END) {
+                    streamEnd = true;
+                    break;
+                }
+            } while (z.avail_in > 0 || z.avail_out == 0);
+        }
+        if (!report())
+            return fail(ExtractAborted);
+    }
+    if (!streamEnd || written != m.unpackedSize || crc != m.crc)
+        return fail(ExtractCrcError);
+    FsSetFdMode(out.fd, MemberFileMode(m));
+    FsSetFdMTime(out.fd, DosTimeNs(m.dateTime));
+    const int e = FsStagedCommit(out, true);
+    if (e == 112)
+        return ExtractDiskFull;
+    return e == 0 ? ExtractOk : ExtractCannotCreate;
+}
