@@ -98,7 +98,7 @@ void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
         w.StartInPlaceRename(SourceSide);
         return;
     } else if (connection) {
-        NotImplemented(w); // the connection engine renames remote entries
+        RenameMoveRemoteCommand(w.Handle(), SourceSide);
     } else {
         w.StartCopyMove(KindMove, shift);
     }
@@ -106,7 +106,9 @@ void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
 }
 
 void RenameCommand(TQORVANMAIN &w) {
-    if (GetPanelSelCount(SourceSide) > 1)
+    if (GetPanelSelCount(SourceSide) > 1 && IsConnectionPanel(SourceSide))
+        RenameMoveRemoteCommand(w.Handle(), SourceSide);
+    else if (GetPanelSelCount(SourceSide) > 1)
         w.StartCopyMove(KindMove, true);
     else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
         w.StartInPlaceRename(SourceSide);

@@ -11,6 +11,7 @@
 #include "remote/ftpproto.h"
 #include "remote/remotetree.h"
 #include "shared/fileitem.h"
+#include "shared/masks.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -165,6 +166,78 @@ void DeleteRemoteCommand(HWND owner, int side) {
     if (!selection || selection->Count() == 0)
         return;
     DeleteRemoteFiles(owner, slot, *selection, false);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    RereadPanel(owner, side);
+}
+
+bool RenameRemoteFile(HWND owner, ConnectionSlot slot, const std::string &oldName,
+                      const std::string &newName, bool showError) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady() || newName.empty())
+        return false;
+    // The mask works on the name part; a folder part stays as typed.
+    const size_t slash = newName.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string() : newName.substr(0, slash + 1);
+    std::string leaf = newName.substr(dir.size());
+    ApplyRenameMask(leaf, oldName);
+    if (leaf.empty())
+        return false;
+    if (t->RenameFile(oldName, dir + leaf))
+        return true;
+    if (showError && IsSlotConnected(slot))
+        MessageBox(owner, TextById(texts::kRenameFailed), oldName, MB_OK | MB_ICONHAND);
+    return false;
+}
+
+bool RenameRemoteInPlace(HWND owner, int side, const std::string &oldName,
+                         const std::string &newName) {
+    const int slot = PanelSlot(side);
+    if (slot < 0 || newName == oldName)
+        return false;
+    const bool done = RenameRemoteFile(owner, slot, oldName, newName, true);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    if (done)
+        PendingCaretName = newName;
+    RereadPanel(owner, side);
+    return done;
+}
+
+void RenameMoveRemoteCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = kFtpCaption;
+    req.text = TextById(texts::kRenameFileTo);
+    req.formName = "InputLinePlain";
+    req.input = selection->Count() == 1 ? selection->At(0)->GetNameText() : "*.*";
+    if (AskDialog(req) != IDOK || req.input.empty())
+        return;
+    for (int i = 0; i < selection->Count(); ++i) {
+        const std::string &name = selection->At(i)->GetNameText();
+        if (!IsPlainRemoteName(name))
+            continue;
+        if (selection->Count() == 1) {
+            RenameRemoteFile(owner, slot, name, req.input, true);
+            break;
+        }
+        if (!RenameRemoteFile(owner, slot, name, req.input, false) &&
+            (!IsSlotConnected(slot) || MessageBox(owner, TextById(texts::kRenameFailed), name,
+                                                  MB_OKCANCEL | MB_ICONHAND) != IDOK))
+            break;
+    }
     if (!IsSlotConnected(slot)) {
         Host().PostToMain(UM_REFRESH, 11, 0);
         return;

@@ -28,3 +28,18 @@ bool DeleteRemoteFiles(HWND owner, ConnectionSlot slot, tfilecollection &selecti
 // F8 on a connection panel: the selection (or the caret entry) deleted, the
 // panel reread.
 void DeleteRemoteCommand(HWND owner, int side);
+
+// Renames `oldName` of the slot's current folder to `newName`, which may be
+// a rename mask applied to the old name ("*.bak") and may name another
+// folder ("sub/new"). A failure says so in a box when `showError`.
+bool RenameRemoteFile(HWND owner, ConnectionSlot slot, const std::string &oldName,
+                      const std::string &newName, bool showError);
+// The in-place edit of a connection panel's row: the entry renamed, the
+// panel reread with the caret on the new name. True when renamed.
+bool RenameRemoteInPlace(HWND owner, int side, const std::string &oldName,
+                         const std::string &newName);
+// F6 on a connection panel with a selection: asks "Rename file to:" (the
+// name for one entry, "*.*" for several) and renames or moves each entry;
+// a folder part in the answer moves the entries there. After a failure
+// Cancel stops the rest.
+void RenameMoveRemoteCommand(HWND owner, int side);

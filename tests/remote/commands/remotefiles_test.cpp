@@ -116,4 +116,33 @@ TEST_F(RemoteFilesTest, F8DeletesATreeOnlyAfterItsQuestions) {
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "other"}));
 }
 
+// Renames on the server: the in-place edit, F6 with a mask for several
+// entries, a folder part that moves them, and a refused name.
+TEST_F(RemoteFilesTest, RenamesAndMovesStayOnTheServer) {
+    EXPECT_TRUE(RenameRemoteInPlace(0, LeftSide, "stays.txt", "renamed file.txt"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/renamed file.txt"));
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/stays.txt"));
+    EXPECT_EQ(GetPanelCaret(LeftSide), IndexOf(LeftSide, "renamed file.txt"));
+
+    // A name that is not there: the box says so, nothing changes.
+    QueueDialogAnswer(IDOK);
+    EXPECT_FALSE(RenameRemoteInPlace(0, LeftSide, "missing.txt", "x.txt"));
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/x.txt"));
+
+    // F6 on two selected entries with a folder part and a mask: both move.
+    std::ofstream(root + "/srv/pub/two.txt") << "2";
+    SourceSide = LeftSide;
+    RereadSourcePanel(); // Ctrl+R: the listing comes from the server again
+    ASSERT_GE(IndexOf(LeftSide, "two.txt"), 0);
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "renamed file.txt"));
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "two.txt"));
+    QueueDialogAnswer(IDOK, "other/*.bak");
+    ASSERT_EQ(GetPanelSelCount(LeftSide), 2);
+    RenameMoveRemoteCommand(0, LeftSide);
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/renamed file.bak"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/two.bak"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/keep.txt"));
+    EXPECT_EQ(IndexOf(LeftSide, "two.txt"), -1);
+}
+
 } // namespace
