@@ -43,6 +43,7 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/profile.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotepanel.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/startenv.h"
@@ -587,6 +588,12 @@ constexpr CommandRow kCommandRows[] = {
     {cm_FtpDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { w.DisconnectButtonClick(); }},
     {cm_PortConnect,
      [](TQORVANMAIN &w, const Row &, int32_t) { CableConnectPrompt(w.Handle(), SourceSide); }},
+    {cm_FtpHiddenFiles,
+     [](TQORVANMAIN &w, const Row &, int32_t) {
+         SetShowHiddenForAll(!ConnectionsShowHidden());
+         w.UpdateMenuMarks();
+     }},
+    {cm_FtpAbort, [](TQORVANMAIN &, const Row &, int32_t) { AbortPanelConnection(SourceSide); }},
     {cm_FtpSelectTransferMode,
      [](TQORVANMAIN &w, const Row &, int32_t) {
          if (w.ConnBar != nullptr)
@@ -602,7 +609,7 @@ constexpr int kPendingCommands[] = {
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
-    cm_FtpConnect, cm_FtpNew, cm_FtpHiddenFiles, cm_FtpAbort, cm_FtpResumeDownload,
+    cm_FtpConnect, cm_FtpNew, cm_FtpResumeDownload,
     // no command at all
     NotACommandShiftF10};
 

@@ -24,6 +24,7 @@
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotepanel.h"
 #include "remote/commands/urldownload.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
@@ -584,6 +585,8 @@ void TQORVANMAIN::UpdateMenuMarks() {
         a->setChecked(p.reverse);
     if (QAction *a = MenuItem(cm_VerticalArrangement))
         a->setChecked(PanelsVertical);
+    if (QAction *a = MenuItem(cm_FtpHiddenFiles))
+        a->setChecked(ConnectionsShowHidden());
 }
 
 void TQORVANMAIN::ApplyFonts() {

@@ -25,6 +25,9 @@ class PanelConnections {
     // Opens a new connection for the URL (which may begin with a blank, a
     // firewall number and a blank) into the panel; false when none opened.
     virtual bool OpenConnectionUrl(const std::string &url, int side) { return false; }
+    // A reread of the panel's remote folder: the next listing comes from the
+    // server, not from what was kept of the last one.
+    virtual void ForgetListing(int side) {}
 };
 
 // nullptr: back to the answers of free slots.

@@ -523,6 +523,8 @@ void RereadSourcePanel() {
         DeleteTreeCache(path);
         p.storedChecksum = 0;
     }
+    if (IsConnectionPanel(side))
+        PanelConnectionsRef().ForgetListing(side);
     if (!IsConnectionPanel(side) && !IsArchivePanel(side)) {
         std::string v = path;
         if (ChangeDriveDir(v) != 0) {

@@ -144,3 +144,24 @@ bool ChangeSlotDir(ConnectionSlot slot, const std::string &directory) {
     t->ChangeDir(directory);
     return t->Success();
 }
+
+void AbortSlot(ConnectionSlot slot) {
+    if (TProtoFtp *t = GetSlotTransport(slot))
+        t->AbortTransfer();
+}
+
+void SetSlotShowHidden(ConnectionSlot slot, bool show) {
+    if (TProtoFtp *t = GetSlotTransport(slot))
+        t->SetShowHiddenFiles(show);
+}
+
+void ForgetCurrentListing(ConnectionSlot slot) {
+    if (TProtoFtp *t = GetSlotTransport(slot))
+        t->ForgetCached(t->GetCurDir());
+}
+
+bool LookupCachedListing(ConnectionSlot slot, const std::string &remotePath,
+                         std::string &localFile) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    return t != nullptr && t->FindCachedListing(remotePath, localFile);
+}

@@ -71,3 +71,17 @@ int GetConnectionFirewallNr(ConnectionSlot slot);
 std::string GetSlotDir(ConnectionSlot slot);
 // The transport's success at changing to `directory` (false for a free slot).
 bool ChangeSlotDir(ConnectionSlot slot, const std::string &directory);
+
+// ---- Operations on a slot's transport ----
+
+// Stops what the slot's transport is doing (a transfer, a listing, a wait).
+void AbortSlot(ConnectionSlot slot);
+// Whether listings of the slot show hidden entries.
+void SetSlotShowHidden(ConnectionSlot slot, bool show);
+// Forgets the cached listing of the slot's current directory, so that the
+// next read fetches it from the server again.
+void ForgetCurrentListing(ConnectionSlot slot);
+// The local file that holds the cached raw listing of `remotePath`; false
+// when there is none.
+bool LookupCachedListing(ConnectionSlot slot, const std::string &remotePath,
+                         std::string &localFile);

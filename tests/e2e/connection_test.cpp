@@ -54,4 +54,49 @@ TEST_F(ConnectionOnX, AnAddressOnTheCommandLineOpensTheServerAndDisconnectCloses
     EXPECT_EQ(program_->exitCode(), 0);
 }
 
+// Enter, Backspace, ".." and a typed cd move the server's folder with the
+// panel, which lists each folder it names.
+TEST_F(ConnectionOnX, FoldersOfTheServerAreBrowsedDownAndBackUp) {
+    std::filesystem::create_directories(root_ / "srv" / "a" / "b" / "c");
+    std::ofstream(root_ / "srv" / "a" / "b" / "c" / "leaf.txt") << "leaf";
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string(), {"--log-lists"});
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnPanels(ProgramEnv(), root_ / "left", root_ / "right"));
+    size_t mark = StateLines().size();
+    ASSERT_TRUE(
+        Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
+    ASSERT_TRUE(Keys(main_, {"Return"}));
+    mark = WaitState("listed 1 0:/", mark);
+    ASSERT_NE(mark, 0u) << "the left panel did not list the server";
+
+    // Three levels down: the caret starts on "..", the one folder is next.
+    for (const char *dir : {"0:/a", "0:/a/b", "0:/a/b/c"}) {
+        ASSERT_TRUE(Keys(main_, {"Down", "Return"}));
+        mark = WaitState(std::string("listed 1 ") + dir, mark);
+        ASSERT_NE(mark, 0u) << dir << "\n"
+                            << ReadAll(root_ / "state" / "state.log")
+                            << ReadAll(root_ / "server.log");
+    }
+    // Back up: Backspace, then Enter on "..".
+    ASSERT_TRUE(Keys(main_, {"BackSpace"}));
+    mark = WaitState("listed 1 0:/a/b", mark);
+    ASSERT_NE(mark, 0u) << "Backspace did not go up";
+    ASSERT_TRUE(Keys(main_, {"Home", "Return"}));
+    mark = WaitState("listed 1 0:/a", mark);
+    ASSERT_NE(mark, 0u) << "\"..\" did not go up";
+
+    // A typed cd, relative and absolute.
+    ASSERT_TRUE(Type(main_, "cd b/c"));
+    ASSERT_TRUE(Keys(main_, {"Return"}));
+    mark = WaitState("listed 1 0:/a/b/c", mark);
+    ASSERT_NE(mark, 0u) << "cd b/c did not reach the server";
+    ASSERT_TRUE(Type(main_, "cd /"));
+    ASSERT_TRUE(Keys(main_, {"Return"}));
+    mark = WaitState("listed 1 0:/", mark);
+    ASSERT_NE(mark, 0u) << "cd / did not reach the server";
+    for (const std::string &l : StateLines())
+        EXPECT_EQ(l.find("not implemented"), std::string::npos) << l;
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
 } // namespace

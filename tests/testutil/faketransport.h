@@ -49,6 +49,10 @@ class FakeTransport : public TProtoFtp {
 
     std::string GetCurDir() override { return cwd; }
     void ChangeDir(const std::string &dir) override {
+        if (dir == "..") {
+            ChangeDirUp();
+            return;
+        }
         std::string target =
             !dir.empty() && dir[0] == '/' ? dir : (cwd == "/" ? "/" : cwd + "/") + dir;
         success_ = connected_ && dirs.count(target) != 0;

@@ -20,6 +20,7 @@
 #include "panel/selection.h"
 #include "panel/treecache.h"
 #include "platform/core/dialogs.h"
+#include "remote/commands/remotefiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -97,7 +98,7 @@ void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
         w.StartInPlaceRename(SourceSide);
         return;
     } else if (connection) {
-        NotImplemented(w); // the connection engine renames remote entries
+        RenameMoveRemoteCommand(w.Handle(), SourceSide);
     } else {
         w.StartCopyMove(KindMove, shift);
     }
@@ -105,7 +106,9 @@ void RenameMoveButtonCommand(TQORVANMAIN &w, unsigned mods) {
 }
 
 void RenameCommand(TQORVANMAIN &w) {
-    if (GetPanelSelCount(SourceSide) > 1)
+    if (GetPanelSelCount(SourceSide) > 1 && IsConnectionPanel(SourceSide))
+        RenameMoveRemoteCommand(w.Handle(), SourceSide);
+    else if (GetPanelSelCount(SourceSide) > 1)
         w.StartCopyMove(KindMove, true);
     else if (!IsArchivePanel(SourceSide) || SourceArchiveIsZip())
         w.StartInPlaceRename(SourceSide);
@@ -122,8 +125,10 @@ void MakeDirectoryCommand(TQORVANMAIN &w) {
     SaveSelection(LeftSide);
     SaveSelection(RightSide);
     if (!GetPanelRawPath(src).empty()) {
-        if (IsConnectionPanel(src) || IsArchivePanel(src)) {
-            // Folders on a connection or inside a ZIP archive belong to their engines.
+        if (IsConnectionPanel(src)) {
+            MakeRemoteDirCommand(w.Handle(), src);
+        } else if (IsArchivePanel(src)) {
+            // Folders inside a ZIP archive belong to the archive engine.
             NotImplemented(w);
         } else {
             std::string name;
@@ -145,8 +150,7 @@ void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
     if (IsArchivePanel(src)) {
         DeleteFromArchiveCommand(w.Handle());
     } else if (IsConnectionPanel(src)) {
-        // Removing on a connection belongs to its engine.
-        NotImplemented(w);
+        DeleteRemoteCommand(w.Handle(), src);
     } else {
         InstallCopyEngineHooks();
         DeleteRequest r;

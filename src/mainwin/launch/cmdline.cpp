@@ -14,6 +14,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/commands/remotepanel.h"
 #include "shared/filesys.h"
 #include "shared/historylist.h"
 #include "shared/progpath.h"
@@ -171,9 +172,15 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
     const CommandLineRequest r = ParseCommandLine(typed);
     if (r.kind == CommandLineKind::Nothing)
         return;
-    if (IsConnectionPanel(side)) {
-        // Connection commands come with the connection engine.
-        ShowNotImplemented(Handle());
+    // On a connection the text goes to the server, unless it leaves for a
+    // drive or another address.
+    const bool leaves =
+        r.kind == CommandLineKind::ChangeDrive ||
+        (r.kind == CommandLineKind::ChangeDir &&
+         (FtpUrlAt(r.argument, 0) || HttpUrlAt(r.argument, 0) || HasDrivePrefix(r.argument)));
+    if (IsConnectionPanel(side) && !leaves) {
+        ConnectionCommandLine(Handle(), r.text, side);
+        FocusSourceList();
         return;
     }
     switch (r.kind) {
@@ -260,6 +267,8 @@ void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
         if (!ReuseConnectionForUrl(Handle(), argument, side) &&
             OpenConnectionUrl(Handle(), argument, side))
             BuildConnectionBar();
+        // The connect window had the focus: the keys go to the panel again.
+        FocusSourceList();
         return;
     }
     const size_t colon = argument.find(':');

@@ -8,6 +8,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
+#include "remote/commands/remotefiles.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/strutil.h"
@@ -223,8 +224,12 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
     if (!IsValidItemIndex(renameIndex_, side) ||
         Panels[side].collection->At(renameIndex_)->GetNameText() != renameName_)
         return;
-    if (IsConnectionPanel(side) || IsArchivePanel(side)) {
-        // Renaming on a connection or inside an archive belongs to their engines.
+    if (IsConnectionPanel(side)) {
+        RenameRemoteInPlace(Handle(), side, renameName_, EditTextToName(renameName_, text));
+        return;
+    }
+    if (IsArchivePanel(side)) {
+        // Renaming inside an archive belongs to the archive engine.
         ShowNotImplemented(Handle());
         return;
     }

@@ -11,6 +11,7 @@
 #include "platform/core/settings.h"
 #include "remote/cable/lpttrans.h"
 #include "remote/commands/connectiondrives.h"
+#include "remote/commands/remotepanel.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsettings.h"
@@ -148,6 +149,7 @@ TProtoFtp *CreateSlotTransport(ConnectionSlot slot, const std::string &sessionNa
     auto t = std::make_unique<TMorvaFtp>();
     BindTransportEvents(*t);
     t->SetTextMasks(TextModeMasks.Read());
+    t->SetShowHiddenFiles(ConnectionsShowHidden());
     t->PassiveMode = PassiveModeDefault.Read();
     t->ConnectRetries = int16_t(ConnectRetries.Read());
     t->WaitDelay = WaitDelay.Read();
@@ -162,6 +164,7 @@ TProtoFtp *CreateCableSlotTransport(ConnectionSlot slot, const std::string &sess
     auto t = std::make_unique<TLptTrans>();
     BindTransportEvents(*t);
     t->SetTextMasks(TextModeMasks.Read());
+    t->SetShowHiddenFiles(ConnectionsShowHidden());
     t->ConnectRetries = int16_t(ConnectRetries.Read());
     t->WaitDelay = WaitDelay.Read();
     TProtoFtp *raw = t.get();

@@ -8,10 +8,14 @@
 #include "panel/panelhost.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
+#include "platform/core/dialogs.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotepanel.h"
 #include "remote/connections.h"
 #include "remote/remotedir.h"
 #include "shared/strutil.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +28,16 @@ int SlotOfPath(const std::string &path) {
     if (path.size() < 2 || path[0] < '0' || path[0] > '9' || path[1] != ':')
         return -1;
     return path[0] - '0';
+}
+
+// The remote directory a panel path names after "n:" ("\" taken as "/"),
+// without a trailing "/" below the root; "" when the path names none.
+std::string PanelRemoteDir(const std::string &panelPath) {
+    std::string dir = panelPath.size() > 2 ? panelPath.substr(2) : std::string();
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
 }
 
 // "ftp://user@host/dir/" or "port://..." split into user, host and
@@ -65,6 +79,7 @@ class ConnectionDrives : public PanelConnections {
     bool OpenConnectionUrl(const std::string &url, int side) override {
         return ::OpenConnectionUrl(0, url, side);
     }
+    void ForgetListing(int side) override { ForgetPanelListing(side); }
 };
 
 ConnectionDrives gDrives;
@@ -89,6 +104,19 @@ bool ListConnectionDir(HWND mainWindow, const std::string &panelPath, const std:
         Host().PostToMain(UM_REFRESH, 4, 0);
         FreeConnectionSlot(slot);
         return false;
+    }
+    // The panel names the folder it wants; the server goes there first, so
+    // that the panel path and the server's folder agree after every step.
+    // A folder the server refuses leaves it where it was (and says so).
+    const std::string wanted = PanelRemoteDir(panelPath);
+    if (!wanted.empty() && wanted != PanelRemoteDir("0:" + GetSlotDir(slot)) &&
+        !ChangeSlotDir(slot, wanted)) {
+        Host().Beep(MB_ICONEXCLAMATION);
+        if (!IsSlotConnected(slot)) {
+            Host().PostToMain(UM_REFRESH, 4, 0);
+            FreeConnectionSlot(slot);
+            return false;
+        }
     }
     PanelState &p = Panels[side];
     std::string topName, caretName;

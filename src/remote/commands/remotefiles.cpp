@@ -1,0 +1,246 @@
+// Folder work on a connection panel (see remotefiles.h).
+#include "remote/commands/remotefiles.h"
+
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "panel/panelread.h"
+#include "panel/selection.h"
+#include "platform/core/dialogs.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/commands/remotepanel.h"
+#include "remote/ftpproto.h"
+#include "remote/remotetree.h"
+#include "shared/fileitem.h"
+#include "shared/masks.h"
+#include "shared/strutil.h"
+#include "shared/textids.h"
+#include "shared/texts.h"
+
+namespace {
+
+constexpr const char *kFtpCaption = "ftp";
+constexpr uint8_t kFlagLink = 0x10;
+
+void RereadPanel(HWND owner, int side) {
+    ForgetPanelListing(side);
+    ListConnectionDir(owner, Panels[side].path, Panels[side].mask, side, true);
+}
+
+enum class TreeAnswer { Delete, All, Skip, Cancel };
+
+TreeAnswer AskNonEmptyDir(HWND owner, const std::string &name) {
+    Host().Beep(MB_ICONEXCLAMATION);
+    DialogRequest req;
+    req.kind = DialogKind::ButtonBox;
+    req.owner = owner;
+    req.caption = name;
+    req.text = TextById(texts::kDeleteNonEmptyDir);
+    req.buttons = SplitButtonList(TextById(texts::kDeleteAllSkipCancel));
+    switch (AskDialog(req)) {
+    case 101:
+        return TreeAnswer::Delete;
+    case 102:
+        return TreeAnswer::All;
+    case 103:
+        return TreeAnswer::Skip;
+    default:
+        return TreeAnswer::Cancel;
+    }
+}
+
+bool Confirmed(HWND owner, tfilecollection &selection) {
+    std::string text;
+    if (selection.Count() == 1) {
+        const tfileitem &e = *selection.At(0);
+        const bool dir = e.IsDirectory() && (e.Flags & kFlagLink) == 0;
+        text = FormatTextArgs(TextById(dir ? texts::kDeleteDirectory : texts::kDeleteFile),
+                              e.GetNameText());
+    } else {
+        text = FormatTextArgs(TextById(texts::kDeleteSelected), selection.Count());
+    }
+    return MessageBox(owner, text, kFtpCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+} // namespace
+
+bool MakeRemoteDir(HWND owner, ConnectionSlot slot, std::string &name, bool showError) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return false;
+    if (name.empty()) {
+        DialogRequest req;
+        req.kind = DialogKind::Input;
+        req.owner = owner;
+        req.caption = kFtpCaption;
+        req.text = TextById(texts::kNewDirectory);
+        req.formName = "InputLinePlain";
+        if (AskDialog(req) != IDOK || req.input.empty())
+            return false;
+        name = req.input;
+    }
+    if (t->MakeDir(name))
+        return true;
+    if (showError)
+        MessageBox(owner, FormatTextArgs(TextById(texts::kDirectoryNotCreated), name), kFtpCaption,
+                   MB_OK | MB_ICONASTERISK);
+    return false;
+}
+
+void MakeRemoteDirCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::string name;
+    if (!MakeRemoteDir(owner, slot, name, true)) {
+        if (!IsSlotConnected(slot))
+            Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    RereadPanel(owner, side);
+    PanelState &p = Panels[side];
+    int i = p.collection->FindNameExact(-1, name);
+    if (i < 0)
+        i = p.collection->FindNameNoCase(-1, name);
+    if (i >= 0) {
+        p.caret = i;
+        Host().ListRefilled(side);
+    }
+}
+
+bool DeleteRemoteFiles(HWND owner, ConnectionSlot slot, tfilecollection &selection, bool dontAsk) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return false;
+    if (selection.Count() == 0) {
+        MessageBox(owner, TextById(texts::kNoFilesSelected), kFtpCaption, MB_OK);
+        return false;
+    }
+    if (!dontAsk && !Confirmed(owner, selection))
+        return false;
+    bool all = false, firstDone = false;
+    for (int i = 0; i < selection.Count(); ++i) {
+        if (i > 0 && Host().EscapeDown())
+            break;
+        const tfileitem &e = *selection.At(i);
+        const std::string &name = e.GetNameText();
+        if (!IsPlainRemoteName(name)) {
+            ReportSkippedName(*t, name);
+            continue;
+        }
+        bool done = false;
+        if (e.IsDirectory() && (e.Flags & kFlagLink) == 0) {
+            done = t->RemoveDir(name);
+            if (!done && IsSlotConnected(slot) && !t->Aborted()) {
+                TreeAnswer a = all ? TreeAnswer::All : AskNonEmptyDir(owner, name);
+                if (a == TreeAnswer::Cancel)
+                    break;
+                if (a == TreeAnswer::Skip)
+                    continue;
+                all = all || a == TreeAnswer::All;
+                done = t->DeleteTree(name);
+                if (t->Aborted())
+                    break;
+            }
+        } else {
+            done = t->DeleteFile(name);
+            if (!done && e.IsDirectory() && IsSlotConnected(slot))
+                done = t->RemoveDir(name);
+        }
+        if (!done) {
+            if (IsSlotConnected(slot) && !t->Aborted())
+                MessageBox(owner, name, TextById(texts::kCouldNotDeleteFile), MB_OK | MB_ICONHAND);
+            break;
+        }
+        if (i == 0)
+            firstDone = true;
+    }
+    t->ForgetCached(t->GetCurDir());
+    return firstDone;
+}
+
+void DeleteRemoteCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    DeleteRemoteFiles(owner, slot, *selection, false);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    RereadPanel(owner, side);
+}
+
+bool RenameRemoteFile(HWND owner, ConnectionSlot slot, const std::string &oldName,
+                      const std::string &newName, bool showError) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady() || newName.empty())
+        return false;
+    // The mask works on the name part; a folder part stays as typed.
+    const size_t slash = newName.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string() : newName.substr(0, slash + 1);
+    std::string leaf = newName.substr(dir.size());
+    ApplyRenameMask(leaf, oldName);
+    if (leaf.empty())
+        return false;
+    if (t->RenameFile(oldName, dir + leaf))
+        return true;
+    if (showError && IsSlotConnected(slot))
+        MessageBox(owner, TextById(texts::kRenameFailed), oldName, MB_OK | MB_ICONHAND);
+    return false;
+}
+
+bool RenameRemoteInPlace(HWND owner, int side, const std::string &oldName,
+                         const std::string &newName) {
+    const int slot = PanelSlot(side);
+    if (slot < 0 || newName == oldName)
+        return false;
+    const bool done = RenameRemoteFile(owner, slot, oldName, newName, true);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    if (done)
+        PendingCaretName = newName;
+    RereadPanel(owner, side);
+    return done;
+}
+
+void RenameMoveRemoteCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = kFtpCaption;
+    req.text = TextById(texts::kRenameFileTo);
+    req.formName = "InputLinePlain";
+    req.input = selection->Count() == 1 ? selection->At(0)->GetNameText() : "*.*";
+    if (AskDialog(req) != IDOK || req.input.empty())
+        return;
+    for (int i = 0; i < selection->Count(); ++i) {
+        const std::string &name = selection->At(i)->GetNameText();
+        if (!IsPlainRemoteName(name))
+            continue;
+        if (selection->Count() == 1) {
+            RenameRemoteFile(owner, slot, name, req.input, true);
+            break;
+        }
+        if (!RenameRemoteFile(owner, slot, name, req.input, false) &&
+            (!IsSlotConnected(slot) || MessageBox(owner, TextById(texts::kRenameFailed), name,
+                                                  MB_OKCANCEL | MB_ICONHAND) != IDOK))
+            break;
+    }
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    RereadPanel(owner, side);
+}

@@ -1,0 +1,148 @@
+// F7 and F8 on a connection panel against a real server (pyftpdlib on
+// 127.0.0.1): a folder made and shown under the caret, a tree deleted after
+// its question, and the answers that leave it alone.
+#include "panel/panelconnections.h"
+#include "panel/panelread.h"
+#include "panel/testutil.h"
+#include "platform/core/dialogs.h"
+#include "remote/commands/connect.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/commands/remotefiles.h"
+#include "remote/connections.h"
+#include "remote/ftppeers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RemoteFilesTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        InstallConnectionDrives();
+        ClearDialogAnswers();
+        SetConnectionLogWindow(0);
+        Mkdir(root + "/d/local");
+        ReadPanelDirectory("d:\\local", "*.*", LeftSide, false);
+        fs::create_directories(root + "/srv/pub/tree/a/b");
+        fs::create_directories(root + "/srv/pub/empty");
+        fs::create_directories(root + "/srv/pub/other");
+        std::ofstream(root + "/srv/pub/other/keep.txt") << "keep";
+        std::ofstream(root + "/srv/pub/tree/a/b/deep.txt") << "d";
+        std::ofstream(root + "/srv/pub/tree/top.txt") << "t";
+        std::ofstream(root + "/srv/pub/stays.txt") << "s";
+        // A link inside the tree to a folder of the server outside the selection.
+        fs::create_directory_symlink(root + "/srv/pub/other", root + "/srv/pub/tree/out");
+        std::ofstream(root + "/config/qvx_ftp.ini") << "[General]\nConnectRetries=0\nWaitDelay=0\n";
+        server_ = std::make_unique<qvtest::PyFtpServer>(root + "/srv", root);
+        ASSERT_GT(server_->Port(), 0);
+        ASSERT_TRUE(
+            OpenConnectionUrl(0, "ftp://alice:secret@" + server_->Host() + "/pub", LeftSide));
+        ASSERT_EQ(Panels[LeftSide].path, "0:/pub");
+    }
+    void TearDown() override {
+        ClearDialogAnswers();
+        SetPanelConnections(nullptr);
+        CloseAllConnections();
+        server_.reset();
+        EngineTest::TearDown();
+    }
+    void Caret(const std::string &name) {
+        const int i = IndexOf(LeftSide, name);
+        ASSERT_GE(i, 0) << name;
+        SetPanelCaret(LeftSide, i);
+    }
+    std::unique_ptr<qvtest::PyFtpServer> server_;
+};
+
+TEST_F(RemoteFilesTest, F7MakesTheFolderAndPutsTheCaretOnIt) {
+    QueueDialogAnswer(IDOK, "new folder");
+    MakeRemoteDirCommand(0, LeftSide);
+    EXPECT_TRUE(fs::is_directory(root + "/srv/pub/new folder"));
+    ASSERT_GE(IndexOf(LeftSide, "new folder"), 0);
+    EXPECT_EQ(GetPanelCaret(LeftSide), IndexOf(LeftSide, "new folder"));
+    // A name the server refuses (it is there already) says so and makes nothing.
+    QueueDialogAnswer(IDOK, "empty");
+    QueueDialogAnswer(IDOK);
+    MakeRemoteDirCommand(0, LeftSide);
+    EXPECT_EQ(Panels[LeftSide].path, "0:/pub");
+    // Cancel asks nothing more.
+    QueueDialogAnswer(IDCANCEL);
+    MakeRemoteDirCommand(0, LeftSide);
+    EXPECT_TRUE(IsSlotConnected(0));
+}
+
+TEST_F(RemoteFilesTest, F8DeletesATreeOnlyAfterItsQuestions) {
+    struct Case {
+        int confirm;   // the Yes/No question
+        int treeReply; // the non-empty folder's question (0: not asked)
+        bool gone;
+    };
+    const Case cases[] = {
+        {IDNO, 0, false},    // not confirmed
+        {IDYES, 103, false}, // Skip
+        {IDYES, IDCANCEL, false},
+        {IDYES, 101, true}, // Delete
+    };
+    for (const Case &c : cases) {
+        ReadPanelDirectory("0:/pub", "*.*", LeftSide, false);
+        ASSERT_NO_FATAL_FAILURE(Caret("tree"));
+        QueueDialogAnswer(c.confirm);
+        if (c.treeReply != 0)
+            QueueDialogAnswer(c.treeReply);
+        DeleteRemoteCommand(0, LeftSide);
+        EXPECT_EQ(!fs::exists(root + "/srv/pub/tree"), c.gone) << c.confirm << " " << c.treeReply;
+        EXPECT_EQ(IndexOf(LeftSide, "tree") < 0, c.gone);
+    }
+    // Nothing outside the selection was touched, not even behind the link.
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/stays.txt"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/empty"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/keep.txt"));
+
+    // An empty folder and a file go without the tree question.
+    ASSERT_NO_FATAL_FAILURE(Caret("empty"));
+    QueueDialogAnswer(IDYES);
+    DeleteRemoteCommand(0, LeftSide);
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/empty"));
+    ASSERT_NO_FATAL_FAILURE(Caret("stays.txt"));
+    QueueDialogAnswer(IDYES);
+    DeleteRemoteCommand(0, LeftSide);
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/stays.txt"));
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "other"}));
+}
+
+// Renames on the server: the in-place edit, F6 with a mask for several
+// entries, a folder part that moves them, and a refused name.
+TEST_F(RemoteFilesTest, RenamesAndMovesStayOnTheServer) {
+    EXPECT_TRUE(RenameRemoteInPlace(0, LeftSide, "stays.txt", "renamed file.txt"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/renamed file.txt"));
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/stays.txt"));
+    EXPECT_EQ(GetPanelCaret(LeftSide), IndexOf(LeftSide, "renamed file.txt"));
+
+    // A name that is not there: the box says so, nothing changes.
+    QueueDialogAnswer(IDOK);
+    EXPECT_FALSE(RenameRemoteInPlace(0, LeftSide, "missing.txt", "x.txt"));
+    EXPECT_FALSE(fs::exists(root + "/srv/pub/x.txt"));
+
+    // F6 on two selected entries with a folder part and a mask: both move.
+    std::ofstream(root + "/srv/pub/two.txt") << "2";
+    SourceSide = LeftSide;
+    RereadSourcePanel(); // Ctrl+R: the listing comes from the server again
+    ASSERT_GE(IndexOf(LeftSide, "two.txt"), 0);
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "renamed file.txt"));
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "two.txt"));
+    QueueDialogAnswer(IDOK, "other/*.bak");
+    ASSERT_EQ(GetPanelSelCount(LeftSide), 2);
+    RenameMoveRemoteCommand(0, LeftSide);
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/renamed file.bak"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/two.bak"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/other/keep.txt"));
+    EXPECT_EQ(IndexOf(LeftSide, "two.txt"), -1);
+}
+
+} // namespace
