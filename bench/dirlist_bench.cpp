@@ -16,11 +16,11 @@ int main(int argc, char **argv) {
     std::string pattern = LinuxToProgram(argv[1]) + "\\*.*";
     TFindEntry e;
     uint64_t count = 0, sum = 0;
-    FindFirstEntry(pattern, 0x3F, e);
-    while (FsError == 0) {
+    int searchErr = FindFirstEntry(pattern, 0x3F, e);
+    while (searchErr == FS_OK) {
         ++count;
         sum += e.Size + e.Attr + e.Time + e.FileTime + e.Name.size();
-        FindNextEntry(e);
+        searchErr = FindNextEntry(e);
     }
     FindCloseEntry(e);
     std::printf("%llu entries, checksum %llu\n", (unsigned long long)count,

@@ -23,7 +23,8 @@ int main(int argc, char **argv) {
     }
     TFindEntry e;
     long entries = 0;
-    for (ftp.FindFirst(0, e); FsError == 0; ftp.FindNext(e))
+    for (int err = ftp.FindFirst(0, e); err == FS_OK; err = ftp.FindNext(e))
+
         ++entries;
     ftp.FindClose(e);
     ftp.Disconnect();

@@ -20,12 +20,10 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
 // Deletes a file; a second try with only the archive attribute (a read-only
 // copy). True when it is gone.
 bool EraseCopyFile(const std::string &path) {
-    EraseFile(path, false);
-    if (FsError == 0)
+    if (EraseFile(path, false) == FS_OK)
         return true;
     SetFileAttr(path, 0x20);
-    EraseFile(path, false);
-    return FsError == 0;
+    return EraseFile(path, false) == FS_OK;
 }
 
 } // namespace
@@ -111,9 +109,9 @@ bool DeleteTempCopy(const tdeleteitem &entry) {
     CutLastComponent(dir);
     RemoveBackslash(dir);
     while (dir.size() > work.size() + 1 && dir.starts_with(work + "\\")) {
-        RemoveLocalDir(dir);
-        if (FsError != 0)
+        if (RemoveLocalDir(dir) != FS_OK)
             break;
+
         NoteWorkDirRemoved(dir);
         CutLastComponent(dir);
         RemoveBackslash(dir);

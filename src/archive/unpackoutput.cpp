@@ -54,13 +54,14 @@ UnpackResult UnpackOutput::Open(const std::string &destination, uint8_t attribut
     }
     // The folders are made when the file cannot be made without them (an
     // unpacking of many files into one folder asks once, not per file).
-    file_ = StageNewFile(name_);
+    int err = FS_OK;
+    file_ = StageNewFile(name_, nullptr, &err);
     const size_t slash = name_.rfind('\\');
-    if (file_ == INVALID_FILE_HANDLE && FsError != FS_FILE_EXISTS && slash != std::string::npos) {
+    if (file_ == INVALID_FILE_HANDLE && err != FS_FILE_EXISTS && slash != std::string::npos) {
         ForceCreateFile(name_.substr(0, slash + 1), true);
-        file_ = StageNewFile(name_);
+        file_ = StageNewFile(name_, nullptr, &err);
     }
-    if (file_ == INVALID_FILE_HANDLE && FsError == FS_FILE_EXISTS && GetPathKind(name_) == 1) {
+    if (file_ == INVALID_FILE_HANDLE && err == FS_FILE_EXISTS && GetPathKind(name_) == 1) {
         // The old entry (a link as a link) is replaced only by the commit.
         file_ = ReplaceFileBegin(name_, false);
         replacing_ = true;
@@ -106,9 +107,8 @@ UnpackResult UnpackOutput::Commit(uint32_t dosStamp) {
     const FileHandle f = file_;
     file_ = INVALID_FILE_HANDLE;
     int sysErr = 0;
-    FsError = 0;
-    CommitStagedFile(f, false, &sysErr);
-    if (FsError != 0)
+    if (CommitStagedFile(f, false, &sysErr) != FS_OK)
+
         return UNPACK_CANNOT_CREATE;
     if ((attributes_ & (FA_HIDDEN | FA_SYSTEM)) != 0)
         SetFileAttr(name_, attributes_); // the name is our new regular file now

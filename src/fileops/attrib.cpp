@@ -86,8 +86,9 @@ void ApplyAttributeChange(const std::string &name, AttributeRun &run, bool insid
         ok = FsSetPathMTime(linux, ns, !ownLink) == 0;
     }
     if (!ownLink && (sw.set | sw.clear) != 0) {
-        const uint16_t old = GetFileAttr(name);
-        if (FsError != 0) {
+        int err = FS_OK;
+        const uint16_t old = GetFileAttr(name, &err);
+        if (err != FS_OK) {
             ok = false;
         } else {
             // Read only is set on files only: on a folder it would take the
@@ -100,8 +101,7 @@ void ApplyAttributeChange(const std::string &name, AttributeRun &run, bool insid
             const uint8_t was = uint8_t(old & kChangeable);
             const uint8_t now = uint8_t(((was & ~sw.clear) | set) & kChangeable);
             if (now != was) {
-                SetFileAttr(name, now);
-                ok = ok && FsError == 0;
+                ok = SetFileAttr(name, now) == FS_OK && ok;
             }
         }
     }
@@ -112,10 +112,11 @@ void ApplyAttributeChange(const std::string &name, AttributeRun &run, bool insid
 void ApplyAttributesInTree(const std::string &dir, AttributeRun &run) {
     std::vector<std::string> subdirs;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    if (FsError != 0 && FsError != FS_FILE_NOT_FOUND && FsError != FS_NO_MORE_FILES)
+    int searchErr = FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
+    if (searchErr != FS_OK && searchErr != FS_FILE_NOT_FOUND && searchErr != FS_NO_MORE_FILES)
         Failed(run, dir);
-    for (bool more = FsError == 0; more; FindNextEntry(e), more = FsError == 0) {
+    for (; searchErr == FS_OK; searchErr = FindNextEntry(e)) {
+
         if (IsDotEntry(e.Name))
             continue;
         if (NameHasBackslash(e.Name)) {

@@ -169,8 +169,8 @@ struct TreeWalk {
     void Folder() {
         LocalFiles files(*this);
         std::string linuxRoot;
-        if (!FsToLinux(root, linuxRoot))
-            files.FolderError("", FsError);
+        if (int err = FS_OK; !FsToLinux(root, linuxRoot, &err))
+            files.FolderError("", err);
         else
             WalkLocalTree(linuxRoot, options.subdirs, files);
     }
@@ -483,8 +483,9 @@ int64_t TextSizeWithoutCR(const std::string &path) {
     bool lastCr = false, binary = false, failed = false;
     int blocks = 0;
     while (!binary) {
-        const int64_t got = ReadFileBlock(f.Get(), buf, int64_t(sizeof buf));
-        if (FsError != 0)
+        int err = FS_OK;
+        const int64_t got = ReadFileBlock(f.Get(), buf, int64_t(sizeof buf), &err);
+        if (err != FS_OK)
             failed = true;
         if (got <= 0 || failed)
             break;
@@ -560,7 +561,9 @@ std::unique_ptr<CompareList> CompareTrees(const std::string &leftPath, const std
             if (walk.root.size() > archiveLength + 1)
                 list->zipInner[side - 1] = walk.root.substr(archiveLength + 1) + "\\";
             if (!walk.Zip(list->zipArchive[side - 1], list->zipInner[side - 1]))
-                list->leftOut.emplace_back(list->zipArchive[side - 1], FsErrorText(FsError));
+                list->leftOut.emplace_back(list->zipArchive[side - 1],
+                                           TextById(texts::kCannotReadFile));
+
         } else {
             list->invalidSide = side;
             MessageBox(options.owner,

@@ -47,8 +47,8 @@ bool InVersionList(const std::string &name) {
 // Size and DOS stamp of an entry by a directory search; zeros when not found.
 void LookUpSizeAndTime(const std::string &name, uint64_t &size, uint32_t &stamp) {
     TFindEntry e;
-    FindFirstEntry(name, 0x37, e);
-    if (FsError == 0) {
+    if (FindFirstEntry(name, 0x37, e) == FS_OK) {
+
         size = e.Size;
         stamp = e.Time;
     } else {

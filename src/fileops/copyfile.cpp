@@ -82,11 +82,12 @@ struct TargetFile {
             CloseFileHandle(fd);
         fd = INVALID_FILE_HANDLE;
     }
-    // Gives the content its name; FsError and `sysErr` tell a failure.
-    bool Finish(bool sync, int &sysErr) {
-        CommitStagedFile(fd, sync, &sysErr);
+    // Gives the content its name: FS_OK, or the error number of the failure
+    // (`sysErr` receives the system's error).
+    int Finish(bool sync, int &sysErr) {
+        const int err = CommitStagedFile(fd, sync, &sysErr);
         fd = INVALID_FILE_HANDLE;
-        return FsError == 0;
+        return err;
     }
 };
 
@@ -171,8 +172,9 @@ ExistingDecision DecideExisting(HWND &progress, const std::string &source, std::
             return d;
         }
     }
-    uint16_t attr = GetFileAttr(target);
-    if (FsError != 0)
+    int attrErr = FS_OK;
+    uint16_t attr = GetFileAttr(target, &attrErr);
+    if (attrErr != FS_OK)
         attr = 0;
     bool readOnly = attr & FA_READONLY, hidSys = attr & (FA_HIDDEN | FA_SYSTEM);
     if ((readOnly && !(flags & CF_READONLY_RUN)) || (hidSys && !(flags & CF_HIDSYS_RUN))) {
@@ -506,8 +508,9 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             }
             const CopyRunState::TargetFolder &folder = SweepTargetFolder(run, tgtLinux);
             int sysErr = 0;
+            int err = FS_OK;
             out.name = target;
-            out.fd = StageNewFile(target, &sysErr);
+            out.fd = StageNewFile(target, &sysErr, &err);
             if (out.fd != INVALID_FILE_HANDLE && folder.ownerKnown) {
                 newOwner.uid = folder.uid;
                 newOwner.gid = folder.gid;
@@ -515,7 +518,6 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             }
             if (out.fd != INVALID_FILE_HANDLE)
                 break;
-            int err = FsError;
             if (err == FS_FILE_EXISTS) {
                 if (SameFileRefused(progress, st, tgtLinux, refused))
                     return closeSource(refused);
@@ -529,12 +531,11 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
                         continue;
                     if (!d.go)
                         return closeSource(d.result);
-                    out.fd = ReplaceFileBegin(target, d.append, &sysErr);
+                    out.fd = ReplaceFileBegin(target, d.append, &sysErr, &err);
                     if (out.fd != INVALID_FILE_HANDLE) {
                         append = d.append;
                         break;
                     }
-                    err = FsError;
                 }
             }
             switch (AskTargetProblem(progress, target, err, sysErr)) {
@@ -614,8 +615,11 @@ int CopyOneFile(HWND &progress, const std::string &source, std::string &target, 
             }
         }
         // A move deletes the only other copy: the new one must be on disk first.
-        if (fault == FsCopyFault::None && !out.Finish(operation == OpMove, copier.sysErr)) {
-            if (FsError == FS_FILE_EXISTS)
+        int finishErr = FS_OK;
+        if (fault == FsCopyFault::None &&
+            (finishErr = out.Finish(operation == OpMove, copier.sysErr)) != FS_OK) {
+            if (finishErr == FS_FILE_EXISTS)
+
                 continue; // the name was taken meanwhile: ask about it
             fault = FsCopyFault::Write;
             if (copier.sysErr == 0)

@@ -257,13 +257,12 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
     FsStat sl = LStatProgram(sourceDir);
     bool created = false;
     for (;;) {
-        MakeLocalDir(target);
-        if (FsError == 0) {
+        const int err = MakeLocalDir(target);
+        if (err == FS_OK) {
             created = true;
             OpNoteDirCreated(target);
             break;
         }
-        int err = FsError;
         FsStat tl = LStatProgram(target);
         if (tl.exists && tl.isDir && !tl.isLink)
             break; // an existing directory takes the files
@@ -305,11 +304,12 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
 
     std::vector<FolderItem> items;
     for (;;) {
-        items = ReadFolder(sourceDir, req.TypeMask);
-        if (FsError == 0)
+        int readErr = FS_OK;
+        items = ReadFolder(sourceDir, req.TypeMask, &readErr);
+        if (readErr == FS_OK)
             break;
         // A folder the user cannot read: its files would be missing silently.
-        std::string reason = FsErrorText(FsError);
+        std::string reason = FsErrorText(readErr);
         OpBeep(48);
         int answer =
             AskButtonBox(progress,
@@ -320,11 +320,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             continue;
         // The folder this run made for the entries stays empty: an empty
         // folder of that name would pass for a copy.
-        if (created) {
-            RemoveLocalDir(target);
-            if (FsError == 0)
-                OpNoteDirRemoved(target);
-        }
+        if (created && RemoveLocalDir(target) == FS_OK)
+            OpNoteDirRemoved(target);
         if (answer == 101) {
             treeSkipped = true;
             state.NoteSkipped(sourceDir, reason);
@@ -378,10 +375,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
                     treeState = r;
             }
         }
-        if (treeState != 0) {
-            FsError = 0;
+        if (treeState != 0)
             return;
-        }
     }
     // The directory's own metadata, now that it is filled: a read-only
     // directory could not have taken its files otherwise.
@@ -400,20 +395,19 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             treeState = -1;
             return;
         }
-        RemoveLocalDir(sourceDir);
-        if (FsError == 0) {
+        const int removeErr = RemoveLocalDir(sourceDir);
+        if (removeErr == FS_OK) {
             OpNoteDirRemoved(sourceDir);
         } else if (req.TypeMask.empty()) {
             MessageBox(progress,
                        FormatTextV(TextById(texts::kDirectoryNotDeleted), sourceDir) + "\r\r" +
-                           FsErrorText(FsError),
+                           FsErrorText(removeErr),
                        kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             treeState = -1;
         }
     } else if (move) {
         // Skipped items keep their folder, without a message of its own.
-        RemoveLocalDir(sourceDir);
-        if (FsError == 0)
+        if (RemoveLocalDir(sourceDir) == FS_OK)
             OpNoteDirRemoved(sourceDir);
     }
 }
@@ -531,13 +525,13 @@ int MoveOneFile(HWND &progress, const std::string &source, std::string &target, 
         };
         if (renamed && sameFile())
             return MR_CANCELLED;
-        RenamePath(source, target);
-        if (FsError == 0) {
+        const int err = RenamePath(source, target);
+        if (err == FS_OK) {
             if (before.isDir && FileOpsHooksRef().dirRenamed)
                 FileOpsHooksRef().dirRenamed(source, target);
             return MR_MOVED;
         }
-        int err = FsError;
+
         if (err == 161)
             return MR_NOT_RENAMABLE;
         if (before.isDir)

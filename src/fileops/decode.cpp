@@ -240,8 +240,8 @@ struct TDecode::Impl {
         if (!WriteBuffer()) {
             CloseFileHandle(out);
         } else {
-            CommitStagedFile(out, false);
-            if (FsError != 0)
+            if (CommitStagedFile(out, false) != FS_OK)
+
                 writeFailed = true;
         }
         out = -1;

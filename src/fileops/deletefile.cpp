@@ -43,14 +43,17 @@ int AskEraseUntrashable(HWND owner, const std::string &name, int err, uint32_t &
     return answer == 101 || answer == 103 ? answer : 104;
 }
 
-int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags) {
+namespace {
+
+int DeleteOneFileAt(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags,
+                    int &lastErr) {
     if (DeleteStepCancelled(progress, fileName))
         return -1;
-    uint16_t attr = GetFileAttr(fileName);
-    if (FsError != 0) {
+    uint16_t attr = GetFileAttr(fileName, &lastErr);
+    if (lastErr != FS_OK) {
         TFindEntry e;
-        FindFirstEntry(fileName, 0x37, e);
-        bool found = FsError == 0;
+        lastErr = FindFirstEntry(fileName, 0x37, e);
+        bool found = lastErr == FS_OK;
         FindCloseEntry(e);
         if (!found) {
             MessageBox(progress,
@@ -81,13 +84,13 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
             flags |= hidSys ? CF_HIDSYS_CONFIGURED : CF_READONLY_CONFIGURED;
     }
     for (;;) {
-        EraseFile(fileName, recycle);
-        if (FsError == 0)
+        lastErr = EraseFile(fileName, recycle);
+        if (lastErr == FS_OK)
             return 0;
-        if (recycle && FsError != FS_FILE_NOT_FOUND && FsError != FS_PATH_NOT_FOUND) {
+        if (recycle && lastErr != FS_FILE_NOT_FOUND && lastErr != FS_PATH_NOT_FOUND) {
             // The trash refused it: deleting for good instead needs the
             // user's word, given here or once for the run.
-            switch (AskEraseUntrashable(progress, fileName, FsError, flags)) {
+            switch (AskEraseUntrashable(progress, fileName, lastErr, flags)) {
             case 101:
                 recycle = false;
                 continue;
@@ -99,7 +102,7 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         }
         if (flags & CF_SKIP_ALL)
             return 0;
-        int textId = FsError == FS_SHARING_VIOLATION ? texts::kAccessDenied : texts::kFileInUse;
+        int textId = lastErr == FS_SHARING_VIOLATION ? texts::kAccessDenied : texts::kFileInUse;
         OpBeep(48);
         int answer = AskButtonBox(progress, FormatTextV(TextById(textId), ShortenPath(fileName)),
                                   BuildRetryButtonList());
@@ -112,4 +115,15 @@ int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uin
         if (answer != 102)
             return -1;
     }
+}
+
+} // namespace
+
+int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags,
+                  int *err) {
+    int lastErr = FS_OK;
+    const int r = DeleteOneFileAt(progress, fileName, recycle, flags, lastErr);
+    if (err != nullptr)
+        *err = lastErr;
+    return r;
 }

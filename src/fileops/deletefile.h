@@ -11,8 +11,10 @@
 // Deletes `fileName` (to the Trash with `recycle`). `flags` is the run's set:
 // bit 1 read-only and bit 2 hidden/system files without asking, bit 8 skip
 // every file that cannot be deleted. Returns 0 deleted (or skipped after the
-// error question), 1 skipped, -1 or -2 abort.
-int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags);
+// error question), 1 skipped, -1 or -2 abort. `err` receives the error number
+// of the last attempt (FS_OK when the file went).
+int DeleteOneFile(HWND &progress, const std::string &fileName, bool recycle, uint32_t &flags,
+                  int *err = nullptr);
 
 // The trash refused `name` (error `err`): may it be deleted for good? Asked
 // with Delete, All, Skip and Cancel; All (CF_ERASE_UNTRASHABLE in `flags`)

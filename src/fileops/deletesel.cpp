@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kDriveRemovable = 2;
 constexpr int kDriveRemote = 4;
-constexpr int kFsDirNotEmpty = 145;
 
 void Note(CopyRunState *run, const std::string &name, const std::string &reason) {
     if (run)
@@ -43,8 +42,8 @@ void ShowDeletedPercent(HWND progress, int64_t deleted, int64_t total) {
 // the bar and notes the file when it is still there afterwards.
 int DeleteCountedFile(HWND &progress, const std::string &name, bool recycle, int64_t &deleted,
                       int64_t total, uint32_t &flags, CopyRunState *run) {
-    int r = DeleteOneFile(progress, name, recycle, flags);
-    int err = FsError;
+    int err = FS_OK;
+    int r = DeleteOneFile(progress, name, recycle, flags, &err);
     ++deleted;
     ShowDeletedPercent(progress, deleted, total);
     if (r >= 0 && LStatProgram(name).exists)
@@ -67,9 +66,10 @@ bool AskDirectoryStays(HWND progress, const std::string &dir, const std::string 
 int DeleteWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t total,
                uint32_t &flags, CopyRunState *run, bool &stayed) {
     ProcessPendingMessagesSometimes();
-    std::vector<FolderItem> items = ReadFolder(dir, {});
-    if (FsError != 0) {
-        std::string reason = FsErrorText(FsError);
+    int readErr = FS_OK;
+    std::vector<FolderItem> items = ReadFolder(dir, {}, &readErr);
+    if (readErr != FS_OK) {
+        std::string reason = FsErrorText(readErr);
         if (!AskDirectoryStays(progress, dir, reason))
             return -1;
         Note(run, dir, reason);
@@ -100,19 +100,17 @@ int DeleteWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t
             asked = asked || sub;
             continue;
         }
-        if (DeleteCountedFile(progress, path, false, deleted, total, flags, run) < 0) {
-            FsError = 0;
+        if (DeleteCountedFile(progress, path, false, deleted, total, flags, run) < 0)
             return -1;
-        }
         if (firstLeft.empty() && run && run->skipped.size() > notedBefore)
             firstLeft = ShortenPath(run->skipped.back().name) + ": " + run->skipped.back().reason;
     }
-    if (RemoveEmptyDirectory(dir))
+    int err = FS_OK;
+    if (RemoveEmptyDirectory(dir, &err))
         return 0;
     stayed = true;
     if (asked)
         return 0; // the folder below that stayed was asked about already
-    int err = FsError;
     if (!AskDirectoryStays(progress, dir, firstLeft.empty() ? FsErrorText(err) : firstLeft))
         return -1;
     if (firstLeft.empty())
@@ -123,8 +121,8 @@ int DeleteWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t
 int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t total,
               uint32_t &flags, CopyRunState *run) {
     std::string linux;
-    if (!FsToLinux(dir, linux)) {
-        Note(run, dir, FsErrorText(FsError));
+    if (int err = FS_OK; !FsToLinux(dir, linux, &err)) {
+        Note(run, dir, FsErrorText(err));
         return 0;
     }
     if (FsMountsBelow(linux).empty()) {
@@ -133,14 +131,14 @@ int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t 
         int64_t bytes = 0, files = 0, dirs = 0;
         if (total != 0)
             MeasureTree(dir, {}, bytes, files, dirs);
-        EraseFile(dir, true);
-        if (FsError == 0) {
+        const int err = EraseFile(dir, true);
+        if (err == FS_OK) {
             OpNoteDirRemoved(dir);
             deleted += files;
             ShowDeletedPercent(progress, deleted, total);
             return 0;
         }
-        switch (AskEraseUntrashable(progress, dir, FsError, flags)) {
+        switch (AskEraseUntrashable(progress, dir, err, flags)) {
         case 101:
             return DeleteDirectoryTree(progress, dir, deleted, total, flags, run);
         case 103:
@@ -152,9 +150,10 @@ int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t 
     }
     // Something is mounted below: everything around it goes, the mount and
     // the folders that lead to it stay.
-    std::vector<FolderItem> items = ReadFolder(dir, {});
-    if (FsError != 0) {
-        Note(run, dir, FsErrorText(FsError));
+    int readErr = FS_OK;
+    std::vector<FolderItem> items = ReadFolder(dir, {}, &readErr);
+    if (readErr != FS_OK) {
+        Note(run, dir, FsErrorText(readErr));
         return 0;
     }
     for (const FolderItem &it : items) {
@@ -168,10 +167,8 @@ int TrashWalk(HWND &progress, const std::string &dir, int64_t &deleted, int64_t 
             r = TrashWalk(progress, path, deleted, total, flags, run);
         else
             r = DeleteCountedFile(progress, path, true, deleted, total, flags, run);
-        if (r < 0) {
-            FsError = 0;
+        if (r < 0)
             return -1;
-        }
     }
     return 0;
 }
@@ -244,9 +241,9 @@ int DeleteRun::DeleteEntry(int index, tfileitem *e) {
         state.NoteSkipped(full, TextById(texts::kMountedHere));
         return 0;
     }
-    if (!RemoveEmptyDirectory(full)) {
-        if (FsError != kFsDirNotEmpty) {
-            std::string reason = FsErrorText(FsError);
+    if (int err = FS_OK; !RemoveEmptyDirectory(full, &err)) {
+        if (err != FS_DIR_NOT_EMPTY) {
+            std::string reason = FsErrorText(err);
             if (!AskDirectoryStays(progress, full, reason))
                 return -1;
             state.NoteSkipped(full, reason);
@@ -299,13 +296,16 @@ void DeleteRun::FinishNormally() {
 
 } // namespace
 
-bool RemoveEmptyDirectory(const std::string &dirName) {
+bool RemoveEmptyDirectory(const std::string &dirName, int *err) {
     std::string dir = dirName;
     if (dir.size() > RootLength(dir))
         RemoveBackslash(dir);
-    RemoveLocalDir(dir);
-    if (FsError != 0)
+    const int removeErr = RemoveLocalDir(dir);
+    if (err != nullptr)
+        *err = removeErr;
+    if (removeErr != FS_OK)
         return false;
+
     OpNoteDirRemoved(dir);
     return true;
 }

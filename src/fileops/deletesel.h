@@ -33,9 +33,9 @@ struct DeleteRequest {
 // Deletes the selected entries (or the caret entry) of the request's panel.
 void DeleteSelection(DeleteRequest &request);
 
-// Removes an empty folder (program path). True when it went; FsError tells
-// why not (145 when something is in it).
-bool RemoveEmptyDirectory(const std::string &dirName);
+// Removes an empty folder (program path). True when it went; `err` tells
+// why not (FS_DIR_NOT_EMPTY when something is in it).
+bool RemoveEmptyDirectory(const std::string &dirName, int *err = nullptr);
 
 // Deletes the folder `dirName` with everything below it, for good, file by
 // file through DeleteOneFile. `deleted` counts the files gone; with `total`

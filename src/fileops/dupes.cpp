@@ -35,8 +35,9 @@ int DigestFile(const std::string &file, Md5Digest &digest, bool firstBlockOnly,
     md5.Input = buf.data();
     md5.InitMd5State();
     for (;;) {
-        const int64_t r = ReadFileBlock(f.Get(), buf.data(), int64_t(buf.size()));
-        if (FsError != 0 || r < 0)
+        int err = FS_OK;
+        const int64_t r = ReadFileBlock(f.Get(), buf.data(), int64_t(buf.size()), &err);
+        if (err != FS_OK || r < 0)
             return -1;
         if (bytesRead != nullptr)
             *bytesRead += r;
@@ -63,11 +64,13 @@ int CompareFilesExactly(const std::string &a, const std::string &b, int64_t *byt
     for (;;) {
         if (cancel != nullptr && *cancel)
             return 1;
-        const int64_t ra = ReadFileBlock(fa.Get(), ba.data(), kCompareBlock);
-        if (FsError != 0)
+        int err = FS_OK;
+        const int64_t ra = ReadFileBlock(fa.Get(), ba.data(), kCompareBlock, &err);
+        if (err != FS_OK)
             return 1;
-        const int64_t rb = ReadFileBlock(fb.Get(), bb.data(), kCompareBlock);
-        if (FsError != 0)
+        const int64_t rb = ReadFileBlock(fb.Get(), bb.data(), kCompareBlock, &err);
+        if (err != FS_OK)
+
             return 1;
         if (bytesRead != nullptr)
             *bytesRead += ra + rb;

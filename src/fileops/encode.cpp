@@ -146,9 +146,9 @@ int TEncode::CommitOutput() {
         out_ = -1;
         return EncodeWriteError;
     }
-    CommitStagedFile(out_, false);
+    const int err = CommitStagedFile(out_, false);
     out_ = -1;
-    return FsError == 0 ? 0 : EncodeWriteError;
+    return err == FS_OK ? 0 : EncodeWriteError;
 }
 
 int TEncode::CreateOutput(const std::string &name, bool replace) {

@@ -136,8 +136,9 @@ void FileFinder::WalkDir(const std::string &dir, int depth) {
     TFindEntry e;
     // The stored hidden, system and archive bits only when a condition asks.
     const uint16_t stored = tpl_.attrActive ? 0 : FIND_WITHOUT_STORED_BITS;
-    FindFirstEntry(dir + "\\*", uint16_t(req_->listAttr | FA_DIRECTORY | stored), e);
-    for (; FsError == 0; FindNextEntry(e)) {
+    for (int searchErr =
+             FindFirstEntry(dir + "\\*", uint16_t(req_->listAttr | FA_DIRECTORY | stored), e);
+         searchErr == FS_OK; searchErr = FindNextEntry(e)) {
         if (poll)
             poll();
         if (Stopped())
@@ -151,7 +152,6 @@ void FileFinder::WalkDir(const std::string &dir, int depth) {
             subdirs.push_back(e.Name);
     }
     FindCloseEntry(e);
-    FsError = 0;
     if (!req_->recursive || depth >= kMaxDepth)
         return;
     for (const std::string &name : subdirs) {
@@ -181,10 +181,10 @@ bool FileFinder::Run(const FindFilesRequest &request) {
                 break;
             const std::string p = FolderForJoining(path);
             TFindEntry e;
-            FindFirstEntry(p, uint16_t(request.listAttr | FA_DIRECTORY), e);
-            const bool found = FsError == 0;
+            const bool found =
+                FindFirstEntry(p, uint16_t(request.listAttr | FA_DIRECTORY), e) == FS_OK;
+
             FindCloseEntry(e);
-            FsError = 0;
             if (!found)
                 continue;
             if ((e.Attr & FA_DIRECTORY) && !e.IsLink)

@@ -22,7 +22,7 @@ class LocalFolderReader {
     ~LocalFolderReader() { Close(); }
 
     // Opens `linuxDir` (with `noFollow` a link there is refused). 0, or the
-    // error number as FsError gives it (3 for a folder that is not there).
+    // error number (FS_PATH_NOT_FOUND for a folder that is not there).
     int Open(const std::string &linuxDir, bool noFollow);
     // The next entry into `e`; false at the end or after a failed read, and
     // Error() tells which (0 at the end). An entry removed between the
@@ -55,7 +55,7 @@ class LocalTreeVisitor {
     // control bytes): neither listed nor entered.
     virtual void BadName(const std::string &prefix, const std::string &name) = 0;
     // A folder that could not be opened or read to its end (`error` as
-    // FsError gives it); what was read before a failed read is reported.
+    // an error number); what was read before a failed read is reported.
     virtual void FolderError(const std::string &prefix, int error) = 0;
 };
 

@@ -41,8 +41,7 @@ void MakeDirectoryPath(const std::string &typed, HWND owner, int side) {
     std::string full;
     if (!isPath) {
         full = base + name;
-        MakeLocalDir(full);
-        if (FsError != 0) {
+        if (MakeLocalDir(full) != FS_OK) {
             TellNotCreated(owner, typed);
             return;
         }
@@ -101,6 +100,5 @@ void MakeDirectoryPath(const std::string &typed, HWND owner, int side) {
 
 int RenameInDirectory(const std::string &directory, const std::string &oldName,
                       const std::string &newName) {
-    RenamePath(JoinPath(directory, oldName), JoinPath(directory, newName));
-    return FsError;
+    return RenamePath(JoinPath(directory, oldName), JoinPath(directory, newName));
 }

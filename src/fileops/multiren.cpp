@@ -417,9 +417,9 @@ bool IsPlainName(const std::string &name) {
 }
 
 bool NewNameOf(const RenameOptions &o, const RenameEntry &e, int index, std::string &newName) {
-    const size_t slash = e.name.rfind('\\');
-    const std::string leaf = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
+    const std::string leaf(LeafOf(e.name));
     if (!EvaluateRenameMask(o, leaf, newName, index, e.dateTime))
+
         return false;
     ApplySearchReplace(o, newName);
     ApplyNameCase(newName, o.caseMode);
@@ -459,8 +459,7 @@ class RenameRun {
         return items_[k].tempName.empty() ? OldFull(k) : items_[k].tempName;
     }
     bool Rename(const std::string &from, const std::string &to) {
-        RenamePath(from, to);
-        if (FsError != 0)
+        if (RenamePath(from, to) != FS_OK)
             return false;
         RenameUndoList().push_back({from, to});
         return true;
@@ -487,13 +486,12 @@ std::set<std::string> NamesThatStay(const MultiRenameJob &job) {
     }
     for (const std::string &dir : dirs) {
         TFindEntry f;
-        FindFirstEntry(dir + "*", 0x37 | FIND_WITHOUT_STORED_BITS, f);
-        for (; FsError == 0; FindNextEntry(f))
+        for (int searchErr = FindFirstEntry(dir + "*", 0x37 | FIND_WITHOUT_STORED_BITS, f);
+             searchErr == FS_OK; searchErr = FindNextEntry(f))
             if (!IsDotEntry(f.Name) && own.count(dir + f.Name) == 0)
                 stay.insert(FoldCase(dir + f.Name));
         FindCloseEntry(f);
     }
-    FsError = 0;
     return stay;
 }
 
@@ -685,8 +683,7 @@ bool UndoRenaming(HWND owner) {
     const size_t count = pairs.size();
     for (size_t k = count; k-- > 0;) {
         ShowProgressFromTo(progress, pairs[k].newName, pairs[k].oldName);
-        RenamePath(pairs[k].newName, pairs[k].oldName);
-        failed = failed || FsError != 0;
+        failed = RenamePath(pairs[k].newName, pairs[k].oldName) != FS_OK || failed;
         const int16_t percent = int16_t(std::lround(double(count - k) * 100.0 / double(count)));
         if (SetProgressPercent(progress, percent, true))
             break;
@@ -715,9 +712,10 @@ std::string WriteRenameLog(const std::string &dir) {
         if (n >= 0)
             std::snprintf(ext, sizeof ext, "%03i", n);
         const std::string name = dir + "renlog." + ext;
-        FileHandle h = StageNewFile(name);
+        int err = FS_OK;
+        FileHandle h = StageNewFile(name, nullptr, &err);
         if (h == INVALID_FILE_HANDLE) {
-            if (FsError == FS_FILE_EXISTS)
+            if (err == FS_FILE_EXISTS)
                 continue;
             return {};
         }
@@ -726,10 +724,11 @@ std::string WriteRenameLog(const std::string &dir) {
             CloseFileHandle(h);
             return {};
         }
-        CommitStagedFile(h, false);
-        if (FsError == 0)
+        err = CommitStagedFile(h, false);
+        if (err == FS_OK)
             return name;
-        if (FsError != FS_FILE_EXISTS)
+        if (err != FS_FILE_EXISTS)
+
             return {};
     }
     return {};

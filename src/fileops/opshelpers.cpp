@@ -189,21 +189,21 @@ bool NameHasBackslash(const std::string &name) {
     return name.find('\\') != std::string::npos;
 }
 
-std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask) {
+std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask, int *err) {
     std::vector<FolderItem> items;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    while (FsError == 0) {
+    int searchErr = FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
+    while (searchErr == FS_OK) {
         if (e.Name != "." && e.Name != "..") {
             bool isDir = (e.Attr & FA_DIRECTORY) && !e.IsLink;
             if (isDir || typeMask.empty() || MatchMaskList(typeMask, e.Name))
                 items.push_back({e.Name, isDir, e.Size});
         }
-        FindNextEntry(e);
+        searchErr = FindNextEntry(e);
     }
-    int err = FsError == FS_NO_MORE_FILES || FsError == FS_FILE_NOT_FOUND ? 0 : FsError;
     FindCloseEntry(e);
-    FsError = err;
+    if (err != nullptr)
+        *err = searchErr == FS_NO_MORE_FILES || searchErr == FS_FILE_NOT_FOUND ? FS_OK : searchErr;
     return items;
 }
 

@@ -114,5 +114,6 @@ struct FolderItem {
 bool IsOtherMount(const std::string &dir);
 
 // Lists a folder for a walk (files must match the type mask list; empty =
-// all). FsError tells a folder that could not be read (0 otherwise).
-std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask);
+// all). `err` tells a folder that could not be read (FS_OK otherwise).
+std::vector<FolderItem> ReadFolder(const std::string &dir, const std::string &typeMask,
+                                   int *err = nullptr);

@@ -34,8 +34,9 @@ void Walk(const std::string &dir, const std::string &mask, SpaceTotals &t, bool 
           bool &stopped) {
     const std::function<bool()> &escape = FileOpsHooksRef().escapeDown;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
-    for (; FsError == 0 && !stopped; FindNextEntry(e)) {
+    for (int searchErr = FindFirstEntry(dir + "\\*", 0x37 | FIND_WITHOUT_STORED_BITS, e);
+         searchErr == FS_OK && !stopped; searchErr = FindNextEntry(e)) {
+
         if (escape && escape()) {
             stopped = true;
             break;
@@ -53,14 +54,8 @@ void Walk(const std::string &dir, const std::string &mask, SpaceTotals &t, bool 
         }
     }
     FindCloseEntry(e);
-    FsError = 0;
 }
 
-std::string WithSeparator(std::string path) {
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
-}
 
 // A cluster size the totals can use: unknown counts as none.
 int64_t ClusterOf(const std::string &path) {
@@ -88,11 +83,8 @@ bool CalcDirectorySize(const std::string &dir, const std::string &mask, SpaceTot
 
 void CalcArchiveDirSize(tfilecollection &archive, const std::string &dirPath, bool withHidSys,
                         SpaceTotals &totals) {
-    std::string want = dirPath;
-    while (!want.empty() && want.front() == '\\')
-        want.erase(0, 1);
-    while (!want.empty() && want.back() == '\\')
-        want.pop_back();
+    const std::string want = ArchiveInnerOf(dirPath);
+
     for (int i = 0; i < archive.Count(); ++i) {
         const tfileitem *c = archive.At(i);
         const std::string &name = c->GetNameText();
@@ -164,7 +156,7 @@ void CalcOccupiedSpace(const PanelRequest &request, bool caretOnly) {
         hooks.hourglass(true);
     SpaceTotals t;
     t.clusterB = ClusterOf(GetPanelPath(other));
-    const std::string base = WithSeparator(GetPanelRawPath(side));
+    const std::string base = JoinPath(GetPanelRawPath(side), {});
     if (!inArchive && !GetPanelRawPath(side).empty()) {
         if (!DirExists(base)) {
             OpBeep(0);

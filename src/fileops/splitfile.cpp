@@ -231,7 +231,7 @@ int TSplitFile::Run() {
             r = CommitPart();
         if (aborted_)
             break;
-        if (r == SplitWriteError && FsError == FS_DISK_FULL) {
+        if (r == SplitWriteError && writeErr_ == FS_DISK_FULL) {
             DropPart();
             if (SeekFile64(in_, start, 0) != start)
                 return SplitReadError;
@@ -261,10 +261,11 @@ int TSplitFile::Run() {
         int64_t length = 512;
         if (int r = OpenNextPart(length, false))
             return r;
-        int r = WriteFileBlockLong(out_, text.data(), int64_t(text.size())) == int64_t(text.size())
+        int r = WriteFileBlockLong(out_, text.data(), int64_t(text.size()), &writeErr_) ==
+                        int64_t(text.size())
                     ? CommitPart()
                     : SplitWriteError;
-        if (r == SplitWriteError && FsError == FS_DISK_FULL) {
+        if (r == SplitWriteError && writeErr_ == FS_DISK_FULL) {
             DropPart();
             if (int asked = AskForRoom())
                 return asked;
@@ -296,7 +297,7 @@ int TSplitFile::AskForRoom() {
 
 int TSplitFile::CopyPart(int64_t length) {
     if (FsPreallocate(out_, length) == FS_DISK_FULL) {
-        FsError = FS_DISK_FULL;
+        writeErr_ = FS_DISK_FULL;
         return SplitWriteError;
     }
     std::vector<char> buffer(kBlock);
@@ -305,7 +306,7 @@ int TSplitFile::CopyPart(int64_t length) {
         const int64_t want = std::min<int64_t>(kBlock, left);
         if (ReadFileBlockLong(in_, buffer.data(), want) != want)
             return SplitReadError;
-        if (WriteFileBlockLong(out_, buffer.data(), want) != want)
+        if (WriteFileBlockLong(out_, buffer.data(), want, &writeErr_) != want)
             return SplitWriteError;
         crc_ = UpdateCrc32(buffer.data(), size_t(want), crc_);
         left -= want;
@@ -318,11 +319,9 @@ int TSplitFile::CopyPart(int64_t length) {
 int TSplitFile::CommitPart() {
     // Cut whatever the reservation left beyond the written bytes.
     TruncateFileHere(out_);
-    CommitStagedFile(out_, false);
-    if (FsError != 0) {
-        const int err = FsError;
+    writeErr_ = CommitStagedFile(out_, false);
+    if (writeErr_ != 0) {
         DropPart();
-        FsError = err;
         return SplitWriteError;
     }
     out_ = -1;
@@ -415,8 +414,7 @@ void TCombineFile::Finish(int &result) {
         const bool keep = result == SplitDone || result == SplitNoCrc ||
                           result == CombineCrcMismatch || result == CombineSizeMismatch;
         if (keep) {
-            CommitStagedFile(out_, false);
-            if (FsError != 0)
+            if (CommitStagedFile(out_, false) != FS_OK)
                 result = SplitWriteError;
         } else {
             CloseFileHandle(out_);
@@ -425,8 +423,8 @@ void TCombineFile::Finish(int &result) {
         if (result == SplitDone && !storedAtCreate_ && !storedName_.empty() &&
             storedName_ != finalName_) {
             const std::string to = FolderOf(outName_) + storedName_;
-            RenamePath(outName_, to);
-            if (FsError == 0) {
+            if (RenamePath(outName_, to) == FS_OK) {
+
                 outName_ = to;
                 finalName_ = storedName_;
             }

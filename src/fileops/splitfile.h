@@ -86,9 +86,12 @@ class TSplitFile {
     uint32_t crc_ = 0xFFFFFFFF;
     int lastPercent_ = -1;
     bool aborted_ = false;
+    // The error number of the last failed write or commit of a part.
+    int writeErr_ = 0;
 };
 
 class TCombineFile {
+
   public:
     std::string InputName;
     std::string OutputPath;

@@ -299,11 +299,11 @@ void DeleteCompareFiles(int side, const CompareList &list, const std::vector<boo
             report.leftOut.emplace_back(path, TextById(texts::kChangedSinceCompared));
             continue;
         }
-        EraseFile(path, recycle);
-        if (FsError == 0)
+        if (const int err = EraseFile(path, recycle); err == FS_OK)
             ++report.deleted;
         else
-            report.leftOut.emplace_back(path, FsErrorText(FsError));
+            report.leftOut.emplace_back(path, FsErrorText(err));
+
         if (EscapePressed(0)) {
             report.cancelled = true;
             return;

@@ -92,8 +92,8 @@ std::unique_ptr<tfileitem> MakeItem(const std::string &name, const TFindEntry &e
 void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std::string &dir,
                      Filter &filter, int &number, EscWatch &esc, bool &stopped) {
     TFindEntry e;
-    FindFirstEntry(JoinPath(dir, "*.*"), uint16_t(SearchAttrMask() | 0x10), e);
-    while (FsError == 0 && !stopped) {
+    int searchErr = FindFirstEntry(JoinPath(dir, "*.*"), uint16_t(SearchAttrMask() | 0x10), e);
+    while (searchErr == FS_OK && !stopped) {
         if (esc.Stop() || filter.abort) {
             stopped = true;
             break;
@@ -112,7 +112,7 @@ void ListSubdirsFlat(tfilecollection &list, const std::string &start, const std:
                                  uint8_t(e.Attr & 0x7F), 0)
                             .release());
         }
-        FindNextEntry(e);
+        searchErr = FindNextEntry(e);
     }
     FindCloseEntry(e);
 }
@@ -281,10 +281,8 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
     const uint16_t attrMask = uint16_t(SearchAttrMask() | 0x10);
     TFindEntry e;
     int err = 2;
-    if (!OldStyleDir) {
-        FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
-        err = FsError;
-    }
+    if (!OldStyleDir)
+        err = FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
 
     std::string topName, caretName;
     int distance = 0;
@@ -327,8 +325,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
                 if (shorter == q)
                     break;
                 q = shorter;
-                SwitchToDirRemember(q);
-                if (FsError == 0) {
+                if (SwitchToDirRemember(q) == FS_OK) {
                     rc = 0;
                     valid = q;
                     break;
@@ -374,8 +371,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         }
         path = Canonical(valid);
         driveChanged = driveChanged || Lower(base[0]) != Lower(path[0]);
-        FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
-        err = FsError;
+        err = FindFirstEntry(JoinPath(path, "*.*"), attrMask, e);
     }
     if (err == 0)
         SetCurDirRemember(path);
@@ -413,8 +409,7 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
         }
         if (stopped || filter.abort)
             break;
-        FindNextEntry(e);
-        err = FsError;
+        err = FindNextEntry(e);
         if (err == 0 && esc.Stop())
             break;
     }
@@ -422,9 +417,9 @@ bool ReadPanelDirectory(const std::string &pathIn, const std::string &mask, int 
 
     if (!dotDotSeen && !isRoot) {
         TFindEntry self;
-        FindFirstEntry(path, 0x37, self);
-        uint32_t stamp = FsError == 0 ? self.Time : 0;
-        uint8_t attr = uint8_t((FsError == 0 ? self.Attr : 0) | 0x10);
+        const bool found = FindFirstEntry(path, 0x37, self) == FS_OK;
+        uint32_t stamp = found ? self.Time : 0;
+        uint8_t attr = uint8_t((found ? self.Attr : 0) | 0x10);
         FindCloseEntry(self);
         auto up = std::make_unique<tfileitem>("..", "", 0, 0, stamp, 0, attr, 0, 0);
         list->Insert(up.release());
@@ -621,8 +616,8 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
     PanelState &p = Panels[side];
 
     TFindEntry af;
-    FindFirstEntry(archive, 0x37, af);
-    if (FsError != 0) {
+    if (FindFirstEntry(archive, 0x37, af) != FS_OK) {
+
         FindCloseEntry(af);
         Host().Beep(0);
         if (IsValidItemIndex(p.caret, side))

@@ -136,8 +136,8 @@ void LoadPanelSettings(int side) {
     if (!IsUrl(path)) {
         if (IsUncPath(path)) {
             TFindEntry e;
-            FindFirstEntry(RootOf(path) + "*.*", 0x37, e);
-            int err = FsError;
+            const int err = FindFirstEntry(RootOf(path) + "*.*", 0x37, e);
+
             FindCloseEntry(e);
             if (err != 0 && err != FS_FILE_NOT_FOUND)
                 path = DefaultRoot;

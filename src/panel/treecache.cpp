@@ -535,13 +535,13 @@ bool ReadTreeOneLevel(HWND window, const std::string &path,
     if (root.empty())
         return true;
     TFindEntry e;
-    FindFirstEntry(root + "*.*", 0x37, e);
     std::vector<std::string> rels;
-    while (FsError == 0) {
+    for (int searchErr = FindFirstEntry(root + "*.*", 0x37, e); searchErr == FS_OK;
+         searchErr = FindNextEntry(e)) {
         if ((e.Attr & 0x10) && !IsDotEntry(e.Name))
             rels.push_back(e.Name);
-        FindNextEntry(e);
     }
+
     FindCloseEntry(e);
     FillTree(*tree, rels);
     for (int i = 1; i < tree->Count(); ++i) {

@@ -113,7 +113,9 @@ struct TreeCopy {
         std::vector<std::string> dirs;
         TFindEntry e;
         src.FindFirst(0, e);
-        for (src.FindNext(e); FsError == 0 && !Ended(); src.FindNext(e)) {
+        for (int searchErr = src.FindNext(e); searchErr == FS_OK && !Ended();
+             searchErr = src.FindNext(e)) {
+
             if (!IsPlainRemoteName(e.Name)) {
                 if (!e.Name.empty())
                     ReportSkippedName(src, e.Name);

@@ -742,8 +742,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
         // As a copy does: a new file is linked in as it is, a replaced one
         // is synced before it takes the old one's place (the layer does that).
         int sysErr = 0;
-        CommitStagedFile(file, false, &sysErr);
-        if (FsError != 0) {
+        if (CommitStagedFile(file, false, &sysErr) != FS_OK) {
+
             ShowFtpErrorText(TextById(texts::kWriteErrorDiskFull));
             result = TRANSFER_FAILED;
         } else if (target != localName) {

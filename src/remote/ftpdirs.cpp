@@ -141,11 +141,10 @@ bool TMorvaFtp::RenameFile(const std::string &oldName, const std::string &newNam
 
 void TMorvaFtp::DeleteLevel(int depth) {
     TFindEntry e;
-    FindFirst(0, e);
-    if (FsError != 0)
+    if (FindFirst(0, e) != FS_OK)
         return;
     std::vector<std::string> dirs;
-    for (FindNext(e); FsError == 0 && !aborted_; FindNext(e)) {
+    for (int searchErr = FindNext(e); searchErr == FS_OK && !aborted_; searchErr = FindNext(e)) {
         if (!IsPlainRemoteName(e.Name)) {
             if (!e.Name.empty())
                 ReportSkippedName(*this, e.Name);
@@ -206,7 +205,9 @@ bool TMorvaFtp::PutLevel(const std::string &local, char mode, uint16_t options, 
     TFindEntry f;
     std::vector<std::string> dirs;
     bool go = true;
-    for (FindFirstEntry(local + "*.*", 0x37, f); FsError == 0 && go; FindNextEntry(f)) {
+    for (int searchErr = FindFirstEntry(local + "*.*", 0x37, f); searchErr == FS_OK && go;
+         searchErr = FindNextEntry(f)) {
+
         if (f.Name == "." || f.Name == "..")
             continue;
         if ((f.Attr & kDirectory) != 0) {

@@ -174,15 +174,15 @@ struct TMorvaFtp::OpenListing {
     int unknown = 0;
 };
 
-void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
+int TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     entry = TFindEntry{};
     const auto Failed = [this] {
-        FsError = FS_INVALID_HANDLE;
         success_ = false;
+        return int(FS_INVALID_HANDLE);
     };
     Failed();
     if (!CheckReady())
-        return;
+        return Failed();
     Operation operation(*this);
     const std::string dir = GetCurDir();
     std::string file;
@@ -227,9 +227,8 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
             AddCachedListing(".", file); // shown as far as it came, never found again
         else {
             EraseFile(file, false);
-            FsError = FS_NO_MORE_FILES;
             success_ = true;
-            return;
+            return FS_NO_MORE_FILES;
         }
     }
     const FileHandle h = OpenFileHandle(file, 0);
@@ -239,8 +238,8 @@ void TMorvaFtp::FindFirst(HWND, TFindEntry &entry) {
     entry.RemoteSearch = std::make_shared<OpenListing>(h);
     entry.Name = "..";
     entry.Attr = LISTING_DIRECTORY;
-    FsError = 0;
     success_ = true;
+    return FS_OK;
 }
 
 void TMorvaFtp::RewindListing(TFindEntry &entry) {
@@ -250,21 +249,17 @@ void TMorvaFtp::RewindListing(TFindEntry &entry) {
     }
 }
 
-void TMorvaFtp::FindNext(TFindEntry &entry) {
+int TMorvaFtp::FindNext(TFindEntry &entry) {
     auto *listing = static_cast<OpenListing *>(entry.RemoteSearch.get());
-    FsError = FS_NO_MORE_FILES;
     if (listing == nullptr)
-        return;
-    // Reading the listing file sets FsError on its own: the answer comes last.
-    const bool found = NextListingEntry(*listing, entry);
-    FsError = found ? 0 : 18;
-    if (found)
-        return;
+        return FS_NO_MORE_FILES;
+    if (NextListingEntry(*listing, entry))
+        return FS_OK;
     if (listing->unknown > kLoggedUnknownLines)
         DoStatusMessage(
             FormatText(TextById(texts::kListingLinesUnknown), {std::to_string(listing->unknown)}));
     listing->unknown = 0;
-    FsError = FS_NO_MORE_FILES;
+    return FS_NO_MORE_FILES;
 }
 
 bool TMorvaFtp::NextListingEntry(OpenListing &l, TFindEntry &entry) {

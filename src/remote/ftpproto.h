@@ -166,12 +166,14 @@ class TProtoFtp {
     virtual DisconnectResult Disconnect() = 0;
     virtual void AbortTransfer() = 0;
     // The current directory entry by entry, as the file system layer's search
-    // does it: FsError 0 while entries come (FindFirst gives a made-up ".."
-    // directory first; "." and ".." of the server never come), 18 at the end,
-    // 6 when the listing failed. Attributes, DOS stamp, size and name are
-    // filled; 0x40 in the attributes marks a link.
-    virtual void FindFirst(HWND owner, TFindEntry &entry) = 0;
-    virtual void FindNext(TFindEntry &entry) = 0;
+    // does it: FS_OK while entries come (FindFirst gives a made-up ".."
+    // directory first; "." and ".." of the server never come),
+    // FS_NO_MORE_FILES at the end, FS_INVALID_HANDLE when the listing failed.
+    // Attributes, DOS stamp, size and name are filled; 0x40 in the
+    // attributes marks a link.
+    virtual int FindFirst(HWND owner, TFindEntry &entry) = 0;
+    virtual int FindNext(TFindEntry &entry) = 0;
+
     virtual void FindClose(TFindEntry &entry) = 0;
     // Connected and not busy.
     virtual bool CheckReady() = 0;

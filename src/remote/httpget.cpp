@@ -858,8 +858,8 @@ HttpResult THttpGet::HttpDownload() {
             r = ReceiveBody(file, Resume ? kVerifyBytes : 0);
             if (r == HTTP_DONE) {
                 TruncateFileHere(file);
-                CommitStagedFile(file, false, &sysErr);
-                if (FsError != 0)
+                if (CommitStagedFile(file, false, &sysErr) != FS_OK)
+
                     r = HTTP_WRITE_ERROR;
                 else
                     Log("Download complete");

@@ -313,8 +313,7 @@ void THttpProxyFtp::ChangeDir(const std::string &path) {
     success_ = true;
     if (connected_) {
         TFindEntry e;
-        FindFirst(0, e);
-        const bool listed = FsError == 0;
+        const bool listed = FindFirst(0, e) == FS_OK;
         FindClose(e);
         if (!listed) {
             directory = previous;
@@ -416,20 +415,19 @@ bool THttpProxyFtp::FetchListing(const std::string &dir, std::string &file) {
     return true;
 }
 
-void THttpProxyFtp::FindFirst(HWND, TFindEntry &entry) {
+int THttpProxyFtp::FindFirst(HWND, TFindEntry &entry) {
     entry = TFindEntry{};
-    FsError = 6;
     success_ = false;
     Operation operation(*this);
     std::string file;
     if (!FindCachedListing(CurDir(), file)) {
         DoStatusMessage(TextById(texts::kGetDirectory));
         if (!FetchListing(directory, file))
-            return;
+            return FS_INVALID_HANDLE;
     }
     std::string text;
     if (!ReadWholeFile(file, text))
-        return;
+        return FS_INVALID_HANDLE;
     auto listing = std::make_shared<ProxyListing>();
     size_t from = 0;
     while (from < text.size()) {
@@ -443,15 +441,14 @@ void THttpProxyFtp::FindFirst(HWND, TFindEntry &entry) {
     entry.RemoteSearch = listing;
     entry.Name = "..";
     entry.Attr = LISTING_DIRECTORY;
-    FsError = 0;
     success_ = true;
+    return FS_OK;
 }
 
-void THttpProxyFtp::FindNext(TFindEntry &entry) {
+int THttpProxyFtp::FindNext(TFindEntry &entry) {
     auto *listing = static_cast<ProxyListing *>(entry.RemoteSearch.get());
-    FsError = 18;
     if (listing == nullptr)
-        return;
+        return FS_NO_MORE_FILES;
     const ListingToday today = listingClock_();
     while (listing->next < listing->lines.size()) {
         std::string line = listing->lines[listing->next++];
@@ -501,9 +498,9 @@ void THttpProxyFtp::FindNext(TFindEntry &entry) {
         entry.Size = (e.attr & LISTING_DIRECTORY) == 0 && e.size > 0 ? uint64_t(e.size) : 0;
         entry.Time = e.dateTime >= 0 ? static_cast<uint32_t>(e.dateTime) : 0;
         entry.Rights = e.rights;
-        FsError = 0;
-        return;
+        return FS_OK;
     }
+    return FS_NO_MORE_FILES;
 }
 
 void THttpProxyFtp::FindClose(TFindEntry &entry) {

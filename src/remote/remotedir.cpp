@@ -63,17 +63,17 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
         return REMOTE_READ_NOT_READY;
 
     TFindEntry e;
-    t->FindFirst(window, e);
+    int searchErr = t->FindFirst(window, e);
     if (t->Aborted()) {
         t->FindClose(e);
-        FsError = FS_INVALID_HANDLE;
         return REMOTE_READ_ABORTED;
     }
     auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);
     RemoteFilter filter(mask);
     const uint8_t allowed = uint8_t(AttrDirectory | AttrLink | searchAttributes);
     int32_t number = 0;
-    for (; FsError == 0; t->FindNext(e)) {
+    for (; searchErr == FS_OK; searchErr = t->FindNext(e)) {
+
         if (e.Name.empty() || !filter.Accepts(e) || (e.Attr & ~allowed) != 0)
             continue;
         uint8_t flags = 0;

@@ -14,7 +14,7 @@ class tfilecollection;
 // Results of ReadRemoteDirectory.
 enum RemoteReadResult : int {
     REMOTE_READ_OK = 0,
-    REMOTE_READ_ABORTED = 1,   // the user stopped the listing (FsError 6)
+    REMOTE_READ_ABORTED = 1,   // the user stopped the listing
     REMOTE_READ_NOT_READY = 2, // free slot, not connected, or busy
 };
 

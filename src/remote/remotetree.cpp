@@ -44,8 +44,8 @@ void ReportTooDeep(TProtoFtp &transport, const std::string &name) {
 std::optional<std::vector<std::string>> ListRemoteNames(TProtoFtp &transport) {
     std::vector<std::string> names;
     TFindEntry e;
-    transport.FindFirst(0, e);
-    for (; FsError == 0; transport.FindNext(e))
+    for (int searchErr = transport.FindFirst(0, e); searchErr == FS_OK;
+         searchErr = transport.FindNext(e))
         if (!e.Name.empty() && e.Name != "." && e.Name != "..")
             names.push_back(e.Name);
     transport.FindClose(e);
@@ -150,13 +150,14 @@ struct TreeDownload {
 
     void Folder(const std::string &local, const std::string &shown, int depth) {
         TFindEntry e;
-        t.FindFirst(0, e);
-        if (FsError != 0)
+        if (t.FindFirst(0, e) != FS_OK)
             return;
         std::vector<std::string> dirs;
         // Files first; the folders are remembered for the second pass (the
         // listing is read once).
-        for (t.FindNext(e); FsError == 0 && !Ended(); t.FindNext(e)) {
+        for (int searchErr = t.FindNext(e); searchErr == FS_OK && !Ended();
+             searchErr = t.FindNext(e)) {
+
             if (e.Name.empty())
                 continue;
             if (!IsPlainRemoteName(e.Name)) {

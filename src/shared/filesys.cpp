@@ -8,6 +8,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/linuxpath.h"
 #include "shared/casefold.h"
+#include "shared/fslayerstate.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 
@@ -265,37 +266,42 @@ std::string FoldRelativeName(const std::string &name) {
     return Normalise("C:\\" + s).substr(3);
 }
 
-bool FsToLinux(const std::string &programPath, std::string &linuxPath) {
+bool FsToLinux(const std::string &programPath, std::string &linuxPath, int *err) {
     if (programPath.empty()) { // never "the current folder" by accident
         FsError = FS_PATH_NOT_FOUND;
-        return false;
+        return Reported(false, err);
     }
     std::string abs = FsAbsolutePath(programPath);
     if (!ProgramToLinux(abs, linuxPath)) {
         FsError = FS_PATH_NOT_FOUND;
-        return false;
+        return Reported(false, err);
     }
+    if (err != nullptr)
+        *err = FS_OK;
     return true;
 }
 
-bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st) {
+bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st,
+                       int *err) {
     if (!FsToLinux(programPath, linuxPath))
-        return false;
+        return Reported(false, err);
     int rc = FsStatPath(linuxPath, st);
     if (rc != 0)
         FsError = rc;
+    if (err != nullptr)
+        *err = rc;
     return rc == 0;
 }
 
 // ---- Searching ----
 
-void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry) {
+int FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry) {
     entry.Search.reset();
     std::string abs = FsAbsolutePath(pattern);
     size_t rootLen = RootLength(abs);
     if (abs.size() <= rootLen) {
         FsError = FS_FILE_NOT_FOUND;
-        return;
+        return FsError;
     }
     std::string last(LeafOf(abs));
     std::string dir(DirPartOf(abs));
@@ -303,7 +309,7 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
         dir.pop_back(); // the separator, except the one that ends the root
     std::string linuxDir;
     if (!FsToLinux(dir, linuxDir))
-        return;
+        return FsError;
     if (last.find_first_of("*?") == std::string::npos) {
         // One exact name.
         FsStat st;
@@ -311,25 +317,25 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
         int rc = FsStatPath(full, st);
         if (rc != 0) {
             FsError = rc;
-            return;
+            return FsError;
         }
         uint16_t attrs = FsDosAttributes(full, st);
         if (!Passes(uint8_t(attrs), attributes)) {
             FsError = FS_FILE_NOT_FOUND;
-            return;
+            return FsError;
         }
         FillEntry(entry, last, st, attrs);
         auto s = std::make_shared<FsFindState>();
         s->ended = true;
         entry.Search = s;
         FsError = 0;
-        return;
+        return FsError;
     }
     auto s = std::make_shared<FsFindState>();
     if (int err = s->dir.Open(linuxDir); err != 0) {
         // A search in a folder that is not there: its path is not found.
         FsError = err == FS_FILE_NOT_FOUND ? FS_PATH_NOT_FOUND : err;
-        return;
+        return FsError;
     }
     s->linuxDir = linuxDir;
     s->pattern = FoldCase(last);
@@ -339,20 +345,22 @@ void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry 
     s->phase = IsRoot(dir) ? 2 : 0;
     if (!NextMatch(*s, entry)) {
         FsError = s->readError ? s->readError : FS_FILE_NOT_FOUND;
-        return;
+        return FsError;
     }
     entry.Search = s;
     FsError = 0;
+    return FsError;
 }
 
-void FindNextEntry(TFindEntry &entry) {
+int FindNextEntry(TFindEntry &entry) {
     if (!entry.Search || !NextMatch(*entry.Search, entry)) {
         int readError = entry.Search ? entry.Search->readError : 0;
         FsError = readError ? readError : FS_NO_MORE_FILES;
         entry.Search.reset();
-        return;
+        return FsError;
     }
     FsError = 0;
+    return FsError;
 }
 
 void FindCloseEntry(TFindEntry &entry) {
@@ -421,26 +429,26 @@ bool HasSubdirectories(const std::string &dir) {
 
 // ---- Current directories ----
 
-std::string GetDriveDir(char letter, bool verify) {
+std::string GetDriveDir(char letter, bool verify, int *err) {
     char up = UpperLetter(letter);
     if (up < 'A' || up > 'Z') {
         FsError = FS_PATH_NOT_FOUND;
-        return {};
+        return Reported(std::string(), err);
     }
     std::string &entry = gDriveDirs[size_t(up - 'A')];
     std::string root = std::string(1, up) + ":\\";
-    int err = 0;
+    int state = 0;
     if (entry.empty()) {
         if (verify && !DirExists(root))
-            err = FS_PATH_NOT_FOUND;
+            state = FS_PATH_NOT_FOUND;
     } else if (verify && !DirExists(entry)) {
-        err = FS_PATH_NOT_FOUND;
+        state = FS_PATH_NOT_FOUND;
         entry.clear();
     }
     if (entry.empty())
         entry = root;
-    FsError = err;
-    return entry;
+    FsError = state;
+    return Reported(entry, err);
 }
 
 void RememberDriveDir(const std::string &path) {
@@ -477,50 +485,54 @@ std::string GetDriveCurDirRemember(int drive) {
     return dir;
 }
 
-void SetCurDir(const std::string &path) {
+int SetCurDir(const std::string &path) {
     bool bareDrive = path.size() == 2 && HasDrivePrefix(path);
     std::string abs = bareDrive ? GetDriveDir(path[0], false) : FsAbsolutePath(path);
     std::string linux;
     FsStat st;
     if (!FsStatProgramPath(abs, linux, st))
-        return;
+        return FsError;
     if (!st.isDir) {
         FsError = FS_PATH_NOT_FOUND;
-        return;
+        return FsError;
     }
     if (const int err = FsCheckAccess(linux, FsAccess::Execute); err != 0) {
         FsError = err;
-        return;
+        return FsError;
     }
     gCurDir = abs;
     if (!bareDrive)
         RememberDriveDir(abs);
     FsError = 0;
+    return FsError;
 }
 
-void SetCurDirRemember(const std::string &path) {
+int SetCurDirRemember(const std::string &path) {
     SetCurDir(path);
     if (FsError != 0)
-        return;
+        return FsError;
     if (HasDrivePrefix(gCurDir))
         GetDriveCurDirRemember(UpperLetter(gCurDir[0]) - 'A' + 1);
     FsError = 0;
+    return FsError;
 }
 
-void SwitchToDir(const std::string &path) {
+int SwitchToDir(const std::string &path) {
     if (path.empty()) {
         FsError = 0;
-        return;
+        return FsError;
     }
     SetCurDir(WithoutTrailingBackslash(path));
+    return FsError;
 }
 
-void SwitchToDirRemember(const std::string &path) {
+int SwitchToDirRemember(const std::string &path) {
     if (path.empty()) {
         FsError = 0;
-        return;
+        return FsError;
     }
     SetCurDirRemember(WithoutTrailingBackslash(path));
+    return FsError;
 }
 
 int ChangeDriveDir(std::string &path) {

@@ -4,10 +4,12 @@
 // to Linux paths at its boundary; the POSIX calls themselves live in
 // platform/core/fsposix and fstrash.
 //
-// Every operation sets FsError (0 after success, else an error number such as
-// 2 file not found, 3 path not found, 5 access denied, 17 other file system,
-// 18 no more files, 19 write protected, 80 file exists, 112 disk full,
-// 183 rename target exists) and raises no exception. Long names are always
+// Every operation hands back its error number (FS_OK after success, else
+// one of the FS_* names: FS_FILE_NOT_FOUND, FS_PATH_NOT_FOUND,
+// FS_ACCESS_DENIED, FS_NOT_SAME_DEVICE, FS_NO_MORE_FILES, FS_WRITE_PROTECT,
+// FS_FILE_EXISTS, FS_DISK_FULL, FS_ALREADY_EXISTS, ...): as its result where
+// it has nothing else to return, else through its optional `err` parameter.
+// No operation raises an exception. Long names are always
 // on; there are no short names.
 //
 // Current directories are the layer's own: a current directory and one
@@ -25,7 +27,6 @@
 
 // ---- Switch, start, errors ----
 
-extern int FsError;
 // Always true here: the long-name back end is the only one.
 extern bool LongNamesOn;
 extern bool FileSystemReady;
@@ -39,12 +40,13 @@ bool IsWin32Available();
 void SetLongNames(bool on);
 
 // Program path -> Linux path (relative paths against the layer's current
-// directories, "." and ".." folded). False with FsError 3 when it has no
+// directories, "." and ".." folded). False with FS_PATH_NOT_FOUND when it has no
 // Linux form.
-bool FsToLinux(const std::string &programPath, std::string &linuxPath);
-// FsToLinux, then FsStatPath on the Linux path. False with FsError set when
-// either fails; FsError is left alone on success.
-bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st);
+bool FsToLinux(const std::string &programPath, std::string &linuxPath, int *err = nullptr);
+// FsToLinux, then FsStatPath on the Linux path. False with `err` set when
+// either fails; `err` is left alone on success.
+bool FsStatProgramPath(const std::string &programPath, std::string &linuxPath, FsStat &st,
+                       int *err = nullptr);
 // The absolute program form of a path (drive, folder, "." and ".." folded).
 std::string FsAbsolutePath(const std::string &programPath);
 
@@ -80,12 +82,12 @@ constexpr uint16_t FIND_WITHOUT_STORED_BITS = 0x8000;
 // Starts a search of "dir\pattern" (wildcards "*" and "?" in the last part,
 // matched without regard to case; a last part without wildcards names that
 // exact entry). Entries with an attribute bit among 0x3F that `attributes`
-// lacks are skipped. FsError 0 and `entry` filled when something matched,
+// lacks are skipped. FS_OK and `entry` filled when something matched,
 // else 2 (or 3 when the folder is missing).
-void FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry);
-// The next match; FsError 18 at the end, or the error of a directory read
+int FindFirstEntry(const std::string &pattern, uint16_t attributes, TFindEntry &entry);
+// The next match; FS_NO_MORE_FILES at the end, or the error of a directory read
 // that failed before the end.
-void FindNextEntry(TFindEntry &entry);
+int FindNextEntry(TFindEntry &entry);
 // Ends the search (call after every FindFirstEntry).
 void FindCloseEntry(TFindEntry &entry);
 
@@ -107,17 +109,17 @@ bool HasSubdirectories(const std::string &dir);
 
 // ---- Current directories ----
 
-// Remembered directory of a drive letter ("X:\" stored when none). FsError 3
+// Remembered directory of a drive letter ("X:\" stored when none). FS_PATH_NOT_FOUND
 // for a letter outside A-Z, or with `verify` when the directory is gone.
-std::string GetDriveDir(char letter, bool verify);
+std::string GetDriveDir(char letter, bool verify, int *err = nullptr);
 void RememberDriveDir(const std::string &path);
 // Current directory of a drive (0 = current drive, 1 = A:).
 std::string GetDriveCurDir(int drive);
 std::string GetDriveCurDirRemember(int drive);
-void SetCurDir(const std::string &path);
-void SetCurDirRemember(const std::string &path);
-void SwitchToDir(const std::string &path);
-void SwitchToDirRemember(const std::string &path);
+int SetCurDir(const std::string &path);
+int SetCurDirRemember(const std::string &path);
+int SwitchToDir(const std::string &path);
+int SwitchToDirRemember(const std::string &path);
 // Changes to a drive or directory and writes the resulting current directory
 // back into `path`. 0, 1 (CD-ROM drive unreadable) or an error number.
 int ChangeDriveDir(std::string &path);
@@ -158,13 +160,13 @@ constexpr FileHandle INVALID_FILE_HANDLE = -1;
 
 // DOS open mode: access 0 read, 1 write, 2 read and write (sharing bits are
 // accepted and have no effect here). Regular files only.
-FileHandle OpenFileHandle(const std::string &name, uint16_t mode);
-FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes);
-FileHandle CreateFileHandle(const std::string &name);
-FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes);
-FileHandle CreateNewFileHandle(const std::string &name);
+FileHandle OpenFileHandle(const std::string &name, uint16_t mode, int *err = nullptr);
+FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes, int *err = nullptr);
+FileHandle CreateFileHandle(const std::string &name, int *err = nullptr);
+FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes, int *err = nullptr);
+FileHandle CreateNewFileHandle(const std::string &name, int *err = nullptr);
 // Closing a handle from ReplaceFileBegin without commit abandons the new content.
-void CloseFileHandle(FileHandle handle);
+int CloseFileHandle(FileHandle handle);
 // A file handle with one owner: closed (a staged file dropped) when the owner
 // goes, unless given up with Release(). Move-only; the one way code outside
 // the layer keeps a handle open for the length of a scope.
@@ -190,7 +192,7 @@ class OwnedFileHandle {
         handle_ = INVALID_FILE_HANDLE;
         return h;
     }
-    // Closes the handle held (if any; FsError tells how) and takes `handle`.
+    // Closes the handle held (if any) and takes `handle`.
     void Reset(FileHandle handle = INVALID_FILE_HANDLE) noexcept {
         if (handle_ != INVALID_FILE_HANDLE)
             CloseFileHandle(handle_);
@@ -200,50 +202,52 @@ class OwnedFileHandle {
   private:
     FileHandle handle_ = INVALID_FILE_HANDLE;
 };
-int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count);
-int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count);
-int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count);
-int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count);
+int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count, int *err = nullptr);
+int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count, int *err = nullptr);
+int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count, int *err = nullptr);
+int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count,
+                           int *err = nullptr);
 // origin: 0 start, 1 current, 2 end; new position or -1.
 int64_t SeekFile(FileHandle handle, int32_t distance, int origin);
 int64_t SeekFile64(FileHandle handle, int64_t distance, int origin);
 int64_t GetFilePos(FileHandle handle);
 int64_t GetFileLength(FileHandle handle);
 int64_t GetFileLength64(FileHandle handle);
-void TruncateFileHere(FileHandle handle);
-void FlushFileHandle(FileHandle handle);
+int TruncateFileHere(FileHandle handle);
+int FlushFileHandle(FileHandle handle);
 uint32_t GetFileDateTime(FileHandle handle);
-void SetFileDateTime(FileHandle handle, uint32_t dosStamp);
+int SetFileDateTime(FileHandle handle, uint32_t dosStamp);
 // Full-precision modification times (ns since 1970 UTC).
 int64_t GetFileTimeNs(FileHandle handle);
-void SetFileTimeNs(FileHandle handle, int64_t mtimeNs);
-void SetPathTimeNs(const std::string &path, int64_t mtimeNs);
+int SetFileTimeNs(FileHandle handle, int64_t mtimeNs);
+int SetPathTimeNs(const std::string &path, int64_t mtimeNs);
 
 // Files that get their name only when complete (see FsNewFileBegin): the
 // handle writes the new content, CommitStagedFile gives it its name and
 // CloseFileHandle without a commit drops it. `sysErr` (may be null) receives
 // the system's error of a failure, for messages that give its reason.
-// A new file: FsError 80 when the name exists.
-FileHandle StageNewFile(const std::string &name, int *sysErr = nullptr);
+// A new file: FS_FILE_EXISTS when the name exists.
+FileHandle StageNewFile(const std::string &name, int *sysErr = nullptr, int *err = nullptr);
 // An overwrite the user agreed to: the entry is replaced at the commit.
-FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr = nullptr);
-// Links a new file in (never replacing: FsError 80 when the name was taken
+FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr = nullptr,
+                            int *err = nullptr);
+// Links a new file in (never replacing: FS_FILE_EXISTS when the name was taken
 // meanwhile) or renames a replacement over the old entry. Replacements are
 // always synced first, new files with `sync`.
-void CommitStagedFile(FileHandle handle, bool sync, int *sysErr = nullptr);
-void ReplaceFileCommit(FileHandle handle);
+int CommitStagedFile(FileHandle handle, bool sync, int *sysErr = nullptr);
+int ReplaceFileCommit(FileHandle handle);
 // Removes temporary files that killed writers left in a folder.
 int SweepStaleTemps(const std::string &dir);
 
-uint16_t GetFileAttr(const std::string &path); // 0 on failure
-void SetFileAttr(const std::string &path, uint16_t attributes);
+uint16_t GetFileAttr(const std::string &path, int *err = nullptr); // 0 on failure
+int SetFileAttr(const std::string &path, uint16_t attributes);
 // Rename or move that never replaces an existing name (183); 17 across file systems.
-void RenamePath(const std::string &oldPath, const std::string &newPath);
-void MakeLocalDir(const std::string &path);
-void RemoveLocalDir(const std::string &path);
+int RenamePath(const std::string &oldPath, const std::string &newPath);
+int MakeLocalDir(const std::string &path);
+int RemoveLocalDir(const std::string &path);
 // With `recycle` the entry goes to the Trash (5 when that fails; nothing is
 // deleted then). Without it a file or link is deleted.
-void EraseFile(const std::string &path, bool recycle);
+int EraseFile(const std::string &path, bool recycle);
 // A unique name "<dir>\<prefix><hex>.TMP" in the temporary folder; the file is
 // created empty. Returns the number used (0 on failure).
 uint32_t MakeTempFileName(char drive, const std::string &prefix, uint32_t unique,
@@ -254,8 +258,8 @@ bool GetDriveLabel(char letter, std::string &label);
 bool GetPathLabel(const std::string &path, std::string &label);
 // Creates the file (or with `dirsOnly` only its folders) and any missing
 // folders on the way; each folder made is reported to the notifier.
-FileHandle ForceCreateFile(const std::string &path, bool dirsOnly);
-FileHandle ForceFileDirs(const std::string &path, bool dirsOnly);
+FileHandle ForceCreateFile(const std::string &path, bool dirsOnly, int *err = nullptr);
+FileHandle ForceFileDirs(const std::string &path, bool dirsOnly, int *err = nullptr);
 using DirCreatedNotifier = std::function<void(const std::string &programPath)>;
 void SetDirCreatedNotifier(DirCreatedNotifier notifier);
 

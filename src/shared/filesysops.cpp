@@ -7,6 +7,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/fstrash.h"
 #include "platform/core/locations.h"
+#include "shared/fslayerstate.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
 
@@ -43,10 +44,10 @@ bool LooksBinary(const char *p, int64_t n) {
 
 // ---- Handles ----
 
-FileHandle OpenFileHandle(const std::string &name, uint16_t mode) {
+FileHandle OpenFileHandle(const std::string &name, uint16_t mode, int *err) {
     std::string linux;
     if (!ToLinux(name, linux))
-        return INVALID_FILE_HANDLE;
+        return Reported(INVALID_FILE_HANDLE, err);
     int flags;
     switch (mode & 0x0F) {
     case 0:
@@ -60,12 +61,12 @@ FileHandle OpenFileHandle(const std::string &name, uint16_t mode) {
         break;
     default:
         FsError = FS_INVALID_PARAMETER;
-        return INVALID_FILE_HANDLE;
+        return Reported(INVALID_FILE_HANDLE, err);
     }
-    int err = 0;
-    FsFd fd = FsOpenRegular(linux, flags, err);
-    FsError = err;
-    return fd.Release();
+    int callErr = 0;
+    FsFd fd = FsOpenRegular(linux, flags, callErr);
+    FsError = callErr;
+    return Reported(fd.Release(), err);
 }
 
 namespace {
@@ -83,50 +84,51 @@ FileHandle CreateWith(const std::string &name, uint16_t attributes, bool exclusi
 }
 } // namespace
 
-FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes) {
-    return CreateWith(name, attributes, false);
+FileHandle CreateFileAttrs(const std::string &name, uint16_t attributes, int *err) {
+    return Reported(CreateWith(name, attributes, false), err);
 }
-FileHandle CreateFileHandle(const std::string &name) {
-    return CreateWith(name, 0, false);
+FileHandle CreateFileHandle(const std::string &name, int *err) {
+    return Reported(CreateWith(name, 0, false), err);
 }
-FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes) {
-    return CreateWith(name, attributes, true);
+FileHandle CreateNewFileAttrs(const std::string &name, uint16_t attributes, int *err) {
+    return Reported(CreateWith(name, attributes, true), err);
 }
-FileHandle CreateNewFileHandle(const std::string &name) {
-    return CreateWith(name, 0, true);
+FileHandle CreateNewFileHandle(const std::string &name, int *err) {
+    return Reported(CreateWith(name, 0, true), err);
 }
 
-void CloseFileHandle(FileHandle handle) {
+int CloseFileHandle(FileHandle handle) {
     auto it = gStaged.find(handle);
     if (it != gStaged.end()) {
         FsStagedAbort(it->second);
         gStaged.erase(it);
         FsError = 0;
-        return;
+        return FsError;
     }
     FsError = FsCloseFd(handle);
+    return FsError;
 }
 
-int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count) {
-    int err = 0;
-    const int64_t done = count > 0 ? FsReadFull(handle, buffer, size_t(count), err) : 0;
-    FsError = err;
-    return done;
+int64_t ReadFileBlock(FileHandle handle, void *buffer, int64_t count, int *err) {
+    int callErr = 0;
+    const int64_t done = count > 0 ? FsReadFull(handle, buffer, size_t(count), callErr) : 0;
+    FsError = callErr;
+    return Reported(done, err);
 }
 
-int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count) {
-    return ReadFileBlock(handle, buffer, count);
+int64_t ReadFileBlockLong(FileHandle handle, void *buffer, int64_t count, int *err) {
+    return Reported(ReadFileBlock(handle, buffer, count), err);
 }
 
-int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count) {
-    int err = 0;
-    const int64_t done = count > 0 ? FsWriteFull(handle, buffer, size_t(count), err) : 0;
-    FsError = err;
-    return done;
+int64_t WriteFileBlock(FileHandle handle, const void *buffer, int64_t count, int *err) {
+    int callErr = 0;
+    const int64_t done = count > 0 ? FsWriteFull(handle, buffer, size_t(count), callErr) : 0;
+    FsError = callErr;
+    return Reported(done, err);
 }
 
-int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count) {
-    return WriteFileBlock(handle, buffer, count);
+int64_t WriteFileBlockLong(FileHandle handle, const void *buffer, int64_t count, int *err) {
+    return Reported(WriteFileBlock(handle, buffer, count), err);
 }
 
 int64_t SeekFile64(FileHandle handle, int64_t distance, int origin) {
@@ -161,14 +163,16 @@ int64_t GetFileLength(FileHandle handle) {
     return GetFileLength64(handle);
 }
 
-void TruncateFileHere(FileHandle handle) {
+int TruncateFileHere(FileHandle handle) {
     int err = 0;
     const int64_t pos = FsSeek(handle, 0, FsSeekFrom::Current, err);
     FsError = pos < 0 ? err : FsTruncateFd(handle, pos);
+    return FsError;
 }
 
-void FlushFileHandle(FileHandle handle) {
+int FlushFileHandle(FileHandle handle) {
     FsError = FsSyncFd(handle);
+    return FsError;
 }
 
 uint32_t GetFileDateTime(FileHandle handle) {
@@ -186,8 +190,9 @@ uint32_t GetFileDateTime(FileHandle handle) {
     return TimespecToDosStamp(ts);
 }
 
-void SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
+int SetFileDateTime(FileHandle handle, uint32_t dosStamp) {
     FsError = FsSetFdMTime(handle, int64_t(DosStampToTimespec(dosStamp).tv_sec) * 1000000000);
+    return FsError;
 }
 
 int64_t GetFileTimeNs(FileHandle handle) {
@@ -196,14 +201,16 @@ int64_t GetFileTimeNs(FileHandle handle) {
     return FsError == 0 ? st.mtimeNs : 0;
 }
 
-void SetFileTimeNs(FileHandle handle, int64_t mtimeNs) {
+int SetFileTimeNs(FileHandle handle, int64_t mtimeNs) {
     FsError = FsSetFdMTime(handle, mtimeNs);
+    return FsError;
 }
 
-void SetPathTimeNs(const std::string &path, int64_t mtimeNs) {
+int SetPathTimeNs(const std::string &path, int64_t mtimeNs) {
     std::string linux;
     if (ToLinux(path, linux))
         FsError = FsSetPathMTime(linux, mtimeNs);
+    return FsError;
 }
 
 namespace {
@@ -221,38 +228,40 @@ FileHandle KeepStaged(FsStagedFile &f, int err, int *sysErr) {
 
 } // namespace
 
-FileHandle StageNewFile(const std::string &name, int *sysErr) {
+FileHandle StageNewFile(const std::string &name, int *sysErr, int *err) {
     std::string linux;
     if (!ToLinux(name, linux))
-        return INVALID_FILE_HANDLE;
+        return Reported(INVALID_FILE_HANDLE, err);
     FsStagedFile f;
-    int err = FsNewFileBegin(linux, f);
-    return KeepStaged(f, err, sysErr);
+    const int beginErr = FsNewFileBegin(linux, f);
+    return Reported(KeepStaged(f, beginErr, sysErr), err);
 }
 
-FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr) {
+FileHandle ReplaceFileBegin(const std::string &name, bool append, int *sysErr, int *err) {
     std::string linux;
     if (!ToLinux(name, linux))
-        return INVALID_FILE_HANDLE;
+        return Reported(INVALID_FILE_HANDLE, err);
     FsStagedFile f;
-    int err = FsReplaceBegin(linux, append, f);
-    return KeepStaged(f, err, sysErr);
+    const int beginErr = FsReplaceBegin(linux, append, f);
+    return Reported(KeepStaged(f, beginErr, sysErr), err);
 }
 
-void CommitStagedFile(FileHandle handle, bool sync, int *sysErr) {
+int CommitStagedFile(FileHandle handle, bool sync, int *sysErr) {
     auto it = gStaged.find(handle);
     if (it == gStaged.end()) {
         FsError = FS_INVALID_HANDLE;
-        return;
+        return FsError;
     }
     FsError = FsStagedCommit(it->second, sync);
     if (sysErr)
         *sysErr = it->second.sysErr;
     gStaged.erase(it);
+    return FsError;
 }
 
-void ReplaceFileCommit(FileHandle handle) {
+int ReplaceFileCommit(FileHandle handle) {
     CommitStagedFile(handle, true);
+    return FsError;
 }
 
 int SweepStaleTemps(const std::string &dir) {
@@ -262,59 +271,64 @@ int SweepStaleTemps(const std::string &dir) {
 
 // ---- Attributes, rename, folders, delete ----
 
-uint16_t GetFileAttr(const std::string &path) {
+uint16_t GetFileAttr(const std::string &path, int *err) {
     std::string linux;
     FsStat st;
     if (!FsStatProgramPath(path, linux, st))
-        return 0;
+        return Reported(0, err);
     FsError = 0;
     uint16_t a = FsDosAttributes(linux, st) & 0x3F;
     if (st.isLink)
         a |= FA_REPARSE_POINT;
-    return a ? a : FA_NORMAL;
+    return Reported(a ? a : FA_NORMAL, err);
 }
 
-void SetFileAttr(const std::string &path, uint16_t attributes) {
+int SetFileAttr(const std::string &path, uint16_t attributes) {
     std::string linux;
     if (ToLinux(path, linux))
         FsError = FsSetDosAttributes(linux, attributes &
                                                 (FA_READONLY | FA_HIDDEN | FA_SYSTEM | FA_ARCHIVE));
+    return FsError;
 }
 
-void RenamePath(const std::string &oldPath, const std::string &newPath) {
+int RenamePath(const std::string &oldPath, const std::string &newPath) {
     std::string from, to;
     if (ToLinux(oldPath, from) && ToLinux(newPath, to))
         FsError = FsRenameNoReplace(from, to);
+    return FsError;
 }
 
-void MakeLocalDir(const std::string &path) {
+int MakeLocalDir(const std::string &path) {
     std::string linux;
     if (ToLinux(path, linux))
         FsError = FsMakeDir(linux, 0777);
+    return FsError;
 }
 
-void RemoveLocalDir(const std::string &path) {
+int RemoveLocalDir(const std::string &path) {
     std::string linux;
     if (!ToLinux(path, linux))
-        return;
+        return FsError;
     FsStat st;
     if (FsLinkStatPath(linux, st) == 0 && st.isLink) {
         // A link to a folder: the link is what goes.
         FsError = FsRemoveFile(linux);
-        return;
+        return FsError;
     }
     FsError = FsRemoveDir(linux);
+    return FsError;
 }
 
-void EraseFile(const std::string &path, bool recycle) {
+int EraseFile(const std::string &path, bool recycle) {
     std::string linux;
     if (!ToLinux(path, linux))
-        return;
+        return FsError;
     if (recycle) {
         FsError = FsMoveToTrash(linux);
-        return;
+        return FsError;
     }
     FsError = FsRemoveFile(linux);
+    return FsError;
 }
 
 uint32_t MakeTempFileName(char, const std::string &prefix, uint32_t unique, std::string &name) {
@@ -398,7 +412,7 @@ void SetDirCreatedNotifier(DirCreatedNotifier notifier) {
     gDirCreated = std::move(notifier);
 }
 
-FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
+FileHandle ForceCreateFile(const std::string &path, bool dirsOnly, int *err) {
     std::string abs = FsAbsolutePath(path);
     if (!path.empty() && path.back() == '\\' && abs.size() > RootLength(abs))
         abs += '\\';
@@ -406,12 +420,13 @@ FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
     int state;
     if (dirsOnly) {
         state = DirExists(abs) ? 0 : FS_PATH_NOT_FOUND;
+        FsError = state;
     } else {
         h = CreateFileHandle(abs);
         state = FsError;
     }
     if (state != FS_PATH_NOT_FOUND)
-        return h;
+        return Reported(h, err);
     FsError = 0;
     for (size_t i = RootLength(abs); i < abs.size(); ++i) {
         if (abs[i] != '\\')
@@ -424,12 +439,12 @@ FileHandle ForceCreateFile(const std::string &path, bool dirsOnly) {
             gDirCreated(prefix);
     }
     if (dirsOnly)
-        return 0;
-    return CreateFileHandle(abs);
+        return Reported(0, err);
+    return Reported(CreateFileHandle(abs), err);
 }
 
-FileHandle ForceFileDirs(const std::string &path, bool dirsOnly) {
-    return ForceCreateFile(path, dirsOnly);
+FileHandle ForceFileDirs(const std::string &path, bool dirsOnly, int *err) {
+    return Reported(ForceCreateFile(path, dirsOnly), err);
 }
 
 // ---- Comparing two files ----

@@ -153,7 +153,8 @@ bool IsValidTemplateName(std::string_view storedName);
 // Writes the four keys of a template under StoredTemplateName(name). A name
 // that IsValidTemplateName refuses is not written: the user is told why (over
 // `owner`) and the result is false. False also when the file could not be
-// written (FsError is not set; the settings layer reports nothing more).
+// written (the settings layer reports nothing more).
+
 bool SaveSearchTemplate(HWND owner, std::string_view name, const std::string &searchFor,
                         const std::string &searchIn, const std::string &searchText,
                         const std::string &flags);

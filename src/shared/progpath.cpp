@@ -166,6 +166,13 @@ void AppendPathSeparator(std::string &p) {
     p += p.find('/') != npos ? '/' : '\\';
 }
 
+std::string WithOneSeparator(std::string_view path) {
+    const char separator = path.find('/') != npos ? '/' : '\\';
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.remove_suffix(1);
+    return std::string(path) + separator;
+}
+
 void RemoveBackslash(std::string &p) {
     if (!p.empty() && p.back() == '\\')
         p.pop_back();
@@ -200,9 +207,7 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 
 // ---- Archives ----
 
-namespace {
-
-std::string InnerOf(std::string_view rest) {
+std::string ArchiveInnerOf(std::string_view rest) {
     while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
         rest.remove_prefix(1);
     while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/'))
@@ -210,11 +215,9 @@ std::string InnerOf(std::string_view rest) {
     return std::string(rest);
 }
 
-} // namespace
-
 ArchivePath SplitArchivePath(std::string_view path, size_t archiveLen) {
     archiveLen = std::min(archiveLen, path.size());
-    return {std::string(path.substr(0, archiveLen)), InnerOf(path.substr(archiveLen))};
+    return {std::string(path.substr(0, archiveLen)), ArchiveInnerOf(path.substr(archiveLen))};
 }
 
 std::string ArchiveFolder(const ArchivePath &a) {

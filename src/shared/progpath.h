@@ -80,6 +80,9 @@ void AppendSlash(std::string &p);
 // "/" when the text already holds a "/", else "\"; nothing on an empty text
 // or one that ends with either separator.
 void AppendPathSeparator(std::string &p);
+// The path with exactly one trailing separator: "/" when it holds one, else
+// "\" ("c:\a\\" -> "c:\a\", "" -> "\").
+std::string WithOneSeparator(std::string_view path);
 void RemoveBackslash(std::string &p);
 void RemovePathSeparator(std::string &p);
 // A folder's path without the trailing "\" that is not a drive root's own
@@ -121,6 +124,9 @@ struct ArchivePath {
     std::string archive;
     std::string inner;
 };
+// A path inside an archive without the separators at either end
+// ("\sub\dir\" -> "sub\dir").
+std::string ArchiveInnerOf(std::string_view inner);
 // Cuts a panel path at `archiveLen` (the archive's length); the separator
 // there and separators around the inner part go.
 ArchivePath SplitArchivePath(std::string_view path, size_t archiveLen);

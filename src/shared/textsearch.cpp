@@ -599,8 +599,10 @@ int64_t FindTextInFile(const std::string &fileName, bool &abortFlag, const FindT
     size_t kept = 0;
     int64_t base = 0, from = 0;
     for (;;) {
-        const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock));
-        if (FsError != 0)
+        int err = FS_OK;
+        const int64_t r = ReadFileBlock(fd, buf.data() + kept, int64_t(kBlock), &err);
+        if (err != FS_OK)
+
             return -1; // unreadable: no match, also for "not containing"
         if (opt.bytesRead != nullptr)
             *opt.bytesRead += r;

@@ -89,7 +89,8 @@ class FtpFaultTest : public ::testing::Test {
         std::vector<std::string> names;
         TFindEntry e;
         t.FindFirst(0, e);
-        for (t.FindNext(e); FsError == 0; t.FindNext(e))
+        for (int err = t.FindNext(e); err == FS_OK; err = t.FindNext(e))
+
             names.push_back(e.Name);
         t.FindClose(e);
         return names;

@@ -41,16 +41,16 @@ class FtpListTest : public qvtest::FtpClientTest {
     std::map<std::string, Seen> ReadAll(TMorvaFtp &t) {
         std::map<std::string, Seen> seen;
         TFindEntry e;
-        t.FindFirst(0, e);
-        if (FsError != 0)
+        if (t.FindFirst(0, e) != FS_OK)
             return seen;
         EXPECT_EQ(e.Name, "..");
         EXPECT_EQ(e.Attr, LISTING_DIRECTORY);
-        for (t.FindNext(e); FsError == 0; t.FindNext(e)) {
+        int err = t.FindNext(e);
+        for (; err == FS_OK; err = t.FindNext(e)) {
             EXPECT_EQ(seen.count(e.Name), 0u) << e.Name;
             seen[e.Name] = {(e.Attr & LISTING_DIRECTORY) != 0, e.IsLink, e.Size, e.Time};
         }
-        EXPECT_EQ(FsError, 18);
+        EXPECT_EQ(err, FS_NO_MORE_FILES);
         t.FindClose(e);
         return seen;
     }
@@ -232,8 +232,8 @@ TEST_F(FtpListTest, ARefusedListReportsAFailedListing) {
     auto t = Client(server.Host(), "alice");
     ASSERT_EQ(t->Connect(), CONNECT_OK);
     TFindEntry e;
-    t->FindFirst(0, e);
-    EXPECT_EQ(FsError, 6);
+    EXPECT_EQ(t->FindFirst(0, e), FS_INVALID_HANDLE);
+
     EXPECT_FALSE(t->Success());
 
     EXPECT_TRUE(t->listingCache.paths.empty());

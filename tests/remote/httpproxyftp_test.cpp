@@ -51,11 +51,11 @@ class HttpProxyFtpTest : public qvtest::FtpClientTest {
     static std::map<std::string, bool> Listing(TProtoFtp &t) {
         std::map<std::string, bool> names;
         TFindEntry e;
-        t.FindFirst(0, e);
-        for (int guard = 0; FsError == 0 && guard < 1000; ++guard) {
+        int err = t.FindFirst(0, e);
+        for (int guard = 0; err == FS_OK && guard < 1000; ++guard) {
             if (e.Name != "..")
                 names[e.Name] = (e.Attr & 0x10) != 0;
-            t.FindNext(e);
+            err = t.FindNext(e);
         }
         t.FindClose(e);
         return names;
@@ -208,9 +208,10 @@ TEST_F(HttpProxyFtpTest, RequestsCarryTheUserAndForgetCachedAsksForAFreshPage) {
     EXPECT_EQ(listing, (std::map<std::string, bool>{{"d", true}, {"x.txt", false}}));
     TFindEntry e;
     t->FindFirst(0, e);
-    t->FindNext(e);
-    while (FsError == 0 && e.Name != "x.txt")
-        t->FindNext(e);
+    int err = t->FindNext(e);
+    while (err == FS_OK && e.Name != "x.txt")
+        err = t->FindNext(e);
+
     EXPECT_EQ(e.Size, 12u * 1024);
     t->FindClose(e);
     t->ForgetCached("/pub/");

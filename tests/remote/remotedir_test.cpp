@@ -139,7 +139,7 @@ TEST_F(RemoteDirTest, SlotsThatCannotBeRead) {
     fake_->SetConnected(true);
     fake_->abortListing = true;
     EXPECT_EQ(Read("*.*"), REMOTE_READ_ABORTED);
-    EXPECT_EQ(FsError, 6);
+
     EXPECT_FALSE(list_);
     EXPECT_EQ(fake_->closedListings, 1);
 }

@@ -66,11 +66,8 @@ class FilesysTest : public ::testing::Test {
     std::set<std::string> Names(const std::string &pattern, uint16_t mask) {
         std::set<std::string> names;
         TFindEntry e;
-        FindFirstEntry(pattern, mask, e);
-        while (FsError == 0) {
+        for (int err = FindFirstEntry(pattern, mask, e); err == FS_OK; err = FindNextEntry(e))
             names.insert(e.Name);
-            FindNextEntry(e);
-        }
         FindCloseEntry(e);
         return names;
     }
@@ -127,8 +124,7 @@ TEST_F(FilesysTest, EntriesCarrySizesTimesAndLinkFlagsLikeStat) {
               0);
     TFindEntry e;
     for (const char *name : {"a.txt", "big", "lf", "\xff\xfe.bin", "sub"}) {
-        FindFirstEntry(Prog(name), 0x3F, e);
-        ASSERT_EQ(FsError, 0) << name;
+        ASSERT_EQ(FindFirstEntry(Prog(name), 0x3F, e), FS_OK) << name;
         std::string peer = Shell(std::string("stat -L -c '%s %.9Y %F' '") + L(name) + "'");
         std::istringstream in(peer);
         uint64_t size;
@@ -155,8 +151,7 @@ TEST_F(FilesysTest, EntriesCarrySizesTimesAndLinkFlagsLikeStat) {
     EXPECT_TRUE(e.IsLink);
     EXPECT_EQ(e.Attr, FA_DIRECTORY);
     EXPECT_EQ(e.AttrWord, FA_DIRECTORY | FA_REPARSE_POINT);
-    FindFirstEntry(Prog("broken"), 0x3F, e);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(FindFirstEntry(Prog("broken"), 0x3F, e), FS_OK);
     EXPECT_TRUE(e.IsLink);
     EXPECT_EQ(e.Attr, 0);
     FindFirstEntry(Prog("ro.txt"), 0x3F, e);
@@ -179,20 +174,14 @@ TEST_F(FilesysTest, DosStampsAreClampedTo1980Through2107) {
 TEST_F(FilesysTest, SearchEndsAndFailuresCloseCleanly) {
     Write("only", "");
     TFindEntry e;
-    FindFirstEntry(Prog("nothing*"), 0x3F, e);
-    EXPECT_EQ(FsError, 2);
+    EXPECT_EQ(FindFirstEntry(Prog("nothing*"), 0x3F, e), FS_FILE_NOT_FOUND);
     FindCloseEntry(e);
-    EXPECT_EQ(FsError, 0);
-    FindFirstEntry(Prog("missing\\*.*"), 0x3F, e);
-    EXPECT_EQ(FsError, 3);
+    EXPECT_EQ(FindFirstEntry(Prog("missing\\*.*"), 0x3F, e), FS_PATH_NOT_FOUND);
     FindCloseEntry(e);
-    FindFirstEntry(Prog("o*"), 0x3F, e);
-    ASSERT_EQ(FsError, 0);
+    ASSERT_EQ(FindFirstEntry(Prog("o*"), 0x3F, e), FS_OK);
     EXPECT_EQ(e.Name, "only");
-    FindNextEntry(e);
-    EXPECT_EQ(FsError, 18);
-    FindNextEntry(e);
-    EXPECT_EQ(FsError, 18);
+    EXPECT_EQ(FindNextEntry(e), FS_NO_MORE_FILES);
+    EXPECT_EQ(FindNextEntry(e), FS_NO_MORE_FILES);
     FindCloseEntry(e);
 }
 
@@ -247,12 +236,13 @@ TEST_F(FilesysTest, HasSubdirectoriesSeesFoldersAndLinksToThem) {
 }
 
 TEST_F(FilesysTest, DriveTableRemembersAndVerifies) {
-    EXPECT_EQ(GetDriveDir('q', false), "Q:\\");
-    EXPECT_EQ(FsError, 0);
-    EXPECT_EQ(GetDriveDir('q', true), "Q:\\");
-    EXPECT_EQ(FsError, 3);
-    EXPECT_EQ(GetDriveDir('1', false), "");
-    EXPECT_EQ(FsError, 3);
+    int err = FS_PATH_NOT_FOUND;
+    EXPECT_EQ(GetDriveDir('q', false, &err), "Q:\\");
+    EXPECT_EQ(err, FS_OK);
+    EXPECT_EQ(GetDriveDir('q', true, &err), "Q:\\");
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
+    EXPECT_EQ(GetDriveDir('1', false, &err), "");
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
 
     ::mkdir(L("keep").c_str(), 0755);
     RememberDriveDir(Prog("keep"));
@@ -260,8 +250,9 @@ TEST_F(FilesysTest, DriveTableRemembersAndVerifies) {
     RememberDriveDir(Prog("$qv1"));
     EXPECT_EQ(GetDriveDir('c', false), Prog("keep"));
     ::rmdir(L("keep").c_str());
-    EXPECT_EQ(GetDriveDir('c', true), "C:\\");
-    EXPECT_EQ(FsError, 3);
+    EXPECT_EQ(GetDriveDir('c', true, &err), "C:\\");
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
+
 }
 
 TEST_F(FilesysTest, CurrentDirectoryIsTheLayersOwn) {
@@ -269,24 +260,19 @@ TEST_F(FilesysTest, CurrentDirectoryIsTheLayersOwn) {
     ::mkdir(L("sub/deeper").c_str(), 0755);
     Write("file", "");
     char *before = ::getcwd(nullptr, 0);
-    SetCurDir(LinuxToProgram(dir));
-    ASSERT_EQ(FsError, 0);
+    ASSERT_EQ(SetCurDir(LinuxToProgram(dir)), FS_OK);
     EXPECT_EQ(GetDriveCurDir(0), LinuxToProgram(dir));
-    SetCurDir("sub\\deeper");
-    ASSERT_EQ(FsError, 0);
+    ASSERT_EQ(SetCurDir("sub\\deeper"), FS_OK);
     EXPECT_EQ(GetDriveCurDir(0), Prog("sub\\deeper"));
     SetCurDir("..\\..");
     EXPECT_EQ(GetDriveCurDir(3), LinuxToProgram(dir));
     // Relative names now resolve against it.
     EXPECT_EQ(GetPathKind("file"), 1);
     EXPECT_EQ(FsAbsolutePath("sub\\.\\deeper\\..\\x"), Prog("sub\\x"));
-    SetCurDir("file");
-    EXPECT_EQ(FsError, 3);
-    SetCurDir("missing");
-    EXPECT_EQ(FsError, 2);
+    EXPECT_EQ(SetCurDir("file"), FS_PATH_NOT_FOUND);
+    EXPECT_EQ(SetCurDir("missing"), FS_FILE_NOT_FOUND);
     EXPECT_EQ(GetDriveCurDir(0), LinuxToProgram(dir)); // unchanged by failures
-    SwitchToDirRemember(Prog("sub") + "\\");
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(SwitchToDirRemember(Prog("sub") + "\\"), FS_OK);
     EXPECT_EQ(GetDriveDir('C', false), Prog("sub"));
     std::string path = Prog("sub\\deeper");
     EXPECT_EQ(ChangeDriveDir(path), 0);

@@ -96,16 +96,13 @@ TEST_F(FilesysOpsTest, HandlesReadWriteSeekAndTruncate) {
     EXPECT_EQ(ReadFileBlock(h, buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "world");
     EXPECT_EQ(SeekFile(h, -6, 2), 5);
-    TruncateFileHere(h);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(TruncateFileHere(h), FS_OK);
     // 64-bit offsets: write one byte behind 5 GiB.
     EXPECT_EQ(SeekFile64(h, int64_t(5) << 30, 0), int64_t(5) << 30);
     EXPECT_EQ(WriteFileBlockLong(h, "!", 1), 1);
     EXPECT_EQ(GetFileLength64(h), (int64_t(5) << 30) + 1);
-    FlushFileHandle(h);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(FlushFileHandle(h), FS_OK);
     EXPECT_EQ(SeekFile(h, -1, 0), -1);
-    EXPECT_NE(FsError, 0);
     CloseFileHandle(h);
     EXPECT_EQ(Shell("stat -c %s '" + L("f") + "'"), std::to_string((int64_t(5) << 30) + 1));
     EXPECT_EQ(Shell("head -c 5 '" + L("f") + "'"), "hello");
@@ -125,18 +122,19 @@ TEST_F(FilesysOpsTest, OpenModesAndRefusals) {
         EXPECT_EQ(WriteFileBlock(h, "D", 1) == 1, c.canWrite) << c.mode;
         CloseFileHandle(h);
     }
-    EXPECT_EQ(OpenFileHandle(Prog("none"), 0), -1);
-    EXPECT_EQ(FsError, 2);
-    EXPECT_EQ(OpenFileHandle(Prog("nodir\\none"), 0), -1);
-    EXPECT_EQ(FsError, 3);
+    int err = FS_OK;
+    EXPECT_EQ(OpenFileHandle(Prog("none"), 0, &err), -1);
+    EXPECT_EQ(err, FS_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenFileHandle(Prog("nodir\\none"), 0, &err), -1);
+    EXPECT_EQ(err, FS_PATH_NOT_FOUND);
     ::mkfifo(L("fifo").c_str(), 0644);
     ::alarm(10); // a FIFO must never block an open
-    EXPECT_EQ(OpenFileHandle(Prog("fifo"), 0), -1);
-    EXPECT_EQ(FsError, 5);
+    EXPECT_EQ(OpenFileHandle(Prog("fifo"), 0, &err), -1);
+    EXPECT_EQ(err, FS_ACCESS_DENIED);
     EXPECT_EQ(CreateFileHandle(Prog("fifo")), -1);
     ::alarm(0);
-    EXPECT_EQ(CreateNewFileHandle(Prog("f")), -1);
-    EXPECT_EQ(FsError, 80);
+    EXPECT_EQ(CreateNewFileHandle(Prog("f"), &err), -1);
+    EXPECT_EQ(err, FS_FILE_EXISTS);
     EXPECT_EQ(Read("f"), "DDta"); // the writes above; the refused create left it alone
     FileHandle h = CreateNewFileAttrs(Prog("ro"), FA_READONLY);
     ASSERT_GE(h, 0);
@@ -153,8 +151,7 @@ TEST_F(FilesysOpsTest, DateTimeInLocalDosFormAndNanoseconds) {
     ASSERT_GE(h, 0);
     // 2023-06-15 08:45:30 local (EST) = 13:45:30 UTC.
     uint32_t stamp = (43 << 9 | 6 << 5 | 15) << 16 | (8 << 11 | 45 << 5 | 15);
-    SetFileDateTime(h, stamp);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(SetFileDateTime(h, stamp), FS_OK);
     EXPECT_EQ(GetFileDateTime(h), stamp);
     EXPECT_EQ(Shell("TZ=UTC stat -c %y '" + L("f") + "'").substr(0, 19), "2023-06-15 13:45:30");
     SetFileTimeNs(h, int64_t(1600000000) * 1000000000 + 987654321);
@@ -169,28 +166,21 @@ TEST_F(FilesysOpsTest, DateTimeInLocalDosFormAndNanoseconds) {
 TEST_F(FilesysOpsTest, RenameNeverReplaces) {
     Write("a", "first");
     Write("b", "second");
-    RenamePath(Prog("a"), Prog("b"));
-    EXPECT_EQ(FsError, 183);
+    EXPECT_EQ(RenamePath(Prog("a"), Prog("b")), FS_ALREADY_EXISTS);
     EXPECT_EQ(Read("a"), "first");
     EXPECT_EQ(Read("b"), "second");
-    RenamePath(Prog("a"), Prog("A")); // case only: an ordinary rename here
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(RenamePath(Prog("a"), Prog("A")), FS_OK); // case only: an ordinary rename here
     EXPECT_EQ(Read("A"), "first");
     EXPECT_FALSE(Exists("a"));
-    RenamePath(Prog("A"), Prog("missing\\A"));
-    EXPECT_EQ(FsError, 3);
-    RenamePath("", Prog("z")); // an empty name is no name, never the current folder
-    EXPECT_EQ(FsError, 3);
-    EraseFile("", false);
-    EXPECT_EQ(FsError, 3);
+    EXPECT_EQ(RenamePath(Prog("A"), Prog("missing\\A")), FS_PATH_NOT_FOUND);
+    EXPECT_EQ(RenamePath("", Prog("z")), FS_PATH_NOT_FOUND); // an empty name is no name, never the current folder
+    EXPECT_EQ(EraseFile("", false), FS_PATH_NOT_FOUND);
     std::string odd = "\xe9t\xe9\xff"; // Latin-1 bytes, not UTF-8
     Write(odd, "bytes");
-    RenamePath(Prog(odd), Prog(odd + "2"));
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(RenamePath(Prog(odd), Prog(odd + "2")), FS_OK);
     EXPECT_EQ(Read(odd + "2"), "bytes");
     ::mkdir(L("d").c_str(), 0755);
-    RenamePath(Prog("d"), Prog("d2\\"));
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(RenamePath(Prog("d"), Prog("d2\\")), FS_OK);
     EXPECT_TRUE(Exists("d2"));
 }
 
@@ -198,46 +188,36 @@ TEST_F(FilesysOpsTest, RenameToAnotherFileSystemIs17) {
     if (!MountTmpfs("m"))
         GTEST_SKIP() << "mount not permitted";
     Write("a", "x");
-    RenamePath(Prog("a"), Prog("m\\a"));
-    EXPECT_EQ(FsError, 17);
+    EXPECT_EQ(RenamePath(Prog("a"), Prog("m\\a")), FS_NOT_SAME_DEVICE);
     EXPECT_EQ(Read("a"), "x");
 }
 
 TEST_F(FilesysOpsTest, FoldersMakeAndRemove) {
-    MakeLocalDir(Prog("d"));
-    EXPECT_EQ(FsError, 0);
-    MakeLocalDir(Prog("d"));
-    EXPECT_EQ(FsError, 80);
-    MakeLocalDir(Prog("x\\y"));
-    EXPECT_EQ(FsError, 3);
+    EXPECT_EQ(MakeLocalDir(Prog("d")), FS_OK);
+    EXPECT_EQ(MakeLocalDir(Prog("d")), FS_FILE_EXISTS);
+    EXPECT_EQ(MakeLocalDir(Prog("x\\y")), FS_PATH_NOT_FOUND);
     Write("d/f", "");
-    RemoveLocalDir(Prog("d"));
-    EXPECT_EQ(FsError, 145);
+    EXPECT_EQ(RemoveLocalDir(Prog("d")), FS_DIR_NOT_EMPTY);
     ::symlink("d", L("ld").c_str());
-    RemoveLocalDir(Prog("ld")); // the link goes, its folder stays
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(RemoveLocalDir(Prog("ld")), FS_OK); // the link goes, its folder stays
     EXPECT_FALSE(Exists("ld"));
     EXPECT_TRUE(Exists("d/f"));
 }
 
 TEST_F(FilesysOpsTest, EraseDeletesOrTrashes) {
     Write("gone", "x");
-    EraseFile(Prog("gone"), false);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(EraseFile(Prog("gone"), false), FS_OK);
     EXPECT_FALSE(Exists("gone"));
-    EraseFile(Prog("gone"), false);
-    EXPECT_EQ(FsError, 2);
+    EXPECT_EQ(EraseFile(Prog("gone"), false), FS_FILE_NOT_FOUND);
     ::mkdir(L("d").c_str(), 0755);
-    EraseFile(Prog("d"), false);
-    EXPECT_EQ(FsError, 5);
+    EXPECT_EQ(EraseFile(Prog("d"), false), FS_ACCESS_DENIED);
     Write("target", "keep");
     ::symlink("target", L("link").c_str());
     EraseFile(Prog("link"), false);
     EXPECT_EQ(Read("target"), "keep");
 
     Write("to trash.", "t");
-    EraseFile(Prog("to trash."), true);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(EraseFile(Prog("to trash."), true), FS_OK);
     EXPECT_FALSE(Exists("to trash."));
     std::string list = Shell("trash-list 2>&1");
     EXPECT_NE(list.find(L("to trash.")), std::string::npos) << list;
@@ -248,13 +228,12 @@ TEST_F(FilesysOpsTest, ReadOnlyFileSystemRefusesAndKeepsFiles) {
         GTEST_SKIP() << "mount not permitted";
     Write("ro/f", "stays");
     RemountReadOnly();
-    EraseFile(Prog("ro\\f"), false);
-    EXPECT_EQ(FsError, 19);
-    EraseFile(Prog("ro\\f"), true);
-    EXPECT_NE(FsError, 0);
+    EXPECT_EQ(EraseFile(Prog("ro\\f"), false), FS_WRITE_PROTECT);
+    EXPECT_NE(EraseFile(Prog("ro\\f"), true), FS_OK);
     EXPECT_EQ(Read("ro/f"), "stays");
-    EXPECT_EQ(CreateFileHandle(Prog("ro\\new")), -1);
-    EXPECT_EQ(FsError, 19);
+    int err = FS_OK;
+    EXPECT_EQ(CreateFileHandle(Prog("ro\\new"), &err), -1);
+    EXPECT_EQ(err, FS_WRITE_PROTECT);
 }
 
 TEST_F(FilesysOpsTest, AccessDeniedAsUnprivilegedUser) {
@@ -265,16 +244,14 @@ TEST_F(FilesysOpsTest, AccessDeniedAsUnprivilegedUser) {
     ::chmod(L("").c_str(), 0755);
     int rc = AsNobody([&] {
         int bad = 0;
-        if (OpenFileHandle(secret, 0) != -1 || FsError != 5)
+        int err = FS_OK;
+        if (OpenFileHandle(secret, 0, &err) != -1 || err != FS_ACCESS_DENIED)
             bad |= 1;
-        SetCurDir(locked);
-        if (FsError != 5)
+        if (SetCurDir(locked) != FS_ACCESS_DENIED)
             bad |= 2;
-        MakeLocalDir(newDir);
-        if (FsError != 5)
+        if (MakeLocalDir(newDir) != FS_ACCESS_DENIED)
             bad |= 4;
-        EraseFile(secret, false);
-        if (FsError != 5)
+        if (EraseFile(secret, false) != FS_ACCESS_DENIED)
             bad |= 8;
         return bad;
     });
@@ -292,14 +269,13 @@ TEST_F(FilesysOpsTest, AttributesThroughTheLayer) {
     EXPECT_EQ(GetFileAttr(Prog("f")), FA_NORMAL);
     EXPECT_EQ(GetFileAttr(Prog(".dot")), FA_HIDDEN);
     EXPECT_EQ(GetFileAttr(Prog("d")), FA_DIRECTORY);
-    EXPECT_EQ(GetFileAttr(Prog("none")), 0);
-    EXPECT_EQ(FsError, 2);
-    SetFileAttr(Prog("f"), FA_READONLY | FA_ARCHIVE);
-    EXPECT_EQ(FsError, 0);
+    int err = FS_OK;
+    EXPECT_EQ(GetFileAttr(Prog("none"), &err), 0);
+    EXPECT_EQ(err, FS_FILE_NOT_FOUND);
+    EXPECT_EQ(SetFileAttr(Prog("f"), FA_READONLY | FA_ARCHIVE), FS_OK);
     EXPECT_EQ(Shell("stat -c %a '" + L("f") + "'"), "444");
     EXPECT_EQ(GetFileAttr(Prog("f")), FA_READONLY);
-    SetFileAttr(Prog("f"), FA_HIDDEN);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(SetFileAttr(Prog("f"), FA_HIDDEN), FS_OK);
     EXPECT_EQ(Shell("stat -c %a '" + L("f") + "'"), "644");
     EXPECT_EQ(GetFileAttr(Prog("f")), FA_HIDDEN);
 }
@@ -394,8 +370,7 @@ TEST_F(FilesysOpsTest, ReplaceThroughTheLayer) {
     ASSERT_GE(h, 0);
     WriteFileBlock(h, "new", 3);
     EXPECT_EQ(Read("t"), "old");
-    ReplaceFileCommit(h);
-    EXPECT_EQ(FsError, 0);
+    EXPECT_EQ(ReplaceFileCommit(h), FS_OK);
     EXPECT_EQ(Read("t"), "new");
     h = ReplaceFileBegin(Prog("t"), false);
     WriteFileBlock(h, "abandoned", 9);
@@ -438,13 +413,12 @@ TEST_F(FilesysOpsTest, AnOwnedHandleClosesWhenItsOwnerGoes) {
         EXPECT_FALSE(kept);
     }
     EXPECT_TRUE(isOpen(raw));
-    CloseFileHandle(raw);
-    EXPECT_EQ(FsError, 0);
-    CloseFileHandle(raw); // no longer open: the error, nothing else closed
-    EXPECT_EQ(FsError, FS_INVALID_HANDLE);
-    OwnedFileHandle none(OpenFileHandle(Prog("missing"), 0));
+    EXPECT_EQ(CloseFileHandle(raw), FS_OK);
+    EXPECT_EQ(CloseFileHandle(raw), FS_INVALID_HANDLE); // no longer open: the error, nothing else closed
+    int err = FS_OK;
+    OwnedFileHandle none(OpenFileHandle(Prog("missing"), 0, &err));
     EXPECT_FALSE(none);
-    EXPECT_EQ(FsError, FS_FILE_NOT_FOUND);
+    EXPECT_EQ(err, FS_FILE_NOT_FOUND);
 }
 
 TEST_F(FilesysOpsTest, TemporaryNamesAreUniqueInThePrivateFolder) {
@@ -468,7 +442,7 @@ TEST_F(FilesysOpsTest, TemporaryNamesAreUniqueInThePrivateFolder) {
 TEST_F(FilesysOpsTest, LabelsAreReadOnlyHere) {
     std::string label;
     EXPECT_FALSE(SetDriveLabel('c', "NEW"));
-    EXPECT_EQ(FsError, 50);
+
     EXPECT_FALSE(GetPathLabel("\\relative", label));
     EXPECT_TRUE(label.empty());
 }

@@ -113,8 +113,8 @@ class MatchTemplateTest : public ::testing::Test {
     std::set<std::string> Matching(const TMatchFile &tpl) {
         std::set<std::string> found;
         TFindEntry entry;
-        FindFirstEntry(filesProg_ + "\\*.*", 0x37, entry);
-        while (FsError == 0) {
+        int searchErr = FindFirstEntry(filesProg_ + "\\*.*", 0x37, entry);
+        while (searchErr == FS_OK) {
             if (entry.Name != "." && entry.Name != "..") {
                 bool abort = false;
                 if (FileMatchesTemplate(filesProg_, entry.Name, entry.Time, entry.Size, entry.Attr,
@@ -122,7 +122,7 @@ class MatchTemplateTest : public ::testing::Test {
                     found.insert(entry.Name);
                 EXPECT_FALSE(abort);
             }
-            FindNextEntry(entry);
+            searchErr = FindNextEntry(entry);
         }
         FindCloseEntry(entry);
         return found;

@@ -82,28 +82,25 @@ class FakeTransport : public TProtoFtp {
         return DISCONNECT_DONE;
     }
     void AbortTransfer() override { aborted_ = true; }
-    void FindFirst(HWND, TFindEntry &entry) override {
+    int FindFirst(HWND, TFindEntry &entry) override {
         ++listings;
         aborted_ = abortListing;
         listing_.clear();
         next_ = 0;
-        if (aborted_ || dirs.count(cwd) == 0) {
-            FsError = 6;
-            return;
-        }
+        if (aborted_ || dirs.count(cwd) == 0)
+            return FS_INVALID_HANDLE;
         listing_.push_back(RemoteEntry("..", 0x10));
         for (const TFindEntry &e : dirs[cwd])
             listing_.push_back(e);
-        FindNext(entry);
+        return FindNext(entry);
     }
-    void FindNext(TFindEntry &entry) override {
-        if (next_ >= listing_.size()) {
-            FsError = 18;
-            return;
-        }
+    int FindNext(TFindEntry &entry) override {
+        if (next_ >= listing_.size())
+            return FS_NO_MORE_FILES;
         entry = listing_[next_++];
-        FsError = 0;
+        return FS_OK;
     }
+
     void FindClose(TFindEntry &) override {
         listing_.clear();
         ++closedListings;

@@ -53,6 +53,21 @@ class FsCalls(unittest.TestCase):
                 code, out = run({path: "void f() {\n    ::unlink(p);\n}\n"})
                 self.assertEqual(code, 0, out)
 
+    def test_the_layers_last_error_is_read_only_by_its_own_halves(self):
+        cases = [("src/fileops/a.cpp", "if (FsError != 0) return;", 1),
+                 ("src/remote/a.cpp", "FsError = 18;", 1),
+                 ("src/shared/textsearch.cpp", "int e = FsError;", 1),
+                 ("src/shared/filesys.cpp", "FsError = 0;", 0),
+                 ("src/shared/filesysops.cpp", "return FsError;", 0),
+                 ("src/fileops/a.cpp", "// FsError was read here", 0),
+                 ("src/fileops/a.cpp", "int e = FsErrorText(err).size();", 0)]
+        for path, line, expected in cases:
+            with self.subTest(path=path, line=line):
+                code, out = run({path: f"void f() {{\n    {line}\n}}\n"})
+                self.assertEqual(code, expected, out)
+                if expected:
+                    self.assertIn(f"{path}:2: FsError is the layer's own", out)
+
     def test_the_real_tree_is_clean(self):
         p = subprocess.run([sys.executable, TOOL], capture_output=True, text=True)
         self.assertEqual(p.returncode, 0, p.stdout)

@@ -142,9 +142,9 @@ std::string ExtractToTemp(const std::string &archive, const std::string &innerPa
             const std::string dir = work + std::to_string(n);
             if (PathExists(dir))
                 continue;
-            MakeLocalDir(dir);
-            if (FsError != 0)
+            if (MakeLocalDir(dir) != FS_OK)
                 return {};
+
             NoteWorkDirCreated(dir);
             folder = std::to_string(n) + "\\";
         }

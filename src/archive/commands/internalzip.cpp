@@ -186,8 +186,7 @@ int EditList(ZipEntryList &list, const RunArgs &a, HWND progress, int64_t &total
             if (a.singleSource.empty())
                 return AddZipEntry(list, "", name, 0, DosNow(), FA_DIRECTORY, -1);
             TFindEntry f;
-            FindFirstEntry(a.singleSource, 0x37, f);
-            const bool found = FsError == 0;
+            const bool found = FindFirstEntry(a.singleSource, 0x37, f) == FS_OK;
             FindCloseEntry(f);
             if (!found)
                 return ZW_OPEN_SOURCE;
@@ -260,8 +259,7 @@ int DeleteSources(ZipEntryList &list, const SourceStamps &stamps, const RunArgs 
             const FsStat st = StatOf(dir);
             if (!st.exists || st.isLink || !st.isDir)
                 continue;
-            RemoveLocalDir(dir);
-            if (FsError == 0)
+            if (RemoveLocalDir(dir) == FS_OK)
                 OpNoteDirRemoved(dir);
         }
     if (r == ZW_OK && changed > 0)
@@ -488,8 +486,9 @@ void ZipFromList(const PanelRequest &request, const std::string &listFile,
         const size_t cut = line.find_last_of("\\:");
         const std::string dir = cut == std::string::npos ? "" : line.substr(0, cut + 1);
         TFindEntry f;
-        FindFirstEntry(JoinDisk(base, line), 0x37, f);
-        for (bool more = FsError == 0; more; FindNextEntry(f), more = FsError == 0) {
+        for (int searchErr = FindFirstEntry(JoinDisk(base, line), 0x37, f); searchErr == FS_OK;
+             searchErr = FindNextEntry(f)) {
+
             if (f.Name == "." || f.Name == "..")
                 continue;
             auto item =

@@ -49,8 +49,8 @@ bool AddFiles(HWND owner, HWND, const std::string &archive, const std::string &i
     tfilecollection entries(50, 100, SortUnsorted, false, true, 0);
     for (const std::string &name : names) {
         TFindEntry e;
-        FindFirstEntry(sourceDir + "\\" + name, 0x27, e);
-        const bool found = FsError == 0;
+        const bool found = FindFirstEntry(sourceDir + "\\" + name, 0x27, e) == FS_OK;
+
         FindCloseEntry(e);
         if (found)
             entries.Insert(new tfileitem(name, "", e.SizeLow(), e.SizeHigh(), e.Time,

@@ -147,8 +147,7 @@ UnpackResult UnpackArjSpanned(const std::string &archive, const ArchiveEntry &en
         const mode_t mode = st.mode & 07777;
         FsSetFdMode(out, (attributes & FA_READONLY) != 0 ? mode & ~mode_t(0222) : mode | S_IWUSR);
     }
-    CommitStagedFile(out, true);
-    if (FsError != 0)
+    if (CommitStagedFile(out, true) != FS_OK)
         return UNPACK_CANNOT_CREATE;
     if ((attributes & (FA_HIDDEN | FA_SYSTEM)) != 0)
         SetFileAttr(target, attributes);
@@ -266,9 +265,11 @@ int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &tar
         if (err == FS_FILE_NOT_FOUND || err == FS_PATH_NOT_FOUND)
             return ET_WRITE;
     }
-    const uint16_t attr = GetFileAttr(target);
-    if (FsError != 0)
+    int attrErr = FS_OK;
+    const uint16_t attr = GetFileAttr(target, &attrErr);
+    if (attrErr != FS_OK)
         return ET_WRITE; // not there
+
     if ((flags & CF_OVERWRITE_ALL) == 0) {
         const int answer =
             OverwritePrompt(owner, entry.name, target, false, true, false, entry.size,

@@ -188,8 +188,7 @@ int WriteZipArchive(HWND owner, ZipEntryList &list, const std::string &oldName,
     if (old != INVALID_FILE_HANDLE)
         CloseFileHandle(old);
     if (r == ZW_OK) {
-        CommitStagedFile(archive, true);
-        if (FsError != 0)
+        if (CommitStagedFile(archive, true) != FS_OK)
             r = ZW_WRITE_NEW;
     }
     if (archive != INVALID_FILE_HANDLE)
@@ -267,12 +266,10 @@ int DeleteMovedSources(ZipEntryList &list, const std::string &archive) {
             std::string dir = item.source;
             if (dir.size() > 1 && dir.back() == '\\')
                 dir.pop_back();
-            RemoveLocalDir(dir);
-            if (FsError != 0)
+            if (RemoveLocalDir(dir) != FS_OK)
                 result = ZW_DELETE_SOURCES;
         } else if (!IsSamePath(item.source, target)) {
-            EraseFile(item.source, false);
-            if (FsError != 0)
+            if (EraseFile(item.source, false) != FS_OK)
                 result = ZW_DELETE_SOURCES;
         }
     }

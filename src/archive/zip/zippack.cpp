@@ -131,8 +131,7 @@ ZipReplaceAnswer AskReplaceZipEntry(const ZipFileItem &item, const std::string &
     uint32_t stamp = uint32_t(item.Word(ZC_DATE)) << 16 | item.Word(ZC_TIME);
     if (item.hasSource) {
         TFindEntry f;
-        FindFirstEntry(item.source, 0x37, f);
-        if (FsError == 0) {
+        if (FindFirstEntry(item.source, 0x37, f) == FS_OK) {
             size = int64_t(f.Size);
             stamp = f.Time;
         }
@@ -425,14 +424,14 @@ void LeaveOut(ZipEntryList &list, const std::string &path, const std::string &re
 int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::string &name,
                       bool recurse, bool keepPaths, int searchLimit, int64_t &totalSize) {
     TFindEntry f;
-    FindFirstEntry(dir + "*", 0x37, f);
-    if (FsError != 0) {
-        LeaveOut(list, dir, FsErrorText(FsError));
+    int searchErr = FindFirstEntry(dir + "*", 0x37, f);
+    if (searchErr != FS_OK) {
+        LeaveOut(list, dir, FsErrorText(searchErr));
         FindCloseEntry(f);
         return ZW_OK;
     }
     int r = ZW_OK;
-    for (bool more = true; more && r == ZW_OK; FindNextEntry(f), more = FsError == 0) {
+    for (; searchErr == FS_OK && r == ZW_OK; searchErr = FindNextEntry(f)) {
         if (f.Name == "." || f.Name == "..")
             continue;
         const bool folder = (f.Attr & FA_DIRECTORY) != 0;
@@ -465,8 +464,9 @@ int AddDirectoryFiles(ZipEntryList &list, const std::string &dir, const std::str
         }
     }
     // A read that broke off leaves the rest of the folder unlisted.
-    if (r == ZW_OK && FsError != 0 && FsError != FS_NO_MORE_FILES)
-        LeaveOut(list, dir, FsErrorText(FsError));
+    if (r == ZW_OK && searchErr != FS_OK && searchErr != FS_NO_MORE_FILES)
+        LeaveOut(list, dir, FsErrorText(searchErr));
+
     FindCloseEntry(f);
     return r;
 }

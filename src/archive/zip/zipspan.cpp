@@ -15,8 +15,8 @@ namespace {
 // Commits the full disk's file and opens the next disk's.
 int NextDisk(FileHandle &archive) {
     ZipPackJob &job = PackJob();
-    CommitStagedFile(archive, true);
-    const bool committed = FsError == 0;
+    const bool committed = CommitStagedFile(archive, true) == FS_OK;
+
     CloseFileHandle(archive);
     archive = INVALID_FILE_HANDLE;
     if (!committed)

@@ -715,17 +715,6 @@ void TCmpForm::SetLocalDatesToRemote() {
         CompareClick();
 }
 
-namespace {
-
-// One trailing separator: "/" when the path holds one, else "\".
-std::string WithOneSeparator(std::string path) {
-    const char separator = path.find('/') != std::string::npos ? '/' : '\\';
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
-    return path + separator;
-}
-
-} // namespace
 
 void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath) {
     TCmpForm form(MainForm());

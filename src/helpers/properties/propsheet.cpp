@@ -3,6 +3,7 @@
 
 #include "platform/core/formatter.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/linuxpath.h"
 #include "shared/numdate.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -73,14 +74,11 @@ bool ReadItemProperties(const std::string &linuxPath, ItemProperties &out, int &
             err = FS_FILE_NOT_FOUND;
         return false;
     }
-    std::string path = linuxPath;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    out.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    out.name = LinuxLeafOf(linuxPath);
     out.folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+        linuxPath.find('/') == std::string::npos ? std::string() : LinuxParentOf(linuxPath);
     if (out.name.empty())
+
         out.name = "/";
     out.isDir = st.isDir;
     out.isLink = st.isLink;

@@ -113,8 +113,8 @@ void CleanupTempCopies(TQORVANMAIN &w) {
     const std::string work = GetTempDirName();
     if (work.empty() || !DirExists(work))
         return;
-    RemoveLocalDir(work);
-    if (FsError == 0)
+    if (RemoveLocalDir(work) == FS_OK)
+
         NoteWorkDirRemoved(work);
 }
 

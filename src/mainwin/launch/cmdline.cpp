@@ -199,8 +199,8 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
             if (!DirExists(path))
                 Beep(0);
         } else {
-            RemoveLocalDir(path);
-            if (FsError != 0) {
+            if (RemoveLocalDir(path) != FS_OK) {
+
                 Beep(0);
                 return;
             }

@@ -248,8 +248,7 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
     if (FsAbsolutePath(oldDir) == FsAbsolutePath(newDir)) {
         error = RenameInDirectory(oldDir, oldLeaf, newLeaf);
     } else {
-        RenamePath(t.oldPath, t.newPath);
-        error = FsError;
+        error = RenamePath(t.oldPath, t.newPath);
     }
     if (error != 0) {
         Beep(MB_ICONEXCLAMATION);

@@ -65,11 +65,11 @@ void ExpandTreeFolder(int side) {
     const std::string prefix = caret == 0 ? std::string() : row.GetNameText() + "\\";
     std::vector<std::string> found;
     TFindEntry e;
-    FindFirstEntry(folder + "*.*", 0x37, e);
-    while (FsError == 0) {
+    int searchErr = FindFirstEntry(folder + "*.*", 0x37, e);
+    while (searchErr == FS_OK) {
         if ((e.Attr & 0x10) && !e.IsLink && !IsDotEntry(e.Name))
             found.push_back(e.Name);
-        FindNextEntry(e);
+        searchErr = FindNextEntry(e);
     }
     FindCloseEntry(e);
     for (const std::string &name : found) {

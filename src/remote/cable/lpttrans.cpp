@@ -597,9 +597,9 @@ TransferResult TLptTrans::PutTree(const std::string &remoteDir, const std::strin
     std::string base = localDir;
     if (!base.empty() && base.back() != '\\')
         base += '\\';
-    FindFirstEntry(base + "*.*", FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY, entry);
+    int searchErr = FindFirstEntry(base + "*.*", FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY, entry);
     TransferResult result = TRANSFER_DONE;
-    while (FsError == 0 && result == TRANSFER_DONE && !aborted_) {
+    while (searchErr == FS_OK && result == TRANSFER_DONE && !aborted_) {
         if (entry.Name != "." && entry.Name != "..") {
             const std::string remote = target + "/" + entry.Name;
             if (entry.Attr & FA_DIRECTORY) {
@@ -614,7 +614,7 @@ TransferResult TLptTrans::PutTree(const std::string &remoteDir, const std::strin
                     result = TRANSFER_FAILED;
             }
         }
-        FindNextEntry(entry);
+        searchErr = FindNextEntry(entry);
     }
     FindCloseEntry(entry);
     ForgetUnder(target + "/");
@@ -649,16 +649,14 @@ bool TLptTrans::ListDirectory(const std::string &dir, std::string &listing) {
     return ok;
 }
 
-void TLptTrans::FindFirst(HWND, TFindEntry &entry) {
+int TLptTrans::FindFirst(HWND, TFindEntry &entry) {
     Operation operation(*this);
     success_ = false;
     canResume_ = false;
     listing_.clear();
     listingPos_ = 0;
-    if (!CheckReady()) {
-        FsError = 6;
-        return;
-    }
+    if (!CheckReady())
+        return FS_INVALID_HANDLE;
     const std::string dir = directory.empty() ? "/" : directory;
     auto cached = std::find_if(listingCache_.begin(), listingCache_.end(),
                                [&](const auto &e) { return CompareNoCase(e.first, dir) == 0; });
@@ -666,9 +664,8 @@ void TLptTrans::FindFirst(HWND, TFindEntry &entry) {
         listing_ = cached->second;
     } else {
         if (!ListDirectory(dir, listing_)) {
-            FsError = 6;
             busy_ = false;
-            return;
+            return FS_INVALID_HANDLE;
         }
         if (listingCache_.size() >= kMaxCachedListings)
             listingCache_.erase(listingCache_.begin());
@@ -678,18 +675,16 @@ void TLptTrans::FindFirst(HWND, TFindEntry &entry) {
     entry.Name = "..";
     entry.Attr = FA_DIRECTORY;
     entry.AttrWord = FA_DIRECTORY;
-    FsError = 0;
     busy_ = false;
     success_ = true;
+    return FS_OK;
 }
 
-void TLptTrans::FindNext(TFindEntry &entry) {
+int TLptTrans::FindNext(TFindEntry &entry) {
     for (;;) {
         listingPos_ = std::min(listing_.find_first_not_of("\r\n", listingPos_), listing_.size());
-        if (listingPos_ >= listing_.size()) {
-            FsError = 18;
-            return;
-        }
+        if (listingPos_ >= listing_.size())
+            return FS_NO_MORE_FILES;
         size_t end = listing_.find_first_of("\r\n", listingPos_);
         if (end == std::string::npos)
             end = listing_.size();
@@ -715,8 +710,7 @@ void TLptTrans::FindNext(TFindEntry &entry) {
         entry.AttrWord = entry.Attr;
         if (entry.Attr & FA_DIRECTORY)
             entry.Size = 0;
-        FsError = 0;
-        return;
+        return FS_OK;
     }
 }
 
@@ -812,9 +806,10 @@ TransferResult TLptTrans::GetFile(bool resume, char mode, uint64_t, const std::s
                 TruncateFileHere(file);
                 if (stamp >= 0)
                     SetFileDateTime(file, uint32_t(stamp));
-                CommitStagedFile(file, false);
+                const int commitErr = CommitStagedFile(file, false);
                 file = INVALID_FILE_HANDLE;
-                if (FsError == 0) {
+                if (commitErr == FS_OK) {
+
                     result = TRANSFER_DONE;
                     if (attributes >= 0)
                         SetFileAttr(localName, uint16_t(attributes & 0x27));

@@ -71,8 +71,8 @@ class TLptTrans : public TProtoFtp {
     ConnectResult Connect() override;
     DisconnectResult Disconnect() override;
     void AbortTransfer() override;
-    void FindFirst(HWND owner, TFindEntry &entry) override;
-    void FindNext(TFindEntry &entry) override;
+    int FindFirst(HWND owner, TFindEntry &entry) override;
+    int FindNext(TFindEntry &entry) override;
     void FindClose(TFindEntry &entry) override;
     bool CheckReady() override;
     TransferResult GetFile(bool resume, char mode, uint64_t expectedSize,

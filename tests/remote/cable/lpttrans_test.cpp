@@ -133,11 +133,9 @@ class CableLinkTest : public ::testing::Test {
     std::vector<std::string> List(TLptTrans &client) {
         std::vector<std::string> names;
         TFindEntry e;
-        client.FindFirst(0, e);
-        while (FsError == 0) {
+        for (int err = client.FindFirst(0, e); err == FS_OK; err = client.FindNext(e))
             names.push_back(e.Name + ((e.Attr & 0x10) ? "/" : "") + ((e.Attr & 0x40) ? "@" : ""));
-            client.FindNext(e);
-        }
+
         client.FindClose(e);
         std::sort(names.begin(), names.end());
         return names;
