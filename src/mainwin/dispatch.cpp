@@ -15,6 +15,7 @@
 #include "fileops/ui/encodecmds.h"
 #include "fileops/ui/splitcmds.h"
 #include "fileops/ui/syncwin.h"
+#include "mainwin/bars/buttonbar.h"
 #include "mainwin/commands/cmpfiles.h"
 #include "mainwin/commands/copystart.h"
 #include "mainwin/commands/editfiles.h"
@@ -26,11 +27,13 @@
 #include "mainwin/commands/urlabout.h"
 #include "mainwin/commands/viewfiles.h"
 #include "mainwin/commands/vollabel.h"
+#include "mainwin/launch/launch.h"
 #include "mainwin/launch/runterm.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/menus/popupmenus.h"
 #include "mainwin/panels/dirsizes.h"
+#include "mainwin/panels/fileicons.h"
 #include "mainwin/panels/paneldraw.h"
 #include "mainwin/panels/quickview.h"
 #include "panel/dirhist.h"
@@ -38,6 +41,7 @@
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
 #include "panel/treecache.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -161,8 +165,38 @@ void SavePosition(TQORVANMAIN &w, const Row &, int32_t) {
     w.SaveMainPlacement();
 }
 
+// The bar shown now (else the main bar) in the editor; the bar is drawn
+// anew from what was saved.
 void ButtonBarConfig(TQORVANMAIN &w, const Row &, int32_t) {
-    EditButtonBar(w.Handle(), "default.bar", 0, 0);
+    const std::string main = DefaultBarFile();
+    const std::string bar = w.ButtonBar != nullptr ? w.ButtonBar->BarFile() : main;
+    // An edited copy of a shipped main bar goes to the config folder, where
+    // the main bar is looked for first.
+    if (EditButtonBar(w.Handle(), bar, 0, 0))
+        w.ReloadButtonBar(bar == main ? std::string() : bar);
+}
+
+// The association of the caret file's extension; none for a folder, a file
+// without extension, or a program.
+void Associate(TQORVANMAIN &w, const Row &, int32_t) {
+    const PanelState &p = Panels[SourceSide];
+    std::string ext;
+    if (p.caret >= 0 && p.caret < p.collection->Count()) {
+        const tfileitem &e = *p.collection->At(p.caret);
+        const std::string name = e.GetNameText();
+        const size_t dot = name.rfind('.');
+        if (!e.IsDirectory() && dot != std::string::npos && dot > 0)
+            ext = name.substr(dot + 1);
+        for (const char *program : {"exe", "com", "bat", "pif"})
+            if (EqualNoCaseAscii(ext, program))
+                ext.clear();
+    }
+    if (ShowAssociateDialog(w.Handle(), ext, "WIN.INI")) {
+        ResetAssociationIcons();
+        for (int side : {LeftSide, RightSide})
+            if (w.P[side].list != nullptr)
+                w.P[side].list->update();
+    }
 }
 
 void SystemInfo(TQORVANMAIN &w, const Row &, int32_t) {
@@ -191,9 +225,8 @@ void SaveSettings(TQORVANMAIN &w, const Row &, int32_t) {
 }
 
 void StartMenuEditor(TQORVANMAIN &w, const Row &, int32_t) {
-    if (EditStartMenu(w.Handle())) {
-        // The Start menu is rebuilt by its own unit once it exists.
-    }
+    if (EditStartMenu(w.Handle()))
+        BuildStartMenu(w);
 }
 
 void CopyButton(TQORVANMAIN &w, const Row &, int32_t) {
@@ -498,6 +531,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_TabstopsConfig, ConfigPage, 10},
     {cm_SavePosition, SavePosition},
     {cm_ButtonConfig, ButtonBarConfig},
+    {cm_Associate, Associate},
     {cm_SysInfo, SystemInfo},
     {cm_RestoreSelection, RestoreSourceSelection},
     {cm_RereadSource, RereadSource},
@@ -604,8 +638,8 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // printing the caret file, associations, testing archives
-    cm_PrintFileContents, cm_Associate, cm_TestArchive,
+    // printing the caret file, testing archives
+    cm_PrintFileContents, cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections

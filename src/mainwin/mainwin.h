@@ -146,6 +146,10 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     // Layout.
     void ArrangeMainWindow();
     void FormResize();
+    // Makes the button bar anew after an editor changed a bar file or the
+    // bar's look; `barFile` (when not empty) is shown in place of the main
+    // bar.
+    void ReloadButtonBar(const std::string &barFile = {});
     void PanelResize(int side);
     void BottomPanelResize();
     void SetDividerRatio(int ratio);

@@ -9,6 +9,7 @@
 #include "archive/commands/uc2dump.h"
 #include "mainwin/commands/copystart.h"
 #include "mainwin/dialogservices.h"
+#include "mainwin/editors/editors.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
@@ -75,6 +76,7 @@ void RegisterProgramUnits(const std::vector<std::string> &params) {
         {"connections", UnitStage::Transports, InstallConnectionDrives, CloseAllConnections});
     RegisterUnit({"copyengine", UnitStage::MainWindow, InstallCopyEngineHooks, {}});
     RegisterUnit({"dlgservices", UnitStage::MainWindow, InstallDialogServices, {}});
+    RegisterUnit({"editors", UnitStage::MainWindow, InstallEditorHooks, RemoveEditorHooks});
     RegisterUnit({"mainwin", UnitStage::MainWindow, [] { ProcessMessages(); }, {}});
     RegisterUnit({"mainutil", UnitStage::MainUtil, MainUtilStart, MainUtilExit});
 }

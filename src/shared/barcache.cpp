@@ -62,7 +62,7 @@ uint32_t BarCacheKeyOf(const std::string *barBytes, const BarLook &look) {
         uint32_t key = 0;
         for (size_t i = 0; i < lowered.size(); ++i)
             key += uint32_t(i) * uint8_t(lowered[i]);
-        return key + 3 * look.highlight + 2 * look.shadow + look.face + 7;
+        return (key + 3 * look.highlight + 2 * look.shadow + look.face + 7) ^ look.sources;
     }
     uint32_t key = 0xFFFFFFFFu;
     if (!lowered.empty())
@@ -73,7 +73,16 @@ uint32_t BarCacheKeyOf(const std::string *barBytes, const BarLook &look) {
     Put32(record, look.highlight);
     Put32(record, 2u * look.smallIcons + look.flat);
     UpdateAdler32(key, record.size(), record.data());
-    return key;
+    return key ^ look.sources;
+}
+
+uint32_t BarSourcesKey(const std::vector<std::string> &parts) {
+    if (parts.empty())
+        return 0;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const std::string &part : parts)
+        crc = UpdateCrc32(part.c_str(), part.size() + 1, crc);
+    return ~crc;
 }
 
 uint32_t BarCacheKey(const std::string &barLinuxPath, const BarLook &look) {

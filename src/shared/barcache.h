@@ -27,15 +27,24 @@
 #include <vector>
 
 // The bar's look that the check value covers: the button colours as
-// 0x00BBGGRR and the two look switches.
+// 0x00BBGGRR, the two look switches, and a check value of where the pictures
+// come from (the icon theme and the picture files the buttons name, see
+// BarSourcesKey), so a new theme or a changed picture builds the strip anew.
 struct BarLook {
     uint32_t face = 0, shadow = 0, highlight = 0;
     bool flat = true, smallIcons = true;
+    uint32_t sources = 0;
 };
+
+// A check value over texts that name the pictures' sources (a theme's name
+// and search folders, each picture file's path, size and time): CRC-32 of
+// the texts, each followed by a zero byte; 0 for none.
+uint32_t BarSourcesKey(const std::vector<std::string> &parts);
 
 // The check value over the bar file's bytes (at most the first 30000, ASCII
 // letters lowered, so the letter case of the file does not count) and the
-// look. `barBytes` null: the bar file could not be read; only the look counts.
+// look; `look.sources` is joined in by exclusive or. `barBytes` null: the bar file could not be
+// read; only the look counts.
 uint32_t BarCacheKeyOf(const std::string *barBytes, const BarLook &look);
 // The same for a bar file on disk (Linux path).
 uint32_t BarCacheKey(const std::string &barLinuxPath, const BarLook &look);

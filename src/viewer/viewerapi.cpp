@@ -25,27 +25,45 @@ void ShowSystemInfo(HWND owner) {
     ShowNotImplemented(owner);
 }
 
-bool ShowAssociateDialog(HWND owner, const std::string &, const std::string &) {
+namespace {
+EditorHooks g_editorHooks;
+} // namespace
+
+void SetEditorHooks(const EditorHooks &hooks) {
+    g_editorHooks = hooks;
+}
+
+bool ShowAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile) {
+    if (g_editorHooks.associate != nullptr)
+        return g_editorHooks.associate(owner, extension, iniFile);
     ShowNotImplemented(owner);
     return false;
 }
 
 bool EditStartMenu(HWND owner) {
+    if (g_editorHooks.editStartMenu != nullptr)
+        return g_editorHooks.editStartMenu(owner);
     ShowNotImplemented(owner);
     return false;
 }
 
 bool EditDirMenu(HWND owner) {
+    if (g_editorHooks.editDirMenu != nullptr)
+        return g_editorHooks.editDirMenu(owner);
     ShowNotImplemented(owner);
     return false;
 }
 
-bool EditButtonBar(HWND owner, const std::string &, int, int) {
+bool EditButtonBar(HWND owner, const std::string &barFile, int subBar, int parentBar) {
+    if (g_editorHooks.editButtonBar != nullptr)
+        return g_editorHooks.editButtonBar(owner, barFile, subBar, parentBar);
     ShowNotImplemented(owner);
     return false;
 }
 
-bool EditOneButton(HWND mainWindow, const std::string &, int) {
+bool EditOneButton(HWND mainWindow, const std::string &barFile, int button) {
+    if (g_editorHooks.editOneButton != nullptr)
+        return g_editorHooks.editOneButton(mainWindow, barFile, button);
     ShowNotImplemented(mainWindow);
     return false;
 }

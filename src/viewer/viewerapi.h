@@ -41,13 +41,28 @@ bool ShowPrintDialog(HWND owner, tfilecollection *list, const std::string &title
 void PrintFileList(HWND owner, bool withSubdirs);
 void ShowConfigDialog(HWND owner, int page);
 void ShowSystemInfo(HWND owner);
-// True when an association changed.
+// True when an association changed. `iniFile` "WIN.INI": from the main
+// window (the association table and the desktop are written too, programs
+// cannot be associated); else the main settings file's [Extensions] only.
 bool ShowAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile);
-// Editors: true when the user confirmed.
+// Editors: true when the user confirmed. EditButtonBar's `barFile` is the
+// bar to edit, `subBar` non-zero for a sub-bar of `parentBar`.
 bool EditStartMenu(HWND owner);
 bool EditDirMenu(HWND owner);
-bool EditButtonBar(HWND owner, const std::string &barFile, int a, int b);
+bool EditButtonBar(HWND owner, const std::string &barFile, int subBar, int parentBar);
 bool EditOneButton(HWND mainWindow, const std::string &barFile, int button);
+
+// The association dialog and the editors are windows of the main window's
+// layer, which fills these at start (the calls above go there); a call
+// without its hook answers "Function not implemented!".
+struct EditorHooks {
+    bool (*associate)(HWND, const std::string &, const std::string &) = nullptr;
+    bool (*editStartMenu)(HWND) = nullptr;
+    bool (*editDirMenu)(HWND) = nullptr;
+    bool (*editButtonBar)(HWND, const std::string &, int, int) = nullptr;
+    bool (*editOneButton)(HWND, const std::string &, int) = nullptr;
+};
+void SetEditorHooks(const EditorHooks &hooks);
 
 // The message every not-yet-built function answers with.
 void ShowNotImplemented(HWND owner);

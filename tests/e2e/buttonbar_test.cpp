@@ -194,6 +194,93 @@ TEST_F(ButtonBarOnX, DeletingAButtonAsksFirst) {
         << ReadAll(root_ / "dialogs.log");
 }
 
+// A new user of an installed copy: no bar file of their own, so the bar
+// shipped in <prefix>/share/quorvane shows, every button with its picture,
+// and its buttons run their commands.
+TEST_F(ButtonBarOnX, AnInstalledCopyShowsTheShippedBarWithIconsAndItsButtonsWork) {
+    if (!fs::exists("/usr/share/icons/Adwaita/index.theme"))
+        GTEST_SKIP() << "the Adwaita icon theme is not installed";
+    fs::remove(root_ / "config" / "default.bar");
+    const fs::path prefix = root_ / "prefix";
+    QProcess install;
+    install.setProcessChannelMode(QProcess::ForwardedChannels);
+    install.start(QV_CMAKE, {"--install", QV_BINARY_DIR, "--prefix",
+                             QString::fromStdString(prefix.string())});
+    ASSERT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0);
+    ASSERT_TRUE(fs::exists(prefix / "share" / "quorvane" / "default.bar"));
+    ASSERT_TRUE(fs::exists(prefix / "share" / "quorvane" / "qorvan.inc"));
+
+    QProcessEnvironment env = ProgramEnv();
+    env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+    program_ = LaunchProgram(QString::fromStdString((prefix / "bin" / "qorvan16").string()), env,
+                             PanelArgs(root_ / "left", root_ / "right"));
+    ASSERT_TRUE(program_->waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
+    main_ = ViewableWindows()[0];
+    ASSERT_TRUE(WaitPanelsListed()) << "the panels were not listed";
+
+    // The strip was complete, so it is in the cache: each button's square
+    // (60 pixels, separators 20) holds a picture, never the bare face.
+    fs::path cache;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto &e : fs::recursive_directory_iterator(root_ / "cache"))
+            if (e.path().extension() == ".br1")
+                cache = e.path();
+        return !cache.empty();
+    })) << "the shipped bar's strip was not kept";
+    const std::string bytes = ReadAll(cache);
+    ASSERT_GT(bytes.size(), 44u);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t width = le32(8), height = le32(12);
+    ASSERT_EQ(height, 60u);
+    const size_t row = (size_t(width) * 24 + 31) / 32 * 4;
+    ASSERT_EQ(bytes.size(), 44 + row * height);
+    const std::string bar = ReadAll(QV_SOURCE_DIR "/data/default.bar");
+    size_t left = 1;
+    int pictures = 0;
+    for (int i = 1; bar.find("button" + std::to_string(i) + "=") != std::string::npos; ++i) {
+        const size_t at = bar.find("button" + std::to_string(i) + "=");
+        const bool separator = bar[at + 7 + std::to_string(i).size()] == '\r';
+        if (separator) {
+            left += 20;
+            continue;
+        }
+        std::set<uint32_t> colours;
+        for (size_t y = 8; y <= 52; ++y)
+            for (size_t x = left + 8; x <= left + 52; ++x) {
+                const size_t p = 44 + y * row + 3 * x;
+                colours.insert(uint32_t(uint8_t(bytes[p])) | uint32_t(uint8_t(bytes[p + 1])) << 8 |
+                               uint32_t(uint8_t(bytes[p + 2])) << 16);
+            }
+        EXPECT_GT(colours.size(), 4u) << "button " << i << " was drawn without its picture";
+        ++pictures;
+        left += 60;
+    }
+    EXPECT_GE(pictures, 8);
+
+    // The "new folder" button (the eleventh: eight buttons and two
+    // separators to its left) asks for the name and makes the folder.
+    ASSERT_TRUE(Click(8 * 60 + 2 * 20 + 30, 55, 1));
+    unsigned long box = 0;
+    WaitFor([&] {
+        for (const auto &[id, title] : TitledProgramWindows())
+            if (id != main_ && IsViewableWindow(id))
+                box = id;
+        return box != 0;
+    });
+    ASSERT_NE(box, 0u) << "the button asked nothing";
+    ASSERT_TRUE(Type(box, "made-by-button"));
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return fs::is_directory(root_ / "left" / "made-by-button"); }))
+        << ReadAll(root_ / "dialogs.log");
+    Quit();
+    EXPECT_EQ(ReadAll(root_ / "dialogs.log").find("not implemented"), std::string::npos)
+        << ReadAll(root_ / "dialogs.log");
+}
+
 using DriveTipOnX = ButtonBarOnX;
 
 TEST_F(DriveTipOnX, TheTipStandsBesideTheDriveList) {

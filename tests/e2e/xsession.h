@@ -163,15 +163,20 @@ class XSessionTest : public ::testing::Test {
     // The fixture kills it at the end if it still runs.
     QProcess *Launch(const QProcessEnvironment &env, const QStringList &args = {},
                      const QStringList &wrapper = {}) {
+        return LaunchProgram(QStringLiteral(QV_PROGRAM), env, args, wrapper);
+    }
+    // The same for another copy of the program (an installed one).
+    QProcess *LaunchProgram(const QString &program, const QProcessEnvironment &env,
+                            const QStringList &args = {}, const QStringList &wrapper = {}) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         if (wrapper.isEmpty()) {
-            p->setProgram(QStringLiteral(QV_PROGRAM));
+            p->setProgram(program);
             p->setArguments(args);
         } else {
             p->setProgram(wrapper.front());
-            p->setArguments(wrapper.mid(1) + QStringList{QStringLiteral(QV_PROGRAM)} + args);
+            p->setArguments(wrapper.mid(1) + QStringList{program} + args);
         }
         p->start();
         programs_.push_back(std::move(p));

@@ -7,6 +7,8 @@
 #include "shared/widgets/mypanel.h"
 
 #include "mainwin/bars/buttonbar.h"
+#include "mainwin/cmdnames.h"
+#include "mainwin/dispatch.h"
 #include "mainwin/launch/launch.h"
 #include "shared/barcache.h"
 #include "shared/barfile.h"
@@ -18,6 +20,9 @@
 #include <QMenu>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -154,6 +159,92 @@ TEST_F(ButtonBarTest, StripIsBuiltOnceAndThenTakenFromTheCache) {
                                   "\r\n[Buttonbar]\r\nFlatIcons=0\r\n");
     TQORVANMAIN &raised = Show();
     EXPECT_FALSE(Bar(raised).StripFromCache());
+}
+
+// A picture file replaced under the same name, or another icon theme, makes
+// the next start build the strip again instead of showing the old faces.
+TEST_F(ButtonBarTest, AChangedPictureOrIconThemeBuildsTheStripAgain) {
+    QImage green(16, 16, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(
+        green.save(QString::fromStdString((root_ / "config" / "nothing-here.png").string())));
+    {
+        TQORVANMAIN &w = Show();
+        EXPECT_FALSE(Bar(w).StripFromCache());
+        window_.reset();
+    }
+    ASSERT_TRUE(fs::exists(Cache()));
+    {
+        TQORVANMAIN &w = Show();
+        EXPECT_TRUE(Bar(w).StripFromCache());
+        window_.reset();
+    }
+    // The first button's picture turns blue; the bar file stays as it was.
+    const std::string barBefore = qvtest::ReadFile(bar_);
+    const fs::path red = root_ / "config" / "red.png";
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(QString::fromStdString(red.string())));
+    fs::last_write_time(red, fs::last_write_time(red) + std::chrono::seconds(5));
+    {
+        TQORVANMAIN &w = Show();
+        TButtonBar &bar = Bar(w);
+        EXPECT_FALSE(bar.StripFromCache());
+        EXPECT_EQ(bar.Strip().pixel(1 + bar.ButtonSize() / 2, bar.ButtonSize() / 2),
+                  qRgb(0, 0, 255));
+        window_.reset();
+    }
+    EXPECT_EQ(qvtest::ReadFile(bar_), barBefore);
+    {
+        TQORVANMAIN &w = Show();
+        EXPECT_TRUE(Bar(w).StripFromCache());
+        window_.reset();
+    }
+    // Another theme: built again, and kept for that theme.
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeName(oldTheme == "hicolor" ? "Adwaita" : "hicolor");
+    bool fromCache = true;
+    {
+        TQORVANMAIN &w = Show();
+        fromCache = Bar(w).StripFromCache();
+        window_.reset();
+    }
+    QIcon::setThemeName(oldTheme);
+    EXPECT_FALSE(fromCache) << "a strip of another icon theme was taken";
+}
+
+// The bar a new user gets: every button names a command the window carries
+// out and a picture the installed icon theme has.
+TEST_F(ButtonBarTest, TheShippedBarRunsHandledCommandsWithPictures) {
+    if (!fs::exists("/usr/share/icons/Adwaita/index.theme"))
+        GTEST_SKIP() << "the Adwaita icon theme is not installed";
+    const std::string shipped = QV_SOURCE_DIR "/data/default.bar";
+    CommandNameTable names;
+    LoadCommandNames(QV_SOURCE_DIR "/data/qorvan.inc", names);
+    const int n = ReadBarButtonCount(shipped);
+    ASSERT_GE(n, 8);
+    TestApp();
+    int buttons = 0;
+    for (int i = 1; i <= n; ++i) {
+        const BarItemValues v = ReadBarItem(shipped, i);
+        if (v.button.empty()) {
+            EXPECT_TRUE(v.cmd.empty()) << i;
+            continue;
+        }
+        ++buttons;
+        const int c = ResolveCommand(v.cmd, names);
+        EXPECT_GT(c, 0) << v.cmd;
+        EXPECT_TRUE(IsHandledCommand(c)) << v.cmd;
+        EXPECT_FALSE(IsPendingCommand(c)) << v.cmd;
+        const QImage icon = BarIconImage(v.button, 0, 24);
+        ASSERT_FALSE(icon.isNull()) << v.button;
+        std::set<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                colours.insert(icon.pixel(x, y));
+        EXPECT_GT(colours.size(), 4u) << v.button << " is blank";
+    }
+    EXPECT_GE(buttons, 8);
 }
 
 TEST_F(ButtonBarTest, HitTestsAndTwoRows) {

@@ -195,7 +195,10 @@ TEST_F(Commands, EnterOpensDirectoriesAndTheParentKeepsTheCaret) {
     QTest::keyClick(list, Qt::Key_Backspace);
     EXPECT_EQ(Panels[LeftSide].path, leftProg_);
     EXPECT_EQ(Names(LeftSide)[size_t(GetPanelCaret(LeftSide))], "sub");
-    // Enter on a file starts nothing yet.
+    // Enter on a file starts the program its extension names; one that is
+    // not there is reported (no desktop opener is asked, whether or not one
+    // is installed).
+    WriteConfig("win.ini", "[Extensions]\r\ntxt=/nonexistent/viewer ^.txt\r\n");
     SetPanelCaret(LeftSide, 2);
     dialogs_.asked.clear();
     QTest::keyClick(list, Qt::Key_Return);

@@ -298,6 +298,20 @@ TEST_F(BarCacheFile, KeyFollowsTheBarAndTheLookButNotLetterCase) {
     qvtest::WriteFile(bar_, "short");
     const std::string shortText = "short";
     EXPECT_EQ(BarCacheKey(bar_, look), BarCacheKeyOf(&shortText, look));
+
+    // Where the pictures come from counts too: another theme or a changed
+    // picture file gives another key, no sources leave the key as it was.
+    EXPECT_EQ(BarSourcesKey({}), 0u);
+    const uint32_t adwaita = BarSourcesKey({"theme:Adwaita", "/x/red.png:10:5"});
+    EXPECT_NE(adwaita, BarSourcesKey({"theme:hicolor", "/x/red.png:10:5"}));
+    EXPECT_NE(adwaita, BarSourcesKey({"theme:Adwaita", "/x/red.png:10:6"}));
+    // Part boundaries count: "ab"+"c" is not "a"+"bc".
+    EXPECT_NE(BarSourcesKey({"ab", "c"}), BarSourcesKey({"a", "bc"}));
+    for (BarLook l : {look, raised}) {
+        const uint32_t plain = BarCacheKeyOf(&text, l);
+        l.sources = adwaita;
+        EXPECT_EQ(BarCacheKeyOf(&text, l), plain ^ adwaita);
+    }
 }
 
 TEST(BarCache, StripWidthAlignment) {

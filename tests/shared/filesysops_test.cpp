@@ -173,7 +173,8 @@ TEST_F(FilesysOpsTest, RenameNeverReplaces) {
     EXPECT_EQ(Read("A"), "first");
     EXPECT_FALSE(Exists("a"));
     EXPECT_EQ(RenamePath(Prog("A"), Prog("missing\\A")), FS_PATH_NOT_FOUND);
-    EXPECT_EQ(RenamePath("", Prog("z")), FS_PATH_NOT_FOUND); // an empty name is no name, never the current folder
+    EXPECT_EQ(RenamePath("", Prog("z")),
+              FS_PATH_NOT_FOUND); // an empty name is no name, never the current folder
     EXPECT_EQ(EraseFile("", false), FS_PATH_NOT_FOUND);
     std::string odd = "\xe9t\xe9\xff"; // Latin-1 bytes, not UTF-8
     Write(odd, "bytes");
@@ -414,7 +415,8 @@ TEST_F(FilesysOpsTest, AnOwnedHandleClosesWhenItsOwnerGoes) {
     }
     EXPECT_TRUE(isOpen(raw));
     EXPECT_EQ(CloseFileHandle(raw), FS_OK);
-    EXPECT_EQ(CloseFileHandle(raw), FS_INVALID_HANDLE); // no longer open: the error, nothing else closed
+    EXPECT_EQ(CloseFileHandle(raw),
+              FS_INVALID_HANDLE); // no longer open: the error, nothing else closed
     int err = FS_OK;
     OwnedFileHandle none(OpenFileHandle(Prog("missing"), 0, &err));
     EXPECT_FALSE(none);

@@ -207,15 +207,18 @@ TEST(ProgPath, AppendsRemovesAndJoinsSeparators) {
     struct One {
         const char *in, *out;
     } ones[] = {
-        {"c:\\a", "c:\\a\\"},    {"c:\\a\\\\", "c:\\a\\"}, {"/tmp/x//", "/tmp/x/"},
-        {"/tmp\\x\\", "/tmp\\x/"}, {"", "\\"},              {"/", "/"},
+        {"c:\\a", "c:\\a\\"},
+        {"c:\\a\\\\", "c:\\a\\"},
+        {"/tmp/x//", "/tmp/x/"},
+        {"/tmp\\x\\", "/tmp\\x/"},
+        {"", "\\"},
+        {"/", "/"},
     };
     for (const One &o : ones)
         EXPECT_EQ(WithOneSeparator(o.in), o.out) << o.in;
     EXPECT_EQ(ArchiveInnerOf("\\sub\\dir\\\\"), "sub\\dir");
     EXPECT_EQ(ArchiveInnerOf("/"), "");
 }
-
 
 TEST(ProgPath, ArchivePathsSplitAtTheArchivesEnd) {
     struct Split {

@@ -112,6 +112,39 @@ QImage ThemeImage(const QString &name, const QString &fallback, int size) {
     return icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
 }
 
+// One text per source of the bar's pictures: the icon theme (its name, its
+// search folders and the time of each theme's index and icon cache there)
+// and every picture file a button names (path, size, time). When any of them
+// changes, the cached strip no longer matches.
+uint32_t PictureSourcesKey(const std::string &barFile, int count) {
+    EnsureIconTheme();
+    std::vector<std::string> parts;
+    const QString theme = QIcon::themeName();
+    parts.push_back("theme:" + theme.toStdString());
+    auto stamp = [&](const std::string &path) {
+        FsStat st;
+        if (FsStatPath(path, st) == 0 && st.isRegular)
+            parts.push_back(path + ":" + std::to_string(st.size) + ":" +
+                            std::to_string(st.mtimeNs));
+    };
+    for (const QString &dir : QIcon::themeSearchPaths()) {
+        parts.push_back("dir:" + dir.toStdString());
+        for (const QString &name : {theme, QStringLiteral("hicolor")})
+            if (!name.isEmpty())
+                for (const char *leaf : {"/index.theme", "/icon-theme.cache"})
+                    stamp((dir + "/" + name).toStdString() + leaf);
+    }
+    for (int i = 1; i <= count; ++i) {
+        std::string file;
+        int index = 0;
+        SplitBarIconSource(ReadBarItem(barFile, i).button, file, index);
+        file = ExpandEnvVars(file);
+        if (!file.empty())
+            stamp(BarFileToLinux(file));
+    }
+    return BarSourcesKey(parts);
+}
+
 } // namespace
 
 QImage BarIconImage(const std::string &source, int index, int size) {
@@ -212,8 +245,12 @@ bool TButtonBar::LoadBarFile(bool noCache, const std::string &file) {
     w_ = AlignStripWidth(total, 24);
 
     const QPalette pal = palette();
-    const BarLook look{ColorRef(pal.color(QPalette::Button)), ColorRef(pal.color(QPalette::Dark)),
-                       ColorRef(pal.color(QPalette::Light)), flat_, small_};
+    const BarLook look{ColorRef(pal.color(QPalette::Button)),
+                       ColorRef(pal.color(QPalette::Dark)),
+                       ColorRef(pal.color(QPalette::Light)),
+                       flat_,
+                       small_,
+                       PictureSourcesKey(barFile_, n_)};
     const std::string barPath = ResolveProfilePath(barFile_);
     const uint32_t key = BarCacheKey(barPath, look);
     const std::string cache = BarCacheName(barPath);

@@ -46,6 +46,15 @@ void TQORVANMAIN::FreeButtonBar() {
     barBevel_ = nullptr;
 }
 
+void TQORVANMAIN::ReloadButtonBar(const std::string &barFile) {
+    FreeButtonBar();
+    ArrangeMainWindow();
+    if (ButtonBar != nullptr && !barFile.empty() && ButtonBar->BarFile() != barFile &&
+        ButtonBar->LoadBarFile(true, barFile))
+        ArrangeMainWindow();
+    FormResize();
+}
+
 void TQORVANMAIN::ArrangeButtonBar() {
     if (Layout.buttonBar && ButtonBar == nullptr)
         CreateButtonBar();

@@ -119,6 +119,27 @@ std::vector<std::string> AssociationSubkeys(const std::string &keyPath) {
     return out;
 }
 
+bool SetAssociationValue(const std::string &keyPath, const std::string &name,
+                         const std::string &value) {
+    const std::string key = name.empty() ? "@" : name;
+    // The reader strips one pair of enclosing quotes: a value that begins
+    // with a quote ("/opt/my ed" "%1") gets one more pair, so it reads back
+    // as written.
+    const std::string stored = !value.empty() && value.front() == '"' ? '"' + value + '"' : value;
+    return WritePrivateProfileString(keyPath.c_str(), key.c_str(), stored.c_str(),
+                                     AssociationFile());
+}
+
+bool DeleteAssociationKey(const std::string &keyPath) {
+    if (!TableHasKey(keyPath))
+        return true;
+    return WritePrivateProfileString(keyPath.c_str(), nullptr, nullptr, AssociationFile());
+}
+
+std::vector<std::string> AssociationTableKeys() {
+    return GetPrivateProfileSections(AssociationFile());
+}
+
 std::vector<std::string> AssociatedCommand(const std::string &linuxPath, const std::string &verb) {
     size_t slash = linuxPath.rfind('/');
     std::string name = linuxPath.substr(slash == std::string::npos ? 0 : slash + 1);

@@ -31,6 +31,16 @@ bool AssociationValue(const std::string &keyPath, const std::string &name, std::
 // fallback gives "open" below "shell").
 std::vector<std::string> AssociationSubkeys(const std::string &keyPath);
 
+// Writes value `name` ("" = the default value) of a key into the table,
+// making the key, so that it reads back exactly as given; false when the
+// table could not be written.
+bool SetAssociationValue(const std::string &keyPath, const std::string &name,
+                         const std::string &value);
+// Removes a key of the table with its values (keys below it stay).
+bool DeleteAssociationKey(const std::string &keyPath);
+// Every key the table itself holds, in table order.
+std::vector<std::string> AssociationTableKeys();
+
 // The argument vector that runs `verb` on the document `linuxPath`: the
 // command of <type>\shell\<verb>\command split into words (double quotes
 // group), each "%1" in a word replaced by the path and the path appended

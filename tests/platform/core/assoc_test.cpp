@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class Associations : public ::testing::Test {
@@ -64,6 +66,30 @@ TEST_F(Associations, CommandsTakeTheDocumentAsOneArgument) {
     EXPECT_TRUE(AssociatedCommand(doc, "open").empty());
     EXPECT_TRUE(AssociatedCommand("/data/readme.txt", "open").empty()); // the desktop decides
     EXPECT_TRUE(AssociatedCommand("/data/noext", "open").empty());
+}
+
+// Values written into the table read back as given, quotes included; a
+// removed key leaves the MIME database's answer.
+TEST_F(Associations, WrittenValuesReadBackAsGiven) {
+    const std::vector<std::string> values = {"\"/opt/my ed\" \"%1\"", "\"q\"", "plain %1",
+                                             "a \"b\""};
+    for (const std::string &v : values) {
+        ASSERT_TRUE(SetAssociationValue("qvtfile\\shell\\open\\command", "", v));
+        std::string back;
+        ASSERT_TRUE(AssociationValue("qvtfile\\shell\\open\\command", "", back));
+        EXPECT_EQ(back, v);
+    }
+    ASSERT_TRUE(SetAssociationValue(".txt", "", "txtfile"));
+    std::string type;
+    ASSERT_TRUE(AssociationValue(".txt", "", type));
+    EXPECT_EQ(type, "txtfile");
+    ASSERT_TRUE(DeleteAssociationKey(".txt"));
+    ASSERT_TRUE(AssociationValue(".txt", "", type));
+    EXPECT_EQ(type, "text/plain");
+    // Other keys stay.
+    EXPECT_TRUE(AssociationKeyExists(".qvt"));
+    const auto keys = AssociationTableKeys();
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "qvtfile\\shell\\open\\command"), keys.end());
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+// Wires the association dialog and the editors of bars and menus into the
+// calls of viewer/viewerapi.h, which the layers below the main window use.
+#pragma once
+
+void InstallEditorHooks();
+// Back to the stand-ins (the program's end, tests).
+void RemoveEditorHooks();

@@ -1,0 +1,194 @@
+// Start -> Change Start Menu and the directory menu editor: entries made,
+// moved and removed in the real dialog are what the settings file holds
+// (read back with crudini), and the Start menu shows them at once.
+#include "windowfixture.h"
+
+#include "mainwin/cmdnumbers.h"
+#include "shared/widgets/testutil.h"
+
+#include "mainwin/editors/editors.h"
+#include "mainwin/editors/menuedit.h"
+#include "shared/widgets/stdtreed.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MenuEditTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        fs::copy_file(QV_SOURCE_DIR "/data/qorvan.inc", root_ / "config" / "qorvan.inc");
+        InstallEditorHooks();
+    }
+    void TearDown() override {
+        RemoveEditorHooks(); // other tests expect the stand-ins
+        MainWindowTest::TearDown();
+    }
+    // Answers the title question (the real input line) with `title`.
+    void AnswerTitle(const std::string &title) {
+        WhenShown<TSTDTREEDLG>([title](TSTDTREEDLG *d) {
+            d->InputLine->setText(QString::fromStdString(title));
+            QTest::keyClick(d->InputLine, Qt::Key_Return);
+        });
+    }
+    std::vector<std::string> Titles(TUSERMENUCHANGE *d) {
+        std::vector<std::string> out;
+        for (const MenuEntry &e : d->Entries())
+            out.push_back(e.title);
+        return out;
+    }
+    QMenu *StartMenu(TQORVANMAIN &w) {
+        for (QAction *a : w.menuBar()->actions())
+            if (a->menu() && a->text() == "&Start")
+                return a->menu();
+        return nullptr;
+    }
+};
+
+TEST_F(MenuEditTest, ASubmenuWithAnEntryIsWrittenAndShownInTheStartMenu) {
+    TQORVANMAIN &w = Show();
+    bool shown = false;
+    WhenShown<TUSERMENUCHANGE>([&](TUSERMENUCHANGE *d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), "Change start menu");
+        EXPECT_TRUE(d->Entries().empty());
+        AnswerTitle("Tools");
+        QTest::mouseClick(d->id_addsubmenu, Qt::LeftButton);
+        EXPECT_EQ(Titles(d), (std::vector<std::string>{"-Tools", "--"}));
+        // With -Tools selected a new item goes inside it, drawn indented.
+        AnswerTitle("Mark it");
+        QTest::mouseClick(d->id_addmenu, Qt::LeftButton);
+        EXPECT_EQ(Titles(d), (std::vector<std::string>{"-Tools", "Mark it", "--"}));
+        EXPECT_EQ(MenuIndent(d->Entries(), 1), 1);
+        EXPECT_EQ(MenuIndent(d->Entries(), 2), 0);
+        QTest::keyClicks(d->id_cmdline->lineEdit(), "\"/usr/bin/touch\"");
+        QTest::keyClicks(d->id_params, QString::fromStdString((root_ / "mark").string()));
+        d->id_ShortCutCombo->setFocus();
+        d->id_ShortCutCombo->setCurrentIndex(5);
+        QTest::mouseClick(d->id_assymbol, Qt::LeftButton);
+        // A header has no command of its own.
+        d->id_menupoints->setCurrentRow(0);
+        EXPECT_FALSE(d->id_cmdline->isEnabled());
+        d->id_menupoints->setCurrentRow(1);
+        EXPECT_TRUE(d->id_cmdline->isEnabled());
+        EXPECT_EQ(d->id_ShortCutCombo->currentText(), "CTRL+ALT+F5");
+        QTest::mouseClick(d->Ok, Qt::LeftButton);
+    });
+    w.ExecuteCommand(cm_EditStartMenu, 0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Crudini("user", "menu1"), "-Tools");
+    EXPECT_EQ(Crudini("user", "menu2"), "Mark it");
+    // A command that begins with a quote keeps its quotes through the file.
+    EXPECT_EQ(Crudini("user", "cmd2"), "\"\"/usr/bin/touch\"\"");
+    EXPECT_EQ(ReadMenuEntries(Ini(), "user")[1].command, "\"/usr/bin/touch\"");
+    EXPECT_EQ(Crudini("user", "param2"), (root_ / "mark").string());
+    EXPECT_EQ(Crudini("user", "key2"), "5");
+    EXPECT_EQ(Crudini("user", "iconic2"), "1");
+    EXPECT_EQ(Crudini("user", "menu3"), "--");
+    EXPECT_EQ(Crudini("user", "cmd1"), "");
+    // The Start menu was built again: Tools holds the entry with its key.
+    QMenu *start = StartMenu(w);
+    ASSERT_NE(start, nullptr);
+    QMenu *tools = nullptr;
+    for (QAction *a : start->actions())
+        if (a->menu() && a->text() == "Tools")
+            tools = a->menu();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->actions().size(), 1);
+    EXPECT_EQ(tools->actions()[0]->text(), "Mark it");
+    EXPECT_EQ(tools->actions()[0]->shortcut(), QKeySequence("Ctrl+Alt+F5"));
+}
+
+TEST_F(MenuEditTest, DeletingMovingAndOneKeyPerEntry) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[user]\r\nmenu1=First\r\ncmd1=cm_SrcFull\r\nkey1=5\r\n"
+                                  "menu2=-Tools\r\nmenu3=Inner\r\ncmd3=cm_SrcBrief\r\nmenu4=--\r\n"
+                                  "menu5=Last\r\ncmd5=cm_SrcTree\r\n");
+    ShowLeft();
+    TUSERMENUCHANGE d(nullptr, false);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.FormShow();
+    ASSERT_EQ(Titles(&d), (std::vector<std::string>{"First", "-Tools", "Inner", "--", "Last"}));
+    // Ctrl+Alt+F5 given to Last: leaving the box takes it from First.
+    d.id_menupoints->setCurrentRow(4);
+    d.id_ShortCutCombo->setFocus();
+    d.id_ShortCutCombo->setCurrentIndex(5);
+    d.id_menupoints->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.Entries()[4].key, 5);
+    EXPECT_EQ(d.Entries()[0].key, 0);
+    // Shift+Up moves Last above "--", into Tools.
+    d.id_menupoints->setCurrentRow(4);
+    QTest::keyClick(d.id_menupoints, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Titles(&d), (std::vector<std::string>{"First", "-Tools", "Inner", "Last", "--"}));
+    EXPECT_EQ(MenuIndent(d.Entries(), 3), 1);
+    // Deleting -Tools takes its "--" along; the items stay at the outer level.
+    d.id_menupoints->setCurrentRow(1);
+    QTest::mouseClick(d.id_deletemenu, Qt::LeftButton);
+    EXPECT_EQ(Titles(&d), (std::vector<std::string>{"First", "Inner", "Last"}));
+    EXPECT_EQ(MenuIndent(d.Entries(), 1), 0);
+    QTest::mouseClick(d.Ok, Qt::LeftButton);
+    EXPECT_EQ(Crudini("user", "menu2"), "Inner");
+    EXPECT_EQ(Crudini("user", "menu3"), "Last");
+    EXPECT_EQ(Crudini("user", "key3"), "5");
+    EXPECT_EQ(Crudini("user", "key1"), "");
+    EXPECT_EQ(Crudini("user", "menu4"), "");
+    // The window's other sections are untouched.
+    EXPECT_EQ(Crudini("left", "path"), leftProg_);
+}
+
+// 199 entries: adding only beeps, and a 200th key is never read.
+TEST_F(MenuEditTest, TheListHoldsAtMost199Entries) {
+    std::string ini = "[user]\r\n";
+    for (int i = 1; i <= 200; ++i)
+        ini += "menu" + std::to_string(i) + "=E" + std::to_string(i) + "\r\n";
+    WriteConfig("QORVAN.INI", ini);
+    ASSERT_EQ(ReadMenuEntries(Ini(), "user").size(), 199u);
+    TUSERMENUCHANGE d(nullptr, false);
+    d.show();
+    d.FormShow();
+    QTest::mouseClick(d.id_addmenu, Qt::LeftButton); // no title question comes
+    EXPECT_EQ(d.Entries().size(), 199u);
+}
+
+// The directory menu: its own caption and labels, no parameters or keys,
+// and Enter in the target field confirms.
+TEST_F(MenuEditTest, TheDirectoryMenuEditor) {
+    TQORVANMAIN &w = ShowLeft();
+    (void)w;
+    TUSERMENUCHANGE d(nullptr, true);
+    d.show();
+    d.FormShow();
+    EXPECT_EQ(d.windowTitle(), "Change directory menu");
+    EXPECT_FALSE(d.id_params->isVisible());
+    EXPECT_FALSE(d.id_ShortCutCombo->isVisible());
+    EXPECT_FALSE(d.id_find1->isVisible());
+    AnswerTitle("Sources");
+    QTest::mouseClick(d.id_addmenu, Qt::LeftButton);
+    QTest::keyClicks(d.id_cmdline->lineEdit(), "cd /usr/src");
+    QTest::keyClick(d.id_cmdline->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(d.ModalResult(), mrOk);
+    EXPECT_EQ(Crudini("DirMenu", "menu1"), "Sources");
+    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd /usr/src");
+}
+
+TEST(MenuKeys, Texts) {
+    EXPECT_EQ(MenuKeyText(0), "");
+    EXPECT_EQ(MenuKeyText(1), "CTRL+ALT+F1");
+    EXPECT_EQ(MenuKeyText(12), "CTRL+ALT+F12");
+    EXPECT_EQ(MenuKeyText(13), "CTRL+ALT+SHIFT+F1");
+    EXPECT_EQ(MenuKeyText(24), "CTRL+ALT+SHIFT+F12");
+    EXPECT_EQ(MenuKeyText(25), "");
+}
+
+} // namespace
