@@ -56,7 +56,6 @@ void Walk(const std::string &dir, const std::string &mask, SpaceTotals &t, bool 
     FindCloseEntry(e);
 }
 
-
 // A cluster size the totals can use: unknown counts as none.
 int64_t ClusterOf(const std::string &path) {
     if (path.empty())

@@ -252,7 +252,6 @@ TEST_F(FilesysTest, DriveTableRemembersAndVerifies) {
     ::rmdir(L("keep").c_str());
     EXPECT_EQ(GetDriveDir('c', true, &err), "C:\\");
     EXPECT_EQ(err, FS_PATH_NOT_FOUND);
-
 }
 
 TEST_F(FilesysTest, CurrentDirectoryIsTheLayersOwn) {

@@ -715,7 +715,6 @@ void TCmpForm::SetLocalDatesToRemote() {
         CompareClick();
 }
 
-
 void ShowSyncDirs(HWND owner, const std::string &leftPath, const std::string &rightPath) {
     TCmpForm form(MainForm());
     form.LoadSettings();
