@@ -12,7 +12,10 @@
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/ascii.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "remote/commands/connectiondrives.h"
 #include "shared/filesys.h"
 #include "shared/historylist.h"
@@ -20,6 +23,8 @@
 #include "shared/settingfiles.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
+#include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
@@ -143,6 +148,23 @@ CommandLineRequest ParseCommandLine(std::string_view typed) {
 
 // ---- The window's side ----
 
+namespace {
+
+// False for a typed Linux path that the program's form cannot hold.
+bool TypedPathUsable(const std::string &typed) {
+    std::string probe = typed;
+    return InputPathToProgram(probe);
+}
+
+// A cd, md or rd that failed: what, and the system's reason.
+void TellCommandFailed(HWND owner, const std::string &format, const std::string &shown,
+                       const std::string &reason) {
+    MessageBox(owner, FormatTextV(format, shown) + "\r\r" + reason, ProgramTitle,
+               MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
 void TQORVANMAIN::LoadCommandHistory() {
     SetComboHistory(CmdLine, ReadHistoryList(kHistorySection, MainSettingsFile()));
 }
@@ -184,17 +206,26 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
             Beep(0);
             return;
         }
+        const std::string failedText = r.kind == CommandLineKind::MakeDir
+                                           ? TextById(texts::kDirectoryNotCreated)
+                                           : TextById(texts::kDirectoryNotRemoved);
+        if (!TypedPathUsable(path)) {
+            TellCommandFailed(Handle(), failedText, path, TextById(texts::kBackslashName));
+            return;
+        }
         ResolvePanelPath(path, dir, side);
         if (r.kind == CommandLineKind::MakeDir) {
             AppendBackslash(path);
             ForceFileDirs(path, true);
+            const int error = FsError;
             RemoveBackslash(path);
             if (!DirExists(path))
-                Beep(0);
+                TellCommandFailed(Handle(), failedText, ShownPath(path),
+                                  FsErrorText(error != 0 ? error : FS_PATH_NOT_FOUND));
         } else {
             RemoveLocalDir(path);
             if (FsError != 0) {
-                Beep(0);
+                TellCommandFailed(Handle(), failedText, ShownPath(path), FsErrorText(FsError));
                 return;
             }
             NoteDirRemoved(path);
@@ -267,8 +298,20 @@ void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
         return;
     const bool archive = IsArchivePanel(side);
     std::string path = argument;
+    if (!TypedPathUsable(path)) {
+        TellCommandFailed(Handle(), TextById(texts::kCannotRead), path,
+                          TextById(texts::kBackslashName));
+        return;
+    }
     ResolvePanelPath(path, archive ? GetPanelFullPath(side) : dir, side);
-    if (!archive && (!DirExists(path) || p.viewMode == ViewTree))
+    if (!archive && p.viewMode != ViewTree && !DirExists(path)) {
+        const int kind = GetPathKind(path);
+        TellCommandFailed(Handle(), TextById(texts::kCannotRead), ShownPath(path),
+                          kind == 0 ? FsErrorText(FS_PATH_NOT_FOUND)
+                                    : TextById(texts::kNotAFolder));
+        return;
+    }
+    if (!archive && p.viewMode == ViewTree)
         return;
     if (!archive)
         RememberDriveDir(path);
