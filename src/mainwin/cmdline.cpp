@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/editfiles.h"
 #include "mainwin/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -367,11 +368,14 @@ void TQORVANMAIN::AppendPanelPathToCommandLine() {
 }
 
 // The user's own text for the command interpreter, started in the source
-// panel's folder; the program does not wait for it.
+// panel's folder; the program does not wait for it, and reads the panels
+// again when it has ended.
 void TQORVANMAIN::RunTypedCommand(const std::string &dir, const std::string &text, bool) {
     ProgramHandle handle = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, false, handle);
+    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, true, handle);
     QApplication::restoreOverrideCursor();
     ShowStartError(Handle(), result);
+    if (result > 32)
+        RereadPanelsWhenEnded(*this, handle);
 }
