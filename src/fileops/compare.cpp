@@ -10,6 +10,7 @@
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -417,11 +418,9 @@ int CompareDirectoriesHideEqual(const PanelRequest &request,
         p.caret = 0;
         p.top = 0;
         std::string path = p.path;
-        for (char &c : path)
-            c = AsciiLower(c);
         if (path.empty() || path.back() != '\\')
             path += '\\';
-        p.pathCaption = TextById(texts::kComparisonPrefix) + path + p.mask;
+        p.pathCaption = TextById(texts::kComparisonPrefix) + ShownPath(path) + p.mask;
         Host().ListRefilled(side);
         Host().CaptionsChanged(side);
     }

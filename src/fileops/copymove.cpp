@@ -90,8 +90,10 @@ bool CopyRun::ResolveTarget() {
     size_t lead = target.find_first_not_of(' ');
     target.erase(0, lead == std::string::npos ? target.size() : lead);
     if (!InputPathToProgram(target)) {
-        MessageBox(req.Owner, FormatTextV(TextById(texts::kBadTarget), target), kProductCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(req.Owner,
+                   FormatTextV(TextById(texts::kBadTarget), target) + "\r\r" +
+                       TextById(texts::kBackslashName),
+                   kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     // A relative target lies in the source folder; a result list (whose
@@ -145,9 +147,14 @@ bool CopyRun::ResolveTarget() {
     targetDir = dirPart.empty() ? base : dirPart;
     std::string probe = targetDir;
     RemoveBackslash(probe);
-    if (GetPathKind(probe.size() == 2 && probe[1] == ':' ? probe + "\\" : probe) != 2) {
-        MessageBox(req.Owner, FormatTextV(TextById(texts::kBadTarget), req.Target), kProductCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+    const int kind = GetPathKind(probe.size() == 2 && probe[1] == ':' ? probe + "\\" : probe);
+    if (kind != 2) {
+        // The folder named is missing, or a file holds its name.
+        MessageBox(req.Owner,
+                   FormatTextV(TextById(texts::kBadTarget), ShownPath(req.Target)) + "\r\r" +
+                       ShownPath(probe) + ": " +
+                       (kind == 0 ? FsErrorText(FS_PATH_NOT_FOUND) : TextById(texts::kNotAFolder)),
+                   kProductCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     targetDir = FsAbsolutePath(targetDir);

@@ -5,6 +5,7 @@
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -14,9 +15,10 @@
 
 namespace {
 
-void TellNotCreated(HWND owner, const std::string &typed) {
-    MessageBox(owner, FormatTextV(TextById(texts::kDirectoryNotCreated), typed), kProductCaption,
-               MB_OK | MB_ICONEXCLAMATION);
+// What was not made, and the system's reason for it.
+void TellNotCreated(HWND owner, const std::string &shown, const std::string &reason) {
+    MessageBox(owner, FormatTextV(TextById(texts::kDirectoryNotCreated), shown) + "\r\r" + reason,
+               kProductCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -34,15 +36,15 @@ void MakeDirectoryPath(const std::string &typed, HWND owner, int side) {
 
     std::string name = typed;
     if (!InputPathToProgram(name)) {
-        TellNotCreated(owner, typed);
+        TellNotCreated(owner, typed, TextById(texts::kBackslashName));
         return;
     }
     const bool isPath = name.find('\\') != std::string::npos;
     std::string full;
     if (!isPath) {
         full = base + name;
-        if (MakeLocalDir(full) != FS_OK) {
-            TellNotCreated(owner, typed);
+        if (const int err = MakeLocalDir(full); err != FS_OK) {
+            TellNotCreated(owner, ShownPath(full), FsErrorText(err));
             return;
         }
         OpNoteDirCreated(full);
@@ -55,9 +57,11 @@ void MakeDirectoryPath(const std::string &typed, HWND owner, int side) {
             full = base + name;
         std::string folders = full;
         AppendBackslash(folders);
-        ForceFileDirs(folders, true);
+        int error = FS_OK;
+        ForceFileDirs(folders, true, &error);
         if (!DirExists(full)) {
-            TellNotCreated(owner, typed);
+            TellNotCreated(owner, ShownPath(full),
+                           FsErrorText(error != 0 ? error : FS_PATH_NOT_FOUND));
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include "platform/core/locations.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
+#include "shared/progpath.h"
 #include "shared/startenv.h"
 
 #include <functional>
@@ -69,11 +70,7 @@ std::string CommandPromptText(int side) {
         path = NiceCasePath(path);
     else
         path[0] = LowerAsciiChar(path[0]);
-    if (path.size() > 3 && path.back() == '\\')
-        path.back() = '>';
-    else
-        path += '>';
-    return path;
+    return ShownPath(WithoutTrailingBackslash(path)) + '>';
 }
 
 void WipeTempDir() {

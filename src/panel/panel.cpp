@@ -8,6 +8,7 @@
 #include "shared/crcutil.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -130,7 +131,7 @@ void SetPanelPath(int side, const std::string &path, bool withHistory) {
         text = NiceCasePath(text);
     else if (!text.empty())
         text[0] = Lower(text[0]);
-    SetPathCaption(side, text);
+    SetPathCaption(side, ShownPath(text));
     RememberLocalDir(side);
 }
 

@@ -435,7 +435,9 @@ FileHandle ForceCreateFile(const std::string &path, bool dirsOnly, int *err) {
         if (DirExists(prefix))
             continue;
         MakeLocalDir(prefix);
-        if (FsError == 0 && gDirCreated)
+        if (FsError != 0)
+            break; // the levels below cannot be made either; FsError says why
+        if (gDirCreated)
             gDirCreated(prefix);
     }
     if (dirsOnly)

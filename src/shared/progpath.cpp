@@ -3,6 +3,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/drives.h"
+#include "platform/core/locations.h"
 
 #include <algorithm>
 
@@ -246,8 +247,10 @@ bool ParseArchivePath(std::string_view text, ArchivePath &out) {
 bool SplitPackTarget(std::string_view text, std::string_view extension, std::string &archive,
                      std::string &inner) {
     size_t end = npos;
-    if (!text.empty() && text[0] == '/') {
-        for (size_t start = 1, slash; (slash = text.find('/', start)) != npos; start = slash + 1) {
+    if (!HasDriveOrUnc(text) && text.find('/') != npos) {
+        // A Linux path, absolute or relative: the archive is the first
+        // component with the extension that has more behind it.
+        for (size_t start = 0, slash; (slash = text.find('/', start)) != npos; start = slash + 1) {
             const std::string_view name = text.substr(start, slash - start);
             if (!extension.empty() && name.size() > extension.size() &&
                 EqualNoCaseAscii(name.substr(name.size() - extension.size()), extension)) {
@@ -264,13 +267,55 @@ bool SplitPackTarget(std::string_view text, std::string_view extension, std::str
 }
 
 bool InputPathToProgram(std::string &text) {
-    if (text.empty() || text[0] != '/')
-        return true;
-    if (!LinuxNameRepresentable(text))
+    if (text.empty() || HasDriveOrUnc(text) || IsRemoteDrivePath(text) || text[0] == '\\' ||
+        text.find("://") != npos)
+        return true; // the program's own forms, and addresses
+    std::string linux = text;
+    if (linux[0] == '~' && (linux.size() == 1 || linux[1] == '/'))
+        linux = HomeDir() + linux.substr(1); // the home folder
+    if (linux.find('/') == npos)
+        return true; // a plain name (or one in the program's form) stays
+    if (!LinuxNameRepresentable(linux))
         return false;
-    std::string program = LinuxToProgram(text);
-    if (text.back() == '/')
+    const bool folder = linux.back() == '/';
+    std::string program;
+    if (linux[0] == '/') {
+        program = LinuxToProgram(linux);
+    } else {
+        // Relative: the same names with the program's separator; runs of "/"
+        // are one, and the caller puts the panel's folder in front.
+        for (char c : linux)
+            if (c != '/')
+                program += c;
+            else if (program.empty() || program.back() != '\\')
+                program += '\\';
+        RemoveBackslash(program);
+    }
+    if (folder)
         AppendBackslash(program);
     text = std::move(program);
     return true;
+}
+
+std::string ShownPath(std::string_view path) {
+    if (path.empty() || IsRemoteDrivePath(path))
+        return std::string(path);
+    if (!HasDriveOrUnc(path) && path[0] != '\\') {
+        std::string relative(path);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return relative;
+    }
+    std::string local(path), inner;
+    const size_t slash = local.find('/');
+    if (slash != npos) {
+        inner = local.substr(slash);
+        std::replace(inner.begin(), inner.end(), '\\', '/');
+        local.erase(slash);
+    }
+    std::string linux;
+    if (!ProgramToLinux(local, linux))
+        return std::string(path);
+    if (local.back() == '\\' && linux.back() != '/')
+        linux += '/';
+    return linux + inner;
 }

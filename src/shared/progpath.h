@@ -98,18 +98,29 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // ---- Paths a user types ----
 
 // A path as a user typed or handed it over (copy and move targets, the
-// command line, start arguments, dialogs), in the program's form: an absolute
-// Linux path ("/tmp/x") goes through the drive table ("c:\tmp\x"), its
-// trailing "/" staying a trailing "\" (a folder); any other text stays as it
-// is. False, and `text` untouched, for a Linux path holding a backslash: the
-// program's form would read it as a folder boundary and name another file.
+// command line, start arguments, dialogs), in the program's form. A text
+// with "/" is a Linux path: an absolute one ("/tmp/x") goes through the drive
+// table ("c:\tmp\x"), a relative one ("sub/x", "../x") gets "\" between its
+// names and stays relative (the caller puts the panel's folder in front);
+// "~" and "~/x" name the home folder. A trailing "/" stays a trailing "\" (a
+// folder). Texts in the program's form (a drive, UNC, a connection drive,
+// a leading "\", names with "\" alone) and addresses ("ftp://...") stay as
+// they are. False, and `text`
+// untouched, for a Linux path holding a backslash: the program's form would
+// read it as a folder boundary and name another file.
 bool InputPathToProgram(std::string &text);
-// An archive as typed for packing: "archive/folder" packs into a folder of
-// the archive (`inner`, as typed). A Linux path ("/tmp/a.zip",
-// "/tmp/a.zip/sub") is told by its leading "/": its archive ends with the
-// first component that carries `extension` (".zip") and has more after it,
-// else it is the whole text, and goes through InputPathToProgram. False when
-// that refuses it.
+// A path as the user reads it: a local path in the program's form becomes
+// its Linux path ("c:\tmp\*.*" -> "/tmp/*.*", a trailing "\" a trailing
+// "/"), an archive path's text form the archive's Linux path, "/" and the
+// path inside it; a relative one gets "/" between its names. Connection
+// paths ("0:/pub") and paths the drive table cannot place stay as they are.
+std::string ShownPath(std::string_view path);
+// An archive as typed for packing: "c:\out\a.zip/folder" packs into a
+// folder of the archive (`inner`, as typed). In a Linux path ("/tmp/a.zip",
+// "out/a.zip/sub", "a.zip/sub") the archive ends with the first component
+// that carries `extension` (".zip") and has more after it, else it is the
+// whole text; the archive goes through InputPathToProgram. False when that
+// refuses it.
 bool SplitPackTarget(std::string_view text, std::string_view extension, std::string &archive,
                      std::string &inner);
 

@@ -7,6 +7,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/locations.h"
 #include "shared/casefold.h"
+#include "shared/progpath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -278,9 +279,12 @@ std::string_view CutChars(std::string_view s, size_t n) {
 }
 } // namespace
 
-std::string ShortenPath(std::string_view path) {
+std::string ShortenPath(std::string_view programPath) {
+    const std::string shown = ShownPath(programPath);
+    const std::string_view path = shown;
     if (path.size() <= kShortPathLength)
-        return std::string(path);
+        return shown;
+    const char *gap = path.find('\\') == std::string_view::npos ? "/..." : "\\...";
     std::vector<size_t> seps;
     for (size_t i = 0; i < path.size(); i += CharLenAt(path, i))
         if (IsSep(path[i]))
@@ -292,8 +296,7 @@ std::string ShortenPath(std::string_view path) {
         if (headEnd + tailLen > kShortPathLength)
             headEnd = seps[0];
         if (headEnd + tailLen <= kShortPathLength)
-            return std::string(path.substr(0, headEnd)) + "\\..." +
-                   std::string(path.substr(tailStart));
+            return std::string(path.substr(0, headEnd)) + gap + std::string(path.substr(tailStart));
     }
     return std::string(CutChars(path, kShortPathLength)) + "..";
 }

@@ -77,8 +77,9 @@ bool IsSubdirEntry(std::string_view name, unsigned attr);
 bool HasExtension(std::string_view name, std::string_view ext);
 // The program's folder in program form, ending with "\".
 std::string GetProgramDir();
-// Display form of at most about 60 characters: "c:\dir1\...\dirN\file.txt".
-std::string ShortenPath(std::string_view path);
+// Display form (ShownPath) of at most about 60 characters:
+// "/dir1/.../dirN/file.txt".
+std::string ShortenPath(std::string_view programPath);
 // Formats `format` with one text argument, the path shortened.
 std::string FormatWithShortPath(std::string_view format, std::string_view path);
 

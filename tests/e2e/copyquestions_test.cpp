@@ -279,8 +279,8 @@ class CopyQuestionsOnX : public XSessionTest {
         EXPECT_EQ(program_->exitCode(), 0);
     }
 
-    // The program's form of a path in root_.
-    std::string P(const fs::path &p) const { return ProgramForm(p); }
+    // A path in root_ as the questions show it.
+    std::string P(const fs::path &p) const { return p.string(); }
 
     fs::path left_, right_;
     QProcess *program_ = nullptr;

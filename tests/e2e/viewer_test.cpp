@@ -39,7 +39,7 @@ TEST_F(ViewerOnX, F3OpensTheViewerAndEscClosesIt) {
     // The caret goes from ".." to the file.
     ASSERT_TRUE(Keys(main, {"Down", "F3"}));
     const QString caption =
-        QString::fromStdString("Lister - [" + ProgramForm(root_ / "left" / "view.txt") + "]");
+        QString::fromStdString("Lister - [" + (root_ / "left" / "view.txt").string() + "]");
     unsigned long viewer = 0;
     ASSERT_TRUE(WaitFor([&] {
         auto found = WindowsTitled(caption);

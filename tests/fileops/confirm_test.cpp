@@ -146,7 +146,7 @@ TEST_F(ConfirmTest, ProtectedTargetTexts) {
     EXPECT_EQ(ConfirmOverwriteProtected(0, "c:\\x\\.h", true), 101);
     ASSERT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(dialogs.asked[0].text,
-              "The file c:\\x\\ro.txt\ris READ ONLY!\rDo you want to overwrite it anyway?");
+              "The file /x/ro.txt\ris READ ONLY!\rDo you want to overwrite it anyway?");
     EXPECT_NE(dialogs.asked[1].text.find("HIDDEN or SYSTEM"), std::string::npos);
     EXPECT_EQ(dialogs.asked[1].buttons,
               (std::vector<std::string>{"&Overwrite", "&All", "&Skip", "&Cancel"}));

@@ -499,15 +499,15 @@ TEST_F(DeleteTest, MakeDirectoryPathCreatesEveryLevel) {
     EXPECT_TRUE(Exists("p/name with blank."));
     EXPECT_TRUE(dialogs.asked.empty());
 
-    // A "/" inside a name is no folder boundary of the program's paths.
+    // A relative Linux path is made below the panel's folder.
     MakeDirectoryPath("x/y", mainWnd, source);
-    ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, "Error: Directory [x/y]\rnot created!");
-    EXPECT_FALSE(Exists("p/x"));
-    dialogs.asked.clear();
+    EXPECT_TRUE(Exists("p/x/y"));
+    EXPECT_TRUE(dialogs.asked.empty());
+    // A failure names the folder as the user reads it, and the system's reason.
     MakeDirectoryPath("one", mainWnd, source);
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, "Error: Directory [one]\rnot created!");
+    EXPECT_EQ(dialogs.asked[0].text,
+              "Error: Directory [" + L("p/one") + "]\rnot created!\r\rFile exists");
     dialogs.asked.clear();
     MakeDirectoryPath(L("p/back\\slash"), mainWnd, source);
     ASSERT_EQ(dialogs.asked.size(), 1u);

@@ -220,7 +220,7 @@ TEST_F(SyncTest, PanelCompareSelectsTheNewerAndHidesTheSame) {
     EXPECT_EQ(Panels[LeftSide].storedChecksum, 0u);
     EXPECT_EQ(Panels[RightSide].pathCaption.rfind("Comparison: ", 0), 0u);
     EXPECT_EQ(Panels[RightSide].pathCaption.substr(Panels[RightSide].pathCaption.size() - 4),
-              "\\*.*");
+              "/*.*");
     for (int i = 0; i < Panels[LeftSide].collection->Count(); ++i)
         EXPECT_EQ(Panels[LeftSide].collection->At(i)->Attr & 0x80, 0);
 

@@ -214,7 +214,7 @@ TEST_F(ArchivePanel, CopyKeyFromAFolderPacksIntoTheArchive) {
     });
     Key(Qt::Key_F5);
     const std::string zip = (leftDir_ / "t.zip").string();
-    EXPECT_EQ(proposed, "zip:" + leftProg_ + "\\t.zip");
+    EXPECT_EQ(proposed, "zip:" + (leftDir_ / "t.zip").string());
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' 'new file.txt'"), "a new file");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return IndexOf(LeftSide, "new file.txt") < GetPanelItemCount(LeftSide); }, 5000));

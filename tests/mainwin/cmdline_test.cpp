@@ -107,10 +107,15 @@ TEST_F(CommandLine, MdMakesEveryLevelAndRdRemovesOne) {
     Enter("rd a\\b\\c");
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "a" / "b" / "c"));
     EXPECT_TRUE(std::filesystem::is_directory(leftDir_ / "a" / "b"));
-    // A folder with something in it stays (the command only beeps).
+    // A folder with something in it stays, and the message says why.
+    EXPECT_TRUE(dialogs_.asked.empty());
     Enter("rd a");
     EXPECT_TRUE(std::filesystem::is_directory(leftDir_ / "a" / "b"));
-    EXPECT_TRUE(dialogs_.asked.empty());
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_NE(dialogs_.asked[0].text.find((leftDir_ / "a").string()), std::string::npos)
+        << dialogs_.asked[0].text;
+    EXPECT_NE(dialogs_.asked[0].text.find("Directory not empty"), std::string::npos)
+        << dialogs_.asked[0].text;
 }
 
 TEST_F(CommandLine, CdChangesTheSourcePanel) {
@@ -145,7 +150,12 @@ TEST_F(CommandLine, CdChangesTheSourcePanel) {
     Enter("cd " + (leftDir_ / "sub").string());
     Enter("cd..");
     EXPECT_EQ(Panels[LeftSide].path, leftProg_);
-    EXPECT_TRUE(dialogs_.asked.empty());
+    // The folder that is not there was named, with the reason.
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_NE(dialogs_.asked[0].text.find("/tmp/no-such-folder"), std::string::npos)
+        << dialogs_.asked[0].text;
+    EXPECT_NE(dialogs_.asked[0].text.find("No such file or directory"), std::string::npos)
+        << dialogs_.asked[0].text;
 }
 
 TEST_F(CommandLine, ADriveLetterShowsThatDrive) {

@@ -58,7 +58,7 @@ class CopyKeys : public MainWindowTest {
             }
             ++dialogsShown_;
             for (QLineEdit *e : d->findChildren<QLineEdit *>())
-                if (e->text().contains(QLatin1Char('\\'))) {
+                if (e->text().contains(QLatin1Char('/'))) {
                     proposed_ = e->text().toStdString();
                     if (!target.isEmpty())
                         e->setText(target);
@@ -115,7 +115,7 @@ TEST_F(CopyKeys, F5CopiesTheCaretEntryAndRereadsBothPanels) {
     AnswerCopyDialog(true);
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F5);
     EXPECT_EQ(dialogsShown_, 1);
-    EXPECT_EQ(proposed_, rightProg_ + "\\a.txt");
+    EXPECT_EQ(proposed_, (rightDir_ / "a.txt").string()); // as the user reads it
     EXPECT_EQ(qvtest::Shell("cmp '" + (leftDir_ / "a.txt").string() + "' '" +
                             (rightDir_ / "a.txt").string() + "' && echo same"),
               "same");
@@ -136,7 +136,7 @@ TEST_F(CopyKeys, F6MovesWithinOneFileSystemKeepingTheInode) {
     CaretOn(w, "b.bin");
     AnswerCopyDialog(true);
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F6);
-    EXPECT_EQ(proposed_, rightProg_ + "\\b.bin");
+    EXPECT_EQ(proposed_, (rightDir_ / "b.bin").string());
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "b.bin"));
     EXPECT_EQ(Inode(rightDir_ / "b.bin"), before);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "b.bin"); }, 5000));
@@ -156,7 +156,7 @@ TEST_F(CopyKeys, SelectedEntriesAndATypedTarget) {
     AnswerCopyDialog(true,
                      QString::fromStdString(LinuxToProgram((root_ / "data" / "other").string())));
     w.ExecuteCommand(905, 0);
-    EXPECT_EQ(proposed_, rightProg_ + "\\*.*");
+    EXPECT_EQ(proposed_, (rightDir_ / "*.*").string());
     EXPECT_EQ(qvtest::Shell("diff -r '" + (leftDir_ / "sub").string() + "' '" +
                             (root_ / "data" / "other" / "sub").string() + "' && echo same"),
               "same");
@@ -389,9 +389,8 @@ TEST_F(CopyKeys, CtrlF5AndTheShortcutCommandWriteValidDesktopEntries) {
         const std::filesystem::path link = rightDir_ / (std::string(c.name) + ".desktop");
         ASSERT_TRUE(std::filesystem::exists(link)) << c.name;
         // A folder is proposed as the target folder with "*.*".
-        EXPECT_EQ(proposed_, c.name == std::string("sub")
-                                 ? LinuxToProgram((rightDir_ / "*.*").string())
-                                 : LinuxToProgram(link.string()))
+        EXPECT_EQ(proposed_,
+                  c.name == std::string("sub") ? (rightDir_ / "*.*").string() : link.string())
             << c.name;
         int status = 0;
         const std::string out =

@@ -113,7 +113,7 @@ TEST_F(Commands, FiltersChangeTheMaskAndReread) {
     Panels[LeftSide].userMask = "*.txt";
     w.ExecuteCommand(113, 0);
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "sub", "a.txt"}));
-    EXPECT_EQ(w.P[LeftSide].path->Caption().toStdString(), leftProg_ + "\\*.txt");
+    EXPECT_EQ(w.P[LeftSide].path->Caption().toStdString(), leftDir_.string() + "/*.txt");
 }
 
 TEST_F(Commands, SettingsTogglesAreWrittenAtOnce) {

@@ -97,11 +97,12 @@ TEST_F(DriveFilter, CommandPromptShowsTheSourceFolder) {
         bool small83;
         const char *prompt;
     } cases[] = {
-        {"c:\\", false, "c:\\>"},
-        {"C:\\Data\\Mixed", false, "c:\\Data\\Mixed>"},
-        {"c:\\data\\sub\\", false, "c:\\data\\sub>"},
-        {"C:\\README\\SUB.TXT", true, "c:\\Readme\\Sub.txt>"},
-        {"C:\\README\\SUB.TXT", false, "c:\\README\\SUB.TXT>"},
+        // The folder as the user reads it: its Linux path.
+        {"c:\\", false, "/>"},
+        {"C:\\Data\\Mixed", false, "/Data/Mixed>"},
+        {"c:\\data\\sub\\", false, "/data/sub>"},
+        {"C:\\README\\SUB.TXT", true, "/Readme/Sub.txt>"},
+        {"C:\\README\\SUB.TXT", false, "/README/SUB.TXT>"},
         {"", false, ""},
     };
     for (const Case &c : cases) {

@@ -70,7 +70,7 @@ class FindFilesCommand : public MainWindowTest {
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible()) {
                     for (QLineEdit *e : d->findChildren<QLineEdit *>())
-                        if (e->text().contains(QLatin1Char('\\'))) {
+                        if (e->text().contains(QLatin1Char('/'))) {
                             proposed_ = e->text().toStdString();
                             if (!typed.isEmpty()) {
                                 e->setFocus();
@@ -101,7 +101,7 @@ TEST_F(FindFilesCommand, ResultsFedToThePanel) {
         QTest::keyClick(f, Qt::Key_L, Qt::AltModifier);
     });
     w.ExecuteCommand(cm_SearchFor, 0);
-    EXPECT_EQ(searchIn, leftProg_ + "\\");
+    EXPECT_EQ(searchIn, leftDir_.string() + "/"); // as the user reads it
     const PanelState &p = Panels[LeftSide];
     EXPECT_EQ(p.resultListMark, 1);
     EXPECT_EQ(p.infoCaption, TextById(656));
@@ -140,7 +140,7 @@ TEST_F(FindFilesCommand, F3InTheResultListViewsTheFoundFile) {
     auto shown = Viewers();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->windowTitle().toStdString(),
-              "Lister - [" + leftProg_ + "\\sub\\inner.txt]");
+              "Lister - [" + (leftDir_ / "sub" / "inner.txt").string() + "]");
     EXPECT_EQ(shown[0]->VisibleRows().value(0), "inner");
     delete shown[0];
 }
@@ -155,7 +155,7 @@ TEST_F(FindFilesCommand, F5InTheResultListCopiesTheFoundFiles) {
     dialogs_.asked.clear();
     EnterInCopyDialog();
     Key(Qt::Key_F5);
-    EXPECT_EQ(proposed_, rightProg_ + "\\inner.txt");
+    EXPECT_EQ(proposed_, (rightDir_ / "inner.txt").string());
     EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
     EXPECT_EQ(ReadText(rightDir_ / "inner.txt"), "inner");
 

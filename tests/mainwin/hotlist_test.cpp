@@ -211,8 +211,9 @@ TEST_F(HotlistMenu, HistoryMenuShowsAmpersandsAndGoesToTheChosenEntry) {
     const std::vector<std::string> items =
         Menu(cm_DirectoryHistory, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
     ASSERT_GE(items.size(), 2u);
-    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands(amp + "\\"));
-    EXPECT_EQ(items[items.size() - 2], leftProg_ + "\\");
+    // The entries read as Linux paths.
+    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands((leftDir_ / "a&b").string() + "/"));
+    EXPECT_EQ(items[items.size() - 2], leftDir_.string() + "/");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 5000))
         << GetPanelRawPath(LeftSide);

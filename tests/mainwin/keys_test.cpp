@@ -135,7 +135,8 @@ TEST_F(Keys, F3ViewsTheCaretFile) {
     EXPECT_TRUE(dialogs_.asked.empty());
     auto shown = viewers();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->windowTitle().toStdString(), "Lister - [" + leftProg_ + "\\a.txt]");
+    EXPECT_EQ(shown[0]->windowTitle().toStdString(),
+              "Lister - [" + (leftDir_ / "a.txt").string() + "]");
     EXPECT_EQ(shown[0]->VisibleRows().value(0), "hello");
     delete shown[0];
     window_->activateWindow();

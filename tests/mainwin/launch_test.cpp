@@ -387,8 +387,7 @@ TEST_F(LaunchWindow, ViewerItemsShowTheirFile) {
             if (auto *l = dynamic_cast<TLister *>(t); l != nullptr && l->isVisible())
                 shown.push_back(l);
         ASSERT_EQ(shown.size(), 1u) << item;
-        EXPECT_EQ(shown[0]->windowTitle().toStdString(),
-                  "Lister - [" + LinuxToProgram(linux) + "]");
+        EXPECT_EQ(shown[0]->windowTitle().toStdString(), "Lister - [" + linux + "]");
         delete shown[0];
     }
 }

@@ -33,7 +33,7 @@ TEST_F(MainMessages, FirstShowReadsBothPanelsSideBySide) {
     EXPECT_TRUE(l.contains(w.P[LeftSide].list->geometry()));
     EXPECT_TRUE(r.contains(w.P[RightSide].list->geometry()));
     EXPECT_LE(w.P[LeftSide].frame->geometry().bottom(), w.BottomPanel->geometry().top());
-    EXPECT_EQ(w.P[LeftSide].path->Caption().toStdString(), leftProg_ + "\\*.*");
+    EXPECT_EQ(w.P[LeftSide].path->Caption().toStdString(), leftDir_.string() + "/*.*");
     EXPECT_EQ(w.P[LeftSide].size->Caption().toStdString(), "0 of 3 k in 0 of 3 files selected");
     EXPECT_EQ(w.KeyButtons[2]->text(), "F5 Copy");
     EXPECT_EQ(SourceSide, LeftSide);

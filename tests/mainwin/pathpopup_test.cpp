@@ -45,8 +45,9 @@ TEST_F(PathHistory, RightButtonOnThePathListsTheHistoryAndSwitches) {
     // Esc: the menu goes, the panel stays.
     std::vector<std::string> items = PressOnPath(w, LeftSide, {Qt::Key_Escape});
     ASSERT_GE(items.size(), 2u);
-    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands(sub + "\\"));
-    EXPECT_EQ(items[items.size() - 2], DoubleAmpersands(leftProg_ + "\\"));
+    // The entries read as Linux paths.
+    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands((leftDir_ / "sub").string() + "/"));
+    EXPECT_EQ(items[items.size() - 2], DoubleAmpersands(leftDir_.string() + "/"));
     EXPECT_EQ(GetPanelRawPath(LeftSide), sub + "\\");
     // The older entry chosen with the keys.
     PressOnPath(w, LeftSide, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
@@ -56,7 +57,7 @@ TEST_F(PathHistory, RightButtonOnThePathListsTheHistoryAndSwitches) {
     // The right panel's label shows the right panel's own history.
     items = PressOnPath(w, RightSide, {Qt::Key_Escape});
     ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands(rightProg_ + "\\"));
+    EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands(rightDir_.string() + "/"));
     EXPECT_TRUE(dialogs_.asked.empty());
 }
 

@@ -220,9 +220,9 @@ TEST_F(RenameInPlaceWindow, AReadOnlyFolderRefusesWithTheWriteProtectionMessage)
             TypeText("moved.txt");
             Key(Qt::Key_Return);
             ASSERT_EQ(dialogs_.asked.size(), 1u);
-            EXPECT_EQ(dialogs_.asked[0].text, "Error: Cannot write " + leftProg_ +
-                                                  "\\ro\\moved.txt!\r\rPlease remove the write "
-                                                  "protection!");
+            EXPECT_EQ(dialogs_.asked[0].text, "Error: Cannot write " +
+                                                  (leftDir_ / "ro" / "moved.txt").string() +
+                                                  "!\r\rPlease remove the write protection!");
         }
         EXPECT_EQ(ReadFile(ro / "keep.txt"), "kept");
         EXPECT_FALSE(std::filesystem::exists(ro / "moved.txt"));

@@ -86,7 +86,9 @@ TEST_F(TreeDialog, ScansOnceSkippingLinksAndEnterShowsTheChosenFolder) {
         Type(d, "CAF");
         EXPECT_EQ(d.CaretName(), "caf\xe9");
         EXPECT_EQ(d.TreeQuick->text().toStdString(), "caf");
-        EXPECT_EQ(d.treecurrent->text(), QString::fromUtf8("[caf\xe9]"));
+        // The path line shows the folder's whole Linux path.
+        EXPECT_EQ(d.treecurrent->text(),
+                  QString::fromUtf8(("[" + drive_.string() + "/caf\xe9]").c_str()));
         Press(d, Qt::Key_Return);
     });
     // Links (the loop among them) are listed by no scan; every byte of the
@@ -132,7 +134,7 @@ TEST_F(TreeDialog, QuickSearchStepsWrapsAndDropsWhatMatchesNothing) {
         Press(d, Qt::Key_Backspace);
         Type(d, "BE");
         EXPECT_EQ(d.CaretName(), "alpha\\beta");
-        EXPECT_EQ(d.treecurrent->text().toStdString(), "[alpha\\beta]");
+        EXPECT_EQ(d.treecurrent->text().toStdString(), "[" + drive_.string() + "/alpha/beta]");
         // An arrow key ends the search; Esc with search text only clears it.
         Type(d, "t");
         Press(d, Qt::Key_Down);

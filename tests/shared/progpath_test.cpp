@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -295,10 +296,15 @@ class TypedPaths : public ::testing::Test {
 };
 
 // What a user types into a path input: an absolute Linux path takes the
-// program's form through the drive table; every other text stays for the
-// input's own rules (relative names, the program's own forms).
+// program's form through the drive table, a relative one the program's
+// separators, "~" the home folder; the program's own forms stay for the
+// input's own rules.
 TEST_F(TypedPaths, LinuxPathsTakeTheProgramsForm) {
     ASSERT_EQ(DriveFolder(3), "/media/usb");
+    const char *oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/me", 1);
+    ResetLocationsForTests();
     struct Case {
         const char *typed;
         bool ok;
@@ -315,23 +321,68 @@ TEST_F(TypedPaths, LinuxPathsTakeTheProgramsForm) {
         {"/media/usbx/a", true, "c:\\media\\usbx\\a"}, // whole components only
         // A backslash would read as a folder boundary and name another file.
         {"/tmp/a\\b", false, "/tmp/a\\b"},
+        // Relative Linux paths stay relative, with the program's separators.
+        {"sub/x", true, "sub\\x"},
+        {"sub//x/", true, "sub\\x\\"},
+        {"./a/../b", true, ".\\a\\..\\b"},
+        {"../x", true, "..\\x"},
+        {"sub\\x/y", false, "sub\\x/y"},
+        // The home folder.
+        {"~", true, "c:\\home\\me"},
+        {"~/", true, "c:\\home\\me\\"},
+        {"~/docs/a.txt", true, "c:\\home\\me\\docs\\a.txt"},
+        {"~x", true, "~x"}, // a name of its own
         // Not Linux paths: left to the input.
         {"", true, ""},
         {"x", true, "x"},
         {"sub\\x", true, "sub\\x"},
-        {"sub/x", true, "sub/x"},
         {"c:\\dir", true, "c:\\dir"},
         {"D:\\", true, "D:\\"},
         {"\\dir", true, "\\dir"},
         {"\\\\srv\\share", true, "\\\\srv\\share"},
         {"0:/pub", true, "0:/pub"},
+        {"ftp://host/pub/x", true, "ftp://host/pub/x"}, // an address
         {"c:\\a.zip/dir", true, "c:\\a.zip/dir"},
-        {" /tmp", true, " /tmp"}, // blanks are the input's to strip
+        {" /tmp", true, " \\tmp"}, // blanks are the input's to strip
     };
     for (const Case &c : cases) {
         std::string text = c.typed;
         EXPECT_EQ(InputPathToProgram(text), c.ok) << c.typed;
         EXPECT_EQ(text, c.out) << c.typed;
+    }
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    ResetLocationsForTests();
+}
+
+// A path as the user reads it: local paths in their Linux form, connection
+// paths and what the drive table cannot place as they are.
+TEST_F(TypedPaths, PathsAreShownInTheirLinuxForm) {
+    const struct {
+        const char *path, *shown;
+    } cases[] = {
+        {"c:\\tmp\\me\\src\\*.*", "/tmp/me/src/*.*"},
+        {"c:\\tmp\\me\\", "/tmp/me/"},
+        {"c:\\", "/"},
+        {"C:\\Tmp", "/Tmp"},
+        {"d:\\docs", "/media/usb/docs"},
+        {"d:\\", "/media/usb/"},
+        {"c:\\tmp\\a.zip/docs\\old", "/tmp/a.zip/docs/old"},
+        {"sub\\name.txt", "sub/name.txt"},
+        {"0:/pub/x", "0:/pub/x"},
+        {"q:\\x", "q:\\x"},                         // no such drive
+        {"\\\\srv\\share\\x", "\\\\srv\\share\\x"}, // no share mounted
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;
+    // What is shown reads back as the same place.
+    for (const char *p : {"c:\\tmp\\x y\\\xC3\xBC", "d:\\a\\b\\"}) {
+        std::string back = ShownPath(p);
+        ASSERT_TRUE(InputPathToProgram(back)) << p;
+        EXPECT_EQ(back, p);
     }
 }
 
@@ -348,6 +399,8 @@ TEST_F(TypedPaths, PackTargetsSplitIntoArchiveAndFolderInside) {
         {"c:\\out\\a.zip/docs/old", true, "c:\\out\\a.zip", "docs/old"},
         {"a.zip/docs", true, "a.zip", "docs"},
         {"a.zip", true, "a.zip", ""},
+        {"out/a.zip", true, "out\\a.zip", ""},
+        {"../out/a.zip/docs", true, "..\\out\\a.zip", "docs"},
         {"/tmp/out/a.zip", true, "c:\\tmp\\out\\a.zip", ""},
         {"/tmp/out/a.zip/docs/old", true, "c:\\tmp\\out\\a.zip", "docs/old"},
         {"/tmp/out/A.ZIP/docs", true, "c:\\tmp\\out\\A.ZIP", "docs"},

@@ -193,18 +193,19 @@ TEST_F(StrUtilPath, ShortensLongPaths) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"c:\\short\\path.txt", "c:\\short\\path.txt"},
+        // Shown as the user reads them: local paths in their Linux form.
+        {"c:\\short\\path.txt", "/short/path.txt"},
         {std::string(60, 'x'), std::string(60, 'x')},
         {std::string(61, 'x'), std::string(60, 'x') + ".."},
-        {longPath, "c:\\dir1\\...\\dirN\\file.txt"},
-        // The tail alone is too long for the head: the head shrinks to the drive.
+        {longPath, "/dir1/.../dirN/file.txt"},
+        // The tail alone is too long for the head: the head shrinks to the root.
         {"c:\\dir1\\" + std::string(30, 'a') + "\\" + std::string(30, 'b') + "\\f",
-         "c:\\dir1\\...\\" + std::string(30, 'b') + "\\f"},
+         "/dir1/.../" + std::string(30, 'b') + "/f"},
         {"c:\\dir1\\" + std::string(30, 'a') + "\\" + std::string(55, 'b') + "\\f",
-         "c:\\...\\" + std::string(55, 'b') + "\\f"},
+         "/.../" + std::string(55, 'b') + "/f"},
         // Nothing fits: the first 60 characters and "..".
-        {"c:\\" + std::string(70, 'a') + "\\f", "c:\\" + std::string(57, 'a') + ".."},
-        {"ftp/dir1/" + std::string(60, 'a') + "/x/y", "ftp/dir1\\.../x/y"},
+        {"c:\\" + std::string(70, 'a') + "\\f", "/" + std::string(59, 'a') + ".."},
+        {"ftp/dir1/" + std::string(60, 'a') + "/x/y", "ftp/dir1/.../x/y"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ShortenPath(c.in), c.out) << c.in;
@@ -217,7 +218,7 @@ TEST_F(StrUtilPath, ShortensLongPaths) {
     EXPECT_EQ(shortWide, std::string(wide, 0, 60) + "..");
 
     EXPECT_EQ(FormatWithShortPath("Cannot read %s!", longPath),
-              "Cannot read c:\\dir1\\...\\dirN\\file.txt!");
+              "Cannot read /dir1/.../dirN/file.txt!");
 }
 
 TEST_F(StrUtilEnv, ReadsAndExpandsVariables) {

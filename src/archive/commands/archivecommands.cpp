@@ -13,6 +13,7 @@
 #include "panel/selection.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/formatter.h"
 #include "platform/core/settings.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -32,12 +33,15 @@ void NotAvailable(HWND owner) {
 
 // The typed target in the program's form; a relative one (also an empty one
 // or one beginning with "..") lies below the folder that holds the archive.
-std::string ResolveTarget(std::string typed, int side) {
+// False for a typed Linux path the program's form cannot hold.
+bool ResolveTarget(std::string typed, int side, std::string &target) {
     TrimTrailingBlanks(typed);
-    InputPathToProgram(typed);
+    if (!InputPathToProgram(typed))
+        return false;
     if (!HasDriveOrUnc(typed))
         typed = JoinPath(GetPanelPath(side), typed);
-    return FsAbsolutePath(typed);
+    target = FsAbsolutePath(typed);
+    return true;
 }
 
 std::vector<ArchiveChoice> ChoicesOf(tfilecollection *selection) {
@@ -72,13 +76,20 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     req.owner = owner;
     req.caption = TextById(texts::kUnpackFiles);
     req.text = FormatTextArgs(TextById(texts::kUnpackSelected), count);
-    req.input = target;
+    req.input = ShownPath(target);
     req.formName = "UnzipDialog";
     if (AskDialog(req) != IDOK) {
         UndoCaretSelection(owner, side);
         return;
     }
-    target = ResolveTarget(req.input, side);
+    if (!ResolveTarget(req.input, side, target)) {
+        MessageBox(owner,
+                   FormatTextV(TextById(texts::kBadTarget), req.input) + "\r\r" +
+                       TextById(texts::kBackslashName),
+                   TextById(texts::kUnpackFiles), MB_OK | MB_ICONEXCLAMATION);
+        UndoCaretSelection(owner, side);
+        return;
+    }
 
     uint32_t flags = 0;
     ReadConfirmations(flags);

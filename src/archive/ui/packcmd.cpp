@@ -158,6 +158,7 @@ void PackFilesCommand(HWND owner, bool move, bool noTarget) {
     const int typeBefore = UsablePacker(LastUsedPacker.Read());
     target += DefaultArchiveName(count, typeBefore, item ? item->GetName() : std::string(),
                                  item && item->IsDirectory(), GetPanelPath(side));
+    target = ShownPath(target);
     if (target.find(' ') != std::string::npos)
         target = "\"" + target + "\"";
     PackOptions opts;
@@ -210,6 +211,7 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
     const bool pathsBefore = PackPathNames.Read(), recurseBefore = PackRecurse.Read();
     opts.keepPaths = pathsBefore;
     opts.recurse = recurseBefore;
+    target = ShownPath(target);
     opts.name = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
     const std::string title =
         FormatTextArgs(TextById(move ? texts::kMoveToArchive : texts::kAddToArchive), count);

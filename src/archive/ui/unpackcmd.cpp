@@ -13,6 +13,7 @@
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/formatter.h"
 #include "platform/core/spawn.h"
 #include "shared/masks.h"
 #include "shared/progpath.h"
@@ -94,15 +95,19 @@ bool RunExternalUnpack(HWND owner, int type, const std::string &archive,
 
 // A typed target made absolute: empty is the source panel's folder, a
 // relative name lies below it, "\name" on its drive.
-std::string AbsoluteTarget(std::string target, const std::string &sourceDir) {
+// The typed target in the program's form; false for a Linux path that form
+// cannot hold.
+bool AbsoluteTarget(std::string &target, const std::string &sourceDir) {
     target = Trim(target);
+    if (!InputPathToProgram(target))
+        return false;
     if (target.empty())
-        return sourceDir;
-    if (HasDriveOrUnc(target))
-        return target;
-    if (target[0] == '\\')
-        return sourceDir.substr(0, RootStemLength(sourceDir)) + target;
-    return JoinPath(sourceDir, target);
+        target = sourceDir;
+    else if (target[0] == '\\' && !IsUncPath(target))
+        target = sourceDir.substr(0, RootStemLength(sourceDir)) + target;
+    else if (!HasDriveOrUnc(target))
+        target = JoinPath(sourceDir, target);
+    return true;
 }
 
 } // namespace
@@ -211,6 +216,7 @@ void UnpackFilesCommand(HWND owner) {
     std::vector<std::string> names;
     for (const std::string &a : archives)
         names.emplace_back(LeafOf(a));
+    target = ShownPath(target);
     if (ShowUnpackDialog(TextById(texts::kUnpackFiles), TextById(texts::kUnpackPrompt), target,
                          kMaxTarget, mask, pathNames, overwrite, names) != 1) {
         if (undo)
@@ -219,7 +225,15 @@ void UnpackFilesCommand(HWND owner) {
     }
     WriteSwitchIfChanged(UnpackPathNames, pathsBefore, pathNames);
     WriteSwitchIfChanged(UnpackOverwrite, overwriteBefore, overwrite);
-    target = AbsoluteTarget(target, sourceDir);
+    if (!AbsoluteTarget(target, sourceDir)) {
+        MessageBox(owner,
+                   FormatTextV(TextById(texts::kBadTarget), target) + "\r\r" +
+                       TextById(texts::kBackslashName),
+                   TextById(texts::kUnpackFiles), MB_OK | MB_ICONEXCLAMATION);
+        if (undo)
+            UndoCaretSelection(owner, side);
+        return;
+    }
     if (Trim(mask).empty())
         mask = "*.*";
     uint32_t flags = 0;

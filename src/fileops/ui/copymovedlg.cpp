@@ -4,6 +4,7 @@
 #include "fileops/copyplan.h"
 #include "fileops/opshelpers.h"
 #include "platform/ui/formhandle.h"
+#include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/chedtbox.h"
@@ -20,7 +21,9 @@ void CopyMoveDialog(int operation, const std::string &targetPath, HWND owner, in
         PlanCopyMoveDialog(operation, targetPath, owner, side, byMouse, sameDirectory);
     if (plan.itemCount < 0)
         return;
-    std::string target = plan.target, typeMask;
+    // The field shows the target as the user reads it; whatever comes back
+    // is read as a typed path.
+    std::string target = ShownPath(plan.target), typeMask;
     bool renameEach = false, permissions = false;
     int answer = 1;
     switch (plan.form) {

@@ -75,8 +75,8 @@ void RunDecodeFile(HWND mainWnd) {
         return;
     const std::string caption = TextById(texts::kDecodeCaption);
     if (ShowInputLineTreeHelp(mainWnd, caption,
-                              FormatTextArgs(TextById(texts::kDecodePrompt), file), target,
-                              kHelpDecode) != 1)
+                              FormatTextArgs(TextById(texts::kDecodePrompt), ShownPath(file)),
+                              target, kHelpDecode) != 1)
         return;
     ToolTarget(target);
 

@@ -163,8 +163,8 @@ void RunEncodeFile(HWND mainWnd) {
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
     const std::string caption = TextById(texts::kEncodeCaption);
-    if (ShowEncodeOptions(mainWnd, FormatTextArgs(TextById(texts::kEncodePrompt), file), caption,
-                          target, gLines, gEncoding) != 1)
+    if (ShowEncodeOptions(mainWnd, FormatTextArgs(TextById(texts::kEncodePrompt), ShownPath(file)),
+                          caption, target, gLines, gEncoding) != 1)
         return;
     ToolTarget(target);
 

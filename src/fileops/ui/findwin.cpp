@@ -4,6 +4,8 @@
 #include "fileops/dupes.h"
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/fsposix.h"
+#include "shared/filesys.h"
 #include "shared/historylist.h"
 #include "shared/matchtpl.h"
 #include "shared/numdate.h"
@@ -347,7 +349,8 @@ void TFindFile::ApplyFlags(const std::string &flags) {
 }
 
 void TFindFile::AddRow(const FoundFile &f) {
-    const std::string text = f.IsDirectory() ? "[" + f.path + "]" : f.path;
+    const std::string shown = ShownPath(f.path);
+    const std::string text = f.IsDirectory() ? "[" + shown + "]" : shown;
     ResultBox->addItem(Q(text));
 }
 
@@ -398,18 +401,25 @@ void TFindFile::RunSearch() {
     dupeSearch_ = req.tpl.dupeFinder;
     archivesSearched_ = req.tpl.searchArchives;
     std::string searchIn = req.tpl.dirPart.empty() ? S(SearchIn->currentText()) : req.tpl.dirPart;
-    InputPathToProgram(searchIn);
     std::vector<std::string> roots = SplitSearchRoots(searchIn);
     if (roots.empty())
         roots.push_back(std::string());
+    // Said beside "not found": the folders that were looked for, and why.
+    std::string missingNote;
     for (std::string &r : roots) {
-        if (HasDriveOrUnc(r))
+        if (!InputPathToProgram(r)) {
+            missingNote += "\r" + r + ": " + TextById(texts::kBackslashName);
             continue;
-        std::string base = PanelPath;
-        if (!r.empty() && r[0] == '\\')
-            r = RootOf(base) + r.substr(1);
-        else
-            r = r.empty() ? base : JoinPath(base, r);
+        }
+        if (!HasDriveOrUnc(r)) {
+            std::string base = PanelPath;
+            if (!r.empty() && r[0] == '\\')
+                r = RootOf(base) + r.substr(1);
+            else
+                r = r.empty() ? base : JoinPath(base, r);
+            r = FsAbsolutePath(r); // "sub/.." is the folder itself
+        }
+        missingNote += "\r" + ShownPath(r) + ": " + FsErrorText(FS_PATH_NOT_FOUND);
     }
     req.roots = roots;
     if (SearchSelected->isChecked())
@@ -429,7 +439,7 @@ void TFindFile::RunSearch() {
         if (cancel_)
             finder.cancel = true;
     };
-    finder.onPlace = [&](const std::string &place) { StatusPanel->setText(Q(place)); };
+    finder.onPlace = [&](const std::string &place) { StatusPanel->setText(Q(ShownPath(place))); };
     finder.onFound = [&](const FoundFile &f) {
         if (!dupeSearch_)
             AddRow(f);
@@ -488,7 +498,8 @@ void TFindFile::RunSearch() {
     ResultBox->setFocus();
     if (pathMissing_) {
         QApplication::beep();
-        MessageBox(Handle(), TextById(texts::kPathNotFound), kProductCaption, MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kPathNotFound) + "\r" + missingNote, kProductCaption,
+                   MB_ICONEXCLAMATION);
     }
 }
 
@@ -678,7 +689,7 @@ std::string ShowFindFiles(HWND owner, const std::string &searchIn, const std::st
     form.PanelPath = panelPath;
     form.PanelSelection = panelSelection;
     form.ViewFile = std::move(view);
-    form.SearchIn->setCurrentText(QString::fromStdString(searchIn));
+    form.SearchIn->setCurrentText(QString::fromStdString(ShownPath(searchIn)));
     form.SearchSelected->setEnabled(!panelSelection.empty());
     form.SearchSelected->setChecked(!panelSelection.empty());
     form.ShowModalOver(owner);

@@ -229,6 +229,7 @@ bool ToolSourceAndTarget(HWND mainWnd, std::string &file, std::string &target) {
         if (Panels[other].viewMode == ViewTree)
             AppendTreeCursorDir(other, target);
     }
+    target = ShownPath(target); // the dialogs show it as the user reads it
     return true;
 }
 
@@ -246,7 +247,10 @@ HWND BeginToolRun(HWND mainWnd, const std::string &action) {
 void ToolTarget(std::string &target) {
     if (target.empty() || target == ".")
         target = GetPanelRawPath(SourceSide);
-    InputPathToProgram(target);
+    // A relative path lies in the source panel's folder.
+    if (InputPathToProgram(target) && !HasDriveOrUnc(target) && !target.empty() &&
+        target[0] != '\\')
+        target = JoinPath(GetPanelRawPath(SourceSide), target);
 }
 
 ProgressEvent ToolProgress(HWND wnd) {
@@ -266,8 +270,8 @@ void RunSplitFile(HWND mainWnd) {
     const std::string caption = TextById(texts::kSplitCaption);
     int64_t bytes = 0;
     bool erase = false;
-    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(texts::kSplitPrompt), file), caption,
-                         target, bytes, erase) != 1)
+    if (ShowSplitOptions(mainWnd, FormatTextArgs(TextById(texts::kSplitPrompt), ShownPath(file)),
+                         caption, target, bytes, erase) != 1)
         return;
     ToolTarget(target);
 
@@ -315,8 +319,8 @@ void RunCombineFiles(HWND mainWnd) {
     if (!ToolSourceAndTarget(mainWnd, file, target))
         return;
     if (ShowInputLineTreeHelp(mainWnd, caption,
-                              FormatTextArgs(TextById(texts::kCombinePrompt), file), target,
-                              kHelpCombine) != 1)
+                              FormatTextArgs(TextById(texts::kCombinePrompt), ShownPath(file)),
+                              target, kHelpCombine) != 1)
         return;
     ToolTarget(target);
 

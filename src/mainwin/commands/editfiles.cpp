@@ -21,6 +21,7 @@
 #include "viewer/viewersettings.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,7 +58,8 @@ bool ProgramForFile(const std::string &programText, const std::string &file, std
 }
 
 bool RunProgramOnFile(TQORVANMAIN &w, const std::string &programText,
-                      const std::string &programPath, const std::string &folder) {
+                      const std::string &programPath, const std::string &folder,
+                      bool rereadWhenEnded) {
     std::string linuxFile;
     if (!ProgramToLinux(programPath, linuxFile))
         linuxFile = programPath;
@@ -66,10 +68,30 @@ bool RunProgramOnFile(TQORVANMAIN &w, const std::string &programText,
     if (!ProgramForFile(programText, linuxFile, program, arguments))
         return false;
     ProgramHandle handle = 0;
-    const int result =
-        StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL, false, handle);
+    const int result = StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL,
+                                    rereadWhenEnded, handle);
     ShowStartError(w.Handle(), result);
+    if (result > 32 && rereadWhenEnded)
+        RereadPanelsWhenEnded(w, handle);
     return result > 32;
+}
+
+void RereadPanelsWhenEnded(TQORVANMAIN &w, ProgramHandle handle) {
+    if (handle == 0 || handle == PROGRAM_NOT_WATCHED)
+        return;
+    // The window owns the timer: a window that goes takes its watch along.
+    auto *timer = new QTimer(&w);
+    timer->setInterval(200);
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, handle] {
+        if (IsProgramRunning(handle))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        CloseProgramHandle(handle);
+        PostMessage(w.Handle(), UM_REFRESHIFIDLE,
+                    unsigned(RefreshBitOfSide[0] | RefreshBitOfSide[1]), 0);
+    });
+    timer->start();
 }
 
 namespace {
@@ -95,14 +117,22 @@ void EditNewFile(TQORVANMAIN &w, int side) {
     if (AskDialog(req) != IDOK || req.input.empty())
         return;
     const std::string folder = GetPanelPath(side);
-    std::string path = req.input;
+    std::string typed = req.input;
+    if (!InputPathToProgram(typed)) {
+        MessageBox(w.Handle(),
+                   FormatTextV(TextById(texts::kCannotOpenOrCreate), req.input) + "\r\r" +
+                       TextById(texts::kBackslashName),
+                   "Quorvane", MB_OK | MB_ICONHAND);
+        return;
+    }
+    std::string path = typed;
     if (!(path.size() > 1 && path[1] == ':')) {
         path = folder;
         AppendBackslash(path);
-        path += req.input;
+        path += typed;
     }
     std::string linux;
-    int err = 0;
+    int err = FS_PATH_NOT_FOUND;
     FsFd fd;
     if (ProgramToLinux(path, linux)) {
         fd = FsOpenRegular(linux, O_RDWR, err);
@@ -110,12 +140,14 @@ void EditNewFile(TQORVANMAIN &w, int side) {
             fd = FsCreateRegular(linux, true, err);
     }
     if (!fd) {
-        MessageBox(w.Handle(), FormatTextV(TextById(texts::kCannotOpenOrCreate), path.c_str()),
+        MessageBox(w.Handle(),
+                   FormatTextV(TextById(texts::kCannotOpenOrCreate), ShownPath(path)) + "\r\r" +
+                       FsErrorText(err),
                    "Quorvane", MB_OK | MB_ICONHAND);
         return;
     }
     fd.Reset();
-    RunProgramOnFile(w, EditorProgram.Value(), path, folder);
+    RunProgramOnFile(w, EditorProgram.Value(), path, folder, true);
 }
 
 } // namespace
@@ -184,5 +216,5 @@ void EditFile(TQORVANMAIN &w) {
     }
     const std::string path = CaretFilePath(w, side);
     if (!path.empty())
-        RunProgramOnFile(w, EditorProgram.Value(), path, GetPanelPath(side));
+        RunProgramOnFile(w, EditorProgram.Value(), path, GetPanelPath(side), true);
 }

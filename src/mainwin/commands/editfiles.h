@@ -4,6 +4,8 @@
 // never through a shell.
 #pragma once
 
+#include "shared/startprog.h"
+
 #include <string>
 #include <vector>
 
@@ -17,9 +19,17 @@ bool ProgramForFile(const std::string &programText, const std::string &file, std
                     std::vector<std::string> &arguments);
 
 // Starts the program text for the file (program form) in the folder; the
-// start error is shown over the window. True when it started.
+// start error is shown over the window. True when it started. With
+// `rereadWhenEnded` the panels are read again once the program has ended.
 bool RunProgramOnFile(TQORVANMAIN &w, const std::string &programText,
-                      const std::string &programPath, const std::string &folder);
+                      const std::string &programPath, const std::string &folder,
+                      bool rereadWhenEnded = false);
+
+// Watches a started program (a handle from a start with the wait flag) and
+// reads both panels again once it has ended, as a file manager does after
+// a command or the editor returns; the handle is closed then. Handles of
+// unwatched starts are ignored.
+void RereadPanelsWhenEnded(TQORVANMAIN &w, ProgramHandle handle);
 
 // The view command with an outside viewer: the caret file in the viewer
 // [Extensions] of the main settings file names for its extension, else in

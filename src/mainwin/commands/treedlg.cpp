@@ -211,7 +211,9 @@ void TCHANGETREEDLG::CaretChanged() {
         treecurrent->clear();
         return;
     }
-    treecurrent->setText(QStr(Bracketed(tree_->At(i)->GetNameText())));
+    // The folder's whole path, as the user reads it.
+    const std::string name = tree_->At(i)->GetNameText();
+    treecurrent->setText(QStr(Bracketed(ShownPath(i == 0 ? name : JoinPath(root_, name)))));
 }
 
 void TCHANGETREEDLG::SetQuick(const std::string &text) {

@@ -5,6 +5,7 @@
 
 #include "mainwin/mainwin.h"
 
+#include "mainwin/commands/editfiles.h"
 #include "mainwin/launch/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -12,7 +13,10 @@
 #include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "platform/core/ascii.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/remotepanel.h"
 #include "shared/filesys.h"
@@ -21,6 +25,8 @@
 #include "shared/settingfiles.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
+#include "shared/textids.h"
+#include "shared/texts.h"
 #include "viewer/viewerapi.h"
 
 #include <QApplication>
@@ -144,6 +150,23 @@ CommandLineRequest ParseCommandLine(std::string_view typed) {
 
 // ---- The window's side ----
 
+namespace {
+
+// False for a typed Linux path that the program's form cannot hold.
+bool TypedPathUsable(const std::string &typed) {
+    std::string probe = typed;
+    return InputPathToProgram(probe);
+}
+
+// A cd, md or rd that failed: what, and the system's reason.
+void TellCommandFailed(HWND owner, const std::string &format, const std::string &shown,
+                       const std::string &reason) {
+    MessageBox(owner, FormatTextV(format, shown) + "\r\r" + reason, ProgramTitle,
+               MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
 void TQORVANMAIN::LoadCommandHistory() {
     SetComboHistory(CmdLine, ReadHistoryList(kHistorySection, MainSettingsFile()));
 }
@@ -191,17 +214,25 @@ void TQORVANMAIN::ExecuteCommandLine(bool shift) {
             Beep(0);
             return;
         }
+        const std::string failedText = r.kind == CommandLineKind::MakeDir
+                                           ? TextById(texts::kDirectoryNotCreated)
+                                           : TextById(texts::kDirectoryNotRemoved);
+        if (!TypedPathUsable(path)) {
+            TellCommandFailed(Handle(), failedText, path, TextById(texts::kBackslashName));
+            return;
+        }
         ResolvePanelPath(path, dir, side);
         if (r.kind == CommandLineKind::MakeDir) {
             AppendBackslash(path);
-            ForceFileDirs(path, true);
+            int error = FS_OK;
+            ForceFileDirs(path, true, &error);
             RemoveBackslash(path);
             if (!DirExists(path))
-                Beep(0);
+                TellCommandFailed(Handle(), failedText, ShownPath(path),
+                                  FsErrorText(error != 0 ? error : FS_PATH_NOT_FOUND));
         } else {
-            if (RemoveLocalDir(path) != FS_OK) {
-
-                Beep(0);
+            if (const int err = RemoveLocalDir(path); err != FS_OK) {
+                TellCommandFailed(Handle(), failedText, ShownPath(path), FsErrorText(err));
                 return;
             }
             NoteDirRemoved(path);
@@ -276,8 +307,20 @@ void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
         return;
     const bool archive = IsArchivePanel(side);
     std::string path = argument;
+    if (!TypedPathUsable(path)) {
+        TellCommandFailed(Handle(), TextById(texts::kCannotRead), path,
+                          TextById(texts::kBackslashName));
+        return;
+    }
     ResolvePanelPath(path, archive ? GetPanelFullPath(side) : dir, side);
-    if (!archive && (!DirExists(path) || p.viewMode == ViewTree))
+    if (!archive && p.viewMode != ViewTree && !DirExists(path)) {
+        const int kind = GetPathKind(path);
+        TellCommandFailed(Handle(), TextById(texts::kCannotRead), ShownPath(path),
+                          kind == 0 ? FsErrorText(FS_PATH_NOT_FOUND)
+                                    : TextById(texts::kNotAFolder));
+        return;
+    }
+    if (!archive && p.viewMode == ViewTree)
         return;
     if (!archive)
         RememberDriveDir(path);
@@ -333,11 +376,14 @@ void TQORVANMAIN::AppendPanelPathToCommandLine() {
 }
 
 // The user's own text for the command interpreter, started in the source
-// panel's folder; the program does not wait for it.
+// panel's folder; the program does not wait for it, and reads the panels
+// again when it has ended.
 void TQORVANMAIN::RunTypedCommand(const std::string &dir, const std::string &text, bool) {
     ProgramHandle handle = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, false, handle);
+    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, true, handle);
     QApplication::restoreOverrideCursor();
     ShowStartError(Handle(), result);
+    if (result > 32)
+        RereadPanelsWhenEnded(*this, handle);
 }

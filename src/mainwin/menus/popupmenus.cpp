@@ -15,6 +15,7 @@
 #include "platform/core/drives.h"
 #include "shared/casefold.h"
 #include "shared/fileitem.h"
+#include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/startprog.h"
 #include "shared/strutil.h"
@@ -264,7 +265,8 @@ void ShowDirHistory(TQORVANMAIN &w, int side, QPoint at) {
         side = other;
     QMenu menu(&w);
     for (const HistoryMenuItem &item : DirHistoryMenuItems(side)) {
-        QAction *a = AddItem(&menu, DoubleAmpersands(item.text), kHistoryMenuFirstId + item.index);
+        QAction *a = AddItem(&menu, DoubleAmpersands(ShownPath(item.text)),
+                             kHistoryMenuFirstId + item.index);
         if (item.checked) {
             a->setCheckable(true);
             a->setChecked(true);

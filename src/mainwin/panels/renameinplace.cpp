@@ -8,9 +8,11 @@
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "remote/commands/remotefiles.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -233,9 +235,18 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
         ShowNotImplemented(Handle());
         return;
     }
-    const std::string newText = EditTextToName(renameName_, text);
+    std::string newText = EditTextToName(renameName_, text);
     if (newText == renameName_)
         return;
+    if (!InputPathToProgram(newText)) {
+        Beep(MB_ICONEXCLAMATION);
+        MessageBox(Handle(),
+                   FormatTextV(TextById(texts::kRenameFailedBecause),
+                               ShownPath(GetPanelRawPath(side) + renameName_), newText,
+                               TextById(texts::kBackslashName)),
+                   ProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const RenameTarget t = WorkOutRenameTarget(GetPanelRawPath(side), renameName_, newText);
     std::string oldDir, oldLeaf, newDir, newLeaf;
     const size_t os = t.oldPath.rfind('\\'), ns = t.newPath.rfind('\\');
@@ -252,16 +263,19 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
     }
     if (error != 0) {
         Beep(MB_ICONEXCLAMATION);
+        // The system's reason; "not found" blames the entry only when it is gone.
         std::string message;
         if (error == FS_FILE_EXISTS || error == FS_ALREADY_EXISTS)
-            message = FormatTextV(TextById(texts::kNameTaken), t.newPath.c_str());
-        else if (error == FS_FILE_NOT_FOUND || error == FS_PATH_NOT_FOUND)
-            message = FormatTextV(TextById(texts::kCannotRead), t.oldPath.c_str());
-        else if (error == FS_ACCESS_DENIED || error == FS_WRITE_PROTECT)
-            message = FormatTextV(TextById(texts::kCannotWrite), t.newPath.c_str());
+            message = FormatTextV(TextById(texts::kNameTaken), ShownPath(t.newPath));
+        else if ((error == FS_FILE_NOT_FOUND || error == FS_PATH_NOT_FOUND) &&
+                 GetPathKind(t.oldPath) == 0)
+            message = FormatTextV(TextById(texts::kCannotRead), ShownPath(t.oldPath)) + "\r\r" +
+                      FsErrorText(error);
+        else if (error == FS_WRITE_PROTECT)
+            message = FormatTextV(TextById(texts::kCannotWrite), ShownPath(t.newPath));
         else
-            message = FormatTextV(TextById(texts::kNotRenamed), t.oldPath.c_str(),
-                                  t.newPath.c_str(), error);
+            message = FormatTextV(TextById(texts::kRenameFailedBecause), ShownPath(t.oldPath),
+                                  ShownPath(t.newPath), FsErrorText(error));
         MessageBox(Handle(), message, ProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -9,6 +9,8 @@ TMyPanel::TMyPanel(QWidget *parent) : QFrame(parent) {
 
 void TMyPanel::SetCaption(const QString &caption) {
     caption_ = caption;
+    // The drawn caption is what assistive tools read out.
+    setAccessibleName(caption);
     update();
 }
 

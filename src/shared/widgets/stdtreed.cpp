@@ -19,10 +19,14 @@
 #include <QVBoxLayout>
 
 bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split) {
-    std::string dir = text, name;
+    // The field shows (and may hold) a Linux path; the tree works in the
+    // program's form, and its choice goes back as the user reads it.
+    std::string typed = text;
+    InputPathToProgram(typed);
+    std::string dir = typed, name;
     if (split && !DirExists(dir)) {
-        name = LeafOf(text);
-        dir = DirPartOf(text);
+        name = LeafOf(typed);
+        dir = DirPartOf(typed);
         RemoveBackslash(dir);
     }
     std::string chosen;
@@ -33,7 +37,7 @@ bool ChooseDirectoryForInput(QWidget *owner, std::string &text, bool split) {
             chosen += '\\';
         chosen += name;
     }
-    text = chosen;
+    text = ShownPath(chosen);
     return true;
 }
 

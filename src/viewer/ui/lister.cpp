@@ -5,6 +5,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
+#include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "viewer/viewersettings.h"
@@ -346,8 +347,8 @@ bool TLister::OpenCurrent() {
         if (!isChild_) {
             ShowPlaceholder();
             fileOk_ = false;
-            MessageBox(first ? owner_ : Handle(), fullName_, TextById(texts::kFileNotFound),
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(first ? owner_ : Handle(), ShownPath(fullName_),
+                       TextById(texts::kFileNotFound), MB_OK | MB_ICONEXCLAMATION);
             if (first) {
                 PostMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
                 return false;
@@ -415,7 +416,7 @@ void TLister::ApplyFont() {
 }
 
 void TLister::SetCaption() {
-    QString caption = "Lister - [" + QString::fromStdString(fullName_) + "]";
+    QString caption = "Lister - [" + QString::fromStdString(ShownPath(fullName_)) + "]";
     setWindowTitle(caption);
 }
 

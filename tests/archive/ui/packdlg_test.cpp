@@ -374,7 +374,7 @@ TEST_F(PackDialogTest, PackCommandProposesTheArchiveAndRemembersThePacker) {
         PressKey(f, Qt::Key_Return);
     });
     PackFilesCommand(0, false, false);
-    EXPECT_EQ(proposed, "zip:" + LinuxToProgram(dir + "/out") + "\\report.zip");
+    EXPECT_EQ(proposed, "zip:" + dir + "/out/report.zip"); // as the user reads it
     // ARJ packed it, without its path.
     EXPECT_TRUE(recorder.asked.empty());
     EXPECT_NE(qvtest::Shell("arj l '" + dir + "/out/report.arj'").find("report.txt"),
@@ -393,7 +393,7 @@ TEST_F(PackDialogTest, PackCommandProposesTheArchiveAndRemembersThePacker) {
         PressKey(f, Qt::Key_Escape);
     });
     PackFilesCommand(0, false, false);
-    EXPECT_EQ(proposed, "arj:" + LinuxToProgram(dir + "/out") + "\\report.arj");
+    EXPECT_EQ(proposed, "arj:" + dir + "/out/report.arj");
 }
 
 TEST_F(PackDialogTest, EnterPacksTheSelectionIntoAZipThatUnzipTests) {

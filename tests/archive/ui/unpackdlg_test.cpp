@@ -142,7 +142,7 @@ TEST_F(UnpackCommandTest, ArchivesOfZipAndArjUnpackIntoTheTypedFolder) {
         bool asked = false;
         Run([&](TDLGUNZIPALL *f) {
             asked = true;
-            EXPECT_EQ(StdStr(f->UnzipText->text()), LinuxToProgram(dir + "/out") + "\\");
+            EXPECT_EQ(StdStr(f->UnzipText->text()), dir + "/out/"); // as the user reads it
             EXPECT_EQ(StdStr(f->FileList->text()), "*.*");
             EXPECT_TRUE(f->PathExtract->isChecked());
             EXPECT_FALSE(f->Overwrite->isChecked());

@@ -257,7 +257,7 @@ TEST_F(ExtractChosenTest, TheSelectionOfTheRequestsPanelIsUnpacked) {
     ExtractSelectedFiles(RequestForPanel(0, RightSide), Program("out"));
     EXPECT_EQ(Files(root_ + "/out"), (std::map<std::string, std::string>{{"one.txt", "one\n"}}));
     ASSERT_FALSE(dialogs_.asked.empty());
-    EXPECT_EQ(dialogs_.asked.front().input, Program("out"));
+    EXPECT_EQ(dialogs_.asked.front().input, root_ + "/out"); // as the user reads it
     ResetPanels();
 }
 

@@ -125,7 +125,7 @@ TEST_F(CopyMoveDialogTest, ProposesOtherPanelAndCopiesOnOk) {
     std::string targetPath = LinuxToProgram(dir + "/dst") + "\\";
     AnswerDialog(QString(), true, &proposed);
     CopyMoveDialog(1, targetPath, 0, LeftSide, 0, 0, 20, false, false);
-    EXPECT_EQ(proposed.toStdString(), targetPath + "file.txt");
+    EXPECT_EQ(proposed.toStdString(), dir + "/dst/file.txt"); // as the user reads it
     EXPECT_TRUE(Exists("dst/file.txt"));
     EXPECT_TRUE(Exists("src/file.txt"));
     EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
@@ -191,10 +191,10 @@ TEST_F(CopyMoveDialogTest, LongTargetsArriveWhole) {
         QString typed;          // empty: the proposal is accepted
         std::string proposed, result;
     } cases[] = {
-        {"proposed", deepProgram, QString(), deepProgram + "file.txt", deep + "/file.txt"},
+        {"proposed", deepProgram, QString(), deep + "/file.txt", deep + "/file.txt"},
         {"typed", LinuxToProgram(dir + "/dst") + "\\",
-         QString::fromStdString(deepProgram + typedName),
-         LinuxToProgram(dir + "/dst") + "\\file.txt", deep + "/" + typedName},
+         QString::fromStdString(deepProgram + typedName), dir + "/dst/file.txt",
+         deep + "/" + typedName},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

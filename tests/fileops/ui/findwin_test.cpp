@@ -83,8 +83,9 @@ TEST_F(FindWindowTest, StartViewAndGoToFile) {
     });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], FormatTextArgs(TextById(34), 2, 0));
-    EXPECT_EQ(rows[1], P("tree/a.txt"));
-    EXPECT_EQ(rows[2], P("tree/sub/b.txt"));
+    // Rows show the paths as the user reads them.
+    EXPECT_EQ(rows[1], dir + "/tree/a.txt");
+    EXPECT_EQ(rows[2], dir + "/tree/sub/b.txt");
     EXPECT_EQ(viewed, P("tree/sub/b.txt"));
     EXPECT_EQ(chosen, P("tree/sub/b.txt"));
     EXPECT_TRUE(results.empty());

@@ -127,9 +127,8 @@ TEST_F(SplitCommandTest, SplitWithAPartSizeTypedIntoTheBoxAndEnter) {
         QTest::keyClick(focus, Qt::Key_Return);
     });
     RunSplitFile(mainWnd);
-    EXPECT_EQ(prompt.toStdString(),
-              "Split the file " + LinuxToProgram(dir + "/src/data.bin") + " to directory:");
-    EXPECT_EQ(proposed.toStdString(), LinuxToProgram(dir + "/dst") + "\\");
+    EXPECT_EQ(prompt.toStdString(), "Split the file " + dir + "/src/data.bin to directory:");
+    EXPECT_EQ(proposed.toStdString(), dir + "/dst/"); // as the user reads it
     EXPECT_EQ(preset.toStdString(), "1.44 MB (3.5\")");
     EXPECT_EQ(Names("dst"), "data.001 data.002 data.003 data.crc ");
     EXPECT_EQ(Read("dst/data.001").size(), 102400u);
@@ -311,7 +310,7 @@ TEST_F(SplitCommandTest, DecodeIntoTheProposedFolderAndRefuseAnOverwrite) {
     Source("src", {"data.bin", "data.uue"}, 1);
     OnForm<TSTDTREEDLG>([&](TSTDTREEDLG *f) {
         EXPECT_EQ(f->TextField->text().toStdString(),
-                  "Decode the file " + LinuxToProgram(dir + "/src/data.uue") + " to directory:");
+                  "Decode the file " + dir + "/src/data.uue to directory:");
         QTest::keyClick(f->InputLine, Qt::Key_Return);
     });
     RunDecodeFile(mainWnd);

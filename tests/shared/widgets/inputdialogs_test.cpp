@@ -152,7 +152,7 @@ TEST_F(InputDialogs, TreeKeepsTheMaskBehindTheChosenDirectory) {
     });
     EXPECT_EQ(ShowInputLineTree(0, "c", "p", text), 1);
     EXPECT_EQ(services.treeStart, "c:\\no such dir");
-    EXPECT_EQ(text, "c:\\chosen\\*.txt");
+    EXPECT_EQ(text, "/chosen/*.txt"); // the field shows what the tree chose as a Linux path
 
     // Cancelled tree: nothing changes.
     services.treeOk = false;
@@ -186,7 +186,7 @@ TEST_F(InputDialogs, BrowseAndTreeButtonsAskTheServices) {
     });
     EXPECT_EQ(ShowInputWithTwoOptions(0, "p", "c", "one", "two", b1, b2, text, true), 1);
     EXPECT_EQ(services.treeStart, "c:\\start");
-    EXPECT_EQ(text, "c:\\chosen");
+    EXPECT_EQ(text, "/chosen");
 
     std::string combo;
     uint16_t options = 0;
@@ -197,7 +197,7 @@ TEST_F(InputDialogs, BrowseAndTreeButtonsAskTheServices) {
     });
     EXPECT_EQ(ShowInputCombo(0, "c", "t", "p", text, combo, options, true), 1);
     EXPECT_EQ(services.treeStart, "c:\\from");
-    EXPECT_EQ(text, "c:\\chosen");
+    EXPECT_EQ(text, "/chosen");
 }
 
 TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath) {
@@ -205,7 +205,7 @@ TEST_F(InputDialogs, TreeStartsFromTheWholeLongPath) {
     std::string text = dir + "\\*.txt";
     ASSERT_TRUE(ChooseDirectoryForInput(nullptr, text, true));
     EXPECT_EQ(services.treeStart, dir);
-    EXPECT_EQ(text, "c:\\chosen\\*.txt");
+    EXPECT_EQ(text, "/chosen/*.txt"); // the field shows what the tree chose as a Linux path
 }
 
 TEST_F(InputDialogs, PlainInputHidesTreeAndBrowseAndPasswordHidesText) {

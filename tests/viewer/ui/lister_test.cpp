@@ -108,8 +108,9 @@ TEST_F(ListerWindow, CaptionNamesTheFileAndNAndPWalkTheList) {
     TLister *lister = Open(Files({"a.txt", "b.txt"}));
     ASSERT_NE(lister, nullptr);
     ASSERT_TRUE(lister->isVisible());
-    const QString a = "Lister - [" + QString::fromStdString(LinuxToProgram(dir_ + "/a.txt")) + "]";
-    const QString b = "Lister - [" + QString::fromStdString(LinuxToProgram(dir_ + "/b.txt")) + "]";
+    // The file as the user reads its path.
+    const QString a = "Lister - [" + QString::fromStdString(dir_ + "/a.txt") + "]";
+    const QString b = "Lister - [" + QString::fromStdString(dir_ + "/b.txt") + "]";
     EXPECT_EQ(lister->windowTitle(), a);
     EXPECT_EQ(lister->VisibleRows().value(0), "alpha 0");
     struct {
@@ -330,7 +331,7 @@ TEST_F(ListerWindow, AMissingFileIsReportedAndTheViewerCloses) {
     Settle();
     EXPECT_FALSE(IsWindow(h));
     ASSERT_EQ(questions_.asked.size(), 1u);
-    EXPECT_EQ(questions_.asked[0], "File not found!|" + LinuxToProgram(dir_ + "/nothere.txt"));
+    EXPECT_EQ(questions_.asked[0], "File not found!|" + dir_ + "/nothere.txt");
 
     // A later name that went missing shows "..." and the viewer stays.
     Write("here.txt", Lines(3));
