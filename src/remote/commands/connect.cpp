@@ -31,12 +31,10 @@
 
 namespace {
 
-TextSetting EmailAddress{FtpKey("General", "e-mail"), ""};
 TextSetting LogFileName{FtpKey("General", "LogFile"), ""};
 IntSetting ConnectRetries{FtpKey("General", "ConnectRetries"), 10};
 IntSetting WaitDelay{FtpKey("General", "WaitDelay"), 5};
 IntSetting AutoDisconnect{FtpKey("General", "AutoDisconnect"), 0};
-SwitchSetting PassiveModeDefault{FtpKey("default", "pasvmode"), false};
 TextSetting TextModeMasks{FtpKey("General", "ASCII"),
                           "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex"};
 
