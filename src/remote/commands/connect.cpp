@@ -13,6 +13,7 @@
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
+#include "remote/ftpsessions.h"
 #include "remote/ftpsettings.h"
 #include "remote/httpproxyftp.h"
 #include "remote/lptio.h"
@@ -178,6 +179,7 @@ void LoadFirewallSettings(int n, TProtoFtp &t) {
     t.FirewallMode = int16_t(FirewallMethod.ReadAt(part));
     t.FirewallHost = FirewallHost.ReadAt(part);
     t.FirewallUser = FirewallUser.ReadAt(part);
+    t.FirewallPass = ReadFirewallPassword(n);
 }
 
 // The firewall definition's method 5: an HTTP proxy.
