@@ -209,8 +209,10 @@ int RenameSession(const std::string &oldName, const std::string &newName) {
         return 0;
     SessionListEntry.WriteAt(std::to_string(key), newName);
     const std::string oldSection = SessionSectionName(oldName);
-    if (!Same(oldSection, SessionSectionName(newName)) && !IsReservedSection(oldSection))
+    if (!Same(oldSection, SessionSectionName(newName)) && !IsReservedSection(oldSection)) {
+        ForgetPassword(SessionPasswordRef, oldSection);
         SessionHost.RemoveSectionAt(oldSection);
+    }
     return key;
 }
 
