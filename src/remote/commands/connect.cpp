@@ -336,6 +336,35 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
     return !window.Cancelled();
 }
 
+bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &name,
+                          std::string &localDir) {
+    localDir.clear();
+    if (slot < 0 || slot >= ConnectionSlotCount || GetSlotTransport(slot) != nullptr)
+        return false;
+    StoredSession s;
+    if (!ReadSession(name, s))
+        return false;
+    localDir = s.localDir;
+    TProtoFtp *t = CreateSlotTransport(slot, name, IsHttpProxyFirewall(s.firewall));
+    if (t == nullptr)
+        return false;
+    t->hostname = s.host;
+    t->username = s.user;
+    // An empty password (none stored, or no Secret Service) is asked for
+    // while logging on.
+    t->password = s.password;
+    if (!s.directory.empty())
+        t->ChangeDir(s.directory); // kept until the log-on
+    t->InitCommands = s.initCommands;
+    t->PassiveMode = s.passive;
+    LoadFirewallSettings(s.firewall, *t);
+    ServerTypeDef type;
+    if (!s.hostType.empty() && ReadServerType(s.hostType, type))
+        t->SetServerTypeInfo(type.name, type.template1, type.template2);
+    ConnectWindow window(owner, *t, s.host);
+    return ConnectShown(owner, *t, window) == CONNECT_OK && !window.Cancelled();
+}
+
 bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
     TProtoFtp *a = GetSlotTransport(from);
     TProtoFtp *b = GetSlotTransport(to);

@@ -53,6 +53,14 @@ int ShowConnectError(HWND owner, int result);
 bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool anonymous,
                   int firewallNr, std::string &fileName);
 
+// Connects the free `slot` with the stored session `name`: its host, user,
+// password (asked for while logging on when none is stored), start folder,
+// commands, passive mode, firewall and server type. `localDir` receives the
+// session's local folder. False for a taken slot, a session without a host
+// and a failed connect (the slot then stays occupied for the caller).
+bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &name,
+                          std::string &localDir);
+
 // Connects slot `to` with the host, user, password and log-on settings of
 // slot `from`; with `from` == `to` the slot is connected again. Both slots
 // must hold transports. True when connected.
