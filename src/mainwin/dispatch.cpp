@@ -48,6 +48,7 @@
 #include "platform/core/profile.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/remotepanel.h"
+#include "remote/commands/sessionconnect.h"
 #include "shared/filesys.h"
 #include "shared/masks.h"
 #include "shared/startenv.h"
@@ -620,6 +621,16 @@ constexpr CommandRow kCommandRows[] = {
     {cm_CompareFilesByContent,
      [](TQORVANMAIN &w, const Row &, int32_t) { CompareTwoFilesCommand(w); }},
     {cm_FtpDisconnect, [](TQORVANMAIN &w, const Row &, int32_t) { w.DisconnectButtonClick(); }},
+    {cm_FtpConnect,
+     [](TQORVANMAIN &w, const Row &, int32_t) {
+         if (OpenConnectionDialog(w.Handle(), SourceSide, true))
+             w.BuildConnectionBar();
+     }},
+    {cm_FtpNew,
+     [](TQORVANMAIN &w, const Row &, int32_t) {
+         if (OpenConnectionDialog(w.Handle(), SourceSide, false))
+             w.BuildConnectionBar();
+     }},
     {cm_PortConnect,
      [](TQORVANMAIN &w, const Row &, int32_t) { CableConnectPrompt(w.Handle(), SourceSide); }},
     {cm_FtpHiddenFiles,
@@ -643,7 +654,7 @@ constexpr int kPendingCommands[] = {
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections
-    cm_FtpConnect, cm_FtpNew, cm_FtpResumeDownload,
+    cm_FtpResumeDownload,
     // no command at all
     NotACommandShiftF10};
 

@@ -25,7 +25,9 @@
 #include "platform/ui/vkeys.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/remotepanel.h"
+#include "remote/commands/sessionconnect.h"
 #include "remote/commands/urldownload.h"
+#include "remote/ui/sessiondlgs.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
 #include "shared/progresscmd.h"
@@ -253,6 +255,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     // Every connection's log lines come here.
     SetConnectionLogWindow(Handle());
     InstallConnectWindow();
+    SessionDialogHooksRef() = {ShowSessionList, ShowQuickConnectDialog};
     InstallDownloadWindow();
     FormCreate();
     InstallKeyPreview();

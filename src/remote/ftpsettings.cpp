@@ -5,6 +5,8 @@
 
 LetterSetting TransferMode{FtpKey("General", "transfermode"), 'I', "IAX"};
 SwitchSetting WarnWrongMode{FtpKey("General", "WarnWrongMode"), true};
+TextSetting EmailAddress{FtpKey("General", "e-mail"), ""};
+SwitchSetting PassiveModeDefault{FtpKey("default", "pasvmode"), false};
 
 IntSetting FirewallMethod{{&FtpIniPath, "firewall", "Method*", SettingScope::PerItem}, -1};
 TextSetting FirewallHost{{&FtpIniPath, "firewall", "host*", SettingScope::PerItem}, ""};

@@ -24,3 +24,8 @@ extern TextSetting FirewallUser;
 extern TextSetting HttpProxyHost;
 extern TextSetting HttpProxyUser;
 std::string FirewallPart(int n);
+
+// [General] e-mail: the password of anonymous log-ons.
+extern TextSetting EmailAddress;
+// [default] pasvmode: passive mode of URL connections and new sessions.
+extern SwitchSetting PassiveModeDefault;

@@ -11,6 +11,8 @@
 #include "mainwin/panels/fonts.h"
 #include "platform/core/drives.h"
 #include "platform/ui/appcursor.h"
+#include "remote/connections.h"
+#include "remote/ui/sessiondlgs.h"
 #include "shared/startenv.h"
 #include "shared/widgets/testutil.h"
 #include "viewer/ui/lister.h"
@@ -488,6 +490,32 @@ TEST_F(Keys, CtrlTRenamesAndCtrlLMeasures) {
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text.rfind("Total space occupied:\r1 bytes in 1 file(s)", 0), 0u)
         << dialogs_.asked[0].text;
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+F opens the session list and Ctrl+N the quick-connect box; Esc
+// leaves each without a connection.
+TEST_F(Keys, CtrlFListsSessionsAndCtrlNAsksForAnAddress) {
+    ShowLeft();
+    bool list = false, quick = false;
+    WhenShown<TCONNECT>([&](TCONNECT *w) {
+        list = true;
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list);
+    WhenShown<TNewConnDlg>([&](TNewConnDlg *w) {
+        quick = true;
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(quick);
+    EXPECT_EQ(GetOpenConnectionMask(), 0u);
 }
 
 } // namespace

@@ -148,6 +148,16 @@ bool Setting::RemoveAt(const std::string &part) const {
     return true;
 }
 
+bool Setting::RemoveSectionAt(const std::string &part) const {
+    if (std::string_view(key_.section).find('*') == std::string_view::npos || part.empty())
+        return false;
+    const SettingPlace at = Place(part);
+    if (!WritePrivateProfileString(at.section.c_str(), nullptr, nullptr, File()))
+        return false;
+    AnnounceSettingChange(*this, part);
+    return true;
+}
+
 bool Setting::WriteText(const std::string &part, const std::string &value) const {
     const SettingPlace at = Place(part);
     return WritePrivateProfileString(at.section.c_str(), at.key.c_str(), value.c_str(), File());

@@ -92,6 +92,9 @@ class Setting {
     // Deletes the key, so reads give the default again.
     bool RemoveAt(const std::string &part) const;
     bool Remove() const { return RemoveAt({}); }
+    // Deletes the whole section `part` names, with every key in it
+    // (declarations with a "*" in the section only; false for others).
+    bool RemoveSectionAt(const std::string &part) const;
     // The value in the file as text, as a settings editor shows it.
     std::string RawAt(const std::string &part = {}) const;
     // Reads the file into the value; true when the value changed (scoped

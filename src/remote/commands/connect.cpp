@@ -14,6 +14,7 @@
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
+#include "remote/ftpsessions.h"
 #include "remote/ftpsettings.h"
 #include "remote/httpproxyftp.h"
 #include "remote/lptio.h"
@@ -32,12 +33,10 @@
 
 namespace {
 
-TextSetting EmailAddress{FtpKey("General", "e-mail"), ""};
 TextSetting LogFileName{FtpKey("General", "LogFile"), ""};
 IntSetting ConnectRetries{FtpKey("General", "ConnectRetries"), 10};
 IntSetting WaitDelay{FtpKey("General", "WaitDelay"), 5};
 IntSetting AutoDisconnect{FtpKey("General", "AutoDisconnect"), 0};
-SwitchSetting PassiveModeDefault{FtpKey("default", "pasvmode"), false};
 TextSetting TextModeMasks{FtpKey("General", "ASCII"),
                           "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex"};
 
@@ -54,16 +53,6 @@ struct LogFileState {
 bool HasScheme(const std::string &url, const char *scheme) {
     const std::string s(scheme);
     return url.size() >= s.size() && CompareNoCaseN(url, s, s.size()) == 0;
-}
-
-// Where the part after the scheme begins.
-size_t AfterScheme(const std::string &url) {
-    if (HasScheme(url, "http://"))
-        return 7;
-    if (HasScheme(url, "ftp://"))
-        return 6;
-    const size_t sep = url.find("://");
-    return sep == std::string::npos ? 0 : sep + 3;
 }
 
 // The questions a transport asks while it logs on: user names, passwords
@@ -183,6 +172,7 @@ void LoadFirewallSettings(int n, TProtoFtp &t) {
     t.FirewallMode = int16_t(FirewallMethod.ReadAt(part));
     t.FirewallHost = FirewallHost.ReadAt(part);
     t.FirewallUser = FirewallUser.ReadAt(part);
+    t.FirewallPass = ReadFirewallPassword(n);
 }
 
 // The firewall definition's method 5: an HTTP proxy.
@@ -266,89 +256,6 @@ ConnectWindowHooks &ConnectWindowHooksRef() {
     return hooks;
 }
 
-namespace {
-// Where the user part and the authority of `rest` (the URL after its
-// scheme) end: `at` is the "@" closing the user part (npos: none), `end`
-// the start of the path. The user part ends at the last "@" before the path;
-// a password may hold "/" when a ":" before the first "/" is followed by
-// something other than a port number.
-void FindAuthority(const std::string &rest, size_t &at, size_t &end) {
-    const size_t slash = rest.find('/');
-    at = rest.rfind('@', slash == std::string::npos ? std::string::npos : slash);
-    if (slash == std::string::npos || at != std::string::npos) {
-        end = slash;
-        return;
-    }
-    const size_t colon = rest.find(':');
-    const size_t last = rest.rfind('@');
-    const bool port = colon < slash && std::all_of(rest.begin() + static_cast<ptrdiff_t>(colon) + 1,
-                                                   rest.begin() + static_cast<ptrdiff_t>(slash),
-                                                   [](char c) { return c >= '0' && c <= '9'; });
-    if (colon < slash && !port && last != std::string::npos) {
-        at = last;
-        end = rest.find('/', last);
-        return;
-    }
-    at = std::string::npos;
-    end = slash;
-}
-} // namespace
-
-UrlParts SplitUrl(const std::string &url) {
-    UrlParts parts;
-    const std::string rest = url.substr(AfterScheme(url));
-    size_t at = 0, end = 0;
-    FindAuthority(rest, at, end);
-    if (end != std::string::npos)
-        parts.path = rest.substr(end);
-    const std::string authority = rest.substr(0, end);
-    if (at == std::string::npos) {
-        parts.host = authority;
-        return parts;
-    }
-    const std::string userPart = authority.substr(0, at);
-    parts.host = authority.substr(at + 1);
-    const size_t colon = userPart.find(':');
-    parts.user = DecodePercentEscapes(userPart.substr(0, colon));
-    if (colon != std::string::npos)
-        parts.password = DecodePercentEscapes(userPart.substr(colon + 1));
-    return parts;
-}
-
-std::string UrlWithoutPassword(const std::string &url) {
-    const size_t start = AfterScheme(url);
-    const std::string rest = url.substr(start);
-    size_t at = 0, end = 0;
-    FindAuthority(rest, at, end);
-    const size_t colon = rest.find(':');
-    if (at == std::string::npos || colon == std::string::npos || colon > at)
-        return url;
-    return url.substr(0, start + colon) + url.substr(start + at);
-}
-
-std::string DecodePercentEscapes(const std::string &text) {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 int ShowConnectError(HWND owner, int result) {
     // Results 1 to 10 have their texts in order from "Connect failed!" on.
     for (int i = 0; i < 10; ++i)
@@ -430,6 +337,35 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
             enter(path.substr(1));
     }
     return !window.Cancelled();
+}
+
+bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &name,
+                          std::string &localDir) {
+    localDir.clear();
+    if (slot < 0 || slot >= ConnectionSlotCount || GetSlotTransport(slot) != nullptr)
+        return false;
+    StoredSession s;
+    if (!ReadSession(name, s))
+        return false;
+    localDir = s.localDir;
+    TProtoFtp *t = CreateSlotTransport(slot, name, IsHttpProxyFirewall(s.firewall));
+    if (t == nullptr)
+        return false;
+    t->hostname = s.host;
+    t->username = s.user;
+    // An empty password (none stored, or no Secret Service) is asked for
+    // while logging on.
+    t->password = s.password;
+    if (!s.directory.empty())
+        t->ChangeDir(s.directory); // kept until the log-on
+    t->InitCommands = s.initCommands;
+    t->PassiveMode = s.passive;
+    LoadFirewallSettings(s.firewall, *t);
+    ServerTypeDef type;
+    if (!s.hostType.empty() && ReadServerType(s.hostType, type))
+        t->SetServerTypeInfo(type.name, type.template1, type.template2);
+    ConnectWindow window(owner, *t, s.host);
+    return ConnectShown(owner, *t, window) == CONNECT_OK && !window.Cancelled();
 }
 
 bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {

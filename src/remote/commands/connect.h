@@ -11,6 +11,7 @@
 
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
+#include "remote/urlparts.h"
 
 #include <functional>
 #include <string>
@@ -26,21 +27,6 @@ constexpr unsigned UM_FTPLOG = WM_USER + 256;
 // main window); 0: the lines go straight to the log file.
 void SetConnectionLogWindow(HWND window);
 HWND ConnectionLogWindow();
-
-// The parts of "scheme://user:password@host:port/path": the user part ends
-// at the last "@" before the path, the password after the first ":" in it
-// (user and password percent-decoded). The path begins at the first "/"
-// after the user part (empty without one); a password may hold "/" when the
-// text after its ":" up to that "/" is no port number. A text without "://"
-// is taken whole.
-struct UrlParts {
-    std::string user, password, host, path;
-};
-UrlParts SplitUrl(const std::string &url);
-// The URL with its password (and the ":" before it) left out.
-std::string UrlWithoutPassword(const std::string &url);
-// "%2F"-style escapes decoded; a "%" without two hexadecimal digits stays.
-std::string DecodePercentEscapes(const std::string &text);
 
 // The window a connect shows from its first moment: its text and Cancel.
 // `open` shows it over `owner` and calls `cancel` whenever the user presses
@@ -66,6 +52,14 @@ int ShowConnectError(HWND owner, int result);
 // URL is downloaded into a local file (DownloadUrl) and gives false too.
 bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool anonymous,
                   int firewallNr, std::string &fileName);
+
+// Connects the free `slot` with the stored session `name`: its host, user,
+// password (asked for while logging on when none is stored), start folder,
+// commands, passive mode, firewall and server type. `localDir` receives the
+// session's local folder. False for a taken slot, a session without a host
+// and a failed connect (the slot then stays occupied for the caller).
+bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &name,
+                          std::string &localDir);
 
 // Connects slot `to` with the host, user, password and log-on settings of
 // slot `from`; with `from` == `to` the slot is connected again. Both slots

@@ -7,6 +7,7 @@
 #include "platform/core/formatter.h"
 #include "platform/core/profile.h"
 #include "remote/commands/connect.h"
+#include "remote/ftpsessions.h"
 #include "remote/ftpsettings.h"
 #include "remote/httpget.h"
 #include "shared/filesys.h"
@@ -56,8 +57,10 @@ void LoadHttpProxy(int n, THttpGet &h) {
         }
     }
     h.FirewallHost = host;
-    if (!host.empty())
+    if (!host.empty()) {
         h.proxyusername = HttpProxyUser.ReadAt(part);
+        h.proxypassword = ReadHttpProxyPassword(n);
+    }
 }
 
 // The folder a bare file name goes to: the source panel's when it is local,

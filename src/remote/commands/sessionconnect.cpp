@@ -1,0 +1,79 @@
+// The connect commands (see sessionconnect.h).
+#include "remote/commands/sessionconnect.h"
+
+#include "panel/panel.h"
+#include "panel/panelhost.h"
+#include "remote/commands/connect.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/commands/urldownload.h"
+#include "remote/ftpsessions.h"
+#include "shared/strutil.h"
+
+#include <algorithm>
+
+SessionDialogHooks &SessionDialogHooksRef() {
+    static SessionDialogHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+bool StartsNoCase(const std::string &text, const char *prefix) {
+    const std::string p(prefix);
+    return text.size() >= p.size() && CompareNoCaseN(text, p, p.size()) == 0;
+}
+
+// The slot's folder listed into the panel; the slot freed when that fails.
+bool ShowInPanel(HWND owner, int slot, int side) {
+    Host().PostToMain(UM_REFRESH, 4, 0);
+    if (!ListConnectionDir(owner, std::to_string(slot) + ":", Panels[side].mask, side, false)) {
+        CloseConnection(owner, slot);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool OpenConnectionDialog(HWND owner, int side, bool useStored) {
+    const SessionDialogHooks &hooks = SessionDialogHooksRef();
+    const int slot = FindFreeSlot();
+    if (slot < 0)
+        return false;
+    if (useStored) {
+        std::string name, localDir;
+        if (!hooks.sessionList || !hooks.sessionList(owner, name))
+            return false;
+        if (!ConnectStoredSession(owner, slot, name, localDir)) {
+            FreeConnectionSlot(slot);
+            return false;
+        }
+        return ShowInPanel(owner, slot, side);
+    }
+    if (!hooks.quickConnect)
+        return false;
+    bool anonymous = true;
+    const int lastFirewall = DefaultFirewallNr();
+    int firewall = lastFirewall;
+    std::string text;
+    if (hooks.quickConnect(owner, anonymous, firewall, text) != 1 || text.empty())
+        return false;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const bool http = StartsNoCase(text, "http:");
+    if (firewall == 0 || (firewall != lastFirewall && !http))
+        SetDefaultFirewallNr(firewall);
+    if (http) {
+        DownloadUrl(owner, text, firewall);
+        return false;
+    }
+    if (!StartsNoCase(text, "ftp://"))
+        text = "ftp://" + text;
+    std::string fileName;
+    if (!ConnectToUrl(owner, slot, text, anonymous, firewall, fileName)) {
+        FreeConnectionSlot(slot);
+        return false;
+    }
+    if (!fileName.empty())
+        PendingCaretName = fileName;
+    return ShowInPanel(owner, slot, side);
+}

@@ -1,0 +1,25 @@
+// The connect commands: a stored session chosen in the session list, or a
+// host or address typed into the quick-connect box, opened into a panel.
+// The dialogs belong to the user interface, which fills the hooks at start.
+#pragma once
+
+#include "platform/core/winmsg.h"
+
+#include <functional>
+#include <string>
+
+struct SessionDialogHooks {
+    // The session list: true with the chosen session's name.
+    std::function<bool(HWND owner, std::string &name)> sessionList;
+    // The quick-connect box: 1 OK with the text, 2 Cancel; the anonymous
+    // switch and the firewall number come back in any case.
+    std::function<int(HWND owner, bool &anonymous, int &firewallNr, std::string &text)>
+        quickConnect;
+};
+SessionDialogHooks &SessionDialogHooksRef();
+
+// Connects a free slot with a session from the session list (`useStored`)
+// or with what the quick-connect box gives, and lists its folder into the
+// panel `side`. An "http://" address is downloaded instead (the panel stays
+// where it was). False when nothing was opened.
+bool OpenConnectionDialog(HWND owner, int side, bool useStored);
