@@ -23,6 +23,7 @@
 #include "platform/core/drives.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
+#include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/urldownload.h"
 #include "shared/filesys.h"
@@ -253,6 +254,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     SetConnectionLogWindow(Handle());
     InstallConnectWindow();
     InstallDownloadWindow();
+    InstallPrinting();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);

@@ -176,7 +176,10 @@ ListPages::ListPages(std::vector<PrintRow> rows, int mode, const ListPrintOption
             if ((!(r.sides & 1) || w <= nameWidth_ + unused) && rw <= nameWidth_)
                 ++fitting;
             widestName_ = std::max({widestName_, (r.sides & 1) ? w : 0.0, rw});
-        } else if (!r.spanning) {
+        } else if (r.spanning && mode_ == ListFull) {
+            // Headings and totals span the columns of sizes and dates.
+            widestName_ = std::max(widestName_, w - block_);
+        } else {
             widestName_ = std::max(widestName_, w);
         }
     }
@@ -331,7 +334,9 @@ void ListPages::DrawRow(QPainter &painter, const PrintRow &row, double x, double
     }
     if (mode_ == ListFull) {
         if (row.spanning) {
-            drawName(row.name, x, cell, textWidth);
+            // Headings and totals may use the whole line when the page has
+            // one column.
+            drawName(row.name, x, columns_ == 1 ? textWidth : cell, textWidth);
             return;
         }
         const double unused = sizeWidth_ - fm.horizontalAdvance(row.size);

@@ -61,6 +61,8 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HitTestPosition(int row, int x, bool forSelection);
     int64_t SelStart() const { return selStart_; }
     int64_t SelEnd() const { return selEnd_; }
+    // Ctrl+P: prints the file, or its selection, through the print dialog.
+    void Print1Click();
 
   protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 // system information dialog, driven through their real controls and Qt's
 // print dialog; what they print goes to PDF files read back with poppler.
 #include "fileops/compare.h"
+#include "platform/core/linuxpath.h"
 #include "print/printsettings.h"
 #include "print/ui/infodl.h"
 #include "print/ui/margindl.h"
@@ -12,6 +13,7 @@
 #include "shared/fileitem.h"
 #include "shared/numdate.h"
 #include "shared/widgets/testutil.h"
+#include "viewer/ui/lister.h"
 #include "viewer/viewerapi.h"
 
 #include "testutil/settingsfiles.h"
@@ -355,6 +357,20 @@ TEST_F(PrintDialogs, ComparisonRowsPrintBothSidesAndWhatHappens) {
     const size_t first = text.find("both.txt");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(text.find("both.txt", first + 1), std::string::npos) << text;
+}
+
+TEST_F(PrintDialogs, CtrlPInTheViewerPrintsTheFileShown) {
+    const std::string file = out + "/shown.txt";
+    qvtest::WriteFile(file, "viewer line one\nviewer line two\n");
+    HWND h = OpenLister(0, ListerFileList{"", {LinuxToProgram(file)}, false});
+    TLister *lister = ListerOfHandle(h);
+    ASSERT_NE(lister, nullptr);
+    const std::string pdf = out + "/viewer.pdf";
+    AnswerPrintDialog({pdf});
+    QTest::keyClick(lister, Qt::Key_P, Qt::ControlModifier);
+    const std::string text = PdfContents(pdf);
+    EXPECT_NE(text.find("viewer line two"), std::string::npos) << text;
+    delete lister;
 }
 
 std::string FieldText(TINFODLG *d, const char *name) {
