@@ -49,11 +49,12 @@ void Pump(int ms) {
 namespace {
 
 QApplication *PrintUiApp() {
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return app;
     static int argc = 1;
     static char name[] = "print_ui_test";
     static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
+    return new QApplication(argc, argv);
 }
 
 int PdfPageCount(const std::string &pdf) {
