@@ -46,6 +46,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/profile.h"
+#include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
@@ -466,6 +467,10 @@ void PrintListWithSubdirs(TQORVANMAIN &w, const Row &, int32_t) {
     PrintFileList(w.Handle(), true);
 }
 
+void PrintContents(TQORVANMAIN &w, const Row &, int32_t) {
+    PrintCaretFile(RequestForPanel(w.Handle(), SourceSide));
+}
+
 void Quit(TQORVANMAIN &w, const Row &, int32_t) {
     PostMessage(w.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
@@ -573,6 +578,7 @@ constexpr CommandRow kCommandRows[] = {
     {cm_Restore, Restore},
     {cm_PrintFileList, PrintList},
     {cm_PrintFileListWithSubdirs, PrintListWithSubdirs},
+    {cm_PrintFileContents, PrintContents},
     {cm_Exit, Quit},
     {cm_SplitFile, SplitFile},
     {cm_CombineFiles, CombineFiles},
@@ -649,8 +655,8 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // printing the caret file, testing archives
-    cm_PrintFileContents, cm_TestArchive,
+    // testing archives
+    cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
     // connections

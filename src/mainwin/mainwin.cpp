@@ -23,6 +23,7 @@
 #include "platform/core/drives.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/vkeys.h"
+#include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
@@ -257,6 +258,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     InstallConnectWindow();
     SessionDialogHooksRef() = {ShowSessionList, ShowQuickConnectDialog};
     InstallDownloadWindow();
+    InstallPrinting();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);

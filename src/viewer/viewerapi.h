@@ -1,12 +1,15 @@
 // What the rest of the program may ask of printing and the settings dialogs
-// (the viewer window itself is viewer/ui/lister.h). The print dialogs, the
-// configuration notebook and the editors are not built yet: until they are,
-// every call that the user starts answers "Function not implemented!"
-// (captioned "Quorvane") and reports that nothing was shown or changed.
+// (the viewer window itself is viewer/ui/lister.h). Printing and the system
+// information live in a layer above the callers (print/ui), which fills
+// PrintHooks at start; the configuration notebook and the editors are not
+// built yet. Every call whose function is missing answers "Function not
+// implemented!" (captioned "Quorvane") and reports that nothing was shown or
+// changed.
 #pragma once
 
 #include "platform/core/winmsg.h"
 
+#include <cstdint>
 #include <string>
 
 class tfilecollection;
@@ -63,6 +66,29 @@ struct EditorHooks {
     bool (*editOneButton)(HWND, const std::string &, int) = nullptr;
 };
 void SetEditorHooks(const EditorHooks &hooks);
+// A file to print as text: the whole file, or the bytes from `selStart` to
+// `selEnd` when `selectionOnly`.
+struct FilePrintRequest {
+    std::string path; // Linux path
+    std::string title;
+    bool selectionOnly = false;
+    int64_t selStart = 0, selEnd = 0;
+    bool variableFont = false; // the viewer shows its variable font
+    int tabWidth = 8;
+};
+
+// The functions printing installs (InstallPrinting in print/ui); null until then.
+struct PrintHooks {
+    bool (*showPrintDialog)(HWND owner, tfilecollection *list, const std::string &title,
+                            int mode) = nullptr;
+    void (*printFileList)(HWND owner, bool withSubdirs) = nullptr;
+    void (*printFile)(HWND owner, const FilePrintRequest &request) = nullptr;
+    void (*showSystemInfo)(HWND owner) = nullptr;
+};
+extern PrintHooks Printing;
+
+// Prints a file as text (the viewer, the print command of the panels).
+void PrintFile(HWND owner, const FilePrintRequest &request);
 
 // The message every not-yet-built function answers with.
 void ShowNotImplemented(HWND owner);

@@ -22,6 +22,7 @@
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/lbox.h"
 #include "shared/widgets/translat.h"
+#include "viewer/viewerapi.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -91,7 +92,10 @@ TCHANGETREEDLG::TCHANGETREEDLG(QWidget *ownerComponent) : tMorvaForm(ownerCompon
     SetTag(Cancel, 4002);
     PrintBtn = new QPushButton("&Print...", BottomPanel);
     PrintBtn->setObjectName("PrintBtn");
-    PrintBtn->setEnabled(false); // printing is not built yet
+    connect(PrintBtn, &QPushButton::clicked, this, [this] {
+        if (tree_)
+            ShowPrintDialog(Handle(), tree_.get(), root_, PrintTree);
+    });
     HelpBtn = new QPushButton("Help", BottomPanel);
     HelpBtn->setObjectName("HelpBtn");
     SetTag(HelpBtn, 4003);

@@ -197,3 +197,13 @@ void ResetLocationsForTests() {
     g_configDir.clear();
     g_exeDir.clear();
 }
+
+std::string CurrentUserName() {
+    passwd pw{};
+    passwd *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return found->pw_name;
+    return std::to_string(getuid());
+}

@@ -9,6 +9,9 @@ std::string ConfigDir();
 // The user's home folder: $HOME when it is an absolute path, else the
 // password database's entry, else "/" (Linux path, no trailing slash).
 std::string HomeDir();
+// The login name of the process's user from the password database, else
+// the user id as a number.
+std::string CurrentUserName();
 // Folder of the running executable (Linux path, no trailing slash).
 std::string ExecutableDir();
 // File name of the running executable ("qorvan16"); empty when unknown.

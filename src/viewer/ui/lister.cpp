@@ -5,9 +5,11 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "platform/ui/formhandle.h"
+#include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
+#include "viewer/viewerapi.h"
 #include "viewer/viewersettings.h"
 
 #include <QAbstractScrollArea>
@@ -846,7 +848,24 @@ void TLister::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
+void TLister::Print1Click() {
+    FilePrintRequest req;
+    if (!fileOk_ || !FsToLinux(fullName_, req.path))
+        return;
+    req.title = fileName_;
+    req.selectionOnly = selEnd_ > selStart_;
+    req.selStart = selStart_;
+    req.selEnd = selEnd_;
+    req.variableFont = fontKind_ == FontVariable;
+    req.tabWidth = tabWidth_;
+    PrintFile(Handle(), req);
+}
+
 void TLister::keyPressEvent(QKeyEvent *event) {
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_P) {
+        Print1Click();
+        return;
+    }
     if (!HandleKey(event))
         QMainWindow::keyPressEvent(event);
 }

@@ -108,6 +108,8 @@ class TLister : public QMainWindow, public FormHandle {
     void ShrinkBitmapiftoolarge1Click();
     // Handles a key as the viewer's key table says; false for keys it leaves alone.
     bool HandleKey(QKeyEvent *event);
+    // Ctrl+P: prints the file, or its selection, through the print dialog.
+    void Print1Click();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
