@@ -2,6 +2,8 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "config/confignb.h"
+
 #include "mainwin/tempwatch.h"
 
 #include "mainwin/cmdnames.h"
@@ -286,6 +288,10 @@ void TQORVANMAIN::SettingChanged(const SettingChange &change) {
         msg = UM_COLORSCHANGED;
     else if (in(layout))
         msg = UM_LAYOUTCHANGED;
+    else if (change.Is(MainMenuName))
+        msg = UM_MENUCHANGED;
+    else if (change.Is(LanguageIni))
+        msg = UM_LANGUAGECHANGED;
     if (msg == 0)
         return;
     const unsigned bit = 1u << (msg - UM_FONTSCHANGED);
@@ -641,6 +647,15 @@ void TQORVANMAIN::FormShow() {
     LoadOptions();
     // The user's [Shortcuts], which the key handler asks before its own map.
     LoadShortcuts(nullptr);
+    // What the configuration notebook asks of the window.
+    ConfigHooks &config = ConfigNotebookHooks();
+    config.commandNames = [] {
+        std::vector<std::string> lines;
+        ListCommandNames(CommandNamesFile(), lines);
+        return lines;
+    };
+    config.shortcutsChanged = [] { LoadShortcuts(nullptr); };
+    config.screenSection = [] { return FormatScreenKey(); };
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)

@@ -18,9 +18,6 @@ bool ShowPrintDialog(HWND owner, tfilecollection *, const std::string &, int) {
 void PrintFileList(HWND owner, bool) {
     ShowNotImplemented(owner);
 }
-void ShowConfigDialog(HWND owner, int) {
-    ShowNotImplemented(owner);
-}
 void ShowSystemInfo(HWND owner) {
     ShowNotImplemented(owner);
 }

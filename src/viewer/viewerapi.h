@@ -1,6 +1,7 @@
 // What the rest of the program may ask of printing and the settings dialogs
-// (the viewer window itself is viewer/ui/lister.h). The print dialogs, the
-// configuration notebook and the editors are not built yet: until they are,
+// (the viewer window itself is viewer/ui/lister.h; the configuration
+// notebook is config/confignb.h). The print dialogs and the editors are not
+// built yet: until they are,
 // every call that the user starts answers "Function not implemented!"
 // (captioned "Quorvane") and reports that nothing was shown or changed.
 #pragma once
@@ -39,7 +40,6 @@ extern ViewerFindTextState ViewerFindText;
 // True when the print dialog ran and the user chose OK.
 bool ShowPrintDialog(HWND owner, tfilecollection *list, const std::string &title, int mode);
 void PrintFileList(HWND owner, bool withSubdirs);
-void ShowConfigDialog(HWND owner, int page);
 void ShowSystemInfo(HWND owner);
 // True when an association changed.
 bool ShowAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile);
