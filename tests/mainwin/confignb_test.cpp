@@ -85,12 +85,19 @@ class ConfigNotebook : public MainWindowTest {
         return c;
     }
     // Steps a combo box with the Down key until its text starts with `text`.
+    // A key the offscreen platform dropped while another window of the
+    // program blocked input for a moment is pressed again.
     static bool PickByKeys(QComboBox *box, const QString &text) {
         box->setFocus();
-        for (int i = 0; i <= box->count(); ++i) {
+        for (int step = 0; step <= box->count(); ++step) {
             if (box->currentIndex() >= 0 && box->currentText().startsWith(text))
                 return true;
-            QTest::keyClick(box, Qt::Key_Down);
+            const int before = box->currentIndex();
+            for (int tries = 0; tries < 100 && box->currentIndex() == before; ++tries) {
+                if (tries > 0)
+                    QTest::qWait(10);
+                QTest::keyClick(box, Qt::Key_Down);
+            }
         }
         return false;
     }
@@ -201,8 +208,11 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
                         EXPECT_TRUE(PickByKeys(b, c.input));
                     else
                         for (int start = b->currentIndex(), i = 0;
-                             i < 3 && b->currentIndex() == start; ++i)
+                             i < 100 && b->currentIndex() == start; ++i) {
+                            if (i > 0)
+                                QTest::qWait(10);
                             QTest::keyClick(b, Qt::Key_Down);
+                        }
                 }
                 break;
             }
