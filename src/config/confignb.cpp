@@ -1452,8 +1452,16 @@ bool TDLGCONFIGALL::ApplyConfiguration() {
             return false;
         }
     }
-    for (Field *f : written)
+    bool language = false, menu = false;
+    for (Field *f : written) {
         f->shown = f->text();
+        language = language || std::string_view(f->setting->Key().key) == "LanguageIni";
+        menu = menu || std::string_view(f->setting->Key().key) == "Mainmenu";
+    }
+    if (language && ConfigNotebookHooks().languageChanged)
+        ConfigNotebookHooks().languageChanged();
+    if (menu && ConfigNotebookHooks().menuFileChanged)
+        ConfigNotebookHooks().menuFileChanged();
     if (!hotKeys_.empty()) {
         hotKeys_.clear();
         ShortcutsChanged = true;

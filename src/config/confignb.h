@@ -39,6 +39,10 @@ struct ConfigHooks {
     std::function<void()> shortcutsChanged;
     // The section of the fonts of this screen layout.
     std::function<std::string()> screenSection;
+    // The language file or the main menu file was changed: the window
+    // reads it again.
+    std::function<void()> languageChanged;
+    std::function<void()> menuFileChanged;
 };
 ConfigHooks &ConfigNotebookHooks();
 

@@ -110,7 +110,6 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         ActivatePanel(SourceSide);
         return 0;
     case UM_MENUCHANGED:
-        settingsPending_ &= ~(1u << (UM_MENUCHANGED - UM_FONTSCHANGED));
         InstallMainMenu();
         BuildStartMenu(*this);
         UpdateMenuMarks();
@@ -120,7 +119,6 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case UM_LANGUAGECHANGED:
-        settingsPending_ &= ~(1u << (UM_LANGUAGECHANGED - UM_FONTSCHANGED));
         FreeLanguageFile();
         LoadLanguageFile();
         ReloadUiStrings();

@@ -288,10 +288,6 @@ void TQORVANMAIN::SettingChanged(const SettingChange &change) {
         msg = UM_COLORSCHANGED;
     else if (in(layout))
         msg = UM_LAYOUTCHANGED;
-    else if (change.Is(MainMenuName))
-        msg = UM_MENUCHANGED;
-    else if (change.Is(LanguageIni))
-        msg = UM_LANGUAGECHANGED;
     if (msg == 0)
         return;
     const unsigned bit = 1u << (msg - UM_FONTSCHANGED);
@@ -656,6 +652,8 @@ void TQORVANMAIN::FormShow() {
     };
     config.shortcutsChanged = [] { LoadShortcuts(nullptr); };
     config.screenSection = [] { return FormatScreenKey(); };
+    config.languageChanged = [this] { SendMessage(Handle(), UM_LANGUAGECHANGED, 0, 0); };
+    config.menuFileChanged = [this] { SendMessage(Handle(), UM_MENUCHANGED, 0, 0); };
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)
