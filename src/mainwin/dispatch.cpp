@@ -9,6 +9,7 @@
 #include "archive/commands/syncarchive.h"
 #include "archive/ui/packcmd.h"
 #include "archive/ui/unpackcmd.h"
+#include "config/confignb.h"
 #include "fileops/compare.h"
 #include "fileops/syncremote.h"
 #include "fileops/ui/decodecmds.h"

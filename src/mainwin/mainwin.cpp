@@ -2,6 +2,8 @@
 // of the file lists (see mainwin.h).
 #include "mainwin/mainwin.h"
 
+#include "config/confignb.h"
+
 #include "mainwin/commands/tempwatch.h"
 
 #include "mainwin/bars/drivefilter.h"
@@ -649,6 +651,17 @@ void TQORVANMAIN::FormShow() {
     LoadOptions();
     // The user's [Shortcuts], which the key handler asks before its own map.
     LoadShortcuts(nullptr);
+    // What the configuration notebook asks of the window.
+    ConfigHooks &config = ConfigNotebookHooks();
+    config.commandNames = [] {
+        std::vector<std::string> lines;
+        ListCommandNames(CommandNamesFile(), lines);
+        return lines;
+    };
+    config.shortcutsChanged = [] { LoadShortcuts(nullptr); };
+    config.screenSection = [] { return FormatScreenKey(); };
+    config.languageChanged = [this] { SendMessage(Handle(), UM_LANGUAGECHANGED, 0, 0); };
+    config.menuFileChanged = [this] { SendMessage(Handle(), UM_MENUCHANGED, 0, 0); };
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)

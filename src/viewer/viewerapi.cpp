@@ -29,9 +29,6 @@ void PrintFile(HWND owner, const FilePrintRequest &request) {
         return Printing.printFile(owner, request);
     ShowNotImplemented(owner);
 }
-void ShowConfigDialog(HWND owner, int) {
-    ShowNotImplemented(owner);
-}
 void ShowSystemInfo(HWND owner) {
     if (Printing.showSystemInfo)
         return Printing.showSystemInfo(owner);

@@ -1,10 +1,10 @@
 // What the rest of the program may ask of printing and the settings dialogs
-// (the viewer window itself is viewer/ui/lister.h). Printing and the system
-// information live in a layer above the callers (print/ui), which fills
-// PrintHooks at start; the configuration notebook and the editors are not
-// built yet. Every call whose function is missing answers "Function not
-// implemented!" (captioned "Quorvane") and reports that nothing was shown or
-// changed.
+// (the viewer window itself is viewer/ui/lister.h; the configuration
+// notebook is config/confignb.h). Printing and the system information live
+// in a layer above the callers (print/ui), which fills PrintHooks at start;
+// the editors are filled by the main window (EditorHooks). Every call whose
+// function is missing answers "Function not implemented!" (captioned
+// "Quorvane") and reports that nothing was shown or changed.
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -42,7 +42,6 @@ extern ViewerFindTextState ViewerFindText;
 // True when the print dialog ran and the user chose OK.
 bool ShowPrintDialog(HWND owner, tfilecollection *list, const std::string &title, int mode);
 void PrintFileList(HWND owner, bool withSubdirs);
-void ShowConfigDialog(HWND owner, int page);
 void ShowSystemInfo(HWND owner);
 // True when an association changed. `iniFile` "WIN.INI": from the main
 // window (the association table and the desktop are written too, programs

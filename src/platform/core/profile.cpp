@@ -376,10 +376,12 @@ int GetPrivateProfileInt(const std::string &section, const std::string &key, int
     return def;
 }
 
-bool WritePrivateProfileString(const char *section, const char *key, const char *value,
-                               const std::string &file) {
-    if (!section)
-        return true; // nothing to change: every write reaches the file at once
+namespace {
+
+// The file's new text after one write of WritePrivateProfileString's kind;
+// false for an entry that would not read back as written.
+bool EditDoc(const IniDoc &doc, const char *section, const char *key, const char *value,
+             std::string &data) {
     // A line break would split the entry and write lines nobody asked for;
     // a "]" in a section name or "=" in a key would be read back differently.
     std::string sec = Trim(section);
@@ -395,35 +397,25 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
     if (HasLineBreak(value))
         return false;
 
-    std::string path = ResolveProfilePath(file);
-    if (path.empty())
-        return false;
-    DocPtr doc = LoadDoc(path);
-    if (doc->unreadable)
-        return false; // rewriting it would drop every line we could not read
     std::vector<std::string> out;
-    out.reserve(doc->lines.size() + 3);
-    const auto &lines = doc->lines;
-    long head = FindSection(*doc, sec);
+    out.reserve(doc.lines.size() + 3);
+    const auto &lines = doc.lines;
+    long head = FindSection(doc, sec);
 
     if (!key) {
         // Delete the section: every header of that name with its lines.
-        if (head < 0)
-            return true;
         for (size_t i = 0; i < lines.size();) {
             if (lines[i].kind == IniLine::Section && SameName(lines[i].name, sec)) {
-                i = SectionEnd(*doc, i);
+                i = SectionEnd(doc, i);
                 continue;
             }
             out.push_back(lines[i++].raw);
         }
     } else if (!value) {
         // Delete the key from the section that lookups see.
-        if (head < 0)
-            return true;
-        size_t end = SectionEnd(*doc, static_cast<size_t>(head));
+        size_t end = head < 0 ? 0 : SectionEnd(doc, static_cast<size_t>(head));
         for (size_t i = 0; i < lines.size(); ++i) {
-            bool inSection = i > static_cast<size_t>(head) && i < end;
+            bool inSection = head >= 0 && i > static_cast<size_t>(head) && i < end;
             if (inSection && lines[i].kind == IniLine::Key && SameName(lines[i].name, k))
                 continue;
             out.push_back(lines[i].raw);
@@ -438,7 +430,7 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
             out.push_back("[" + sec + "]");
             out.push_back(newLine);
         } else {
-            size_t end = SectionEnd(*doc, static_cast<size_t>(head));
+            size_t end = SectionEnd(doc, static_cast<size_t>(head));
             size_t insertAt = static_cast<size_t>(head) + 1;
             bool replaced = false;
             for (size_t i = static_cast<size_t>(head) + 1; i < end; ++i) {
@@ -456,17 +448,108 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
         }
     }
 
-    const char *eol = doc->crlf ? "\r\n" : "\n";
-    std::string data;
+    if (head < 0 && (!key || !value)) {
+        data = doc.content; // nothing to delete
+        return true;
+    }
+    const char *eol = doc.crlf ? "\r\n" : "\n";
+    data.clear();
     for (const std::string &l : out) {
         data += l;
         data += eol;
     }
-    if (doc->exists && data == doc->content)
-        return true;
-    bool ok = ReplaceFile(path, data);
-    Forget(path);
-    return ok;
+    return true;
+}
+
+// The file's text after `edits`, in order; false for an invalid edit.
+bool ApplyEdits(const IniDoc &start, const std::vector<ProfileEdit> &edits, IniDoc &doc,
+                bool &changed) {
+    doc = start;
+    changed = false;
+    for (const ProfileEdit &e : edits) {
+        std::string data;
+        if (!EditDoc(doc, e.section.c_str(), e.wholeSection ? nullptr : e.key.c_str(),
+                     e.remove ? nullptr : e.value.c_str(), data))
+            return false;
+        if (data == doc.content && (doc.exists || data.empty()))
+            continue;
+        const bool crlf = doc.crlf;
+        doc = ParseDoc(std::move(data));
+        doc.crlf = doc.crlf || crlf;
+        changed = true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WritePrivateProfileString(const char *section, const char *key, const char *value,
+                               const std::string &file) {
+    if (!section)
+        return true; // nothing to change: every write reaches the file at once
+    ProfileEdit e;
+    e.section = section;
+    e.wholeSection = key == nullptr;
+    e.key = key ? key : "";
+    e.remove = value == nullptr;
+    e.value = value ? value : "";
+    if (e.section.empty())
+        return false;
+    return WritePrivateProfileEdits({e}, file);
+}
+
+bool WritePrivateProfileEdits(const std::vector<ProfileEdit> &edits, const std::string &file) {
+    return WritePrivateProfileFiles({{file, edits}}, nullptr);
+}
+
+bool WritePrivateProfileFiles(const std::vector<ProfileFileEdits> &files, std::string *failedFile) {
+    struct Planned {
+        std::string path;
+        std::string before; // the old text, to put back
+        bool existed = false;
+        std::string after;
+    };
+    std::vector<Planned> plan;
+    auto fail = [failedFile](const std::string &file) {
+        if (failedFile)
+            *failedFile = file;
+        return false;
+    };
+    // Every file's new text first: an invalid edit or an unreadable file
+    // stops everything before a byte is written.
+    for (const ProfileFileEdits &f : files) {
+        std::string path = ResolveProfilePath(f.file);
+        if (path.empty())
+            return fail(f.file);
+        DocPtr loaded = LoadDoc(path);
+        if (loaded->unreadable)
+            return fail(f.file); // rewriting it would drop every line we could not read
+        IniDoc doc;
+        bool changed = false;
+        if (!ApplyEdits(*loaded, f.edits, doc, changed))
+            return fail(f.file);
+        if (changed)
+            plan.push_back({path, loaded->content, loaded->exists, doc.content});
+    }
+    for (size_t i = 0; i < plan.size(); ++i) {
+        bool ok = ReplaceFile(plan[i].path, plan[i].after);
+        Forget(plan[i].path);
+        if (ok)
+            continue;
+        // Put back the files already written.
+        for (size_t j = 0; j < i; ++j) {
+            if (plan[j].existed)
+                ReplaceFile(plan[j].path, plan[j].before);
+            else
+                FsRemoveFile(WriteTarget(plan[j].path));
+            Forget(plan[j].path);
+        }
+        for (const ProfileFileEdits &f : files)
+            if (ResolveProfilePath(f.file) == plan[i].path)
+                return fail(f.file);
+        return fail(plan[i].path);
+    }
+    return true;
 }
 
 std::vector<std::string> GetPrivateProfileKeys(const std::string &section,

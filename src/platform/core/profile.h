@@ -32,6 +32,30 @@ int GetPrivateProfileInt(const std::string &section, const std::string &key, int
 // name, "=" in the key, or a key starting with "[" or ";".
 bool WritePrivateProfileString(const char *section, const char *key, const char *value,
                                const std::string &file);
+// One change of a settings file: a key set to `value`, a key removed, or
+// (`wholeSection`) a section removed.
+struct ProfileEdit {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool remove = false;
+    bool wholeSection = false;
+};
+// Makes all `edits`, in order, in one replacing write of the file: either
+// every one of them reaches the file or none does. False, with the file as
+// it was, when one of them is invalid (as for WritePrivateProfileString) or
+// the file could not be written.
+bool WritePrivateProfileEdits(const std::vector<ProfileEdit> &edits, const std::string &file);
+// The same for several files: all new texts are made before anything is
+// written, and when a file cannot be written, the files written before it
+// get their old text back (one that did not exist is removed again). False
+// with that file's name in `failedFile`.
+struct ProfileFileEdits {
+    std::string file;
+    std::vector<ProfileEdit> edits;
+};
+bool WritePrivateProfileFiles(const std::vector<ProfileFileEdits> &files,
+                              std::string *failedFile = nullptr);
 // Keys of a section in file order (first spelling); empty when missing.
 std::vector<std::string> GetPrivateProfileKeys(const std::string &section, const std::string &file);
 // Section names in file order.

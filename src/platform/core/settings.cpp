@@ -304,3 +304,35 @@ void ResetSettings() {
     for (Setting *s : Registry())
         s->Reset();
 }
+
+bool WriteSettings(const std::vector<SettingEdit> &edits, std::string *failedFile) {
+    // The files in the order the edits first name them, with their edits.
+    std::vector<ProfileFileEdits> files;
+    for (const SettingEdit &e : edits) {
+        const std::string &file = e.setting->File();
+        auto at = std::find_if(files.begin(), files.end(),
+                               [&](const ProfileFileEdits &f) { return f.file == file; });
+        if (at == files.end()) {
+            files.push_back({file, {}});
+            at = files.end() - 1;
+        }
+        const SettingPlace place = e.setting->Place(e.part);
+        at->edits.push_back({place.section, place.key, e.text, e.remove, false});
+    }
+    for (const ProfileFileEdits &f : files) {
+        int sysErr = 0;
+        if (CheckProfileFile(f.file, sysErr) != ProfileFileUse::Usable) {
+            if (failedFile)
+                *failedFile = f.file;
+            return false;
+        }
+    }
+    if (!WritePrivateProfileFiles(files, failedFile))
+        return false;
+    for (const SettingEdit &e : edits) {
+        if (!e.setting->Scoped())
+            const_cast<Setting *>(e.setting)->Load();
+        AnnounceSettingChange(*e.setting, e.part);
+    }
+    return true;
+}

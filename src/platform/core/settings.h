@@ -275,6 +275,21 @@ class LetterSetting final : public TypedSetting<char> {
     const char *allowed_;
 };
 
+// One change of a declared setting written by WriteSettings: the text the
+// file is to hold at `part`, or the key removed.
+struct SettingEdit {
+    const Setting *setting;
+    std::string part;
+    std::string text;
+    bool remove = false;
+};
+// Writes several settings at once, each file in one replacing write: the
+// files are checked before anything is written, and when a file still
+// fails, the files already written get their keys back, so either every
+// edit is in the files or none is. The written settings are loaded and
+// announced. False with the failed file's name in `failedFile`.
+bool WriteSettings(const std::vector<SettingEdit> &edits, std::string *failedFile = nullptr);
+
 // Every declaration alive, in the order they registered (within a source
 // file, the order of declaration).
 const std::vector<Setting *> &DeclaredSettings();

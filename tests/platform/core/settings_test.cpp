@@ -11,6 +11,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -335,6 +342,101 @@ TEST_F(Settings, ObserversMayEndSubscriptionsWhileCalled) {
     SettingSubscription moved = std::move(a);
     ASSERT_TRUE(n.Write(2));
     EXPECT_EQ(first, 2); // the moved subscription still holds
+}
+
+} // namespace
+
+namespace {
+
+// Several settings written at once: all or nothing, across files.
+TEST_F(Settings, WrittenTogetherEitherAllOrNoneReachTheFiles) {
+    std::string second = dir_ + "/config/second.ini";
+    Ini("1");
+    qvtest::WriteFile(second, "[T]\r\nx=old\r\n");
+    IntSetting k{Key("k"), 0};
+    SwitchSetting gone{Key("gone"), true};
+    TextSetting x{{&second, "T", "x"}, ""};
+    TextSetting shortcut{{&second, "Keys", "*", SettingScope::PerName}, ""};
+    CrudiniSet("gone", "0");
+    std::vector<std::pair<const Setting *, std::string>> seen;
+    SettingSubscription sub([&](const SettingChange &c) { seen.emplace_back(c.setting, c.part); });
+
+    // An edit the second file cannot hold (a key with "=") stops both
+    // files before anything is written.
+    const std::string firstBefore = qvtest::ReadFile(file_);
+    std::string failed;
+    EXPECT_FALSE(
+        WriteSettings({{&k, "", "5"}, {&gone, "", "", true}, {&shortcut, "a=b", "cmd"}}, &failed));
+    EXPECT_EQ(failed, second);
+    EXPECT_EQ(qvtest::ReadFile(file_), firstBefore);
+    EXPECT_EQ(qvtest::ReadFile(second), "[T]\r\nx=old\r\n");
+    EXPECT_TRUE(seen.empty());
+
+    // A file that cannot be written is found before anything is written.
+    std::string blocked = file_ + "/below-a-file.ini";
+    TextSetting inBlocked{{&blocked, "T", "x"}, ""};
+    EXPECT_FALSE(WriteSettings({{&k, "", "6"}, {&inBlocked, "", "y"}}, &failed));
+    EXPECT_EQ(failed, blocked);
+    EXPECT_EQ(qvtest::ReadFile(file_), firstBefore);
+
+    // Written: one replacing write per file, values loaded, each announced.
+    ASSERT_TRUE(WriteSettings(
+        {{&k, "", "7"}, {&gone, "", "", true}, {&x, "", "new"}, {&shortcut, "CS+F5", "cm_Copy"}}));
+    EXPECT_EQ(CrudiniGet("k"), "7");
+    EXPECT_EQ(CrudiniGet("gone"), "");
+    EXPECT_EQ(k, 7);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(qvtest::ReadFile(second), "[T]\r\nx=new\r\n\r\n[Keys]\r\nCS+F5=cm_Copy\r\n");
+    using Seen = std::vector<std::pair<const Setting *, std::string>>;
+    EXPECT_EQ(seen, (Seen{{&k, ""}, {&gone, ""}, {&x, ""}, {&shortcut, "CS+F5"}}));
+}
+
+// The second file lies on a full file system: its write fails after the
+// first file was written, and the first file gets its old bytes back. Runs
+// in a child with a private mount namespace, so the small tmpfs is seen by
+// nobody else.
+TEST_F(Settings, AFullDiskPutsBackTheFilesAlreadyWritten) {
+    const std::string full = dir_ + "/full";
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    qvtest::WriteFile(file_, "[S]\r\nk = 1\r\n; a comment\r\n");
+    const std::string firstBefore = qvtest::ReadFile(file_);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        std::string second = full + "/second.ini";
+        qvtest::WriteFile(second, "[T]\nx=old\n");
+        // Fill the file system to the last block.
+        {
+            std::ofstream filler(full + "/filler", std::ios::binary);
+            std::string block(4096, 'f');
+            for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+            }
+        }
+        IntSetting k{Key("k"), 0};
+        TextSetting x{{&second, "T", "x"}, ""};
+        std::string failed;
+        if (WriteSettings({{&k, "", "5"}, {&x, "", std::string(20000, 'n')}}, &failed))
+            code = 1;
+        else if (failed != second)
+            code = 2;
+        else if (qvtest::ReadFile(file_) != firstBefore)
+            code = 3;
+        else if (qvtest::ReadFile(second) != "[T]\nx=old\n")
+            code = 4;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(qvtest::ReadFile(file_), firstBefore);
 }
 
 } // namespace
