@@ -246,18 +246,16 @@ std::vector<std::string> LanguageEntries() {
     std::vector<std::string> out;
     const std::string dir = FindBesideProgram("language");
     TFindEntry entry;
-    FindFirstEntry(LinuxToProgram(dir) + "\\qvrn_*.lng", 0x27, entry);
-    bool more = FsError == 0;
-    while (more) {
+    for (int searchErr = FindFirstEntry(LinuxToProgram(dir) + "\\qvrn_*.lng", 0x27, entry);
+         searchErr == FS_OK; searchErr = FindNextEntry(entry)) {
         std::string data;
         if (FsReadFile(dir + "/" + entry.Name, data) == 0) {
             size_t cr = data.substr(0, 259).find('\r');
             if (cr != std::string::npos)
                 out.push_back(LanguageBytesToUtf8(data.substr(0, cr)) + " (" + entry.Name + ")");
         }
-        FindNextEntry(entry);
-        more = FsError == 0;
     }
+
     FindCloseEntry(entry);
     std::sort(out.begin(), out.end());
     return out;

@@ -48,20 +48,21 @@ void ExpandFolder(Walk &w, const std::string &dir, int level) {
     }
     std::vector<TFindEntry> files, dirs;
     TFindEntry e;
-    FindFirstEntry(dir + "\\*.*", 0x37, e);
-    if (FsError != 0) {
+    int searchErr = FindFirstEntry(dir + "\\*.*", 0x37, e);
+    if (searchErr != FS_OK) {
         FindCloseEntry(e);
         return; // a folder that cannot be read gives nothing
     }
-    while (FsError == 0) {
+    while (searchErr == FS_OK) {
         if (e.Name != "." && e.Name != "..") {
             if ((e.Attr & kDirAttr) && !e.IsLink)
                 dirs.push_back(e);
             else if (MatchMaskList(w.spec.masks, e.Name))
                 files.push_back(e);
         }
-        FindNextEntry(e);
+        searchErr = FindNextEntry(e);
     }
+
     FindCloseEntry(e);
     auto byName = [](const TFindEntry &a, const TFindEntry &b) { return a.Name < b.Name; };
     std::sort(files.begin(), files.end(), byName);

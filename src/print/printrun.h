@@ -34,7 +34,7 @@ PrintRunResult RenderPages(QPainter &painter, QPagedPaintDevice &device, const P
 // writer and the preview use it.
 struct PdfResult {
     PrintRunResult run;
-    int error = 0; // FsError of writing the file; 0 when written or cancelled
+    int error = 0; // the error number of writing the file; 0 when written or cancelled
 };
 // Writes the pages to a PDF file, which appears complete under its name or
 // not at all (a cancelled job leaves an existing file as it was).
