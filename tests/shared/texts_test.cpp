@@ -683,11 +683,14 @@ TEST_F(TextsTest, EveryIdTheProgramAsksForHasAText) {
     }
     // Ids handed through from elsewhere, whose sources are read where they
     // stand: the exit code tables (above), the formats' line functions and
-    // the cable transport's callers, which pass named texts only.
+    // the cable transport's and the viewer menu's callers, which pass named
+    // texts only.
     const std::set<std::string> handedThrough = {
         "src/archive/commands/packerrun.cpp: TextById(text)",
         "src/archive/commands/packerlines.cpp: TextById(err)",
-        "src/remote/cable/lpttrans.cpp: TextById(textId)"};
+        "src/remote/cable/lpttrans.cpp: TextById(textId)",
+        "src/viewer/ui/listercommands.cpp: TextById(id)"};
+
     std::erase_if(unread, [&](const std::string &u) {
         const size_t colon = u.find(':');
         const size_t call = u.find(": TextById(");

@@ -5,7 +5,7 @@
 #include "shared/settingfiles.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/stdtreed.h"
-#include "testutil.h"
+#include "shared/widgets/testutil.h"
 #include "testutil/sandbox.h"
 
 #include <QCheckBox>
