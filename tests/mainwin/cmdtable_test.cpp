@@ -169,7 +169,7 @@ TEST_F(CommandWiring, MenuItemsAndButtonsRunTheirCommands) {
     // A pending command through its menu item; the edit command through its
     // button, on ".." where there is no file to edit.
     dialogs_.asked.clear();
-    w.MenuItem(cm_PrintFileContents)->trigger();
+    w.MenuItem(cm_TestArchive)->trigger();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     dialogs_.asked.clear();
