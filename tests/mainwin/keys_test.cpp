@@ -109,9 +109,10 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
     };
     const Case cases[] = {
         {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_F, Qt::ControlModifier},
+        {Qt::Key_Right, Qt::ControlModifier},
     };
     ShowLeft();
+
     for (const Case &c : cases) {
         dialogs_.asked.clear();
         Key(c.key, c.mods);
