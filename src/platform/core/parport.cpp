@@ -2,16 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 ParPort::~ParPort() = default;
@@ -62,26 +59,11 @@ class PpdevPort final : public ParPort {
 };
 
 // The shared state: the data register of each side, and each side's control.
-// The data registers are whole words so that a side waiting for the other's
-// lines to change can sleep on them (a futex) instead of spinning.
 struct CableState {
-    std::atomic<uint32_t> data[2];
+    std::atomic<uint8_t> data[2];
     std::atomic<uint8_t> control[2];
     std::atomic<uint16_t> cut; // see CutVirtualCableWires
 };
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
-
-// Sleeps while `word` still holds `seen`, at most `ns` nanoseconds (a wake
-// from the other side, a signal or the time ends it).
-void WaitWhileSame(std::atomic<uint32_t> &word, uint32_t seen, long ns) {
-    timespec limit{0, ns};
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT, seen, &limit, nullptr, 0);
-}
-
-void WakeWaiters(std::atomic<uint32_t> &word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
-            0);
-}
 
 CableState *MapCable(const std::string &path, int &err) {
     err = 0;
@@ -108,29 +90,17 @@ class VirtualCablePort final : public ParPort {
   public:
     VirtualCablePort(CableState *state, int side) : state_(state), side_(side) {}
     ~VirtualCablePort() override { munmap(state_, sizeof(CableState)); }
-    void WriteData(uint8_t value) override {
-        if (state_->data[side_].exchange(value) != value)
-            WakeWaiters(state_->data[side_]);
-    }
+    void WriteData(uint8_t value) override { state_->data[side_].store(value); }
     // Status bits 3 to 6 are the other side's D0 to D3; bit 7 is its D4,
     // inverted as the port inverts BUSY.
     uint8_t ReadStatus() override {
-        // Both sides poll. A side that keeps reading the same lines sleeps
-        // until the other side changes them (or a millisecond passes, for a
-        // cut wire or a side that went away), so that the pair moves at once
-        // on a busy machine with fewer free cores than waiting sides, and
-        // no core is burnt while the other side works.
-        std::atomic<uint32_t> &lines = state_->data[1 - side_];
-        uint32_t seen = lines.load();
-        if (seen != lastSeen_) {
-            lastSeen_ = seen;
-            sameReads_ = 0;
-        } else if (++sameReads_ % 64 == 0) {
-            WaitWhileSame(lines, seen, 1000000);
-            seen = lines.load();
-        }
+        // Both sides poll: a side that keeps reading the same lines lets the
+        // other one run now and then, so that the pair also moves on a busy
+        // machine with fewer free cores than waiting sides.
+        if (++sameReads_ % 64 == 0)
+            sched_yield();
         const uint8_t cut = uint8_t(state_->cut.load() >> (side_ == 0 ? 8 : 0)) & 0x1F;
-        const uint8_t other = uint8_t(seen) | cut;
+        const uint8_t other = state_->data[1 - side_].load() | cut;
         uint8_t status = static_cast<uint8_t>((other & 0x0F) << 3);
         if ((other & 0x10) == 0)
             status |= 0x80;
@@ -144,7 +114,6 @@ class VirtualCablePort final : public ParPort {
     CableState *state_;
     int side_;
     unsigned sameReads_ = 0;
-    uint32_t lastSeen_ = 0;
 };
 
 } // namespace
