@@ -39,7 +39,7 @@ int MakeFolders(const std::string &dir) {
             return e;
     }
     const int e = FsMakeDir(dir, 0755);
-    return e == 80 ? 0 : e;
+    return e == FS_FILE_EXISTS ? 0 : e;
 }
 
 // Whether `path`, with every link on its way resolved, is `target` or lies
@@ -141,7 +141,7 @@ int BackupDataFiles(const SetupRun &run) {
             return InstallReadError;
         const int e = WriteWhole(backup, data);
         if (e != 0)
-            return e == 112 ? InstallDiskFull : InstallWriteError;
+            return e == FS_DISK_FULL ? InstallDiskFull : InstallWriteError;
     }
     return InstallDone;
 }

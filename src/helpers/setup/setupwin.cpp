@@ -75,7 +75,7 @@ int MakeFolders(const std::string &dir) {
         if (int e = MakeFolders(dir.substr(0, slash)); e != 0)
             return e;
     const int e = FsMakeDir(dir, 0755);
-    return e == 80 ? 0 : e;
+    return e == FS_FILE_EXISTS ? 0 : e;
 }
 
 // Keeps the windows alive for `ms` milliseconds.

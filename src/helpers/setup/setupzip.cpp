@@ -284,7 +284,7 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
         crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
         int sysErr = 0;
         const int e = FsWriteAll(out.fd, data, n, &sysErr);
-        if (e == 112)
+        if (e == FS_DISK_FULL)
             return ExtractDiskFull;
         return e == 0 ? ExtractOk : ExtractCannotCreate;
     };
@@ -328,7 +328,7 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
     FsSetFdMode(out.fd, MemberFileMode(m));
     FsSetFdMTime(out.fd, DosTimeNs(m.dateTime));
     const int e = FsStagedCommit(out, true);
-    if (e == 112)
+    if (e == FS_DISK_FULL)
         return ExtractDiskFull;
     return e == 0 ? ExtractOk : ExtractCannotCreate;
 }
