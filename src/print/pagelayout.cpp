@@ -65,9 +65,9 @@ PaperFrame PaperFrameOf(const QPageLayout &layout) {
 }
 
 PrintFontSpec ParsePrintFont(std::string_view description, const PrintFontSpec &fallback) {
-    PrintFontSpec spec = fallback;
+    PrintFontSpec wanted = fallback;
     if (description.empty())
-        return spec;
+        return wanted;
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -78,8 +78,8 @@ PrintFontSpec ParsePrintFont(std::string_view description, const PrintFontSpec &
         start = comma + 1;
     }
     if (!parts[0].empty())
-        spec.face = parts[0].substr(0, 31);
-    spec.bold = spec.italic = false;
+        wanted.face = parts[0].substr(0, 31);
+    wanted.bold = wanted.italic = false;
     if (parts.size() > 1) {
         int points = 0;
         bool digits = !parts[1].empty();
@@ -91,37 +91,37 @@ PrintFontSpec ParsePrintFont(std::string_view description, const PrintFontSpec &
             points = points * 10 + (c - '0');
         }
         if (digits && points > 0)
-            spec.points = points;
+            wanted.points = points;
     }
     for (size_t i = 2; i < parts.size(); ++i) {
         if (EqualNoCaseAscii(parts[i], "B"))
-            spec.bold = true;
+            wanted.bold = true;
         else if (EqualNoCaseAscii(parts[i], "I"))
-            spec.italic = true;
+            wanted.italic = true;
     }
-    return spec;
+    return wanted;
 }
 
-std::string PrintFontDescription(const PrintFontSpec &spec) {
-    std::string d = spec.face + "," + std::to_string(spec.points);
-    if (spec.bold)
+std::string PrintFontDescription(const PrintFontSpec &wanted) {
+    std::string d = wanted.face + "," + std::to_string(wanted.points);
+    if (wanted.bold)
         d += ",B";
-    if (spec.italic)
+    if (wanted.italic)
         d += ",I";
     return d;
 }
 
-QFont MakePrintFont(const PrintFontSpec &spec, bool fixedPitch) {
-    QFont font(QString::fromStdString(spec.face));
+QFont MakePrintFont(const PrintFontSpec &wanted, bool fixedPitch) {
+    QFont font(QString::fromStdString(wanted.face));
     if (fixedPitch) {
         font.setStyleHint(QFont::Monospace);
         font.setFixedPitch(true);
     }
     // Points to tenths of a millimetre: 1 pt = 254 / 72 units.
-    const int points = std::clamp(spec.points, 1, 1000);
+    const int points = std::clamp(wanted.points, 1, 1000);
     font.setPixelSize(std::max(1, int(std::lround(points * 254.0 / 72.0))));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;

@@ -52,8 +52,8 @@ struct PrintFontSpec {
     bool bold = false, italic = false;
 };
 PrintFontSpec ParsePrintFont(std::string_view description, const PrintFontSpec &fallback);
-std::string PrintFontDescription(const PrintFontSpec &spec);
-QFont MakePrintFont(const PrintFontSpec &spec, bool fixedPitch);
+std::string PrintFontDescription(const PrintFontSpec &wanted);
+QFont MakePrintFont(const PrintFontSpec &wanted, bool fixedPitch);
 
 // The header line: "%d" the title, "%p" the page, "%t" the number of
 // pages, "%%" one "%"; "%" before any other character drops both, a "%" at

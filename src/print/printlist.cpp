@@ -32,7 +32,7 @@ bool IsLine(const tfileitem &e) {
 
 struct Walk {
     tfilecollection &out;
-    const FileListPrintSpec &spec;
+    const FileListPrintSpec &listing;
     HWND owner;
     int maxLevel;
     bool stopped = false;
@@ -57,7 +57,7 @@ void ExpandFolder(Walk &w, const std::string &dir, int level) {
         if (e.Name != "." && e.Name != "..") {
             if ((e.Attr & kDirAttr) && !e.IsLink)
                 dirs.push_back(e);
-            else if (MatchMaskList(w.spec.masks, e.Name))
+            else if (MatchMaskList(w.listing.masks, e.Name))
                 files.push_back(e);
         }
         searchErr = FindNextEntry(e);
@@ -68,7 +68,7 @@ void ExpandFolder(Walk &w, const std::string &dir, int level) {
     std::sort(files.begin(), files.end(), byName);
     std::sort(dirs.begin(), dirs.end(), byName);
 
-    const bool allTypes = w.spec.masks == "*.*";
+    const bool allTypes = w.listing.masks == "*.*";
     if (!files.empty() || allTypes) {
         Append(w.out, "", 0, kPrintSpanning);
         Append(w.out, dir, kDirAttr, kPrintSpanning);
@@ -114,7 +114,7 @@ void AppendTotalsLine(tfilecollection &list) {
 }
 
 std::unique_ptr<tfilecollection> BuildPrintFileList(const PanelRequest &request,
-                                                    const FileListPrintSpec &spec) {
+                                                    const FileListPrintSpec &listing) {
     auto out = NewList();
     if (!request.Valid())
         return out;
@@ -123,8 +123,8 @@ std::unique_ptr<tfilecollection> BuildPrintFileList(const PanelRequest &request,
         CollectSelection(request.owner, request.side, 0, panel.sortColumn, panel.reverse);
     if (!selection)
         return out;
-    const bool walk = spec.withSubdirs && !IsArchivePanel(request.side) &&
-                      !IsConnectionPanel(request.side) && spec.levels != 0;
+    const bool walk = listing.withSubdirs && !IsArchivePanel(request.side) &&
+                      !IsConnectionPanel(request.side) && listing.levels != 0;
     std::vector<std::string> folders;
     for (int i = 0; i < selection->Count(); ++i) {
         const tfileitem *e = selection->At(i);
@@ -133,14 +133,15 @@ std::unique_ptr<tfilecollection> BuildPrintFileList(const PanelRequest &request,
                 folders.push_back(Joined(panel.path, e->GetNameText()));
             continue;
         }
-        if (spec.withSubdirs && !e->IsDirectory() && !MatchMaskList(spec.masks, e->GetNameText()))
+        if (listing.withSubdirs && !e->IsDirectory() &&
+            !MatchMaskList(listing.masks, e->GetNameText()))
             continue;
         Append(*out, e->GetNameText(), e->Attr, 0, e->Size(), e->DateTime);
     }
     AppendTotalsLine(*out);
     if (!walk)
         return out;
-    Walk w{*out, spec, request.owner, spec.levels < 0 ? 32000 : spec.levels};
+    Walk w{*out, listing, request.owner, listing.levels < 0 ? 32000 : listing.levels};
     for (const std::string &dir : folders)
         ExpandFolder(w, dir, 1);
     // A list that starts with the blank line of a block starts at its heading.

@@ -29,4 +29,4 @@ void AppendTotalsLine(tfilecollection &list);
 // Esc (EscapePressed on the request's owner) stops the walk of folders,
 // keeping what was gathered.
 std::unique_ptr<tfilecollection> BuildPrintFileList(const PanelRequest &request,
-                                                    const FileListPrintSpec &spec);
+                                                    const FileListPrintSpec &listing);

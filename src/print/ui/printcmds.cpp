@@ -49,24 +49,24 @@ void PrintFileListOf(const PanelRequest &request, bool withSubdirs) {
             ShowPrintDialogNow(request.owner, panel.collection.get(), title, panel.viewMode);
         return;
     }
-    FileListPrintSpec spec;
-    spec.withSubdirs =
+    FileListPrintSpec listing;
+    listing.withSubdirs =
         withSubdirs && !IsArchivePanel(request.side) && !IsConnectionPanel(request.side);
-    if (spec.withSubdirs) {
+    if (listing.withSubdirs) {
         std::string levels = "-1", types;
         uint16_t options = 0;
         if (ShowInputCombo(request.owner, TextById(texts::kPrintDirectoryPrompt),
                            TextById(texts::kOnlyFilesOfType), TextById(texts::kDirectoryLevels),
                            levels, types, options, false) != mrOk)
             return;
-        spec.masks = types.empty() ? "*.*" : types;
+        listing.masks = types.empty() ? "*.*" : types;
         bool ok = false;
         const int n = QString::fromStdString(levels).trimmed().toInt(&ok);
         if (!ok)
             return;
-        spec.levels = n < 0 ? -1 : n;
+        listing.levels = n < 0 ? -1 : n;
     }
-    std::unique_ptr<tfilecollection> list = BuildPrintFileList(request, spec);
+    std::unique_ptr<tfilecollection> list = BuildPrintFileList(request, listing);
     if (list && list->Count() > 0)
         ShowPrintDialogNow(request.owner, list.get(), title,
                            panel.viewMode == ViewBrief ? ListBrief : ListFull);
