@@ -87,11 +87,13 @@ bool AskTransferTarget(HWND owner, int16_t kind, std::string &name, uint16_t &au
         return false;
     const uint16_t keep = autoFlags & AF_IGNORE_CASE;
     const uint16_t earlier = autoFlags & uint16_t(~AF_IGNORE_CASE);
-    if (earlier == AF_SKIP_ALL)
+    // Only an answer the user gave for all files is taken without asking; a
+    // cancelled batch overwrites nothing, and flags of no known answer ask.
+    if (earlier == AF_SKIP_ALL || earlier == AF_CANCELLED)
         return false;
-    if (earlier != AF_ASK && earlier != AF_RESUME)
+    if (earlier == AF_OVERWRITE_ALL)
         return true;
-    autoFlags &= uint16_t(~AF_RESUME);
+    autoFlags = keep;
     for (;;) {
         DialogRequest req;
         req.kind = DialogKind::ButtonBox;

@@ -86,6 +86,11 @@ TEST_F(TransfersTest, DownloadsKeepTheGivenDateAndAskAboutExistingFiles) {
         {"skip all", AF_ASK, 105, true, false, AF_SKIP_ALL},
         {"skip all remembered", AF_SKIP_ALL, 0, true, false, AF_SKIP_ALL},
         {"overwrite all remembered", AF_OVERWRITE_ALL, 0, true, true, AF_OVERWRITE_ALL},
+        // A batch the user cancelled replaces nothing more, unasked.
+        {"cancelled batch", AF_CANCELLED, 0, false, false, AF_CANCELLED},
+        // Flags that stand for no answer ask again.
+        {"unknown flags", 0x40, 101, true, true, AF_ASK},
+        {"two answers at once", AF_SKIP_ALL | AF_OVERWRITE_ALL, 103, true, false, AF_ASK},
     };
     for (const Case &c : cases) {
         WriteFile(Local("/a.bin"), "older");
