@@ -186,6 +186,61 @@ TEST_F(SessionDialogsTest, DetailsRefuseWhatCannotBeStored) {
     EXPECT_EQ(Get("General", "host"), "");
 }
 
+// The buttons' letters with Alt: a button pressed by its letter clicks a
+// moment later (it shows itself pressed first), so each step waits for
+// what the click brings.
+TEST_F(SessionDialogsTest, MnemonicLettersWorkTheSessionList) {
+    qvtest::WriteFile(ini, "[connections]\n1=a\n2=b\n[a]\nhost=ha\n[b]\nhost=hb\n");
+    std::string name, deleteText;
+    bool edited = false, created = false;
+    QStringList afterNew, afterDelete;
+    WhenShown<TCONNECT>([&](TCONNECT *list) {
+        // Alt+N: a new session, its fields reached by their letters too.
+        WhenShown<TDETAILS>([&](TDETAILS *d) {
+            Key(d, Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(d->Session->hasFocus());
+            QTest::keyClicks(d->Session, "c");
+            Key(d, Qt::Key_H, Qt::AltModifier);
+            EXPECT_TRUE(d->Host->hasFocus());
+            QTest::keyClicks(d->Host, "hc");
+            Key(d, Qt::Key_Return);
+            created = true;
+        });
+        Key(list, Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return created; }, 20000));
+        afterNew = Items(list->ConnectList);
+        // Alt+E edits the selected one.
+        list->ConnectList->setCurrentRow(0);
+        WhenShown<TDETAILS>([&](TDETAILS *d) {
+            EXPECT_EQ(d->Host->text(), "ha");
+            Key(d, Qt::Key_D, Qt::AltModifier);
+            EXPECT_TRUE(d->Directory->hasFocus());
+            QTest::keyClicks(d->Directory, "/pub");
+            Key(d, Qt::Key_Return);
+            edited = true;
+        });
+        Key(list, Qt::Key_E, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 20000));
+        // Alt+D deletes, Alt+Y answers the question.
+        list->ConnectList->setCurrentRow(1);
+        AnswerBox(Qt::Key_Y, &deleteText);
+        Key(list, Qt::Key_D, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->ConnectList->count() == 2; }, 20000));
+        afterDelete = Items(list->ConnectList);
+        // Alt+C connects with the selected one.
+        list->ConnectList->setCurrentRow(0);
+        Key(list, Qt::Key_C, Qt::AltModifier);
+    });
+    EXPECT_TRUE(ShowSessionList(0, name));
+    EXPECT_EQ(afterNew, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(deleteText, "b");
+    EXPECT_EQ(afterDelete, (QStringList{"a", "c"}));
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(Get("a", "directory"), "/pub");
+    EXPECT_EQ(Get("c", "host"), "hc");
+    EXPECT_EQ(Get("connections", "2"), "c");
+}
+
 TEST_F(SessionDialogsTest, ConnectWithoutASelectionSaysSo) {
     std::string said;
     WhenShown<TCONNECT>([&](TCONNECT *list) {
