@@ -30,6 +30,9 @@
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
 #include "remote/commands/urldownload.h"
+#include "remote/remotedir.h"
+#include "remote/ui/logwindow.h"
+#include "remote/ui/servertypedlg.h"
 #include "remote/ui/sessiondlgs.h"
 #include "shared/filesys.h"
 #include "shared/matchtpl.h"
@@ -258,7 +261,15 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     // Every connection's log lines come here.
     SetConnectionLogWindow(Handle());
     InstallConnectWindow();
-    SessionDialogHooksRef() = {ShowSessionList, ShowQuickConnectDialog};
+    SessionDialogHooksRef() = {ShowSessionList, ShowQuickConnectDialog, ShowSessionDetails};
+    LogWindowHooksRef() = {[](HWND owner, TProtoFtp *t, const std::string &caption) {
+                               return OpenLogWindow(owner, true, t, caption);
+                           },
+                           AddLogLine, [] { SetLogAbortMode(false); }};
+    SetServerTypeDefiner([](std::string &name, const std::string &raw, const std::string &dir,
+                            std::string &template1, std::string &template2, bool http) {
+        return ShowServerTypeDialog(0, name, raw, dir, template1, template2, http);
+    });
     InstallDownloadWindow();
     InstallPrinting();
     FormCreate();
@@ -315,6 +326,7 @@ TQORVANMAIN::~TQORVANMAIN() {
     SetPanelHost(nullptr);
     if (ConnectionLogWindow() == Handle())
         SetConnectionLogWindow(0);
+    CloseLogWindow();
     delete ConnBar;
     if (QORVANMAIN == this)
         QORVANMAIN = nullptr;

@@ -216,6 +216,12 @@ int RenameSession(const std::string &oldName, const std::string &newName) {
     return key;
 }
 
+bool SetSessionServerType(const std::string &name, const std::string &type) {
+    if (!SessionExists(name))
+        return false;
+    return WriteOrRemove(SessionHostType, SessionSectionName(name), type);
+}
+
 bool DeleteSession(const std::string &name) {
     const std::string section = SessionSectionName(name);
     if (!section.empty() && !IsReservedSection(section) && SessionExists(name)) {

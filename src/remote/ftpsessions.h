@@ -71,6 +71,9 @@ int AddSessionName(const std::string &name);
 // deletes the old section when the section name changed; the key number
 // (0 when the old name is not listed).
 int RenameSession(const std::string &oldName, const std::string &newName);
+// Sets the server type ("hosttype") of a stored session; false when there
+// is no such session.
+bool SetSessionServerType(const std::string &name, const std::string &type);
 // Deletes the session's section and its stored password, moves every later
 // [connections] entry down by one key and deletes the last key.
 bool DeleteSession(const std::string &name);

@@ -2,6 +2,8 @@
 #include "remote/remotedir.h"
 
 #include "remote/ftpproto.h"
+#include "remote/ftpsessions.h"
+#include "remote/httpproxyftp.h"
 #include "shared/fileitem.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
@@ -51,7 +53,42 @@ class RemoteFilter {
     std::unique_ptr<TMatchFile> tpl_;
 };
 
+ServerTypeDefiner &Definer() {
+    static ServerTypeDefiner definer;
+    return definer;
+}
+
+// A connection whose server type is to be defined: the dialog gets the raw
+// listing just read. OK gives the transport the new type (and the slot's
+// stored session keeps its name); Cancel leaves the type to detection.
+// True when the listing is to be read again with the new templates.
+bool DefineServerType(ConnectionSlot slot, TProtoFtp &t) {
+    if (t.GetServerTypeName() != "$$def")
+        return false;
+    std::string raw;
+    const std::string dir = t.GetCurDir();
+    if (!Definer() || !LookupCachedListing(slot, dir, raw)) {
+        t.SetServerTypeInfo({}, {}, {});
+        return false;
+    }
+    std::string name = t.GetServerTypeName();
+    std::string template1 = t.GetTemplate1(), template2 = t.GetTemplate2();
+    const bool http = dynamic_cast<THttpProxyFtp *>(&t) != nullptr;
+    if (!Definer()(name, raw, dir, template1, template2, http)) {
+        t.SetServerTypeInfo({}, {}, {});
+        return false;
+    }
+    t.SetServerTypeInfo(name, template1, template2);
+    if (const std::string session = GetSlotSessionName(slot); !session.empty())
+        SetSessionServerType(session, name);
+    return true;
+}
+
 } // namespace
+
+void SetServerTypeDefiner(ServerTypeDefiner definer) {
+    Definer() = std::move(definer);
+}
 
 RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std::string &mask,
                                      uint8_t searchAttributes,
@@ -67,6 +104,14 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
     if (t->Aborted()) {
         t->FindClose(e);
         return REMOTE_READ_ABORTED;
+    }
+    if (DefineServerType(slot, *t)) {
+        t->FindClose(e);
+        searchErr = t->FindFirst(window, e);
+        if (t->Aborted()) {
+            t->FindClose(e);
+            return REMOTE_READ_ABORTED;
+        }
     }
     auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);
     RemoteFilter filter(mask);

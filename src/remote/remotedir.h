@@ -6,6 +6,7 @@
 #include "remote/connections.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,3 +32,14 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
                                      uint8_t searchAttributes,
                                      std::unique_ptr<tfilecollection> &list, int sortMode,
                                      bool reverse, bool dirsByName);
+
+// Defines the server type of a connection whose type is still to be defined
+// ("$$def", chosen in the session details): `name` in and out, the raw
+// listing file of the current folder, the folder, the templates in and out,
+// and whether the listing came through an HTTP proxy. True for OK. The user
+// interface fills it at start; without it such a connection detects its
+// type itself.
+using ServerTypeDefiner =
+    std::function<bool(std::string &name, const std::string &rawFile, const std::string &dir,
+                       std::string &template1, std::string &template2, bool httpProxy)>;
+void SetServerTypeDefiner(ServerTypeDefiner definer);

@@ -53,6 +53,26 @@ void FindAuthority(const std::string &rest, size_t &at, size_t &end) {
 }
 } // namespace
 
+bool UrlUserPartHasRawDelimiter(const std::string &url) {
+    const std::string rest = url.substr(AfterScheme(url));
+    const size_t lastAt = rest.rfind('@');
+    const size_t delimiter = rest.find_first_of("/?#");
+    if (lastAt == std::string::npos || delimiter == std::string::npos || delimiter > lastAt)
+        return false;
+    // A user part that ends before the delimiter leaves the rest to the path.
+    const std::string before = rest.substr(0, delimiter);
+    if (before.find('@') != std::string::npos)
+        return false;
+    // "host:port/path@..." has its "@" in the path; anything else after a
+    // ":" is a password cut by the delimiter.
+    const size_t colon = before.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string port = before.substr(colon + 1);
+    return port.empty() ||
+           !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 UrlParts SplitUrl(const std::string &url) {
     UrlParts parts;
     const std::string rest = url.substr(AfterScheme(url));

@@ -14,6 +14,10 @@ struct UrlParts {
     std::string user, password, host, path;
 };
 UrlParts SplitUrl(const std::string &url);
+// True when the user name or password of an address holds a "/", "?" or
+// "#" as it was typed: where its user part ends can then only be guessed,
+// so the address is refused (such characters are written %2F, %3F, %23).
+bool UrlUserPartHasRawDelimiter(const std::string &url);
 // The URL with its password (and the ":" before it) left out.
 std::string UrlWithoutPassword(const std::string &url);
 // "%2F"-style escapes decoded; a "%" without two hexadecimal digits stays.

@@ -13,6 +13,7 @@
 #include "remote/ftppeers.h"
 #include "remote/ftpsettings.h"
 #include "remote/transfers.h"
+#include "remote/ui/logwindow.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/filedlgs.h"
 #include "shared/widgets/testutil.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <chrono>
 #include <fstream>
@@ -444,6 +446,46 @@ TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 10000));
     EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
     EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+}
+
+// A raw command typed on a connection panel shows the dialogue in the log
+// window: what was sent and what the server said; afterwards its button
+// reads Close and Esc closes it.
+TEST_F(ConnectionBarServer, ARawCommandShowsTheDialogueInTheLogWindow) {
+    auto server = Server();
+    ShowLeft();
+    Type("cd ftp://alice:secret@" + server->Host() + "/");
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto n = Names(LeftSide);
+            return std::find(n.begin(), n.end(), "one.txt") != n.end();
+        },
+        5000));
+    // The connect window is gone: the user is back in the main window.
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    Type("SYST");
+    TProgressDialog *log = LogWindowForm();
+    std::string all;
+    for (const std::string &l : window_->FtpLogLines())
+        all += l + "|";
+    ASSERT_NE(log, nullptr) << all;
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->windowTitle(), "Send command");
+    EXPECT_EQ(log->Button1->text(), "Close");
+    QStringList lines;
+    for (int i = 0; i < log->ListBox1->count(); ++i)
+        lines << log->ListBox1->item(i)->text();
+    EXPECT_TRUE(lines.contains("SYST")) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("215 UNIX Type: L8")) << lines.join("|").toStdString();
+    EXPECT_FALSE(lines.join("|").contains("secret"));
+    // The main window waits for it.
+    EXPECT_FALSE(window_->isEnabled());
+    QTest::keyClick(log->focusWidget() != nullptr ? log->focusWidget() : log, Qt::Key_Escape);
+    EXPECT_EQ(LogWindowForm(), nullptr);
+    EXPECT_TRUE(window_->isEnabled());
+    EXPECT_TRUE(IsConnectionPanel(LeftSide));
 }
 
 TEST_F(ConnectionBarServer, AWrongPasswordFailsWithTheServersMessageAndLeavesNoSlot) {

@@ -85,6 +85,22 @@ class ServerProcess {
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
   protected:
+    // Waits until `port` of 127.0.0.1 takes connections (or the process
+    // ended); Port() gives it from then on.
+    void AwaitPort(int port) {
+        qvtest::WaitUntil([&] {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            const int c = socket(AF_INET, SOCK_STREAM, 0);
+            const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+            close(c);
+            if (up)
+                port_ = port;
+            return up || !Running();
+        });
+    }
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -141,9 +157,6 @@ class VsftpdServer : public ServerProcess {
         if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
             access("/var/run/vsftpd/empty", F_OK) != 0)
             return;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const int port = FreeLoopbackPort();
         const std::string conf = work + "/vsftpd.conf";
         std::ofstream f(conf);
@@ -162,15 +175,36 @@ class VsftpdServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        qvtest::WaitUntil([&] {
-            const int c = socket(AF_INET, SOCK_STREAM, 0);
-            a.sin_port = htons(static_cast<uint16_t>(port));
-            const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-            close(c);
-            if (up)
-                port_ = port;
-            return up || !Running();
-        });
+        AwaitPort(port);
+    }
+};
+
+// Debian's ftp-proxy on 127.0.0.1, in the foreground, taking the target
+// from the log-on ("USER user@host:port"), its log in `work`. Port() is 0
+// when it could not be started.
+class FtpProxyServer : public ServerProcess {
+  public:
+    explicit FtpProxyServer(const std::string &work) {
+        if (access("/usr/sbin/ftp-proxy", X_OK) != 0)
+            return;
+        const int port = FreeLoopbackPort();
+        const std::string conf = work + "/ftp-proxy.conf";
+        std::ofstream f(conf);
+        f << "[-Global-]\nServerType standalone\nListen 127.0.0.1\nSockBindAddr 127.0.0.1\n"
+          << "Port " << port << "\nAllowMagicUser yes\nUser root\nGroup root\n"
+          << "LogDestination " << work << "/ftp-proxy.log\nLogLevel DBG\n"
+          << "PidFile " << work << "/ftp-proxy.pid\n";
+        f.close();
+        std::vector<std::string> argv = {"/usr/sbin/ftp-proxy", "-d", "-n", "-f", conf};
+        std::vector<char *> cargv;
+        for (std::string &arg : argv)
+            cargv.push_back(arg.data());
+        cargv.push_back(nullptr);
+        if (posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        AwaitPort(port);
     }
 };
 

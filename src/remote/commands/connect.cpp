@@ -12,6 +12,7 @@
 #include "remote/cable/lpttrans.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/remotepanel.h"
+#include "remote/commands/sessionconnect.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsessions.h"
@@ -28,6 +29,7 @@
 #include "shared/texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -41,6 +43,8 @@ TextSetting TextModeMasks{FtpKey("General", "ASCII"),
                           "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex"};
 
 HWND logWindow = 0;
+// The slots whose connection came from the quick-connect box.
+std::array<bool, ConnectionSlotCount> offerSaving{};
 
 // The connection log file: its name read on the first line of a run; off
 // after an error.
@@ -98,6 +102,8 @@ bool AskLogOnText(int16_t kind, std::string &value) {
 void BindTransportEvents(TProtoFtp &t) {
     t.OnStatusMessage = [](TProtoFtp &, const std::string &line) {
         std::string text = line.substr(0, 259);
+        if (const LogWindowHooks &log = LogWindowHooksRef(); log.line)
+            log.line(text);
         if (logWindow != 0 && IsWindow(logWindow))
             SendMessage(logWindow, UM_FTPLOG, 0, reinterpret_cast<LPARAM>(text.c_str()));
         else
@@ -251,6 +257,11 @@ HWND ConnectionLogWindow() {
     return logWindow;
 }
 
+LogWindowHooks &LogWindowHooksRef() {
+    static LogWindowHooks hooks;
+    return hooks;
+}
+
 ConnectWindowHooks &ConnectWindowHooksRef() {
     static ConnectWindowHooks hooks;
     return hooks;
@@ -270,6 +281,12 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
     fileName.clear();
     if (GetSlotTransport(slot) != nullptr || slot < 0 || slot >= ConnectionSlotCount)
         return false;
+    // Where the user part ends would be a guess: no host is looked up.
+    if (UrlUserPartHasRawDelimiter(url)) {
+        MessageBox(owner, TextById(texts::kUrlUserPartNeedsEscapes), "ftp",
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     // An "http://" address is downloaded into a local file; the slot stays free.
     if (HasScheme(url, "http://")) {
         DownloadUrl(owner, url, firewallNr);
@@ -362,7 +379,9 @@ bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &na
     t->PassiveMode = s.passive;
     LoadFirewallSettings(s.firewall, *t);
     ServerTypeDef type;
-    if (!s.hostType.empty() && ReadServerType(s.hostType, type))
+    if (s.hostType == "$$def") // defined on the first listing
+        t->SetServerTypeInfo(s.hostType, {}, {});
+    else if (!s.hostType.empty() && ReadServerType(s.hostType, type))
         t->SetServerTypeInfo(type.name, type.template1, type.template2);
     ConnectWindow window(owner, *t, s.host);
     return ConnectShown(owner, *t, window) == CONNECT_OK && !window.Cancelled();
@@ -434,9 +453,27 @@ bool DisconnectSlot(HWND owner, ConnectionSlot slot) {
     return false;
 }
 
+void OfferSavingOnClose(ConnectionSlot slot) {
+    if (slot >= 0 && slot < ConnectionSlotCount)
+        offerSaving[size_t(slot)] = true;
+}
+
 bool CloseConnection(HWND owner, ConnectionSlot slot) {
     if (GetSlotTransport(slot) == nullptr)
         return false;
+    // A connection typed into the quick-connect box is offered for storing.
+    const bool offer = offerSaving[size_t(slot)] && GetSlotSessionName(slot).empty();
+    offerSaving[size_t(slot)] = false;
+    if (offer) {
+        const int answer = MessageBox(owner, TextById(texts::kSessionNotSaved), "ftp",
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) {
+            offerSaving[size_t(slot)] = true; // the connection stays as it was
+            return false;
+        }
+        if (answer == IDYES)
+            SaveSessionDialog(owner, slot, {});
+    }
     if (IsSlotConnected(slot))
         DisconnectSlot(owner, slot);
     bool returned = false;

@@ -39,6 +39,18 @@ struct ConnectWindowHooks {
 };
 ConnectWindowHooks &ConnectWindowHooksRef();
 
+// The connection log window: while it is open it shows every line the
+// transports made here send. `open` shows it over `owner` with `caption`,
+// its button aborting `t`; `line` adds a line (nothing while it is closed);
+// `keep` turns its button into Close and leaves it up for reading. The main
+// window fills the hooks at start; without them no log window shows.
+struct LogWindowHooks {
+    std::function<HWND(HWND owner, TProtoFtp *t, const std::string &caption)> open;
+    std::function<void(const std::string &line)> line;
+    std::function<void()> keep;
+};
+LogWindowHooks &LogWindowHooksRef();
+
 // For connect results 1 to 10 the matching message in a box over `owner`
 // (caption "ftp"); gives the result back.
 int ShowConnectError(HWND owner, int result);
@@ -75,6 +87,10 @@ int EnsureConnected(HWND owner, ConnectionSlot slot);
 // not connected (it says so itself; a running transfer is aborted) and a
 // disconnect that failed (with its message).
 bool DisconnectSlot(HWND owner, ConnectionSlot slot);
+
+// Marks the slot's connection as one typed into the quick-connect box (its
+// session name is then empty): closing it offers to store it as a session.
+void OfferSavingOnClose(ConnectionSlot slot);
 
 // Closes the slot's connection: a connected slot is disconnected; every
 // panel showing its drive returns to its last local folder and the slot is

@@ -35,6 +35,19 @@ bool AskPassword(HWND owner, std::string &value) {
     return true;
 }
 
+// Sends a raw command with the log window open over `owner`: the command
+// and the server's answer show there, its Abort stops the wait, and
+// afterwards it stays up with Close for reading.
+bool SendRawCommand(HWND owner, TProtoFtp &t, const std::string &command) {
+    const LogWindowHooks &log = LogWindowHooksRef();
+    if (log.open)
+        log.open(owner, &t, TextById(texts::kSendCommand));
+    const bool done = t.QuoteCommand(command);
+    if (log.keep)
+        log.keep();
+    return done;
+}
+
 } // namespace
 
 int PanelSlot(int side) {
@@ -105,7 +118,7 @@ bool ConnectionCommandLine(HWND owner, const std::string &typed, int side) {
         std::string password;
         if (!AskPassword(owner, password))
             return false;
-        return t->QuoteCommand(text + " " + password);
+        return SendRawCommand(owner, *t, text + " " + password);
     }
     if (text.size() > 4 && EqualNoCaseAscii(text.substr(0, 4), "CWD ")) {
         const bool changed = ChangeSlotDir(slot, text.substr(4));
@@ -114,7 +127,7 @@ bool ConnectionCommandLine(HWND owner, const std::string &typed, int side) {
         ListSlotNow(owner, slot, side);
         return changed;
     }
-    const bool done = t->QuoteCommand(text);
+    const bool done = SendRawCommand(owner, *t, text);
     // The command may have changed the folder or its content.
     ForgetCurrentListing(slot);
     if (IsSlotConnected(slot))

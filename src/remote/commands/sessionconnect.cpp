@@ -3,9 +3,11 @@
 
 #include "panel/panel.h"
 #include "panel/panelhost.h"
+#include "platform/core/ascii.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/urldownload.h"
+#include "remote/ftpproto.h"
 #include "remote/ftpsessions.h"
 #include "shared/strutil.h"
 
@@ -75,5 +77,32 @@ bool OpenConnectionDialog(HWND owner, int side, bool useStored) {
     }
     if (!fileName.empty())
         PendingCaretName = fileName;
-    return ShowInPanel(owner, slot, side);
+    if (!ShowInPanel(owner, slot, side))
+        return false;
+    // A connection typed into the box is no stored session: closing it
+    // offers to store it.
+    SetSlotSessionName(slot, {});
+    OfferSavingOnClose(slot);
+    return true;
+}
+
+bool SaveSessionDialog(HWND owner, ConnectionSlot slot, const std::string &name) {
+    const SessionDialogHooks &hooks = SessionDialogHooksRef();
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !hooks.details)
+        return false;
+    StoredSession s;
+    s.name = name;
+    s.host = t->hostname;
+    s.user = t->username;
+    s.password = t->password;
+    s.anonymous = EqualNoCaseAscii(s.user, "anonymous") || EqualNoCaseAscii(s.user, "ftp");
+    if (t->Connected())
+        s.directory = t->GetCurDir();
+    s.hostType = t->GetServerTypeName();
+    s.passive = t->PassiveMode;
+    StoredSession stored;
+    if (!name.empty() && ReadSession(name, stored))
+        s.firewall = stored.firewall;
+    return hooks.details(owner, s, {}) >= 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/core/winmsg.h"
+#include "remote/connections.h"
+#include "remote/ftpsessions.h"
 
 #include <functional>
 #include <string>
@@ -15,6 +17,10 @@ struct SessionDialogHooks {
     // switch and the firewall number come back in any case.
     std::function<int(HWND owner, bool &anonymous, int &firewallNr, std::string &text)>
         quickConnect;
+    // The details of one session, `s` filled in (`oldName` the session
+    // edited, empty for a new one): the key number of a created session, 0
+    // when saved under its old name, -1 for Cancel.
+    std::function<int(HWND owner, const StoredSession &s, const std::string &oldName)> details;
 };
 SessionDialogHooks &SessionDialogHooksRef();
 
@@ -23,3 +29,9 @@ SessionDialogHooks &SessionDialogHooksRef();
 // panel `side`. An "http://" address is downloaded instead (the panel stays
 // where it was). False when nothing was opened.
 bool OpenConnectionDialog(HWND owner, int side, bool useStored);
+
+// Offers the connection in `slot` for storing as a session: the session
+// details filled with its host, user, password, current remote folder,
+// server type and passive mode, and the firewall of the session `name` (if
+// there is one). True when the user saved it.
+bool SaveSessionDialog(HWND owner, ConnectionSlot slot, const std::string &name);

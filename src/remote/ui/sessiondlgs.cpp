@@ -3,6 +3,8 @@
 
 #include "platform/core/dialogs.h"
 #include "remote/ftpsettings.h"
+#include "remote/ui/firewalldlg.h"
+#include "remote/ui/servertypedlg.h"
 #include "remote/urlparts.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -21,9 +23,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxField = 255;
+// The server-type list: automatic, define new, import, then the types.
+constexpr int kImportTypesItem = 2;
 
 bool SameText(const std::string &a, const std::string &b) {
     return a.size() == b.size() && CompareNoCase(a, b) == 0;
@@ -266,6 +272,7 @@ TDETAILS::TDETAILS(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     UseFirewall->setObjectName("id_Firewall");
     FirewallCombo = new QComboBox(this);
     FirewallCombo->setObjectName("FireWallCombo");
+    ChangeFirewall = Button("Chan&ge...", "ChangeFirewall", this);
     HostTypes = new QComboBox(this);
     HostTypes->setObjectName("id_HostTypes");
     OK = Button("OK", "OK", this);
@@ -292,8 +299,11 @@ TDETAILS::TDETAILS(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     add("Send &Commands:", InitCommands);
     grid->addWidget(Anonymous, row++, 1);
     grid->addWidget(PassiveMode, row++, 1);
+    auto *firewall = new QHBoxLayout;
+    firewall->addWidget(FirewallCombo, 1);
+    firewall->addWidget(ChangeFirewall);
     grid->addWidget(UseFirewall, row, 0);
-    grid->addWidget(FirewallCombo, row++, 1);
+    grid->addLayout(firewall, row++, 1);
     add("Server &type:", HostTypes);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -303,6 +313,16 @@ TDETAILS::TDETAILS(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     all->addLayout(grid);
     all->addLayout(buttons);
     connect(UseFirewall, &QCheckBox::toggled, FirewallCombo, &QWidget::setEnabled);
+    connect(UseFirewall, &QCheckBox::toggled, ChangeFirewall, &QWidget::setEnabled);
+    connect(FirewallCombo, &QComboBox::activated, this, [this](int index) {
+        if (index == FirewallCombo->count() - 1)
+            EditFirewall();
+    });
+    connect(ChangeFirewall, &QPushButton::clicked, this, [this] { EditFirewall(); });
+    connect(HostTypes, &QComboBox::activated, this, [this](int index) {
+        if (index == kImportTypesItem)
+            ImportTypes();
+    });
     connect(Anonymous, &QPushButton::clicked, this, [this] { AnonymousClick(); });
     connect(OK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     SetButtonResult(Cancel, mrCancel);
@@ -322,11 +342,13 @@ void TDETAILS::Present(const StoredSession &s, const std::string &oldName) {
     FillFirewallList(FirewallCombo, false);
     UseFirewall->setChecked(s.firewall > 0);
     FirewallCombo->setEnabled(s.firewall > 0);
+    ChangeFirewall->setEnabled(s.firewall > 0);
     if (s.firewall > 0 && s.firewall <= FirewallCombo->count())
         FirewallCombo->setCurrentIndex(s.firewall - 1);
     HostTypes->clear();
     HostTypes->addItem(Q(TextById(texts::kAutoDetectType)));
     HostTypes->addItem(Q(TextById(texts::kDefineNewType)));
+    HostTypes->addItem(Q(TextById(texts::kImportFromFile)));
     int selected = s.hostType == "$$def" ? 1 : 0;
     for (const std::string &type : ServerTypeNames()) {
         if (SameText(type, s.hostType))
@@ -334,6 +356,35 @@ void TDETAILS::Present(const StoredSession &s, const std::string &oldName) {
         HostTypes->addItem(Q(type));
     }
     HostTypes->setCurrentIndex(selected);
+}
+
+void TDETAILS::EditFirewall() {
+    const int index = FirewallCombo->currentIndex();
+    if (index < 0)
+        return;
+    if (ShowFirewallDialog(Handle(), index + 1, false)) {
+        FillFirewallList(FirewallCombo, false);
+        FirewallCombo->setCurrentIndex(std::min(index, FirewallCombo->count() - 1));
+    }
+    FirewallCombo->setFocus();
+}
+
+void TDETAILS::ImportTypes() {
+    if (!ImportServerTypesFromFile(Handle())) {
+        HostTypes->setCurrentIndex(1);
+        return;
+    }
+    int first = -1;
+    for (const std::string &type : ServerTypeNames()) {
+        if (HostTypes->findText(Q(type), Qt::MatchFixedString) >= kImportTypesItem + 1)
+            continue;
+        HostTypes->addItem(Q(type));
+        if (first < 0)
+            first = HostTypes->count() - 1;
+    }
+    HostTypes->setCurrentIndex(first >= 0 ? first : 1);
+    if (first >= 0)
+        HostTypes->showPopup();
 }
 
 void TDETAILS::AnonymousClick() {
@@ -348,7 +399,18 @@ void TDETAILS::AnonymousClick() {
 }
 
 bool TDETAILS::CloseQuery() {
-    return ModalResult() != mrOk || SaveSessionDetails();
+    if (ModalResult() != mrOk)
+        return true;
+    // "Define new" needs its definition first.
+    if (UseFirewall->isChecked() && FirewallCombo->currentIndex() == FirewallCombo->count() - 1) {
+        EditFirewall();
+        return false;
+    }
+    if (HostTypes->currentIndex() == kImportTypesItem) {
+        ImportTypes();
+        return false;
+    }
+    return SaveSessionDetails();
 }
 
 bool TDETAILS::SaveSessionDetails() {
@@ -383,6 +445,8 @@ bool TDETAILS::SaveSessionDetails() {
                      : 0;
     const int type = HostTypes->currentIndex();
     s.hostType = type <= 0 ? std::string() : type == 1 ? "$$def" : S(HostTypes->currentText());
+    if (type == kImportTypesItem)
+        s.hostType.clear();
     if (!WriteSession(s))
         return false;
     if (oldName_.empty())
@@ -458,10 +522,21 @@ void TNewConnDlg::TextChanged() {
 bool TNewConnDlg::CloseQuery() {
     if (ModalResult() != mrOk)
         return true;
-    // "Define new" needs the firewall dialog first.
+    if (UrlUserPartHasRawDelimiter(S(Edit1->currentText()))) {
+        MessageBox(Handle(), TextById(texts::kUrlUserPartNeedsEscapes), "ftp",
+                   MB_OK | MB_ICONEXCLAMATION);
+        Edit1->setFocus();
+        return false;
+    }
+    // "Define new" needs its definition first: the firewall dialog opens
+    // for it instead of closing.
     if (CheckUseFirewall->isChecked() &&
         FirewallCombo->currentIndex() == FirewallCombo->count() - 1) {
-        QApplication::beep();
+        const int n = FirewallCombo->count();
+        if (ShowFirewallDialog(Handle(), n, httpView_)) {
+            FillFirewallList(FirewallCombo, httpView_);
+            FirewallCombo->setCurrentIndex(std::min(n - 1, FirewallCombo->count() - 1));
+        }
         return false;
     }
     return true;

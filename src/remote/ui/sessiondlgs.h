@@ -47,7 +47,7 @@ class TDETAILS : public tMorvaForm {
     QPushButton *Anonymous;
     QCheckBox *PassiveMode, *UseFirewall;
     QComboBox *FirewallCombo, *HostTypes;
-    QPushButton *OK, *Cancel;
+    QPushButton *ChangeFirewall, *OK, *Cancel;
 
     // Fills the form; `oldName` is the session being edited (empty: new).
     void Present(const StoredSession &s, const std::string &oldName);
@@ -58,6 +58,11 @@ class TDETAILS : public tMorvaForm {
 
   private:
     void AnonymousClick();
+    // The firewall dialog for the chosen definition (a new one for "Define
+    // new"); the list refilled afterwards, keeping its selection.
+    void EditFirewall();
+    // Server types from another settings file; the new ones join the list.
+    void ImportTypes();
     bool SaveSessionDetails();
     std::string oldName_;
     bool anonymousUsed_ = false;

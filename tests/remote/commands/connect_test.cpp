@@ -185,7 +185,9 @@ TEST_F(ConnectTest, APanelOnAConnectionAsksBeforeItIsReplaced) {
 
 // A password holding "/" and an escaped "@" reaches the server whole; the
 // slot's name keeps no password.
-TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
+// A "/" in a password is written %2F (typed raw it is refused, see
+// SessionConnectTest.ARawSlashInAPasswordIsRefused).
+TEST_F(ConnectTest, APasswordWithAnEscapedSlashLogsOn) {
     const std::vector<qvtest::FakeStep> steps = {{"", "220 hi\r\n"},
                                                  {"USER j@e", "331 pass\r\n"},
                                                  {"PASS a/b:c", "230 in\r\n"},
@@ -194,7 +196,7 @@ TEST_F(ConnectTest, APasswordWithASlashLogsOn) {
     qvtest::FakeFtpServer server({steps});
     std::string file;
     ASSERT_TRUE(
-        ConnectToUrl(0, 3, "ftp://j%40e:a/b%3Ac@" + server.Host() + "/pub", false, 0, file));
+        ConnectToUrl(0, 3, "ftp://j%40e:a%2Fb%3Ac@" + server.Host() + "/pub", false, 0, file));
     EXPECT_EQ(GetSlotTransport(3)->password, "a/b:c");
     EXPECT_EQ(GetSlotHost(3), server.Host());
     EXPECT_EQ(GetConnectionCaption(3), "ftp://j%40e@" + server.Host() + "/pub");

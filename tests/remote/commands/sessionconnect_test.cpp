@@ -5,6 +5,7 @@
 #include "panel/panelread.h"
 #include "panel/testutil.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/sessionconnect.h"
@@ -12,9 +13,12 @@
 #include "remote/ftppeers.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsessions.h"
+#include "remote/remotedir.h"
+#include "remote/urlparts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +117,209 @@ TEST_F(SessionConnectTest, QuickConnectOpensTheTypedAddress) {
     SessionDialogHooksRef().quickConnect = [](HWND, bool &, int &, std::string &) { return 2; };
     EXPECT_FALSE(OpenConnectionDialog(0, LeftSide, false));
     EXPECT_EQ(GetOpenConnectionMask(), 1u);
+}
+
+// A session whose server type is to be defined: the first listing goes to
+// the definer with the server's raw lines; what it gives reads the listing
+// and becomes the session's server type. Cancel leaves the type to
+// detection.
+TEST_F(SessionConnectTest, AServerTypeDefinedOnTheFirstListingReadsIt) {
+    qvtest::PyFtpServer server(root + "/srv", root);
+    ASSERT_GT(server.Port(), 0);
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        StoredSession s;
+        s.name = "exotic";
+        s.host = server.Host();
+        s.user = "alice";
+        s.directory = "/pub/docs";
+        s.passive = true;
+        s.hostType = "$$def";
+        ASSERT_TRUE(WriteSession(s));
+        if (SessionKeyOf("exotic") == 0)
+            AddSessionName("exotic");
+        std::string rawText, dirSeen, nameIn;
+        int calls = 0;
+        SetServerTypeDefiner([&](std::string &name, const std::string &raw, const std::string &dir,
+                                 std::string &t1, std::string &t2, bool http) {
+            ++calls;
+            nameIn = name;
+            dirSeen = dir;
+            EXPECT_FALSE(http);
+            std::string linux;
+            EXPECT_TRUE(ProgramToLinux(raw, linux));
+            std::ifstream in(linux);
+            rawText.assign(std::istreambuf_iterator<char>(in), {});
+            name = "Whole lines";
+            t1 = "n*";
+            t2.clear();
+            return ok;
+        });
+        SessionDialogHooksRef().sessionList = [](HWND, std::string &name) {
+            name = "exotic";
+            return true;
+        };
+        QueueDialogAnswer(IDOK, "secret");
+        ASSERT_TRUE(OpenConnectionDialog(0, LeftSide, true));
+        SetServerTypeDefiner(nullptr);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(nameIn, "$$def");
+        EXPECT_EQ(dirSeen, "/pub/docs");
+        EXPECT_NE(rawText.find("manual.txt"), std::string::npos) << rawText;
+        const std::vector<std::string> names = Names(LeftSide);
+        ASSERT_EQ(names.size(), 2u);
+        StoredSession after;
+        ASSERT_TRUE(ReadSession("exotic", after));
+        if (ok) {
+            // The template takes the whole line for the name.
+            EXPECT_TRUE(names[1].starts_with("-rw")) << names[1];
+            EXPECT_EQ(after.hostType, "Whole lines");
+        } else {
+            EXPECT_EQ(names[1], "manual.txt");
+            EXPECT_EQ(after.hostType, "$$def");
+        }
+        SetDialogProvider(nullptr);
+        CloseAllConnections();
+    }
+}
+
+// Answers questions from a list and keeps what they said.
+struct SessionConnectAnswers : DialogProvider {
+    std::vector<int> answers;
+    std::vector<std::string> texts;
+    int Ask(DialogRequest &req) override {
+        texts.push_back(req.text);
+        if (answers.empty())
+            return IDCANCEL;
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
+// A connection made from the quick-connect box is no stored session: its
+// close asks to store it. Yes shows the details filled from the connection,
+// No closes without, Cancel keeps it.
+TEST_F(SessionConnectTest, ClosingAQuickConnectionOffersToStoreIt) {
+    qvtest::PyFtpServer server(root + "/srv", root);
+    ASSERT_GT(server.Port(), 0);
+    SessionDialogHooksRef().quickConnect = [&](HWND, bool &anonymous, int &firewall,
+                                               std::string &text) {
+        anonymous = false;
+        firewall = 0;
+        text = "ftp://alice:secret@" + server.Host() + "/pub/docs";
+        return 1;
+    };
+    std::vector<StoredSession> shown;
+    SessionDialogHooksRef().details = [&](HWND, const StoredSession &s, const std::string &old) {
+        EXPECT_EQ(old, "");
+        shown.push_back(s);
+        return 1;
+    };
+    SessionConnectAnswers answers;
+    SetDialogProvider(&answers);
+    struct Case {
+        int answer;
+        bool closed;
+        size_t detailsShown;
+    } cases[] = {{IDCANCEL, false, 0}, {IDNO, true, 0}, {IDYES, true, 1}};
+    for (const Case &c : cases) {
+        if (GetOpenConnectionMask() == 0)
+            ASSERT_TRUE(OpenConnectionDialog(0, LeftSide, false));
+        EXPECT_EQ(GetSlotSessionName(0), "");
+        shown.clear();
+        answers.texts.clear();
+        answers.answers = {c.answer};
+        EXPECT_EQ(ClosePanelConnection(0, LeftSide), c.closed) << c.answer;
+        EXPECT_EQ(answers.texts, (std::vector<std::string>{"Current session not saved, save?"}));
+        EXPECT_EQ(GetOpenConnectionMask() == 0, c.closed) << c.answer;
+        ASSERT_EQ(shown.size(), c.detailsShown) << c.answer;
+    }
+    SetDialogProvider(nullptr);
+    const StoredSession &s = shown.front();
+    EXPECT_EQ(s.name, "");
+    EXPECT_EQ(s.host, server.Host());
+    EXPECT_EQ(s.user, "alice");
+    EXPECT_EQ(s.password, "secret");
+    EXPECT_EQ(s.directory, "/pub/docs");
+    EXPECT_EQ(s.localDir, "");
+    EXPECT_EQ(s.firewall, 0);
+
+    // A stored session closes without the question.
+    StoredSession stored;
+    stored.name = "kept";
+    stored.host = server.Host();
+    stored.user = "alice";
+    ASSERT_TRUE(WriteSession(stored));
+    QueueDialogAnswer(IDOK, "secret");
+    std::string localDir;
+    ASSERT_TRUE(ConnectStoredSession(0, 1, "kept", localDir));
+    answers.texts.clear();
+    SetDialogProvider(&answers);
+    CloseConnection(0, 1);
+    SetDialogProvider(nullptr);
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_EQ(GetSlotTransport(1), nullptr);
+}
+
+// A raw "/" (or "?", "#") in the user part of an address is refused with a
+// message; no host is looked up and nothing connects.
+TEST_F(SessionConnectTest, ARawSlashInAPasswordIsRefused) {
+    qvtest::FakeFtpServer server(std::vector<std::vector<qvtest::FakeStep>>{});
+    SessionConnectAnswers answers;
+    SetDialogProvider(&answers);
+    std::string fileName;
+    for (const std::string pw : {"se/cret", "se?cret", "se#cret"}) {
+        answers.texts.clear();
+        const std::string url = "ftp://alice:" + pw + "@" + server.Host() + "/pub";
+        EXPECT_FALSE(ConnectToUrl(0, 2, url, false, 0, fileName)) << pw;
+        ASSERT_EQ(answers.texts.size(), 1u) << pw;
+        EXPECT_NE(answers.texts[0].find("%2F"), std::string::npos) << answers.texts[0];
+        EXPECT_EQ(GetSlotTransport(2), nullptr);
+    }
+    SetDialogProvider(nullptr);
+    EXPECT_EQ(server.Connections(), 0);
+    // Escaped, the same password is taken apart and decoded.
+    const UrlParts parts = SplitUrl("ftp://alice:se%2Fcret@host/pub");
+    EXPECT_EQ(parts.password, "se/cret");
+    EXPECT_EQ(parts.host, "host");
+    for (const char *url : {"ftp://host:21/mail@home", "ftp://joe@host/a@b", "ftp://host/a:b@c",
+                            "ftp://joe:p%2Fw@host/x"})
+        EXPECT_FALSE(UrlUserPartHasRawDelimiter(url)) << url;
+    for (const char *url : {"ftp://joe:a/b@host/pub", "joe:a?b@host", "ftp://joe:/x@host/"})
+        EXPECT_TRUE(UrlUserPartHasRawDelimiter(url)) << url;
+}
+
+// Firewall method 0 ("USER user@host") through Debian's ftp-proxy on
+// 127.0.0.1: the session reaches the server behind it and lists its folder.
+TEST_F(SessionConnectTest, AFirewallSessionLogsOnThroughFtpProxy) {
+    qvtest::PyFtpServer server(root + "/srv", root);
+    ASSERT_GT(server.Port(), 0);
+    qvtest::FtpProxyServer proxy(root);
+    if (proxy.Port() == 0)
+        GTEST_SKIP() << "ftp-proxy is not installed";
+    std::ofstream(root + "/config/qvx_ftp.ini", std::ios::app)
+        << "[firewall]\nMethod=0\nhost=" << proxy.Host() << "\n";
+    StoredSession s;
+    s.name = "behind";
+    s.host = server.Host();
+    s.user = "alice";
+    s.directory = "/pub/docs";
+    s.passive = true;
+    s.firewall = 1;
+    ASSERT_TRUE(WriteSession(s));
+    AddSessionName("behind");
+    QueueDialogAnswer(IDOK, "secret"); // the password, asked while logging on
+    std::string localDir;
+    ASSERT_TRUE(ConnectStoredSession(0, 5, "behind", localDir));
+    EXPECT_EQ(GetSlotDir(5), "/pub/docs");
+    ASSERT_TRUE(ListConnectionDir(0, "5:", "*.*", LeftSide, false));
+    const std::vector<std::string> names = Names(LeftSide);
+    EXPECT_NE(std::find(names.begin(), names.end(), "manual.txt"), names.end());
+    // The proxy took the server from the log-on ("USER alice@host:port").
+    std::ifstream log(root + "/ftp-proxy.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("'USER alice' dest " + server.Host()), std::string::npos) << text;
 }
 
 } // namespace

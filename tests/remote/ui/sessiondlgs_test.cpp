@@ -2,6 +2,7 @@
 // Enter and Esc; what they wrote checked with crudini.
 #include "remote/ui/sessiondlgs.h"
 
+#include "remote/ui/remotekeys.h"
 #include "shared/settingfiles.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/stdtreed.h"
@@ -37,10 +38,7 @@ class SessionDialogsTest : public ::testing::Test {
                              "' 2>/dev/null");
     }
     static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QApplication::setActiveWindow(w);
-        QTest::qWaitForWindowActive(w);
-        QWidget *target = w->focusWidget();
-        QTest::keyClick(target != nullptr ? target : w, key, mods);
+        PressKeyInWindow(w, key, mods);
     }
     static void Type(QLineEdit *edit, const QString &text) {
         edit->setFocus();
@@ -293,6 +291,36 @@ TEST_F(SessionDialogsTest, QuickConnectKeepsHistoryWithoutPasswords) {
     EXPECT_EQ(ShowQuickConnectDialog(0, anonymous, firewall, text), 2);
     EXPECT_EQ(text, "kept");
     EXPECT_FALSE(anonymous);
+}
+
+// A raw "/" in the password of a typed address is refused with a message;
+// the box stays for mending, nothing reaches the history, and the escaped
+// form is taken.
+TEST_F(SessionDialogsTest, QuickConnectRefusesARawSlashInAPassword) {
+    std::string said;
+    bool stayed = false;
+    WhenShown<TNewConnDlg>([&](TNewConnDlg *d) {
+        Type(d->Edit1->lineEdit(), "ftp://joe:se/cret@host.example/pub");
+        WhenShown<QMessageBox>([&, d](QMessageBox *box) {
+            said = box->text().toStdString();
+            Key(box, Qt::Key_Return);
+            QTimer::singleShot(0, d, [&, d] {
+                stayed = d->isVisible();
+                Type(d->Edit1->lineEdit(), "ftp://joe:se%2Fcret@host.example/pub");
+                Key(d, Qt::Key_Return);
+            });
+        });
+        Key(d, Qt::Key_Return);
+    });
+    bool anonymous = false;
+    int firewall = 0;
+    std::string text;
+    EXPECT_EQ(ShowQuickConnectDialog(0, anonymous, firewall, text), 1);
+    EXPECT_NE(said.find("%2F"), std::string::npos) << said;
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(text, "ftp://joe:se%2Fcret@host.example/pub");
+    EXPECT_EQ(Get("OldConnections", "0"), "ftp://joe@host.example/pub");
+    EXPECT_EQ(qvtest::ReadFile(ini).find("cret"), std::string::npos);
 }
 
 TEST_F(SessionDialogsTest, NewUrlStoresASessionFromTheAddress) {
