@@ -20,26 +20,9 @@
 
 namespace {
 
-class FirewallDialogTest : public ::testing::Test {
+class FirewallDialogTest : public FtpDialogTest {
   protected:
-    void SetUp() override {
-        const char *bus[] = {"DBUS_SESSION_BUS_ADDRESS"};
-        env.Clear(bus);
-        FtpIniPath = "qvx_ftp.ini";
-        ini = TestDir() + "/config/qvx_ftp.ini";
-        qvtest::WriteFile(ini, "");
-        InstallWidgetsDialogs();
-    }
-    void TearDown() override {
-        SetDialogProvider(nullptr);
-        env.Restore();
-    }
-    std::string Get(const std::string &key) {
-        return qvtest::Shell("crudini --get '" + ini + "' firewall '" + key + "' 2>/dev/null");
-    }
-    static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        PressKeyInWindow(w, key, mods);
-    }
+    std::string Get(const std::string &key) { return FtpDialogTest::Get("firewall", key); }
     // Reaches the field by its letter and types into it.
     static void TypeAt(TFireWallDlg *d, Qt::Key letter, QLineEdit *edit, const QString &text) {
         Key(d, letter, Qt::AltModifier);
@@ -49,8 +32,6 @@ class FirewallDialogTest : public ::testing::Test {
             QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
-    qvtest::SavedEnv env;
-    std::string ini;
 };
 
 TEST_F(FirewallDialogTest, EachViewWritesItsOwnKeys) {

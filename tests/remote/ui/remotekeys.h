@@ -1,8 +1,12 @@
 // Helpers of the remote dialogs' tests: a key pressed in a window as a user
-// would, and the next step once the dialogs below have had their turn.
+// would, the next step once the dialogs below have had their turn, and the
+// fixture of a test on its own FTP settings file.
 #pragma once
 
+#include "shared/settingfiles.h"
+#include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/testutil.h"
+#include "testutil/sandbox.h"
 
 #include <QTest>
 
@@ -45,3 +49,30 @@ inline void PressKeyInWindow(QWidget *w, int key, Qt::KeyboardModifiers mods = Q
     QWidget *target = w->focusWidget();
     QTest::keyClick(target != nullptr ? target : w, Qt::Key(key), mods);
 }
+
+// A dialog test on its own FTP settings file, with the program's real boxes
+// and no Secret Service; what was written read back with crudini.
+class FtpDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char *bus[] = {"DBUS_SESSION_BUS_ADDRESS"};
+        env.Clear(bus);
+        FtpIniPath = "qvx_ftp.ini";
+        ini = TestDir() + "/config/qvx_ftp.ini";
+        qvtest::WriteFile(ini, "");
+        InstallWidgetsDialogs();
+    }
+    void TearDown() override {
+        SetDialogProvider(nullptr);
+        env.Restore();
+    }
+    std::string Get(const std::string &section, const std::string &key) {
+        return qvtest::Shell("crudini --get '" + ini + "' '" + section + "' '" + key +
+                             "' 2>/dev/null");
+    }
+    static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        PressKeyInWindow(w, key, mods);
+    }
+    qvtest::SavedEnv env;
+    std::string ini;
+};

@@ -23,26 +23,16 @@
 
 namespace {
 
-class ServerTypeDialogTest : public ::testing::Test {
+class ServerTypeDialogTest : public FtpDialogTest {
   protected:
     void SetUp() override {
-        FtpIniPath = "qvx_ftp.ini";
-        ini = TestDir() + "/config/qvx_ftp.ini";
+        FtpDialogTest::SetUp();
         qvtest::WriteFile(ini, "[Stored]\nTemplate1=nnnn\n");
         raw = TestDir() + "/raw-listing.txt";
         // Two lines that the built-in parsers know nothing of.
         qvtest::WriteFile(raw, "Volume listing\r\n\r\n"
                                "#  1234 2026 03 04 REPORT.TXT\n"
                                "#     7 2025 12 31 NOTES\n");
-        InstallWidgetsDialogs();
-    }
-    void TearDown() override { SetDialogProvider(nullptr); }
-    std::string Get(const std::string &section, const std::string &key) {
-        return qvtest::Shell("crudini --get '" + ini + "' '" + section + "' '" + key +
-                             "' 2>/dev/null");
-    }
-    static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        PressKeyInWindow(w, key, mods);
     }
     // Opens "Load existing type..." by its letter and clicks the item.
     static void ChooseFromMenu(Thostdefinedlg *d, const QString &item) {
@@ -56,7 +46,7 @@ class ServerTypeDialogTest : public ::testing::Test {
         QTest::mouseClick(d->TypeMenu, Qt::LeftButton, {},
                           d->TypeMenu->actionGeometry(chosen).center());
     }
-    std::string ini, raw;
+    std::string raw;
 };
 
 TEST_F(ServerTypeDialogTest, ASampleIsTriedOnTheSelectedLineAndStoredUnderAName) {

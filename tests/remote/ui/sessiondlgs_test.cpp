@@ -19,27 +19,8 @@
 
 namespace {
 
-class SessionDialogsTest : public ::testing::Test {
+class SessionDialogsTest : public FtpDialogTest {
   protected:
-    void SetUp() override {
-        const char *bus[] = {"DBUS_SESSION_BUS_ADDRESS"};
-        env.Clear(bus);
-        FtpIniPath = "qvx_ftp.ini";
-        ini = TestDir() + "/config/qvx_ftp.ini";
-        qvtest::WriteFile(ini, "");
-        InstallWidgetsDialogs();
-    }
-    void TearDown() override {
-        SetDialogProvider(nullptr);
-        env.Restore();
-    }
-    std::string Get(const std::string &section, const std::string &key) {
-        return qvtest::Shell("crudini --get '" + ini + "' '" + section + "' '" + key +
-                             "' 2>/dev/null");
-    }
-    static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        PressKeyInWindow(w, key, mods);
-    }
     static void Type(QLineEdit *edit, const QString &text) {
         edit->setFocus();
         edit->selectAll();
@@ -60,8 +41,6 @@ class SessionDialogsTest : public ::testing::Test {
             out << list->item(i)->text();
         return out;
     }
-    qvtest::SavedEnv env;
-    std::string ini;
 };
 
 TEST_F(SessionDialogsTest, NewEditAndDeleteThroughTheSessionList) {
