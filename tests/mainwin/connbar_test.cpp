@@ -11,9 +11,11 @@
 #include "remote/commands/connectiondrives.h"
 #include "remote/connections.h"
 #include "remote/ftppeers.h"
+#include "remote/ftpsessions.h"
 #include "remote/ftpsettings.h"
 #include "remote/transfers.h"
 #include "remote/ui/logwindow.h"
+#include "remote/ui/sessiondlgs.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/filedlgs.h"
 #include "shared/widgets/testutil.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -486,6 +489,45 @@ TEST_F(ConnectionBarServer, ARawCommandShowsTheDialogueInTheLogWindow) {
     EXPECT_EQ(LogWindowForm(), nullptr);
     EXPECT_TRUE(window_->isEnabled());
     EXPECT_TRUE(IsConnectionPanel(LeftSide));
+}
+
+// A connection opened from the quick-connect box (Ctrl+N) is no stored
+// session: Disconnect asks to store it, and Yes shows the session details
+// filled from the connection, which store it under the name typed.
+TEST_F(ConnectionBarServer, AQuickConnectionIsOfferedForStoringWhenClosed) {
+    auto server = Server();
+    ShowLeft();
+    SetDialogProvider(real_.get());
+    WhenShown<TNewConnDlg>([&](TNewConnDlg *d) {
+        d->Edit1->setEditText(
+            QString::fromStdString("ftp://alice:secret@" + server->Host() + "/docs"));
+        QTest::keyClick(d->Edit1->lineEdit(), Qt::Key_Return);
+    });
+    window_->ExecuteCommand(551, 0);
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    std::vector<std::string> texts;
+    std::string host, user, dir;
+    AnswerAnyBox(texts, Qt::Key_Return); // Yes
+    WhenShown<TDETAILS>([&](TDETAILS *d) {
+        host = d->Host->text().toStdString();
+        user = d->User->text().toStdString();
+        dir = d->Directory->text().toStdString();
+        d->Session->setText("docs here");
+        QTest::keyClick(d->Session, Qt::Key_Return);
+    });
+    QTest::mouseClick(window_->ConnBar->disconnect, Qt::LeftButton);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Current session not saved, save?"), std::string::npos) << texts[0];
+    EXPECT_EQ(host, server->Host());
+    EXPECT_EQ(user, "alice");
+    EXPECT_EQ(dir, "/docs");
+    EXPECT_EQ(GetOpenConnectionMask(), 0);
+    EXPECT_FALSE(IsConnectionPanel(LeftSide));
+    StoredSession stored;
+    ASSERT_TRUE(ReadSession("docs here", stored));
+    EXPECT_EQ(stored.host, server->Host());
+    EXPECT_EQ(stored.directory, "/docs");
 }
 
 TEST_F(ConnectionBarServer, AWrongPasswordFailsWithTheServersMessageAndLeavesNoSlot) {
