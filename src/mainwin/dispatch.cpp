@@ -306,6 +306,7 @@ void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
 }
 
 void PackSelected(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks(); // without a packer the dialog copies
     PackFilesCommand(w.Handle(), false, false);
 }
 

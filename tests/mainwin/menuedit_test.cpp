@@ -179,7 +179,58 @@ TEST_F(MenuEditTest, TheDirectoryMenuEditor) {
     QTest::keyClick(d.id_cmdline->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(d.ModalResult(), mrOk);
     EXPECT_EQ(Crudini("DirMenu", "menu1"), "Sources");
-    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd /usr/src");
+    // The file keeps the program's form of the folder.
+    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd " + LinuxToProgram("/usr/src"));
+}
+
+// The fields show folders as Linux paths; what the user leaves alone keeps
+// its stored bytes, and a folder typed in Linux form is stored in the
+// program's form.
+TEST_F(MenuEditTest, FoldersShowAsLinuxPathsAndAreStoredInTheProgramsForm) {
+    const std::string rightQuoted = "\"" + rightProg_ + "\"";
+    WriteConfig("QORVAN.INI",
+                "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                    "\r\n[DirMenu]\r\nmenu1=Left\r\ncmd1=cd " + leftProg_ +
+                    "\\*.txt\r\nmenu2=Right\r\ncmd2=CD " + rightQuoted +
+                    "\r\nmenu3=Old\r\ncmd3=cd c:\\nothere\r\npath3=" + leftProg_ +
+                    "\r\n[user]\r\nmenu1=Run\r\ncmd1=cm_SrcFull\r\npath1=" + rightProg_ + "\r\n");
+    ShowLeft();
+    {
+        TUSERMENUCHANGE d(nullptr, true);
+        d.show();
+        d.FormShow();
+        d.id_menupoints->setCurrentRow(0);
+        EXPECT_EQ(d.id_cmdline->currentText().toStdString(), "cd " + leftDir_.string() + "/*.txt");
+        d.id_menupoints->setCurrentRow(1);
+        EXPECT_EQ(d.id_cmdline->currentText().toStdString(), "CD \"" + rightDir_.string() + "\"");
+        d.id_menupoints->setCurrentRow(2);
+        EXPECT_EQ(d.id_userpath->text().toStdString(), leftDir_.string());
+        // The user types a new folder over the old one, in Linux form.
+        d.id_cmdline->lineEdit()->selectAll();
+        QTest::keyClicks(d.id_cmdline->lineEdit(),
+                         QString::fromStdString("cd " + rightDir_.string() + "/sub"));
+        d.id_userpath->selectAll();
+        QTest::keyClicks(d.id_userpath, QString::fromStdString(rightDir_.string()));
+        for (int row = 0; row < 3; ++row) {
+            d.id_menupoints->setCurrentRow(row);
+            const std::string shown =
+                d.id_cmdline->currentText().toStdString() + d.id_userpath->text().toStdString();
+            EXPECT_EQ(shown.find(":\\"), std::string::npos) << shown;
+        }
+        QTest::mouseClick(d.Ok, Qt::LeftButton);
+    }
+    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd " + leftProg_ + "\\*.txt");
+    EXPECT_EQ(ReadMenuEntries(Ini(), "DirMenu")[1].command, "CD " + rightQuoted);
+    EXPECT_EQ(Crudini("DirMenu", "cmd3"), "cd " + rightProg_ + "\\sub");
+    EXPECT_EQ(Crudini("DirMenu", "path3"), rightProg_);
+    // The Start menu editor's start path, shown and kept the same way.
+    TUSERMENUCHANGE start(nullptr, false);
+    start.show();
+    start.FormShow();
+    start.id_menupoints->setCurrentRow(0);
+    EXPECT_EQ(start.id_userpath->text().toStdString(), rightDir_.string());
+    QTest::mouseClick(start.Ok, Qt::LeftButton);
+    EXPECT_EQ(Crudini("user", "path1"), rightProg_);
 }
 
 TEST(MenuKeys, Texts) {
