@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,42 @@ TEST_F(MenuEditTest, DeletingMovingAndOneKeyPerEntry) {
     EXPECT_EQ(Crudini("user", "menu4"), "");
     // The window's other sections are untouched.
     EXPECT_EQ(Crudini("left", "path"), leftProg_);
+}
+
+// Entries dragged with the mouse, and held below the list's bottom edge,
+// where the list scrolls and the entry travels to the end.
+TEST_F(MenuEditTest, EntriesMoveWhereTheMouseCarriesThem) {
+    std::string ini = "[user]\r\n";
+    for (int i = 1; i <= 40; ++i)
+        ini += "menu" + std::to_string(i) + "=E" + std::to_string(i) + "\r\ncmd" +
+               std::to_string(i) + "=cm_SrcFull\r\n";
+    WriteConfig("QORVAN.INI", ini);
+    ShowLeft();
+    TUSERMENUCHANGE d(nullptr, false);
+    d.resize(d.width(), 400);
+    d.show();
+    d.FormShow();
+    QListWidget *list = d.id_menupoints;
+    QWidget *view = list->viewport();
+    const auto centre = [list](int i) { return list->visualItemRect(list->item(i)).center(); };
+    DragWithLeftButton(view, centre(3), {centre(2), centre(1)});
+    std::vector<std::string> titles = Titles(&d);
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+              (std::vector<std::string>{"E1", "E4", "E2", "E3", "E5"}));
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    const QPoint below(centre(0).x(), view->height() + 20);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(below), QPointF(view->mapToGlobal(below)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Titles(&d).back() == "E1"; }, 20000));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(list->currentRow(), 39);
+    QTest::mouseClick(d.Ok, Qt::LeftButton);
+    EXPECT_EQ(Crudini("user", "menu1"), "E4");
+    EXPECT_EQ(Crudini("user", "menu40"), "E1");
+    EXPECT_EQ(Crudini("user", "cmd40"), "cm_SrcFull");
 }
 
 // 199 entries: adding only beeps, and a 200th key is never read.

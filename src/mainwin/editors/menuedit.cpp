@@ -1,6 +1,9 @@
 // The Start menu and directory menu editor; see menuedit.h.
 #include "mainwin/editors/menuedit.h"
 
+#include "mainwin/editors/editors.h"
+#include "mainwin/editors/listdrag.h"
+
 #include "mainwin/cmdnames.h"
 #include "mainwin/mainutil.h"
 #include "platform/core/ascii.h"
@@ -332,6 +335,8 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(QWidget *owner, bool dirMenu)
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
+    id_globalhelp = NewHelpButton(this);
+    buttons->addWidget(id_globalhelp);
     grid->addLayout(buttons, 8, 0, 1, 3);
 
     if (dirMenu_) {
@@ -378,6 +383,8 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(QWidget *owner, bool dirMenu)
     connect(id_deletemenu, &QPushButton::clicked, this, [this] { id_deletemenuClick(); });
     connect(id_changetitle, &QPushButton::clicked, this, [this] { id_changetitleClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+    // Made once every field exists: the list's filter (this form) sees it come.
+    new ListDragMover(id_menupoints, [this](int from, int to) { MoveEntry(from, to); });
     OnShowModal = [this] { FormShow(); };
 }
 
@@ -531,12 +538,12 @@ void TUSERMENUCHANGE::id_deletemenuClick() {
 }
 
 void TUSERMENUCHANGE::MoveMenuEntry(int delta) {
-    const int i = Selected();
-    const int j = i + delta;
-    if (i < 0 || j < 0 || j >= int(entries_.size()))
-        return;
-    std::swap(entries_[size_t(i)], entries_[size_t(j)]);
-    Refill(j);
+    MoveEntry(Selected(), Selected() + delta);
+}
+
+void TUSERMENUCHANGE::MoveEntry(int from, int to) {
+    if (MoveEntryTo(entries_, from, to))
+        Refill(to);
 }
 
 bool TUSERMENUCHANGE::eventFilter(QObject *watched, QEvent *e) {
