@@ -23,10 +23,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <cstdlib>
 #include <span>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,10 +116,10 @@ class TypedPaths : public MainWindowTest {
         return edits.isEmpty() ? nullptr : edits.front();
     }
 
-    // The text of the last message the window gave, or "".
+    // The text of the last message or question box the window gave, or "".
     std::string LastMessage() const {
         for (auto it = dialogs_.asked.rbegin(); it != dialogs_.asked.rend(); ++it)
-            if (it->kind == DialogKind::MessageBox)
+            if (it->kind == DialogKind::MessageBox || it->kind == DialogKind::ButtonBox)
                 return it->text;
         return {};
     }
@@ -391,6 +393,60 @@ TEST_F(TypedPaths, ReadOnlyTargetsNameTheSystemsReason) {
         EXPECT_EQ(names, std::vector<std::string>{"kept.txt"}) << ro;
         EXPECT_EQ(::umount2(ro.c_str(), MNT_DETACH), 0) << ro;
         EXPECT_TRUE(fs::exists(ro.parent_path() / "a.txt")) << ro; // a move left its source
+    }
+}
+
+// Folders this user may not enter or write (run as an unprivileged user: the
+// test runs itself again under setpriv as nobody, where permission bits
+// count): each command names what failed with the system's reason.
+const TypedRow kDeniedRows[] = {
+    {"cd", "locked", "", "", "Permission denied"},
+    {"cd", "locked/inner", "", "", "Permission denied"},
+    {"F7", "sealed/n1", "", "", "Permission denied"},
+    {"md", "sealed/n2", "", "", "Permission denied"},
+    {"F5", "sealed/c.txt", "", "", "@/sealed"},
+    {"F6", "sealed/m.txt", "", "", "@/sealed"},
+    {"Shift+F6", "sealed/s.txt", "", "", "Permission denied"},
+    {"Alt+F9", "sealed/un", "", "", "@/sealed"},
+    {"Alt+F5", "zip:sealed/p.zip", "", "", "@/sealed"},
+    {"Alt+F5", "sealed/c.txt", "", "", "@/sealed"},
+};
+
+TEST_F(TypedPaths, DeniedFoldersNameTheSystemsReason) {
+    if (std::getenv("QV_TYPEDPATHS_UNPRIVILEGED") == nullptr) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to start the unprivileged run";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_TYPEDPATHS_UNPRIVILEGED", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                QCoreApplication::applicationFilePath(),
+                                "--gtest_filter=TypedPaths.DeniedFoldersNameTheSystemsReason"});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const std::string out = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_NE(::geteuid(), 0u) << "the rows must not run as root";
+    std::vector<fs::path> closed;
+    ShowLeft();
+    RunRows(kDeniedRows, [&closed](const fs::path &base) {
+        fs::create_directories(base / "locked" / "inner");
+        fs::create_directories(base / "sealed");
+        fs::permissions(base / "locked", fs::perms::none);
+        fs::permissions(base / "sealed", fs::perms::owner_read | fs::perms::owner_exec);
+        closed.push_back(base);
+    });
+    for (const fs::path &base : closed) {
+        EXPECT_TRUE(fs::is_empty(base / "sealed")) << base;
+        EXPECT_TRUE(fs::exists(base / "a.txt")) << base; // a move left its source
+        // Open again, so the test's folder can be removed.
+        fs::permissions(base / "locked", fs::perms::owner_all);
+        fs::permissions(base / "sealed", fs::perms::owner_all);
     }
 }
 
