@@ -441,7 +441,7 @@ int CompareFilesReport(HWND owner, const std::string &first, const std::string &
     // A file that is there but cannot be read is named as such, not as missing.
     const std::string &failed = result == -1 ? first : second;
     if ((result == -1 || result == -2) && GetPathKind(failed) != 0)
-        MessageBox(owner, FormatTextArgs(TextById(texts::kCannotRead), failed),
+        MessageBox(owner, FormatTextArgs(TextById(texts::kCannotRead), ShownPath(failed)),
                    TextById(texts::kCompareCaption), MB_OK);
     else if (text != 0)
         MessageBox(owner, TextById(text), TextById(texts::kCompareCaption), MB_OK);

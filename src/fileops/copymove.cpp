@@ -289,8 +289,10 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             return;
         }
         if (err == FS_ACCESS_DENIED) {
-            if (MessageBox(progress, FormatTextV(TextById(texts::kDirectoryWriteProtected), target),
-                           kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
+            if (MessageBox(
+                    progress,
+                    FormatTextV(TextById(texts::kDirectoryWriteProtected), ShortenPath(target)),
+                    kProductCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY)
                 continue;
             treeState = -1;
             return;
@@ -407,8 +409,8 @@ void CopyRun::CopyDirectoryTree(const std::string &sourceDir, const std::string 
             OpNoteDirRemoved(sourceDir);
         } else if (req.TypeMask.empty()) {
             MessageBox(progress,
-                       FormatTextV(TextById(texts::kDirectoryNotDeleted), sourceDir) + "\r\r" +
-                           FsErrorText(removeErr),
+                       FormatTextV(TextById(texts::kDirectoryNotDeleted), ShortenPath(sourceDir)) +
+                           "\r\r" + FsErrorText(removeErr),
                        kProductCaption, MB_OK | MB_ICONEXCLAMATION);
             treeState = -1;
         }

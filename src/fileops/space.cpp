@@ -137,8 +137,8 @@ void AppendDriveSpace(std::string &text, const std::string &path) {
         return;
     if (root.size() >= 2 && root[1] == ':')
         root[0] = LowerAsciiChar(root[0]);
-    text += "\r\n" + root + " :  " + FormatInt64Grouped(freeKB) + TextById(texts::kOfWord) +
-            FormatInt64Grouped(totalKB) + TextById(texts::kKFree);
+    text += "\r\n" + ShownPath(root) + " :  " + FormatInt64Grouped(freeKB) +
+            TextById(texts::kOfWord) + FormatInt64Grouped(totalKB) + TextById(texts::kKFree);
 }
 
 void CalcOccupiedSpace(const PanelRequest &request, bool caretOnly) {

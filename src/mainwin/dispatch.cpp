@@ -306,6 +306,7 @@ void SyncDirs(TQORVANMAIN &w, const Row &, int32_t) {
 }
 
 void PackSelected(TQORVANMAIN &w, const Row &, int32_t) {
+    InstallCopyEngineHooks(); // without a packer the dialog copies
     PackFilesCommand(w.Handle(), false, false);
 }
 
@@ -372,16 +373,7 @@ void FlatView(TQORVANMAIN &w, const Row &, int32_t) {
 
 // The help file in the desktop's viewer (the topic of the keyboard as well).
 void Help(TQORVANMAIN &w, const Row &, int32_t) {
-    std::string linux;
-    FsStat st;
-    if (HelpFilePath.empty() || !ProgramToLinux(HelpFilePath, linux) ||
-        FsStatPath(linux, st) != 0 || !st.isRegular) {
-        MessageBox(w.Handle(), FormatTextV(TextById(texts::kNoHelpFile), HelpFilePath.c_str()),
-                   "Quorvane", MB_OK | MB_ICONHAND);
-        return;
-    }
-    OpenWithDesktopOrSay(w.Handle(), linux, TextById(texts::kNoViewer),
-                         TextById(texts::kViewerFailed));
+    ShowProgramHelp(w.Handle());
 }
 
 void View(TQORVANMAIN &w, const Row &, int32_t) {

@@ -91,7 +91,9 @@ SwitchSetting InverseCursor{MainKey("Colors", "InverseCursor"), false};
 SwitchSetting InverseSelection{MainKey("Colors", "InverseSelection"), false};
 
 TextSetting ButtonBarFile{MainKey("Buttonbar", "Buttonbar"), ""};
-IntSetting ButtonBarHeight{MainKey("Buttonbar", "Buttonheight"), 29, 16, 200, OutOfRange::Clamp};
+// The bar editor stores sizes 5 to 64 as 10 to 69; files written by hand may
+// hold more.
+IntSetting ButtonBarHeight{MainKey("Buttonbar", "Buttonheight"), 29, 10, 200, OutOfRange::Clamp};
 SwitchSetting ButtonBarFlat{MainKey("Buttonbar", "FlatIcons"), true};
 SwitchSetting ButtonBarSmallIcons{MainKey("Buttonbar", "SmallIcons"), true};
 

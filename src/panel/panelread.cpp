@@ -689,7 +689,8 @@ void ListArchive(const std::string &archive, const std::string &innerDir, const 
             p.archiveIdentity = {};
             ReadPanelDirectory(ArchiveFolder({archive, {}}), p.mask, side, keepPos);
             Host().Beep(0x30);
-            MessageBox(0, TextById(texts::kErrorInPackedFile) + archive + "!", "Quorvane", 0x30);
+            MessageBox(0, TextById(texts::kErrorInPackedFile) + ShortenPath(archive) + "!",
+                       "Quorvane", 0x30);
             return;
         }
         p.archiveCache = std::move(cache);

@@ -201,6 +201,7 @@ TEST_F(ButtonBarOnX, AnInstalledCopyShowsTheShippedBarWithIconsAndItsButtonsWork
     if (!fs::exists("/usr/share/icons/Adwaita/index.theme"))
         GTEST_SKIP() << "the Adwaita icon theme is not installed";
     fs::remove(root_ / "config" / "default.bar");
+    std::ofstream(root_ / "left" / "tocopy.txt") << "copy me";
     const fs::path prefix = root_ / "prefix";
     QProcess install;
     install.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -261,21 +262,62 @@ TEST_F(ButtonBarOnX, AnInstalledCopyShowsTheShippedBarWithIconsAndItsButtonsWork
     }
     EXPECT_GE(pictures, 8);
 
-    // The "new folder" button (the eleventh: eight buttons and two
-    // separators to its left) asks for the name and makes the folder.
-    ASSERT_TRUE(Click(8 * 60 + 2 * 20 + 30, 55, 1));
-    unsigned long box = 0;
-    WaitFor([&] {
-        for (const auto &[id, title] : TitledProgramWindows())
-            if (id != main_ && IsViewableWindow(id))
-                box = id;
-        return box != 0;
-    });
+    // The window the last click opened.
+    const auto newWindow = [&] {
+        unsigned long box = 0;
+        WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && IsViewableWindow(id))
+                    box = id;
+            return box != 0;
+        });
+        return box;
+    };
+    // The left edge of button n: 60 pixels a button, 20 a separator (the
+    // second, sixth and thirteenth).
+    const auto centre = [](int n) {
+        int x = 1;
+        for (int i = 1; i < n; ++i)
+            x += i == 2 || i == 6 || i == 13 ? 20 : 60;
+        return x + 30;
+    };
+    // The "new folder" button (the eleventh) asks for the name and makes
+    // the folder.
+    ASSERT_TRUE(Click(centre(11), 55, 1));
+    unsigned long box = newWindow();
     ASSERT_NE(box, 0u) << "the button asked nothing";
     ASSERT_TRUE(Type(box, "made-by-button"));
     ASSERT_TRUE(Keys(box, {"Return"}));
     EXPECT_TRUE(WaitFor([&] { return fs::is_directory(root_ / "left" / "made-by-button"); }))
         << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(WaitFor([&] { return !IsViewableWindow(box); }));
+    // Copy (the ninth) copies the caret file to the other panel once its
+    // question is answered; Delete (the twelfth) removes it after its own.
+    ASSERT_TRUE(Keys(main_, {"End"}));
+    ASSERT_TRUE(Click(centre(9), 55, 1));
+    box = newWindow();
+    ASSERT_NE(box, 0u) << "the copy button asked nothing";
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(root_ / "right" / "tocopy.txt") == "copy me"; }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(WaitFor([&] { return !IsViewableWindow(box); }));
+    ASSERT_TRUE(Click(centre(12), 55, 1));
+    box = newWindow();
+    ASSERT_NE(box, 0u) << "the delete button asked nothing";
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(root_ / "left" / "tocopy.txt"); }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(WaitFor([&] { return !IsViewableWindow(box); }));
+    // Search (the third) opens Find Files, the last button the bar editor;
+    // Esc closes each.
+    for (const auto &[n, title] :
+         {std::pair{3, "Find Files"}, std::pair{14, "Change button bar"}}) {
+        ASSERT_TRUE(Click(centre(n), 55, 1));
+        const unsigned long shown = WaitTitled(title);
+        ASSERT_NE(shown, 0u) << "button " << n << " did not open " << title;
+        ASSERT_TRUE(Keys(shown, {"Escape"}));
+        EXPECT_TRUE(WaitFor([&] { return !IsViewableWindow(shown); })) << title;
+    }
     Quit();
     EXPECT_EQ(ReadAll(root_ / "dialogs.log").find("not implemented"), std::string::npos)
         << ReadAll(root_ / "dialogs.log");

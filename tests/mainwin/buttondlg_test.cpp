@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,61 @@ TEST_F(ButtonEditorTest, AButtonAddedInTheEditorRunsFromTheRedrawnBar) {
     EXPECT_FALSE(fs::exists(marker_));
 }
 
+// Buttons dragged with the mouse: the button under the press goes to the
+// place under the cursor, the ones between shift by one; held beyond the
+// list's right edge the list scrolls and the button travels to the end.
+TEST_F(ButtonEditorTest, ButtonsMoveWhereTheMouseCarriesThem) {
+    std::vector<BarItemValues> items;
+    for (int i = 1; i <= 30; ++i)
+        items.push_back({"red.png", "cm_SrcFull", "", "", "b" + std::to_string(i), ""});
+    ASSERT_TRUE(WriteBarFile(bar_, items));
+    ShowLeft();
+    TBUTTONCHANGEDLG d(nullptr, bar_, false, {});
+    d.resize(400, d.height());
+    d.show();
+    d.FormShow();
+    const auto tips = [&d] {
+        std::vector<std::string> out;
+        for (const ButtonEntry &e : d.Buttons())
+            out.push_back(e.tooltip);
+        return out;
+    };
+    QListWidget *list = d.id_btn_bar;
+    QWidget *view = list->viewport();
+    const auto centre = [list](int i) { return list->visualItemRect(list->item(i)).center(); };
+    // b1 onto the third place, passing over the second.
+    DragWithLeftButton(view, centre(0), {centre(1), centre(2)});
+    const std::vector<std::string> moved = tips();
+    EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.begin() + 4),
+              (std::vector<std::string>{"b2", "b3", "b1", "b4"}));
+    EXPECT_EQ(list->currentRow(), 2);
+    // And back to the front.
+    DragWithLeftButton(view, centre(2), {centre(1), centre(0)});
+    EXPECT_EQ(tips()[0], "b1");
+    EXPECT_EQ(tips()[2], "b3");
+    // Not all 30 fit: held beyond the right edge, b1 travels to the end.
+    ASSERT_GT(list->horizontalScrollBar()->maximum(), 0);
+    const QPoint outside(view->width() + 20, centre(0).y());
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(outside), QPointF(view->mapToGlobal(outside)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tips().back() == "b1"; }, 20000));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_EQ(list->currentRow(), 29);
+    // The list scrolled along: the carried button is in sight at the end.
+    EXPECT_GT(list->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(view->rect().contains(list->visualItemRect(list->item(29)).center()));
+    EXPECT_EQ(tips()[0], "b2");
+    // A press and release without a move moves nothing.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre(29));
+    EXPECT_EQ(tips().back(), "b1");
+    QTest::mouseClick(d.Ok, Qt::LeftButton);
+    EXPECT_EQ(BarValue("menu1"), "b2");
+    EXPECT_EQ(BarValue("menu30"), "b1");
+    EXPECT_EQ(BarValue("Buttoncount"), "30");
+}
+
 TEST(ButtonEditor, SizesAndChecksums) {
     const struct {
         const char *text;
@@ -147,6 +203,8 @@ TEST_F(ButtonEditorTest, LookQuotesAndTheButtonLimit) {
         QTest::mouseClick(d.Ok, Qt::LeftButton);
         EXPECT_EQ(d.ModalResult(), mrOk);
         EXPECT_EQ(Crudini("Buttonbar", "Buttonheight"), stored) << size;
+        // The bar is built at the height the editor stored.
+        EXPECT_EQ(ReadBarLookSettings().height, std::stoi(stored)) << size;
         EXPECT_EQ(Crudini("Buttonbar", "FlatIcons"), "0");
     }
     const std::string quoted = "\"/opt/with blank/prog\"";

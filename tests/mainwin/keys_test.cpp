@@ -7,12 +7,16 @@
 
 #include "fileops/ui/multirenwin.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/editors/assocdlg.h"
+#include "mainwin/editors/buttondlg.h"
+#include "mainwin/editors/menuedit.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/panels/fonts.h"
 #include "platform/core/drives.h"
 #include "platform/ui/appcursor.h"
 #include "remote/connections.h"
 #include "remote/ui/sessiondlgs.h"
+#include "shared/barfile.h"
 #include "shared/startenv.h"
 #include "shared/widgets/testutil.h"
 #include "viewer/ui/lister.h"
@@ -441,7 +445,7 @@ TEST_F(HelpCommands, HelpOpensTheHelpFileOrSaysWhyNot) {
     dialogs_.asked.clear();
     Key(Qt::Key_F1);
     ASSERT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_EQ(dialogs_.asked[0].text, "The help file " + HelpFilePath + " is not there.");
+    EXPECT_EQ(dialogs_.asked[0].text, "The help file " + help + " is not there.");
     std::ofstream(help) << "help";
     // No xdg-open.
     qputenv("PATH", QByteArray::fromStdString((root_ / "nothing").string()));
@@ -456,6 +460,49 @@ TEST_F(HelpCommands, HelpOpensTheHelpFileOrSaysWhyNot) {
     Key(Qt::Key_F1);
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Opened() == help; }, 5000));
+}
+
+// The Help buttons of the association dialog and the bar and menu editors
+// open the same help, or say the same when it is not there.
+TEST_F(HelpCommands, TheEditorsHelpButtonsOpenTheHelp) {
+    namespace fs = std::filesystem;
+    ShowLeft();
+    const std::string help = (root_ / "QORVAN.HLP").string();
+    HelpFilePath = LinuxToProgram(help);
+    const std::string bar = (root_ / "config" / "help.bar").string();
+    ASSERT_TRUE(WriteBarFile(bar, {{"", "cm_SrcFull", "", "", "", ""}}));
+    const std::function<std::unique_ptr<tMorvaForm>()> forms[] = {
+        [] { return std::make_unique<TASSOCIATEDLG>(nullptr, "txt", false, false, true); },
+        [bar] { return std::make_unique<TBUTTONCHANGEDLG>(nullptr, bar, false, std::string()); },
+        [bar] { return std::make_unique<TONEBUTTONCHANGEDLG>(nullptr, bar, 1); },
+        [] { return std::make_unique<TUSERMENUCHANGE>(nullptr, false); },
+        [] { return std::make_unique<TUSERMENUCHANGE>(nullptr, true); },
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            std::ofstream(help) << "help";
+            qputenv("PATH", QByteArray::fromStdString(FakeOpener()));
+        }
+        for (const auto &make : forms) {
+            std::unique_ptr<tMorvaForm> form = make();
+            form->show();
+            SCOPED_TRACE(form->objectName().toStdString());
+            auto *button = form->findChild<QPushButton *>("id_globalhelp");
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            dialogs_.asked.clear();
+            fs::remove(root_ / "opened");
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (pass == 0) {
+                ASSERT_EQ(dialogs_.asked.size(), 1u);
+                EXPECT_EQ(dialogs_.asked[0].text, "The help file " + help + " is not there.");
+            } else {
+                EXPECT_TRUE(dialogs_.asked.empty());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Opened() == help; }, 5000));
+            }
+            EXPECT_TRUE(form->isVisible()); // the editor stays open
+        }
+    }
 }
 
 } // namespace

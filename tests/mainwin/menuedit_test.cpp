@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace fs = std::filesystem;
 
@@ -147,6 +148,42 @@ TEST_F(MenuEditTest, DeletingMovingAndOneKeyPerEntry) {
     EXPECT_EQ(Crudini("left", "path"), leftProg_);
 }
 
+// Entries dragged with the mouse, and held below the list's bottom edge,
+// where the list scrolls and the entry travels to the end.
+TEST_F(MenuEditTest, EntriesMoveWhereTheMouseCarriesThem) {
+    std::string ini = "[user]\r\n";
+    for (int i = 1; i <= 40; ++i)
+        ini += "menu" + std::to_string(i) + "=E" + std::to_string(i) + "\r\ncmd" +
+               std::to_string(i) + "=cm_SrcFull\r\n";
+    WriteConfig("QORVAN.INI", ini);
+    ShowLeft();
+    TUSERMENUCHANGE d(nullptr, false);
+    d.resize(d.width(), 400);
+    d.show();
+    d.FormShow();
+    QListWidget *list = d.id_menupoints;
+    QWidget *view = list->viewport();
+    const auto centre = [list](int i) { return list->visualItemRect(list->item(i)).center(); };
+    DragWithLeftButton(view, centre(3), {centre(2), centre(1)});
+    std::vector<std::string> titles = Titles(&d);
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+              (std::vector<std::string>{"E1", "E4", "E2", "E3", "E5"}));
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    const QPoint below(centre(0).x(), view->height() + 20);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(below), QPointF(view->mapToGlobal(below)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Titles(&d).back() == "E1"; }, 20000));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(list->currentRow(), 39);
+    QTest::mouseClick(d.Ok, Qt::LeftButton);
+    EXPECT_EQ(Crudini("user", "menu1"), "E4");
+    EXPECT_EQ(Crudini("user", "menu40"), "E1");
+    EXPECT_EQ(Crudini("user", "cmd40"), "cm_SrcFull");
+}
+
 // 199 entries: adding only beeps, and a 200th key is never read.
 TEST_F(MenuEditTest, TheListHoldsAtMost199Entries) {
     std::string ini = "[user]\r\n";
@@ -179,7 +216,58 @@ TEST_F(MenuEditTest, TheDirectoryMenuEditor) {
     QTest::keyClick(d.id_cmdline->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(d.ModalResult(), mrOk);
     EXPECT_EQ(Crudini("DirMenu", "menu1"), "Sources");
-    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd /usr/src");
+    // The file keeps the program's form of the folder.
+    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd " + LinuxToProgram("/usr/src"));
+}
+
+// The fields show folders as Linux paths; what the user leaves alone keeps
+// its stored bytes, and a folder typed in Linux form is stored in the
+// program's form.
+TEST_F(MenuEditTest, FoldersShowAsLinuxPathsAndAreStoredInTheProgramsForm) {
+    const std::string rightQuoted = "\"" + rightProg_ + "\"";
+    WriteConfig("QORVAN.INI",
+                "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                    "\r\n[DirMenu]\r\nmenu1=Left\r\ncmd1=cd " + leftProg_ +
+                    "\\*.txt\r\nmenu2=Right\r\ncmd2=CD " + rightQuoted +
+                    "\r\nmenu3=Old\r\ncmd3=cd c:\\nothere\r\npath3=" + leftProg_ +
+                    "\r\n[user]\r\nmenu1=Run\r\ncmd1=cm_SrcFull\r\npath1=" + rightProg_ + "\r\n");
+    ShowLeft();
+    {
+        TUSERMENUCHANGE d(nullptr, true);
+        d.show();
+        d.FormShow();
+        d.id_menupoints->setCurrentRow(0);
+        EXPECT_EQ(d.id_cmdline->currentText().toStdString(), "cd " + leftDir_.string() + "/*.txt");
+        d.id_menupoints->setCurrentRow(1);
+        EXPECT_EQ(d.id_cmdline->currentText().toStdString(), "CD \"" + rightDir_.string() + "\"");
+        d.id_menupoints->setCurrentRow(2);
+        EXPECT_EQ(d.id_userpath->text().toStdString(), leftDir_.string());
+        // The user types a new folder over the old one, in Linux form.
+        d.id_cmdline->lineEdit()->selectAll();
+        QTest::keyClicks(d.id_cmdline->lineEdit(),
+                         QString::fromStdString("cd " + rightDir_.string() + "/sub"));
+        d.id_userpath->selectAll();
+        QTest::keyClicks(d.id_userpath, QString::fromStdString(rightDir_.string()));
+        for (int row = 0; row < 3; ++row) {
+            d.id_menupoints->setCurrentRow(row);
+            const std::string shown =
+                d.id_cmdline->currentText().toStdString() + d.id_userpath->text().toStdString();
+            EXPECT_EQ(shown.find(":\\"), std::string::npos) << shown;
+        }
+        QTest::mouseClick(d.Ok, Qt::LeftButton);
+    }
+    EXPECT_EQ(Crudini("DirMenu", "cmd1"), "cd " + leftProg_ + "\\*.txt");
+    EXPECT_EQ(ReadMenuEntries(Ini(), "DirMenu")[1].command, "CD " + rightQuoted);
+    EXPECT_EQ(Crudini("DirMenu", "cmd3"), "cd " + rightProg_ + "\\sub");
+    EXPECT_EQ(Crudini("DirMenu", "path3"), rightProg_);
+    // The Start menu editor's start path, shown and kept the same way.
+    TUSERMENUCHANGE start(nullptr, false);
+    start.show();
+    start.FormShow();
+    start.id_menupoints->setCurrentRow(0);
+    EXPECT_EQ(start.id_userpath->text().toStdString(), rightDir_.string());
+    QTest::mouseClick(start.Ok, Qt::LeftButton);
+    EXPECT_EQ(Crudini("user", "path1"), rightProg_);
 }
 
 TEST(MenuKeys, Texts) {

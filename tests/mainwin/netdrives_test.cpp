@@ -138,7 +138,7 @@ TEST_F(NetDrives, LocalFoldersAreNoNetworkDrivesAndSharingIsNotOffered) {
     ShowLeft();
     std::vector<std::string> boxes = Run(cm_NetDisconnect, nullptr);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "This folder is not on a network drive:\n" + GetPanelPath(LeftSide));
+    EXPECT_EQ(boxes[0], "This folder is not on a network drive:\n" + leftDir_.string() + "/");
     EXPECT_TRUE(GioArgs().empty());
     for (int c : {cm_NetShareDir, cm_NetUnshareDir}) {
         boxes = Run(c, nullptr);

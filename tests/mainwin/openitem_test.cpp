@@ -133,8 +133,8 @@ TEST_F(OpenItem, EnterTellsWhatCannotBeOpened) {
         const char *entry;
         std::string text;
     } cases[] = {
-        {"fake.zip", "Error in packed file " + leftProg_ + "\\fake.zip!"},
-        {"a.txt", "No program associated with\r" + leftProg_ + "\\a.txt!"},
+        {"fake.zip", "Error in packed file " + leftDir_.string() + "/fake.zip!"},
+        {"a.txt", "No program associated with\r" + leftDir_.string() + "/a.txt!"},
         {"broken.sh", "Unknown file format!"},
     };
     ShowLeft();

@@ -140,15 +140,15 @@ TEST_F(TempWatch, AChangedCopyIsAskedAboutInTheRealBox) {
         ASSERT_TRUE(WaitUntilWatched()) << c.what;
         SetDialogProvider(&dialogs_);
         ASSERT_EQ(texts_.size(), c.boxes) << c.what;
+        // The archive is named as the user reads its path.
         EXPECT_EQ(texts_[0], "The file z\\c.txt has changed. Do you want to repack it into "
-                             "c:\\data\\a.zip?")
+                             "/data/a.zip?")
             << c.what;
         EXPECT_EQ(std::filesystem::exists(copy), c.kept) << c.what;
         if (c.kept) {
             std::ifstream in(copy, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.newContent);
-            EXPECT_NE(texts_[1].find(LinuxToProgram(copy.string())), std::string::npos)
-                << texts_[1];
+            EXPECT_NE(texts_[1].find(copy.string()), std::string::npos) << texts_[1];
         }
         window_.reset();
     }
@@ -176,7 +176,7 @@ TEST_F(TempWatch, ARemoteCopyIsNeverOfferedToAnotherConnection) {
         SetDialogProvider(&dialogs_);
         ASSERT_EQ(texts_.size(), 1u);
         EXPECT_EQ(texts_[0], "Could not re-upload file - do you want to keep the changed file '" +
-                                 LinuxToProgram(copy.string()) + "'?");
+                                 copy.string() + "'?");
         EXPECT_EQ(std::filesystem::exists(copy), answer == Qt::Key_Y);
         window_.reset();
     }

@@ -7,23 +7,34 @@
 #include "windowfixture.h"
 
 #include "archive/builtinreaders.h"
+#include "archive/ui/packdlg.h"
 #include "archive/ui/unpackdlg.h"
 #include "fileops/opshelpers.h"
 #include "fileops/ui/findwin.h"
+#include "fileops/ui/splitcmds.h"
+#include "mainwin/cmdnumbers.h"
 #include "panel/panelread.h"
 #include "platform/core/locations.h"
 #include "shared/widgets/inedit.h"
+#include "shared/widgets/stdtreed.h"
+#include "testutil/mounts.h"
 #include "testutil/sandbox.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <cstdlib>
+#include <span>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+struct TypedRow;
 
 class TypedPaths : public MainWindowTest {
   protected:
@@ -105,23 +116,31 @@ class TypedPaths : public MainWindowTest {
         return edits.isEmpty() ? nullptr : edits.front();
     }
 
-    // The text of the last message the window gave, or "".
+    // The text of the last message or question box the window gave, or "".
     std::string LastMessage() const {
         for (auto it = dialogs_.asked.rbegin(); it != dialogs_.asked.rend(); ++it)
-            if (it->kind == DialogKind::MessageBox)
+            if (it->kind == DialogKind::MessageBox || it->kind == DialogKind::ButtonBox)
                 return it->text;
         return {};
     }
 
+    // Runs each row through its key and dialog in a fresh folder, after
+    // `prepare` (when given) has seen that folder.
+    void RunRows(std::span<const TypedRow> rows,
+                 const std::function<void(const fs::path &)> &prepare);
+
     fs::path home_;
-    std::string foundPaths_; // Find Files' results, one a line
+    std::vector<std::string> askedInputs_; // what input boxes proposed
+    int rowSerial_ = 0;                    // counts the rows run
+    std::string foundPaths_;               // Find Files' results, one a line
     std::string oldHome_;
     bool hadHome_ = false;
 };
 
 // The field, what is typed, the panel's folder (below the row's folder),
 // and the Linux path that results (below the row's folder; "~" for the home
-// folder) or the words the message must hold.
+// folder) or the words the message must hold ("@" stands for the row's
+// folder; a row with a result and a message succeeds with that message).
 struct TypedRow {
     const char *field;
     const char *typed;
@@ -129,6 +148,19 @@ struct TypedRow {
     const char *result; // empty: the row fails
     const char *message;
 };
+
+// Every text the window showed, with the form of a path in it: a message
+// must name a local path as the user reads it, never as "c:\...".
+void ExpectOnlyLinuxPaths(const std::vector<DialogRequest> &asked) {
+    for (const DialogRequest &r : asked)
+        for (const std::string &text : {r.text, r.caption, r.input})
+            EXPECT_EQ(text.find(":\\"), std::string::npos) << text;
+}
+
+std::string WithRowFolder(std::string text, const std::filesystem::path &base) {
+    const size_t at = text.find('@');
+    return at == std::string::npos ? text : text.replace(at, 1, base.string());
+}
 
 const TypedRow kRows[] = {
     {"F7", "n1/n2/n3", "", "n1/n2/n3", ""},
@@ -163,18 +195,31 @@ const TypedRow kRows[] = {
     {"Alt+F9", "../un2", "gamma", "un2/one.txt", ""},
     {"Alt+F7", "gamma/..", "", "a.txt", ""},
     {"Alt+F7", "nothere", "", "", "No such file or directory"},
+    {"Alt+F5", "zip:gamma/p.zip", "", "gamma/p.zip", ""},
+    {"Alt+F5", "zip:../up.zip", "gamma", "up.zip", ""},
+    {"Alt+F5", "zip:~/h.zip", "", "~/h.zip", ""},
+    {"Alt+F5", "zip:@/gamma/abs.zip", "", "gamma/abs.zip", ""},
+    {"Alt+F5", "zip:gamma\\pf.zip", "", "gamma/pf.zip", ""},
+    {"Alt+F5", "zip:nothere/x.zip", "", "", "@/nothere"},
+    // Without a packer the pack dialog copies.
+    {"Alt+F5", "gamma/plain.txt", "", "gamma/plain.txt", ""},
+    {"Alt+F5", "../up.txt", "gamma", "up.txt", ""},
+    {"split", "gamma", "", "gamma/a.001", "Split of @/a.txt succeeded!"},
+    {"split", "../sp", "gamma", "", "@/sp"},
 };
 
-TEST_F(TypedPaths, EveryInputTakesLinuxAndProgramPaths) {
-    ShowLeft();
+void TypedPaths::RunRows(std::span<const TypedRow> rows,
+                         const std::function<void(const fs::path &)> &prepare) {
     int rowNumber = 0;
-    for (const TypedRow &row : kRows) {
+    for (const TypedRow &row : rows) {
         const fs::path base = RowFolder(rowNumber++);
+        ++rowSerial_;
+        if (prepare)
+            prepare(base);
         const std::string field = row.field;
-        std::string typed = row.typed;
-        if (typed.starts_with("@"))
-            typed = base.string() + typed.substr(1);
+        const std::string typed = WithRowFolder(row.typed, base);
         const bool archiveRow = field == "Alt+F9";
+        const std::string expectedMessage = WithRowFolder(row.message, base);
         const std::string tag = field + " \"" + typed + "\" in " + row.panel;
         SCOPED_TRACE(tag);
         // The source (a.txt, or the archive t.zip) lies in the panel's folder.
@@ -205,6 +250,30 @@ TEST_F(TypedPaths, EveryInputTakesLinuxAndProgramPaths) {
             TypeIntoDialog<TDLGUNZIPALL>([](TDLGUNZIPALL *d) -> QWidget * { return d->UnzipText; },
                                          typed, shown);
             Key(Qt::Key_F9, Qt::AltModifier);
+        } else if (field == "Alt+F5") {
+            shown = false;
+            TypeIntoDialog<TDLGZIP>([](TDLGZIP *d) -> QWidget * { return d->ZipText; }, typed,
+                                    shown);
+            Key(Qt::Key_F5, Qt::AltModifier);
+        } else if (field == "split") {
+            shown = false;
+            TypeIntoDialog<TSplitEditBox>([](TSplitEditBox *d) -> QWidget * { return d->Edit1; },
+                                          typed, shown);
+            // A question for another place is left with Esc; what it
+            // proposed is kept.
+            EveryPass([this, serial = rowSerial_] {
+                if (serial != rowSerial_)
+                    return true; // the row is over
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<TSTDTREEDLG *>(top); d && d->isVisible()) {
+                        askedInputs_.push_back(d->InputLine->text().toStdString());
+                        QTest::keyClick(d->InputLine, Qt::Key_Escape);
+                        return true;
+                    }
+                return false;
+            });
+            // Files -> Split File, as the menu gives it.
+            window_->ExecuteCommand(cm_SplitFile, 0);
         } else if (field == "Alt+F7") {
             shown = false;
             EveryPass([&] {
@@ -253,10 +322,10 @@ TEST_F(TypedPaths, EveryInputTakesLinuxAndProgramPaths) {
 
         const std::string message = dialogs_.asked.size() > messagesBefore ? LastMessage() : "";
         if (row.result[0] == '\0') {
-            EXPECT_NE(message.find(row.message), std::string::npos) << message;
+            EXPECT_NE(message.find(expectedMessage), std::string::npos) << message;
             continue;
         }
-        EXPECT_EQ(message, "");
+        EXPECT_EQ(message, expectedMessage);
         std::string expected = row.result;
         const fs::path want = expected == "~"              ? home_
                               : expected.starts_with("~/") ? home_ / expected.substr(2)
@@ -273,6 +342,111 @@ TEST_F(TypedPaths, EveryInputTakesLinuxAndProgramPaths) {
         } else {
             EXPECT_TRUE(fs::exists(want)) << want;
         }
+    }
+    ExpectOnlyLinuxPaths(dialogs_.asked);
+    for (const std::string &input : askedInputs_)
+        EXPECT_EQ(input.find(":\\"), std::string::npos) << input;
+}
+
+TEST_F(TypedPaths, EveryInputTakesLinuxAndProgramPaths) {
+    ShowLeft();
+    RunRows(kRows, {});
+}
+
+// Targets in a folder the system refuses to write (a read-only mount in a
+// private mount namespace): each command says what failed with the system's
+// reason, and nothing appears there.
+const TypedRow kReadOnlyRows[] = {
+    {"F7", "ro/n1", "", "", "Read-only file system"},
+    {"md", "ro/n2", "", "", "Read-only file system"},
+    {"F5", "ro/c.txt", "", "", "@/ro"},
+    {"F6", "ro/m.txt", "", "", "@/ro"},
+    // A bind mount is another mount: the rename says so.
+    {"Shift+F6", "ro/s.txt", "", "", "@/ro/s.txt"},
+    {"Alt+F9", "ro/un", "", "", "@/ro"},
+    {"Alt+F5", "zip:ro/p.zip", "", "", "@/ro"},
+    {"Alt+F5", "ro/c.txt", "", "", "@/ro"},
+    // The split asks for another place (answered with Esc).
+    {"split", "ro", "", "", "Split aborted!"},
+};
+
+TEST_F(TypedPaths, ReadOnlyTargetsNameTheSystemsReason) {
+    std::string why;
+    if (!qvtest::UsePrivateMounts(&why))
+        GTEST_SKIP() << "no private mount namespace: " << why;
+    std::vector<fs::path> mounted;
+    ShowLeft();
+    askedInputs_.clear();
+    RunRows(kReadOnlyRows, [&mounted](const fs::path &base) {
+        const fs::path ro = base / "ro";
+        fs::create_directories(ro);
+        std::ofstream(ro / "kept.txt") << "kept";
+        ASSERT_EQ(::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr), 0);
+        mounted.push_back(ro);
+        ASSERT_EQ(::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+                  0);
+    });
+    for (const fs::path &ro : mounted) {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(ro))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"kept.txt"}) << ro;
+        EXPECT_EQ(::umount2(ro.c_str(), MNT_DETACH), 0) << ro;
+        EXPECT_TRUE(fs::exists(ro.parent_path() / "a.txt")) << ro; // a move left its source
+    }
+}
+
+// Folders this user may not enter or write (run as an unprivileged user: the
+// test runs itself again under setpriv as nobody, where permission bits
+// count): each command names what failed with the system's reason.
+const TypedRow kDeniedRows[] = {
+    {"cd", "locked", "", "", "Permission denied"},
+    {"cd", "locked/inner", "", "", "Permission denied"},
+    {"F7", "sealed/n1", "", "", "Permission denied"},
+    {"md", "sealed/n2", "", "", "Permission denied"},
+    {"F5", "sealed/c.txt", "", "", "@/sealed"},
+    {"F6", "sealed/m.txt", "", "", "@/sealed"},
+    {"Shift+F6", "sealed/s.txt", "", "", "Permission denied"},
+    {"Alt+F9", "sealed/un", "", "", "@/sealed"},
+    {"Alt+F5", "zip:sealed/p.zip", "", "", "@/sealed"},
+    {"Alt+F5", "sealed/c.txt", "", "", "@/sealed"},
+};
+
+TEST_F(TypedPaths, DeniedFoldersNameTheSystemsReason) {
+    if (std::getenv("QV_TYPEDPATHS_UNPRIVILEGED") == nullptr) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to start the unprivileged run";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_TYPEDPATHS_UNPRIVILEGED", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                QCoreApplication::applicationFilePath(),
+                                "--gtest_filter=TypedPaths.DeniedFoldersNameTheSystemsReason"});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const std::string out = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_NE(::geteuid(), 0u) << "the rows must not run as root";
+    std::vector<fs::path> closed;
+    ShowLeft();
+    RunRows(kDeniedRows, [&closed](const fs::path &base) {
+        fs::create_directories(base / "locked" / "inner");
+        fs::create_directories(base / "sealed");
+        fs::permissions(base / "locked", fs::perms::none);
+        fs::permissions(base / "sealed", fs::perms::owner_read | fs::perms::owner_exec);
+        closed.push_back(base);
+    });
+    for (const fs::path &base : closed) {
+        EXPECT_TRUE(fs::is_empty(base / "sealed")) << base;
+        EXPECT_TRUE(fs::exists(base / "a.txt")) << base; // a move left its source
+        // Open again, so the test's folder can be removed.
+        fs::permissions(base / "locked", fs::perms::owner_all);
+        fs::permissions(base / "sealed", fs::perms::owner_all);
     }
 }
 

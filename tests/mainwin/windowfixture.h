@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -107,6 +108,20 @@ class MainWindowTest : public PrivateTree {
                 timer->stop();
         });
         timer->start();
+    }
+    // The left button pressed on `widget` at `from`, the mouse moved with it
+    // held through `path` (a pass of the event loop after each step) and
+    // released at the last point.
+    static void DragWithLeftButton(QWidget *widget, QPoint from, const std::vector<QPoint> &path) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint &p : path) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &move);
+            QApplication::processEvents();
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier,
+                            path.empty() ? from : path.back());
     }
     // Answers the next real message box with `key` and keeps its text in `texts`.
     void AnswerRealBox(std::vector<std::string> &texts, Qt::Key key) {

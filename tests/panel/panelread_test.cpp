@@ -459,7 +459,8 @@ TEST_F(ArchiveReadTest, ADamagedDirectoryShowsTheFolderAndSaysSo) {
     EXPECT_EQ(GetPanelRawPath(LeftSide), P() + "\\");
     EXPECT_GE(IndexOf(LeftSide, "b.zip"), 0);
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_NE(dialogs.texts[0].find(P("b.zip") + "!"), std::string::npos) << dialogs.texts[0];
+    // The archive is named as the user reads its path.
+    EXPECT_NE(dialogs.texts[0].find(W("b.zip") + "!"), std::string::npos) << dialogs.texts[0];
     EXPECT_FALSE(Panels[LeftSide].archiveCache);
 }
 

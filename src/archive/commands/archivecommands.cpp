@@ -125,7 +125,9 @@ bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND
                               place.archive, std::string(), true, false, owner, nullptr, entry,
                               copyPath, false, 0, false, false, true, std::string()) == 0;
     }
-    MessageBox(owner, FormatTextArgs(TextById(texts::kRepackUnavailable), place.archive, copyPath),
+    MessageBox(owner,
+               FormatTextArgs(TextById(texts::kRepackUnavailable), ShownPath(place.archive),
+                              ShownPath(copyPath)),
                "Quorvane", MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

@@ -17,6 +17,7 @@
 #include "shared/casefold.h"
 #include "shared/fileitem.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/settingfiles.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -283,9 +284,9 @@ int ReplaceOldZip(HWND wnd, const std::string &newName, const std::string &oldNa
     EraseFile(newName, false);
     OpBeep(MB_ICONEXCLAMATION);
     MessageBox(wnd,
-               FormatTextV(TextById(texts::kCannotRenameNewZip), newName) + " Error " +
+               FormatTextV(TextById(texts::kCannotRenameNewZip), ShortenPath(newName)) + " Error " +
                    std::to_string(err),
-               newName, MB_OK | MB_ICONEXCLAMATION);
+               ShortenPath(newName), MB_OK | MB_ICONEXCLAMATION);
     return -1;
 }
 
@@ -327,6 +328,26 @@ int RunInternalZip(int mode, const std::string &sourceDir, const std::string &ar
             FileOpsHooksRef().flushTreeCache();
         return r;
     };
+    if (adds && !oldExists) {
+        // The folder of a new archive must take it: say which and why now,
+        // not a "disk full" after the packing.
+        const std::string folder(DirPartOf(archiveName));
+        std::string linux;
+        int err = ProgramToLinux(folder, linux) ? FsCheckAccess(linux, FsAccess::Exists)
+                                                : FS_PATH_NOT_FOUND;
+        const bool missing = err != 0;
+        if (!missing)
+            err = FsCheckAccess(linux, FsAccess::Write);
+        if (err != 0) {
+            OpBeep(MB_ICONEXCLAMATION);
+            MessageBox(owner,
+                       FormatTextV(TextById(missing ? texts::kBadTarget : texts::kCannotWrite),
+                                   ShortenPath(missing ? folder : archiveName)) +
+                           "\r\r" + FsErrorText(err),
+                       kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+            return finish(ZW_NO_TEMP);
+        }
+    }
     if (multiVolume && oldExists) {
         OpBeep(MB_ICONEXCLAMATION);
         MessageBox(owner, TextById(texts::kNoMultiVolume), archiveName, MB_OK | MB_ICONEXCLAMATION);

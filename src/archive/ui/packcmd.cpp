@@ -6,6 +6,8 @@
 #include "archive/commands/internalzip.h"
 #include "archive/commands/packerlines.h"
 #include "archive/ui/archiveuisettings.h"
+#include "fileops/copyfile.h"
+#include "fileops/copymove.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/selection.h"
@@ -73,12 +75,24 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
         SecretText &secret;
         ~WipeAtEnd() { secret.Wipe(); }
     } wipe{opts.password};
+    const int side = SourceSide;
     if (opts.packerType == PACKER_NONE) {
-        // Copying or moving to a plain name is the copy dialog's work.
-        ShowNotImplemented(owner);
-        return false;
+        // No packer named: the selection is copied or moved to the typed
+        // target, as the copy dialog would.
+        CopyRequest req;
+        req.SourcePanel = side;
+        req.ItemCount = GetPanelSelCount(side);
+        req.Operation = opts.mode == 3 ? OpMove : OpCopy;
+        req.Target = opts.name;
+        req.Owner = owner;
+        req.SourceList = Panels[side].collection.get();
+        req.SourceViewMode = Panels[side].viewMode;
+        req.TargetViewMode = Panels[TargetSide()].viewMode;
+        req.VisibleRows = Panels[side].visibleRows;
+        RunCopyMove(req);
+        return true;
     }
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, SourceSide, 0, -1, false);
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
     if (!selection || selection->Count() == 0)
         return false;
     std::string name;
@@ -99,7 +113,7 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
         return RunInternalZip(move ? IZ_MOVE : IZ_ADD, sourceDir, archive, inner, opts.keepPaths,
                               opts.recurse, owner, selection.get(), std::string(), std::string(),
                               opts.multiVolume, 0, false, true, false, opts.password.Text(),
-                              RequestForPanel(owner, SourceSide)) == 0;
+                              RequestForPanel(owner, side)) == 0;
     }
     PackerJob job;
     job.packerType = opts.packerType;

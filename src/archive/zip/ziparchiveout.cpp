@@ -299,7 +299,7 @@ std::string ZipWriterMessage(int error, const std::string &archive) {
     case ZW_NO_LIBRARY:
         return FormatTextV(TextById(texts::kFileNameNotFound), "libqvrzip16.so");
     case ZW_VERIFY_DAMAGED:
-        return FormatTextV(TextById(texts::kCrcErrorDeleted), archive);
+        return FormatTextV(TextById(texts::kCrcErrorDeleted), ShortenPath(archive));
     case ZW_NOTHING:
         return TextById(texts::kNoFilesFoundInArchive);
     case ZW_FILE_TOO_LARGE:

@@ -46,14 +46,15 @@ std::string DecodeResultText(int result, const std::string &input, const std::st
     case DecodeDone:
         return {};
     case DecodeCannotOpen:
-        return FormatTextArgs(TextById(texts::kCannotOpenInput), input);
+        return FormatTextArgs(TextById(texts::kCannotOpenInput), ShownPath(input));
     case DecodeCannotCreate:
-        return failedName.empty() ? TextById(texts::kCannotCreateOutput)
-                                  : TextById(texts::kCannotCreateOutput) + "\r" + failedName;
+        return failedName.empty()
+                   ? TextById(texts::kCannotCreateOutput)
+                   : TextById(texts::kCannotCreateOutput) + "\r" + ShownPath(failedName);
     case DecodeWriteError:
         return TextById(texts::kOutputWriteError);
     case DecodeBadTarget:
-        return FormatTextArgs(TextById(texts::kBadTarget), target);
+        return FormatTextArgs(TextById(texts::kBadTarget), ShownPath(target));
     case DecodeAborted:
         return TextById(texts::kDecodeAborted);
     case DecodeNothing:

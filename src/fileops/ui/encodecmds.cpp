@@ -153,7 +153,7 @@ RequestOutNameEvent AskOutputName(HWND owner) {
         const HWND over = owner != 0 ? owner : MainFormHandle();
         const std::string prompt = exists ? TextById(texts::kFileExistsOverwriteOrRename)
                                           : TextById(texts::kCannotCreateChangeName);
-        const int answer = ShowInputLinePlain(over, kProductCaption, prompt, name);
+        const int answer = AskForPath(over, kProductCaption, prompt, name, false);
         exists = answer == 1;
     };
 }
@@ -206,21 +206,21 @@ void RunEncodeFile(HWND mainWnd) {
     std::string text;
     switch (result) {
     case EncodeCannotOpen:
-        text = FormatTextArgs(TextById(texts::kCannotOpenInput), file);
+        text = FormatTextArgs(TextById(texts::kCannotOpenInput), ShownPath(file));
         break;
     case EncodeCannotCreate:
         text = TextById(texts::kCannotCreateOutput);
         if (!encode.FailedName().empty())
-            text += "\r" + encode.FailedName();
+            text += "\r" + ShownPath(encode.FailedName());
         break;
     case 3:
-        text = FormatTextArgs(TextById(texts::kFileReadError), file);
+        text = FormatTextArgs(TextById(texts::kFileReadError), ShownPath(file));
         break;
     case EncodeWriteError:
         text = TextById(texts::kOutputWriteError);
         break;
     case EncodeBadTarget:
-        text = FormatTextArgs(TextById(texts::kBadTarget), target);
+        text = FormatTextArgs(TextById(texts::kBadTarget), ShownPath(target));
         break;
     case EncodeAborted:
         text = TextById(texts::kEncodeAborted);

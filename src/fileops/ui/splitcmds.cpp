@@ -141,7 +141,18 @@ int ShowSplitOptions(HWND ownerWnd, const std::string &prompt, const std::string
 
 // ---- Shared pieces of the tools ----
 
-std::string SplitResultText(int result, const std::string &name, const std::string &target) {
+int AskForPath(HWND owner, const std::string &caption, const std::string &prompt, std::string &name,
+               bool tree) {
+    std::string shown = ShownPath(name);
+    const int answer = tree ? ShowInputLineTree(owner, caption, prompt, shown)
+                            : ShowInputLinePlain(owner, caption, prompt, shown);
+    if (answer == 1 && InputPathToProgram(shown))
+        name = shown;
+    return answer;
+}
+
+std::string SplitResultText(int result, const std::string &file, const std::string &to) {
+    const std::string name = ShownPath(file), target = ShownPath(to);
     switch (result) {
     case SplitDone:
         return FormatTextArgs(TextById(texts::kSplitDone), name);
@@ -168,7 +179,8 @@ std::string SplitResultText(int result, const std::string &name, const std::stri
     }
 }
 
-std::string CombineResultText(int result, const std::string &name, const std::string &target) {
+std::string CombineResultText(int result, const std::string &file, const std::string &to) {
+    const std::string name = ShownPath(file), target = ShownPath(to);
     switch (result) {
     case SplitDone:
         return FormatTextArgs(TextById(texts::kCombineCrcOk), name);
@@ -187,7 +199,7 @@ std::string CombineResultText(int result, const std::string &name, const std::st
     case SplitReadError:
     case SplitWriteError:
     case SplitBadTarget:
-        return SplitResultText(result, name, target);
+        return SplitResultText(result, file, to);
     default:
         return TextById(texts::kCombineUnknown);
     }
@@ -288,14 +300,12 @@ void RunSplitFile(HWND mainWnd) {
         OpBeep(0);
         const HWND owner = progress != 0 ? progress : MainFormHandle();
         if (type == 0)
-            return MessageBox(owner, FormatTextArgs(TextById(texts::kTargetExists), name), caption,
-                              MB_YESNO | MB_ICONQUESTION) == IDYES;
+            return MessageBox(owner,
+                              FormatTextArgs(TextById(texts::kTargetExists), ShownPath(name)),
+                              caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
         const std::string prompt =
             type == 1 ? TextById(texts::kNextDisk) : TextById(texts::kCannotEraseTarget);
-        if (ShowInputLineTree(owner, caption, prompt, name) != 1)
-            return false;
-        InputPathToProgram(name); // a Linux path typed in is taken too
-        return true;
+        return AskForPath(owner, caption, prompt, name, true) == 1;
     };
     const int result = split.Split();
     EndOperationRun(mainWnd, progress);
@@ -336,9 +346,9 @@ void RunCombineFiles(HWND mainWnd) {
         OpBeep(MB_ICONQUESTION);
         const HWND owner = progress != 0 ? progress : MainFormHandle();
         if (exists)
-            return ShowInputLinePlain(owner, caption, TextById(texts::kFileExistsOverwriteOrRename),
-                                      name) == 1;
-        return ShowInputLineTree(owner, caption, TextById(texts::kNextDisk), name) == 1;
+            return AskForPath(owner, caption, TextById(texts::kFileExistsOverwriteOrRename), name,
+                              false) == 1;
+        return AskForPath(owner, caption, TextById(texts::kNextDisk), name, true) == 1;
     };
     const int result = combine.Combine();
     EndOperationRun(mainWnd, progress);

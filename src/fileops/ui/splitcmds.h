@@ -48,6 +48,12 @@ int ShowSplitOptions(HWND ownerWnd, const std::string &prompt, const std::string
 void RunSplitFile(HWND mainWnd);
 void RunCombineFiles(HWND mainWnd);
 
+// Asks for another file name (`tree`: with the tree button): the field shows
+// `name` as the user reads it, and the answer is taken as a typed path. 1 on
+// OK.
+int AskForPath(HWND owner, const std::string &caption, const std::string &prompt, std::string &name,
+               bool tree);
+
 // Shared by the file tools: the text of a split or combine result.
 std::string SplitResultText(int result, const std::string &name, const std::string &target);
 std::string CombineResultText(int result, const std::string &name, const std::string &target);

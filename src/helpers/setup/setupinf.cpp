@@ -55,6 +55,27 @@ std::vector<std::string> SetupFields(const std::string &value) {
     return fields;
 }
 
+bool IsSettingsFileName(const std::string &name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+bool EarlierTargetPlace(const SetupInfo &inf, const std::string &configDir, EarlierTarget &place) {
+    const std::vector<std::string> f = SetupFields(SetupValue(inf, "Destination", "Ini", ""));
+    if (f.size() < 3 || !IsSettingsFileName(f[0]) || f[1].empty() || f[2].empty())
+        return false;
+    place = {configDir + "/" + f[0], f[1], f[2]};
+    return true;
+}
+
+std::string ReadEarlierTarget(const EarlierTarget &place) {
+    return GetPrivateProfileString(place.section, place.key, "", place.file);
+}
+
+bool WriteEarlierTarget(const EarlierTarget &place, const std::string &target) {
+    return WritePrivateProfileString(place.section.c_str(), place.key.c_str(), target.c_str(),
+                                     place.file);
+}
+
 int WriteIniEntries(const SetupInfo &inf, const std::string &configDir) {
     int written = 0;
     for (int n = 1; n <= 101; ++n) {
@@ -62,8 +83,7 @@ int WriteIniEntries(const SetupInfo &inf, const std::string &configDir) {
         if (value.empty())
             break;
         const std::vector<std::string> f = SetupFields(value);
-        if (f.size() < 3 || f[2].empty() || f[0].empty() || f[0].find('/') != std::string::npos ||
-            f[0] == "." || f[0] == "..")
+        if (f.size() < 3 || f[2].empty() || !IsSettingsFileName(f[0]))
             continue;
         const std::string file = configDir + "/" + f[0];
         if (WritePrivateProfileString(f[1].c_str(), f[2].c_str(),

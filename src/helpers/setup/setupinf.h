@@ -24,6 +24,22 @@ std::string LookupSetupValue(const SetupInfo &inf, const std::string &section,
 // The comma-separated fields of a value, untrimmed.
 std::vector<std::string> SetupFields(const std::string &value);
 
+// A settings file the installer may write: a plain name (no folder, not
+// "." or "..") in the settings folder.
+bool IsSettingsFileName(const std::string &name);
+
+// [Destination] Ini: the settings file, section and key that hold the
+// target folder of an earlier installation. False when it has fewer than
+// three fields or its file is not a plain name of the settings folder.
+struct EarlierTarget {
+    std::string file; // in the settings folder (Linux path)
+    std::string section, key;
+};
+bool EarlierTargetPlace(const SetupInfo &inf, const std::string &configDir, EarlierTarget &place);
+// The folder kept there ("" when none), and keeping `target` there.
+std::string ReadEarlierTarget(const EarlierTarget &place);
+bool WriteEarlierTarget(const EarlierTarget &place, const std::string &target);
+
 // Writes the entries of "ini?" (at most 101, each: settings file, section,
 // key, value) into the settings files of `configDir`: an entry without a key
 // is passed over, one without a value deletes the key. A file must be a

@@ -160,10 +160,55 @@ void DeleteIdenticalBackups(const SetupRun &run) {
     }
 }
 
-uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive) {
+std::vector<unsigned> FileVersion(const std::string &path) {
+    std::string manifest;
+    const std::string folder = FolderOf(path);
+    if (FsReadFile((folder.empty() ? std::string(".") : folder) + "/qorvan.manifest", manifest) !=
+        0)
+        return {};
+    const size_t at = manifest.rfind("version=", 0) == 0 ? 0 : manifest.find("\nversion=");
+    if (at == std::string::npos)
+        return {};
+    const size_t from = manifest.find('=', at) + 1;
+    const std::string text = manifest.substr(from, manifest.find('\n', from) - from);
+    std::vector<unsigned> numbers;
+    unsigned n = 0;
+    bool digits = false;
+    for (char c : text + ".") {
+        if (IsAsciiDigit(c) && n < 100000000u) {
+            n = n * 10 + unsigned(c - '0');
+            digits = true;
+        } else if (c == '.' && digits) {
+            numbers.push_back(n);
+            n = 0;
+            digits = false;
+        } else {
+            return {}; // not a version
+        }
+    }
+    return numbers;
+}
+
+int CompareFileVersions(const std::string &source, const std::string &target) {
+    FsStat to;
+    if (FsStatPath(target, to) != 0 || !to.exists)
+        return 0;
+    const std::vector<unsigned> sourceVersion = FileVersion(source);
+    if (sourceVersion.empty()) {
+        FsStat from;
+        return FsStatPath(source, from) == 0 && from.exists && from.mtimeNs > to.mtimeNs ? 2 : -2;
+    }
+    const std::vector<unsigned> targetVersion = FileVersion(target);
+    if (targetVersion.empty())
+        return 1;
+    return targetVersion < sourceVersion ? 1 : -1;
+}
+
+uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_t base,
+                        uint64_t size) {
     uint64_t sum = 0;
     ZipDirReader r;
-    for (int more = ZipDirOpen(archive, r); more == 0; more = ZipDirNext(r)) {
+    for (int more = ZipDirOpen(archive, r, base, size); more == 0; more = ZipDirNext(r)) {
         std::string name = r.member.name;
         const unsigned bits = SplitVersionFolder(name);
         if ((bits == 0 || (bits & unsigned(run.versionBits)) != 0) &&
@@ -175,11 +220,12 @@ uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive) {
 }
 
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
-                      uint64_t total, std::vector<std::string> &refused) {
-    if (!IsZipFile(archive))
+                      uint64_t total, std::vector<std::string> &refused, uint64_t base,
+                      uint64_t size) {
+    if (base == 0 && !IsZipFile(archive))
         return InstallReadError;
     ZipDirReader r;
-    int more = ZipDirOpen(archive, r);
+    int more = ZipDirOpen(archive, r, base, size);
     if (more < 0)
         return InstallReadError;
     for (; more == 0; more = ZipDirNext(r)) {
@@ -204,13 +250,13 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
         }
         if (isDir)
             continue;
-        const uint64_t before = done, size = r.member.unpackedSize;
-        done += size;
+        const uint64_t before = done, unpacked = r.member.unpackedSize;
+        done += unpacked;
         const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
             if (!run.progress)
                 return true;
-            const uint64_t now = before + size * uint64_t(percent) / 100;
-            return run.progress(path, total == 0 ? 100 : int(now * 100 / total));
+            const uint64_t now = before + unpacked * uint64_t(percent) / 100;
+            return run.progress(path, percent, total == 0 ? 100 : int(now * 100 / total));
         });
         if (res == ExtractOk)
             continue;
@@ -229,11 +275,53 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
     return r.badEntry ? InstallReadError : InstallDone;
 }
 
+namespace {
+
+// Calls `act` (base, size) for each stored member of `archive` that an M
+// entry installs; stops at the first non-zero result and returns it.
+int ForEachInnerArchive(const std::string &archive, const std::string &member,
+                        const std::function<int(uint64_t, uint64_t)> &act) {
+    ZipDirReader r;
+    int more = ZipDirOpen(archive, r);
+    if (more < 0)
+        return InstallReadError;
+    for (; more == 0; more = ZipDirNext(r)) {
+        if (r.member.method != 0 || (!member.empty() && !EqualNoCaseAscii(r.member.name, member)))
+            continue;
+        uint64_t base = 0, size = 0;
+        const int result = MemberDataPlace(r, base, size) ? act(base, size) : InstallReadError;
+        if (result != InstallDone) {
+            ZipDirClose(r);
+            return result;
+        }
+    }
+    return r.badEntry ? InstallReadError : InstallDone;
+}
+
+} // namespace
+
+uint64_t ZipMemberSize(const SetupRun &run, const std::string &archive, const std::string &member) {
+    uint64_t sum = 0;
+    ForEachInnerArchive(archive, member, [&](uint64_t base, uint64_t size) {
+        sum += ZipArchiveSize(run, archive, base, size);
+        return InstallDone;
+    });
+    return sum;
+}
+
+int InstallZipMember(const SetupRun &run, const std::string &archive, const std::string &member,
+                     uint64_t &done, uint64_t total, std::vector<std::string> &refused) {
+    return ForEachInnerArchive(archive, member, [&](uint64_t base, uint64_t size) {
+        return InstallZipArchive(run, archive, done, total, refused, base, size);
+    });
+}
+
 int InstallEntries(const SetupRun &run, std::string &failedName,
                    std::vector<std::string> &refused) {
     struct Entry {
         std::string name, source;
         char kind;
+        std::string member; // kind M: the inner archive's name; empty: every one
     };
     std::vector<Entry> entries;
     uint64_t total = 0;
@@ -243,9 +331,12 @@ int InstallEntries(const SetupRun &run, std::string &failedName,
             break;
         const std::vector<std::string> f = SetupFields(value);
         Entry e{f[0], run.installerDir + "/" + f[0],
-                f.size() > 1 && !f[1].empty() ? UpperAsciiChar(f[1][0]) : ' '};
+                f.size() > 1 && !f[1].empty() ? UpperAsciiChar(f[1][0]) : ' ',
+                f.size() > 2 ? f[2] : std::string()};
         if (e.kind == 'Z') {
             total += ZipArchiveSize(run, e.source);
+        } else if (e.kind == 'M') {
+            total += ZipMemberSize(run, e.source, e.member);
         } else {
             FsStat st;
             if (FsStatPath(e.source, st) == 0 && st.exists)
@@ -258,15 +349,36 @@ int InstallEntries(const SetupRun &run, std::string &failedName,
         int result = InstallDone;
         if (e.kind == 'Z') {
             result = InstallZipArchive(run, e.source, done, total, refused);
+        } else if (e.kind == 'M') {
+            result = InstallZipMember(run, e.source, e.member, done, total, refused);
         } else {
             // A plain file: copied below the target, complete or not at all.
             std::string path;
             bool isDir = false;
             std::string data;
-            if (!MemberTargetPath(run.target, e.name, path, isDir) || isDir) {
+            const bool settingsFolder = e.kind == 'W' || e.kind == 'S';
+            if (!MemberTargetPath(settingsFolder ? run.configDir : run.target, e.name, path,
+                                  isDir) ||
+                isDir) {
                 refused.push_back(e.name);
                 continue;
             }
+            if (settingsFolder) {
+                // Replaced only by a newer version; skipped silently otherwise.
+                const int check = CompareFileVersions(e.source, path);
+                if (check != 0 && check != 1)
+                    continue;
+                if (MakeFolders(run.configDir) != 0 || FsReadFile(e.source, data) != 0 ||
+                    WriteWhole(path, data) != 0) {
+                    if (run.warn)
+                        run.warn(path);
+                    continue;
+                }
+                done += data.size();
+                continue;
+            }
+            if (run.progress)
+                run.progress(path, 0, total == 0 ? 0 : int(done * 100 / total));
             if (FsReadFile(e.source, data) != 0) {
                 result = InstallReadError;
             } else {
@@ -274,6 +386,9 @@ int InstallEntries(const SetupRun &run, std::string &failedName,
                 result = w == 0 ? InstallDone : w == 112 ? InstallDiskFull : InstallWriteError;
             }
             done += data.size();
+            if (result == InstallDone && run.progress &&
+                !run.progress(path, 100, total == 0 ? 100 : int(done * 100 / total)))
+                return InstallAborted;
         }
         if (result < InstallSameFile) {
             failedName = result == InstallReadError ? e.source : run.target + "/" + e.name;
@@ -281,7 +396,7 @@ int InstallEntries(const SetupRun &run, std::string &failedName,
         }
     }
     if (run.progress)
-        run.progress(std::string(), 100);
+        run.progress(std::string(), 100, 100);
     return InstallDone;
 }
 

@@ -27,8 +27,12 @@ struct SetupRun {
     std::string configDir;    // what "~config/" in [Backup data] names
     std::string langFilter;   // empty: every language is installed
     int versionBits = 0;      // 1 the "16/" members, 2 the "32/" members
-    // Told the name being installed and the job's percent; false stops.
-    std::function<bool(const std::string &name, int percent)> progress;
+    // Told a file of kind W or S that could not be installed into the
+    // settings folder (the installation goes on).
+    std::function<void(const std::string &name)> warn;
+    // Told the name being installed, its percent and the job's percent;
+    // false stops.
+    std::function<bool(const std::string &name, int itemPercent, int totalPercent)> progress;
 };
 
 // Removes a "16/" and a "32/" folder (at the start or after a "/") from a
@@ -51,16 +55,40 @@ int BackupDataFiles(const SetupRun &run);
 // Removes backups identical to their data file.
 void DeleteIdenticalBackups(const SetupRun &run);
 
-// The sum of the unpacked sizes of the members an archive installs.
-uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive);
+// The version of a file: the `version=` line ("1.2.10") of the build's
+// manifest (qorvan.manifest) in the file's folder, as numbers; empty when
+// there is none (program files carry no version of their own).
+std::vector<unsigned> FileVersion(const std::string &path);
+// Whether `source` may replace `target`: 0 the target is not there; for a
+// source without a version 2 when its modification time is later than the
+// target's, else -2; 1 when the target has no version or a lower one; -1
+// when its version is the same or higher. Only 0 and 1 install.
+int CompareFileVersions(const std::string &source, const std::string &target);
+
+// The sum of the unpacked sizes of the members an archive installs; the
+// archive lies at `base` in the file, `size` bytes long (0 and 0: the whole
+// file).
+uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_t base = 0,
+                        uint64_t size = 0);
 // Installs the members of `archive` below the target folder. Members whose
 // names cannot be paths below the target are refused (`refused` lists
 // them) and nothing is written for them. `done` and `total` are the job's
 // bytes for the progress.
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
-                      uint64_t total, std::vector<std::string> &refused);
+                      uint64_t total, std::vector<std::string> &refused, uint64_t base = 0,
+                      uint64_t size = 0);
+// An archive whose stored (not compressed) members are archives themselves
+// (entry kind M): each such member named `member` (ignoring case; every
+// stored member when `member` is empty) is installed in place, as
+// InstallZipArchive does. ZipMemberSize is what it installs.
+uint64_t ZipMemberSize(const SetupRun &run, const std::string &archive, const std::string &member);
+int InstallZipMember(const SetupRun &run, const std::string &archive, const std::string &member,
+                     uint64_t &done, uint64_t total, std::vector<std::string> &refused);
 // Every entry of the "install?" list in order; stops at the first failure
-// (`failedName` the source or target concerned).
+// (`failedName` the source or target concerned). Entries of kind W and S
+// (files of the Windows and system directories) go into the settings
+// folder, only where CompareFileVersions gives 0 or 1; one that cannot be
+// written there is told to `warn` and the installation goes on.
 int InstallEntries(const SetupRun &run, std::string &failedName, std::vector<std::string> &refused);
 
 // The program group: a menu directory entry

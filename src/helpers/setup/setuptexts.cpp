@@ -86,6 +86,9 @@ constexpr std::array kRows = {
         "Programm-Gruppe konnte nicht korrekt erstellt werden!",
         "Le groupe ne pouvait pas être créé!"},
     Row{SetupText::ErrorCaption, "Error", "Fehler", "Erreur"},
+    Row{SetupText::WindowsDirWarning, "Could not install the file %s to your Windows directory!",
+        "Die Datei %s konnte nicht korrekt ins Windows-Directory installiert werden!",
+        "Le fichier %s ne pouvait pas être installé dans le répertoire Windows!"},
 };
 
 } // namespace

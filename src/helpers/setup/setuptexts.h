@@ -28,6 +28,7 @@ enum class SetupText {
     LanguagePrompt,
     GroupFailed,
     ErrorCaption,
+    WindowsDirWarning,
 };
 
 // The text in language 1 English, 2 German, 3 French (any other: English).

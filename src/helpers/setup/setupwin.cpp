@@ -179,14 +179,27 @@ bool SetupFlow::ChooseTarget() {
     const std::string dir = SetupValue(run_.inf, "Destination", "Dir", "~/quorvane");
     const size_t slash = dir.rfind('/');
     const std::string last = slash == std::string::npos ? dir : dir.substr(slash + 1);
-    TTargetDlg dlg(window_.get(), Q(T(SetupText::TargetPrompt)), Q(ExpandHome(dir)),
+    // The folder of an earlier installation, where the settings name one.
+    EarlierTarget earlier;
+    const bool remembered = EarlierTargetPlace(run_.inf, run_.configDir, earlier);
+    std::string proposed = ExpandHome(dir);
+    if (remembered) {
+        const std::string before = ReadEarlierTarget(earlier);
+        if (!before.empty())
+            proposed = before;
+    }
+    TTargetDlg dlg(window_.get(), Q(T(SetupText::TargetPrompt)), Q(proposed),
                    Q(FormatTextV(T(SetupText::BrowseTitle), last.c_str())));
     dlg.setWindowTitle(Q(caption_));
     const bool ok = dlg.exec() == QDialog::Accepted;
     run_.target = ExpandHome(dlg.edit->text().trimmed().toStdString());
     while (run_.target.size() > 1 && run_.target.back() == '/')
         run_.target.pop_back();
-    return ok && !run_.target.empty() && run_.target[0] == '/';
+    if (!ok || run_.target.empty() || run_.target[0] != '/')
+        return false;
+    if (remembered && MakeFolders(run_.configDir) == 0)
+        WriteEarlierTarget(earlier, run_.target);
+    return true;
 }
 
 bool SetupFlow::CloseRunningPrograms() {
@@ -236,12 +249,16 @@ int SetupFlow::Install() {
     TSetupProgressDlg progress(window_.get());
     progress.setWindowTitle(Q(caption_));
     progress.show();
-    run_.progress = [&](const std::string &name, int percent) {
+    run_.progress = [&](const std::string &name, int itemPercent, int totalPercent) {
         if (!name.empty())
             progress.SetName(Q(name));
-        progress.SetTotalPercent(percent);
+        progress.SetItemPercent(itemPercent);
+        progress.SetTotalPercent(totalPercent);
         QCoreApplication::processEvents();
         return !progress.Aborted();
+    };
+    run_.warn = [&](const std::string &name) {
+        Tell(&progress, caption_, FormatTextV(T(SetupText::WindowsDirWarning), name.c_str()));
     };
     progress.SetAction(Q(T(SetupText::BackupLine)));
     int result = BackupDataFiles(run_);

@@ -223,6 +223,33 @@ unsigned MemberFileMode(const ZipMember &m) {
     return (m.attributes & 0x01) ? 0444 : 0644;
 }
 
+namespace {
+
+// 0 and the data's offset in the archive, or the failure.
+ExtractResult DataOffset(const ZipDirReader &reader, uint64_t &dataAt) {
+    const ZipMember &m = reader.member;
+    unsigned char local[kLocalHeaderSize];
+    if (!ReadExactly(reader.fd, local, sizeof local, reader.base + m.localHeaderOffset))
+        return ExtractReadError;
+    if (std::memcmp(local, "PK\x03\x04", 4) != 0)
+        return ExtractBadHeader;
+    dataAt = m.localHeaderOffset + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
+    if (dataAt > reader.size || m.packedSize > reader.size - dataAt)
+        return ExtractBadHeader;
+    return ExtractOk;
+}
+
+} // namespace
+
+bool MemberDataPlace(const ZipDirReader &reader, uint64_t &base, uint64_t &size) {
+    uint64_t dataAt = 0;
+    if (DataOffset(reader, dataAt) != ExtractOk)
+        return false;
+    base = reader.base + dataAt;
+    size = reader.member.packedSize;
+    return true;
+}
+
 ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
                               const ExtractProgress &progress) {
     const ZipMember &m = reader.member;
@@ -230,15 +257,9 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
         return ExtractEncrypted;
     if (m.method != 0 && m.method != 8)
         return ExtractBadMethod;
-    unsigned char local[kLocalHeaderSize];
-    if (!ReadExactly(reader.fd, local, sizeof local, reader.base + m.localHeaderOffset))
-        return ExtractReadError;
-    if (std::memcmp(local, "PK\x03\x04", 4) != 0)
-        return ExtractBadHeader;
-    const uint64_t dataAt =
-        m.localHeaderOffset + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
-    if (dataAt > reader.size || m.packedSize > reader.size - dataAt)
-        return ExtractBadHeader;
+    uint64_t dataAt = 0;
+    if (const ExtractResult r = DataOffset(reader, dataAt); r != ExtractOk)
+        return r;
 
     FsStat st;
     const bool exists = FsLinkStatPath(target, st) == 0 && st.exists;

@@ -76,6 +76,11 @@ void ZipDirClose(ZipDirReader &reader);
 bool MemberTargetPath(const std::string &targetDir, const std::string &name, std::string &out,
                       bool &isDir);
 
+// Where the current member's packed data lies in the file (`base`, the
+// reader's base included) and how long it is; false when its local header
+// is not there or the data would reach beyond the archive.
+bool MemberDataPlace(const ZipDirReader &reader, uint64_t &base, uint64_t &size);
+
 // The file mode a member gets: its Unix permission bits without setuid,
 // setgid and sticky; 0755 or 0644 from the DOS attributes otherwise.
 unsigned MemberFileMode(const ZipMember &m);

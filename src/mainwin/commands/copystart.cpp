@@ -84,6 +84,7 @@ void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
     } else if (IsArchivePanel(SourceSide)) {
         CopyFromArchive(std::string(), w.Handle(), false);
     } else {
+        InstallCopyEngineHooks(); // without a packer the dialog copies
         PackFilesCommand(w.Handle(), shift, ctrl);
     }
     FocusSourceList(w);

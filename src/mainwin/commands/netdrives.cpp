@@ -8,6 +8,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/spawn.h"
+#include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 
@@ -86,7 +87,7 @@ void DisconnectNetDrive(TQORVANMAIN &w) {
     const std::string folder = drive >= 0 ? DriveFolder(drive) : std::string();
     if (IsConnectionPanel(side) || drive < 0 || DriveType(drive) != DRIVE_REMOTE ||
         folder.empty()) {
-        Tell(w, FormatTextV(TextById(texts::kNotNetworkDrive), path.c_str()));
+        Tell(w, FormatTextV(TextById(texts::kNotNetworkDrive), ShownPath(path).c_str()));
         return;
     }
     if (GioSays(w, {"mount", "-u", "--", folder}, folder))

@@ -98,9 +98,10 @@ bool CheckChangedTempFile(TQORVANMAIN &w, tdeleteitem &e) {
         if (!e.Connection.empty() && ConnectionIdentity(slot) == e.Connection)
             Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), e.Name.c_str(),
                                e.Origin.c_str()));
-        return !Ask(w, FormatTextV(TextById(texts::kKeepChangedFile), path.c_str()));
+        return !Ask(w, FormatTextV(TextById(texts::kKeepChangedFile), ShownPath(path).c_str()));
     }
-    if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), e.Name.c_str(), e.Origin.c_str())))
+    if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), e.Name.c_str(),
+                            ShownPath(e.Origin).c_str())))
         return true;
     // A copy that could not go back stays where it is.
     return RepackTempCopy(path, e.Origin, w.Handle());

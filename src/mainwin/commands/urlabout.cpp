@@ -7,8 +7,12 @@
 #include "platform/core/ascii.h"
 #include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/profile.h"
+#include "shared/progpath.h"
+#include "shared/startenv.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 
@@ -68,6 +72,19 @@ void VisitHomepage(TQORVANMAIN &w) {
     }
     OpenWithDesktopOrSay(w.Handle(), address, TextById(texts::kNoOpener),
                          TextById(texts::kOpenerFailed));
+}
+
+void ShowProgramHelp(HWND owner) {
+    std::string linux;
+    FsStat st;
+    if (HelpFilePath.empty() || !ProgramToLinux(HelpFilePath, linux) ||
+        FsStatPath(linux, st) != 0 || !st.isRegular) {
+        MessageBox(owner,
+                   FormatTextV(TextById(texts::kNoHelpFile), ShownPath(HelpFilePath).c_str()),
+                   "Quorvane", MB_OK | MB_ICONHAND);
+        return;
+    }
+    OpenWithDesktopOrSay(owner, linux, TextById(texts::kNoViewer), TextById(texts::kViewerFailed));
 }
 
 void ShowAboutBox(TQORVANMAIN &w) {

@@ -1,4 +1,4 @@
-// The product's web site (cm_VisitHomepage) and the about box (cm_About).
+// The product's web site (cm_VisitHomepage), the help and the about box (cm_About).
 // The web site's address is [Configuration] Homepage of the main settings
 // file; only an http or https address is handed to the desktop's opener
 // (xdg-open), as one argument.
@@ -19,6 +19,11 @@ bool IsWebAddress(const std::string &address);
 // box. True when it started.
 bool OpenWithDesktopOrSay(HWND owner, const std::string &target, const std::string &noOpener,
                           const std::string &failed);
+
+// The program's help (F1, Help -> Index and the dialogs' Help buttons): the
+// help file beside the program, handed to the desktop's opener; a box says
+// when it is not there or nothing can show it.
+void ShowProgramHelp(HWND owner);
 
 void VisitHomepage(TQORVANMAIN &w);
 void ShowAboutBox(TQORVANMAIN &w);

@@ -1,6 +1,8 @@
 // The "Associate" dialog; see assocdlg.h.
 #include "mainwin/editors/assocdlg.h"
 
+#include "mainwin/editors/editors.h"
+
 #include "mainwin/mainsettings.h"
 #include "platform/core/ascii.h"
 #include "platform/core/assoc.h"
@@ -169,6 +171,8 @@ TASSOCIATEDLG::TASSOCIATEDLG(QWidget *owner, const std::string &extension, bool 
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
+    id_globalhelp = NewHelpButton(this);
+    buttons->addWidget(id_globalhelp);
     layout->addLayout(buttons);
 
     connect(Ok, &QPushButton::clicked, this, &TASSOCIATEDLG::OkClick);

@@ -32,6 +32,7 @@ class TASSOCIATEDLG : public tMorvaForm {
     QPushButton *id_as_search;
     QPushButton *Ok;
     QPushButton *Cancel;
+    QPushButton *id_globalhelp;
 
     void FormShow();
     void id_as_extensionChange();

@@ -1,6 +1,9 @@
 // The button-bar editors; see buttondlg.h.
 #include "mainwin/editors/buttondlg.h"
 
+#include "mainwin/editors/editors.h"
+#include "mainwin/editors/listdrag.h"
+
 #include "mainwin/bars/buttonbar.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/mainsettings.h"
@@ -443,6 +446,8 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(QWidget *owner, const std::string &barFile, b
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
+    id_globalhelp = NewHelpButton(this);
+    buttons->addWidget(id_globalhelp);
     layout->addLayout(buttons);
     if (subBar_) {
         id_btn_findbar->setEnabled(false);
@@ -450,6 +455,8 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(QWidget *owner, const std::string &barFile, b
     }
 
     connect(id_btn_bar, &QListWidget::currentRowChanged, this, [this] { id_btn_barClick(); });
+    // Made once every field exists: the list's filter (this form) sees it come.
+    new ListDragMover(id_btn_bar, [this](int from, int to) { MoveButton(from, to); });
     connect(fields, &ButtonFields::Edited, this, [this] { FieldsEdited(); });
     connect(fields, &ButtonFields::PictureChanged, this, [this] { FieldsEdited(); });
     connect(id_btn_add, &QPushButton::clicked, this, [this] { id_btn_addClick(); });
@@ -553,12 +560,12 @@ void TBUTTONCHANGEDLG::id_btn_deleteClick() {
 }
 
 void TBUTTONCHANGEDLG::MoveSelected(int delta) {
-    const int i = Selected();
-    const int j = i + delta;
-    if (i < 0 || j < 0 || j >= int(buttons_.size()))
-        return;
-    std::swap(buttons_[size_t(i)], buttons_[size_t(j)]);
-    RefreshBarList(j);
+    MoveButton(Selected(), Selected() + delta);
+}
+
+void TBUTTONCHANGEDLG::MoveButton(int from, int to) {
+    if (MoveEntryTo(buttons_, from, to))
+        RefreshBarList(to);
 }
 
 bool TBUTTONCHANGEDLG::eventFilter(QObject *watched, QEvent *e) {
@@ -688,6 +695,8 @@ TONEBUTTONCHANGEDLG::TONEBUTTONCHANGEDLG(QWidget *owner, const std::string &barF
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
+    id_globalhelp = NewHelpButton(this);
+    buttons->addWidget(id_globalhelp);
     layout->addLayout(buttons);
     connect(fields, &ButtonFields::Edited, this, [this] { fields->Store(entry_); });
     connect(fields, &ButtonFields::PictureChanged, this, [this] { fields->Store(entry_); });

@@ -117,6 +117,7 @@ class TBUTTONCHANGEDLG : public tMorvaForm {
     QCheckBox *id_btn_small;
     QPushButton *Ok;
     QPushButton *Cancel;
+    QPushButton *id_globalhelp;
 
     void FormShow();
     void ReadBarForEditing();
@@ -128,6 +129,8 @@ class TBUTTONCHANGEDLG : public tMorvaForm {
     void OkClick();
     // Moves the selected button one place (-1 left, 1 right).
     void MoveSelected(int delta);
+    // Button `from` to place `to` (dragged with the mouse).
+    void MoveButton(int from, int to);
     bool SaveBarFile();
 
     const std::vector<ButtonEntry> &Buttons() const { return buttons_; }
@@ -156,6 +159,7 @@ class TONEBUTTONCHANGEDLG : public tMorvaForm {
     QPushButton *id_btn_findbar;
     QPushButton *Ok;
     QPushButton *Cancel;
+    QPushButton *id_globalhelp;
     void FormShow();
     void OkClick();
     void id_btn_findbarClick();

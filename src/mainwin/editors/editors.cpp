@@ -1,10 +1,13 @@
 // The editors' hooks; see editors.h.
 #include "mainwin/editors/editors.h"
 
+#include "mainwin/commands/urlabout.h"
 #include "mainwin/editors/assocdlg.h"
 #include "mainwin/editors/buttondlg.h"
 #include "mainwin/editors/menuedit.h"
 #include "viewer/viewerapi.h"
+
+#include <QPushButton>
 
 void InstallEditorHooks() {
     EditorHooks hooks;
@@ -18,4 +21,13 @@ void InstallEditorHooks() {
 
 void RemoveEditorHooks() {
     SetEditorHooks({});
+}
+
+QPushButton *NewHelpButton(tMorvaForm *form) {
+    auto *help = new QPushButton("&Help", form);
+    help->setObjectName("id_globalhelp");
+    help->setAutoDefault(false);
+    QObject::connect(help, &QPushButton::clicked, form,
+                     [form] { ShowProgramHelp(form->Handle()); });
+    return help;
 }

@@ -2,6 +2,12 @@
 // calls of viewer/viewerapi.h, which the layers below the main window use.
 #pragma once
 
+class QPushButton;
+class tMorvaForm;
+
 void InstallEditorHooks();
 // Back to the stand-ins (the program's end, tests).
 void RemoveEditorHooks();
+
+// The editors' "&Help" button (`id_globalhelp`): it opens the program's help.
+QPushButton *NewHelpButton(tMorvaForm *form);

@@ -1,13 +1,18 @@
 // The Start menu and directory menu editor; see menuedit.h.
 #include "mainwin/editors/menuedit.h"
 
+#include "mainwin/editors/editors.h"
+#include "mainwin/editors/listdrag.h"
+
 #include "mainwin/cmdnames.h"
 #include "mainwin/mainutil.h"
+#include "platform/core/ascii.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
 #include "shared/barfile.h"
+#include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
@@ -33,6 +38,34 @@
 namespace {
 
 constexpr const char *kCaption = "Quorvane";
+
+// A path as the fields show it, and back: the files keep the program's form,
+// the user reads and types Linux paths. A path in quotes keeps them.
+std::string ShownFieldPath(const std::string &path) {
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        return "\"" + ShownPath(path.substr(1, path.size() - 2)) + "\"";
+    return ShownPath(path);
+}
+std::string StoredFieldPath(const std::string &typed) {
+    const bool quoted = typed.size() >= 2 && typed.front() == '"' && typed.back() == '"';
+    std::string path = quoted ? typed.substr(1, typed.size() - 2) : typed;
+    if (!InputPathToProgram(path))
+        return typed;
+    return quoted ? "\"" + path + "\"" : path;
+}
+
+// A "cd" command's folder ("cd c:\tmp" shows as "cd /tmp"); other commands
+// as they are.
+bool IsCdCommand(const std::string &command) {
+    return command.size() > 3 && EqualNoCaseAscii(std::string_view(command).substr(0, 3), "cd ");
+}
+std::string ShownMenuCommand(const std::string &command) {
+    return IsCdCommand(command) ? command.substr(0, 3) + ShownFieldPath(command.substr(3))
+                                : command;
+}
+std::string StoredMenuCommand(const std::string &typed) {
+    return IsCdCommand(typed) ? typed.substr(0, 3) + StoredFieldPath(typed.substr(3)) : typed;
+}
 
 WindowPlacementSettings &MenuChangePlacement() {
     static WindowPlacementSettings keys("MenuChange");
@@ -302,6 +335,8 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(QWidget *owner, bool dirMenu)
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
+    id_globalhelp = NewHelpButton(this);
+    buttons->addWidget(id_globalhelp);
     grid->addLayout(buttons, 8, 0, 1, 3);
 
     if (dirMenu_) {
@@ -348,6 +383,8 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(QWidget *owner, bool dirMenu)
     connect(id_deletemenu, &QPushButton::clicked, this, [this] { id_deletemenuClick(); });
     connect(id_changetitle, &QPushButton::clicked, this, [this] { id_changetitleClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+    // Made once every field exists: the list's filter (this form) sees it come.
+    new ListDragMover(id_menupoints, [this](int from, int to) { MoveEntry(from, to); });
     OnShowModal = [this] { FormShow(); };
 }
 
@@ -385,9 +422,9 @@ void TUSERMENUCHANGE::ShowMenuEntry() {
     const MenuEntry &e = i >= 0 ? entries_[size_t(i)] : empty;
     const bool editable = i >= 0 && (e.title.empty() || e.title[0] != '-');
     id_cmdline->setCurrentIndex(-1);
-    id_cmdline->setEditText(QStr(e.command));
+    id_cmdline->setEditText(QStr(ShownMenuCommand(e.command)));
     id_params->setText(QStr(e.params));
-    id_userpath->setText(QStr(e.path));
+    id_userpath->setText(QStr(ShownFieldPath(e.path)));
     id_assymbol->setChecked(e.minimized);
     id_FullScreen->setChecked(e.maximized);
     id_ShortCutCombo->clear();
@@ -413,9 +450,13 @@ void TUSERMENUCHANGE::StoreFields() {
     if (blank != std::string::npos &&
         std::find(internal_.begin(), internal_.end(), command) != internal_.end())
         command.resize(blank);
-    e.command = command;
+    // What the user left as shown keeps its stored form.
+    if (command != ShownMenuCommand(e.command))
+        e.command = StoredMenuCommand(command);
     e.params = StdStr(id_params->text());
-    e.path = StdStr(id_userpath->text());
+    const std::string path = StdStr(id_userpath->text());
+    if (path != ShownFieldPath(e.path))
+        e.path = StoredFieldPath(path);
     e.minimized = id_assymbol->isChecked();
     e.maximized = id_FullScreen->isChecked();
     e.key = uint16_t(std::max(0, id_ShortCutCombo->currentIndex()));
@@ -497,12 +538,12 @@ void TUSERMENUCHANGE::id_deletemenuClick() {
 }
 
 void TUSERMENUCHANGE::MoveMenuEntry(int delta) {
-    const int i = Selected();
-    const int j = i + delta;
-    if (i < 0 || j < 0 || j >= int(entries_.size()))
-        return;
-    std::swap(entries_[size_t(i)], entries_[size_t(j)]);
-    Refill(j);
+    MoveEntry(Selected(), Selected() + delta);
+}
+
+void TUSERMENUCHANGE::MoveEntry(int from, int to) {
+    if (MoveEntryTo(entries_, from, to))
+        Refill(to);
 }
 
 bool TUSERMENUCHANGE::eventFilter(QObject *watched, QEvent *e) {

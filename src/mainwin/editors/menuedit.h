@@ -61,6 +61,7 @@ class TUSERMENUCHANGE : public tMorvaForm {
     QPushButton *id_changetitle;
     QPushButton *Ok;
     QPushButton *Cancel;
+    QPushButton *id_globalhelp;
 
     void FormShow();
     void ShowMenuEntry();
@@ -69,6 +70,8 @@ class TUSERMENUCHANGE : public tMorvaForm {
     void id_deletemenuClick();
     void id_ShortCutComboExit();
     void MoveMenuEntry(int delta);
+    // Entry `from` to place `to` (dragged with the mouse).
+    void MoveEntry(int from, int to);
     void OkClick();
     const std::vector<MenuEntry> &Entries() const { return entries_; }
 

@@ -313,12 +313,23 @@ void TQORVANMAIN::CommandLineChangeDir(int side, const std::string &dir,
         return;
     }
     ResolvePanelPath(path, archive ? GetPanelFullPath(side) : dir, side);
-    if (!archive && p.viewMode != ViewTree && !DirExists(path)) {
-        const int kind = GetPathKind(path);
-        TellCommandFailed(Handle(), TextById(texts::kCannotRead), ShownPath(path),
-                          kind == 0 ? FsErrorText(FS_PATH_NOT_FOUND)
-                                    : TextById(texts::kNotAFolder));
-        return;
+    if (!archive && p.viewMode != ViewTree) {
+        // The system's own reason: a folder on the way may be closed to
+        // this user, or the folder itself.
+        std::string linux;
+        FsStat st;
+        int err = ProgramToLinux(path, linux) ? FsStatPath(linux, st) : FS_PATH_NOT_FOUND;
+        if (err == 0 && !st.exists)
+            err = FS_PATH_NOT_FOUND;
+        if (err == 0 && st.isDir)
+            err = FsCheckAccess(linux, FsAccess::Execute);
+        if (err == 0 && st.isDir)
+            err = FsCheckAccess(linux, FsAccess::Read);
+        if (err != 0 || !st.isDir) {
+            TellCommandFailed(Handle(), TextById(texts::kCannotRead), ShownPath(path),
+                              err != 0 ? FsErrorText(err) : TextById(texts::kNotAFolder));
+            return;
+        }
     }
     if (!archive && p.viewMode == ViewTree)
         return;

@@ -87,8 +87,8 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         }
         if (!archive) {
             Beep(MB_ICONEXCLAMATION);
-            MessageBox(Handle(), TextById(texts::kErrorInPackedFile) + file + "!", "Quorvane",
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(Handle(), TextById(texts::kErrorInPackedFile) + ShownPath(file) + "!",
+                       "Quorvane", MB_OK | MB_ICONEXCLAMATION);
             return;
         }
     }
@@ -125,7 +125,8 @@ void TQORVANMAIN::OpenFileEntry(int side, const tfileitem &e, bool forceArchive)
         if (result == START_NO_ASSOCIATION) {
             QApplication::restoreOverrideCursor();
             Beep(MB_ICONASTERISK);
-            MessageBox(Handle(), FormatTextV(TextById(texts::kNoProgramAssociated), file.c_str()),
+            MessageBox(Handle(),
+                       FormatTextV(TextById(texts::kNoProgramAssociated), ShownPath(file).c_str()),
                        "Quorvane", MB_OK | MB_ICONASTERISK);
             return;
         }

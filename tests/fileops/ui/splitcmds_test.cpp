@@ -135,7 +135,7 @@ TEST_F(SplitCommandTest, SplitWithAPartSizeTypedIntoTheBoxAndEnter) {
     EXPECT_TRUE(Read("dst/data.001") + Read("dst/data.002") + Read("dst/data.003") ==
                 Read("src/data.bin"));
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "Split of " + LinuxToProgram(dir + "/src/data.bin") + " succeeded!");
+    EXPECT_EQ(boxes.texts[0], "Split of " + dir + "/src/data.bin succeeded!");
     // The panel showing the target is reread.
     QCoreApplication::processEvents();
     EXPECT_TRUE(std::any_of(main.got.begin(), main.got.end(), [](auto m) {
@@ -243,8 +243,7 @@ TEST_F(SplitCommandTest, AFullDiskAsksForAnotherPlaceInTheInputLine) {
     EXPECT_TRUE(Read("dst/data.001") + Read("more/data.002") == Read("src/data.bin"));
     EXPECT_EQ(boxes.texts.size(), 1u);
     if (!boxes.texts.empty())
-        EXPECT_EQ(boxes.texts[0],
-                  "Split of " + LinuxToProgram(dir + "/src/data.bin") + " succeeded!");
+        EXPECT_EQ(boxes.texts[0], "Split of " + dir + "/src/data.bin succeeded!");
     qvtest::Shell("umount '" + dir + "/dst'");
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ TEST_F(SetupInstall, VersionFoldersAndTheLanguageFilterChooseTheMembers) {
     std::string failed;
     std::vector<std::string> refused;
     std::vector<int> percents;
-    run_.progress = [&](const std::string &, int p) {
+    run_.progress = [&](const std::string &, int, int p) {
         percents.push_back(p);
         return true;
     };
@@ -79,6 +80,153 @@ TEST_F(SetupInstall, VersionFoldersAndTheLanguageFilterChooseTheMembers) {
     run_.langFilter.clear();
     ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone);
     EXPECT_EQ(qvtest::ReadFile(run_.target + "/language/qvrn_deu.lng"), "de");
+}
+
+// Kind M: archives stored inside an archive are installed in place, the one
+// the entry names (in any case) or every stored one; a compressed inner
+// archive is not read as one. Each member's own bar reaches 100.
+TEST_F(SetupInstall, ArchivesInsideAnArchiveAreInstalledInPlace) {
+    MakeArchive("inner1.zip", {{"one.txt", "first"}, {"sub/deep.txt", "deep"}});
+    MakeArchive("inner2.zip", {{"two.txt", "second"}});
+    MakeArchive("packed.zip", {{"three.txt", "third"}});
+    int status = 0;
+    qvtest::Shell("cd '" + run_.installerDir +
+                      "' && zip -q -0 -X -D outer.zip inner1.zip inner2.zip" +
+                      " && zip -q -9 -X -D outer.zip packed.zip",
+                  &status);
+    ASSERT_EQ(status, 0);
+    struct Row {
+        const char *entry;
+        std::map<std::string, std::string> files;
+    } rows[] = {
+        {"outer.zip,M,INNER2.ZIP", {{"two.txt", "second"}}},
+        {"outer.zip,m",
+         {{"one.txt", "first"}, {"sub/", ""}, {"sub/deep.txt", "deep"}, {"two.txt", "second"}}},
+        {"outer.zip,M,packed.zip", {}},
+        {"outer.zip,M,nothere.zip", {}},
+    };
+    for (const Row &row : rows) {
+        qvtest::RemoveTree(run_.target);
+        ::mkdir(run_.target.c_str(), 0755);
+        qvtest::WriteFile(run_.inf.file, std::string("[install]\n1=") + row.entry + "\n");
+        std::map<std::string, int> itemEnd;
+        run_.progress = [&](const std::string &name, int item, int) {
+            if (!name.empty())
+                itemEnd[name] = item;
+            return true;
+        };
+        std::string failed;
+        std::vector<std::string> refused;
+        EXPECT_EQ(InstallEntries(run_, failed, refused), InstallDone) << row.entry << failed;
+        EXPECT_EQ(qvtest::FilesBelow(run_.target, ""), row.files) << row.entry;
+        for (const auto &[name, item] : itemEnd)
+            EXPECT_EQ(item, 100) << name;
+    }
+    // The size pass counts what the entry installs.
+    EXPECT_EQ(ZipMemberSize(run_, run_.installerDir + "/outer.zip", "inner2.zip"), 6u);
+    EXPECT_EQ(ZipMemberSize(run_, run_.installerDir + "/outer.zip", ""), 5u + 4u + 6u);
+}
+
+// An inner archive's hostile names are refused as an outer one's are.
+TEST_F(SetupInstall, AnInnerArchiveCannotWriteOutsideTheTarget) {
+    // The inner archive is made by Python's zipfile, which keeps a name as
+    // given; the outer one by Debian's zip, stored.
+    const std::string stage = dir_ + "/files/evil";
+    qvtest::Shell("mkdir -p '" + stage + "'");
+    qvtest::WriteFile(stage + "/make.py",
+                      "import zipfile\n"
+                      "z = zipfile.ZipFile('inner.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                      "z.writestr('../x.txt', b'evil')\n"
+                      "z.writestr('ok.txt', b'evil')\n"
+                      "z.close()\n");
+    int status = 0;
+    qvtest::Shell("cd '" + stage + "' && python3 make.py && zip -q -0 -X -D '" + run_.installerDir +
+                      "/outer.zip' inner.zip",
+                  &status);
+    ASSERT_EQ(status, 0);
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=outer.zip,M\n");
+    std::string failed;
+    std::vector<std::string> refused;
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(refused, std::vector<std::string>{"../x.txt"});
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, ""),
+              (std::map<std::string, std::string>{{"ok.txt", "evil"}}));
+    EXPECT_NE(::access((dir_ + "/x.txt").c_str(), F_OK), 0);
+}
+
+// The version check: the build's manifest beside a file gives its version
+// (compared number by number); without one, the later modification time.
+TEST_F(SetupInstall, VersionsComeFromTheManifestOrTheFilesTimes) {
+    const auto stamp = [](const std::string &path, time_t when) {
+        const timespec t[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+    };
+    const struct {
+        const char *sourceVersion; // manifest beside the source; "" none
+        const char *targetVersion; // "-": no target at all
+        time_t sourceTime, targetTime;
+        int expected;
+    } rows[] = {
+        {"", "-", 100, 0, 0},          {"1.2", "-", 100, 0, 0},       {"", "", 200, 100, 2},
+        {"", "", 100, 200, -2},        {"", "1.0", 100, 100, -2},     {"1.2", "", 100, 200, 1},
+        {"1.10", "1.9", 100, 200, 1},  {"1.9", "1.10", 200, 100, -1}, {"1.2", "1.2", 200, 100, -1},
+        {"1.2.1", "1.2", 100, 100, 1}, {"1.x", "1.0", 200, 100, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.sourceVersion) + " over " + row.targetVersion);
+        qvtest::RemoveTree(dir_ + "/new");
+        qvtest::RemoveTree(dir_ + "/old");
+        ::mkdir((dir_ + "/new").c_str(), 0755);
+        ::mkdir((dir_ + "/old").c_str(), 0755);
+        const std::string source = dir_ + "/new/prog", target = dir_ + "/old/prog";
+        qvtest::WriteFile(source, "new");
+        stamp(source, row.sourceTime);
+        if (row.sourceVersion[0])
+            qvtest::WriteFile(dir_ + "/new/qorvan.manifest",
+                              std::string("built=1\nversion=") + row.sourceVersion + "\n");
+        if (std::string(row.targetVersion) != "-") {
+            qvtest::WriteFile(target, "old");
+            stamp(target, row.targetTime);
+            if (row.targetVersion[0])
+                qvtest::WriteFile(dir_ + "/old/qorvan.manifest",
+                                  std::string("version=") + row.targetVersion + "\n");
+        }
+        EXPECT_EQ(CompareFileVersions(source, target), row.expected);
+    }
+}
+
+// Entries of kind W and S go into the settings folder, where only a newer
+// version replaces what is there; one that cannot be written there is told
+// and the installation goes on.
+TEST_F(SetupInstall, WindowsDirectoryEntriesReplaceOnlyOlderFiles) {
+    qvtest::WriteFile(run_.installerDir + "/qorvan.manifest", "version=2.0\n");
+    qvtest::WriteFile(run_.installerDir + "/fresh.ini", "fresh");
+    qvtest::WriteFile(run_.installerDir + "/kept.ini", "new");
+    qvtest::WriteFile(run_.installerDir + "/plain.txt", "plain");
+    qvtest::WriteFile(run_.configDir + "/kept.ini", "theirs");
+    qvtest::WriteFile(run_.configDir + "/qorvan.manifest", "version=3.0\n");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=fresh.ini,W\n2=kept.ini,S\n3=plain.txt\n");
+    std::vector<std::string> warned;
+    run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/fresh.ini"), "fresh");
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/kept.ini"), "theirs");
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/plain.txt"), "plain");
+    EXPECT_TRUE(warned.empty());
+    // An older installed version is replaced.
+    qvtest::WriteFile(run_.configDir + "/qorvan.manifest", "version=1.5\n");
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/kept.ini"), "new");
+    // A settings folder that cannot be made: told, and the rest goes on.
+    qvtest::RemoveTree(run_.configDir);
+    qvtest::WriteFile(run_.configDir, "a file in the way");
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(warned.size(), 2u);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/plain.txt"), "plain");
 }
 
 TEST_F(SetupInstall, ASecondInstallationBacksUpTheSettingsFile) {
@@ -113,6 +261,34 @@ TEST_F(SetupInstall, IniEntriesAreWrittenIntoTheSettingsFolderOnly) {
     EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/win.ini"), "[Extensions]\nkeep=1\n");
     EXPECT_NE(::access((dir_ + "/escape.ini").c_str(), F_OK), 0);
     EXPECT_NE(::access("/tmp/qv-setup-ini-escape.ini", F_OK), 0);
+}
+
+// [Destination] Ini names where an earlier installation's folder is kept:
+// three fields and a file of the settings folder, or nothing.
+TEST_F(SetupInstall, TheEarlierTargetIsKeptInTheSettingsFolderOnly) {
+    const struct {
+        const char *ini;
+        const char *file; // empty: no place
+    } rows[] = {
+        {"qvsetup.ini,Destination,Dir", "qvsetup.ini"},
+        {"qvsetup.ini,Destination", ""},
+        {"qvsetup.ini,,Dir", ""},
+        {"../up.ini,Destination,Dir", ""},
+        {"/etc/qv.ini,Destination,Dir", ""},
+        {"..,Destination,Dir", ""},
+        {"", ""},
+    };
+    for (const auto &row : rows) {
+        qvtest::WriteFile(run_.inf.file, std::string("[Destination]\nIni=") + row.ini + "\n");
+        EarlierTarget place;
+        const bool found = EarlierTargetPlace(run_.inf, run_.configDir, place);
+        EXPECT_EQ(found, row.file[0] != '\0') << row.ini;
+        if (found) {
+            EXPECT_EQ(place.file, run_.configDir + "/" + row.file);
+            EXPECT_EQ(place.section, "Destination");
+            EXPECT_EQ(place.key, "Dir");
+        }
+    }
 }
 
 TEST_F(SetupInstall, BackupNames) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -453,6 +455,65 @@ TEST_F(RegistryTest, SocketLeftByAKilledCopyIsRemoved) {
     Peer second;
     ASSERT_FALSE(StartServer(second, "Quorvane").empty());
     EXPECT_TRUE(FindWindowRemote(kClass, "Quorvane"));
+}
+
+// A client that finds a window's socket file connects at once: the name must
+// appear only when the socket listens, or the client takes it for a dead
+// copy's and removes it. A watcher on the runtime folder connects to every
+// name the moment it appears, while windows are published again and again.
+TEST_F(RegistryTest, AWindowsSocketIsNamedOnlyOnceItListens) {
+    PeerWindow window;
+    HWND wnd = RegisterWindow(&window);
+    ASSERT_TRUE(PublishWindow(wnd, kClass, "Race"));
+    const std::string dir = RuntimeDir();
+    UnpublishWindow(wnd);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> faults;
+    int named = 0;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buf[8192];
+        while (!stop) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                const std::string name = e->len ? e->name : "";
+                if (name.compare(0, 12, "TApplication") != 0)
+                    continue; // a name no client looks for
+                if (e->mask & IN_CREATE)
+                    faults.push_back("made under its own name: " + name);
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                const std::string path = dir + "/" + name;
+                std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+                // Gone again already (unpublished) is no fault; refused is.
+                if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 &&
+                    errno == ECONNREFUSED)
+                    faults.push_back("not listening when named: " + name);
+                ::close(fd);
+                ++named;
+            }
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(PublishWindow(wnd, kClass, "Race"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        UnpublishWindow(wnd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    watcher.join();
+    ::close(watch);
+    UnregisterWindow(wnd);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_GT(named, 0);
 }
 
 TEST_F(RegistryTest, TwoCopiesMayPublishTheSameWindow) {

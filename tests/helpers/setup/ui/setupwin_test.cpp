@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -235,9 +237,13 @@ TEST_F(SetupWindow, ASecondInstallationClosesTheRunningProgramAndKeepsItsSetting
     EXPECT_EQ(program_.state(), QProcess::Running);
 
     Answers a;
-    std::string backupSeen, settingsThen;
+    std::string backupSeen, settingsThen, proposed;
     ChooseLanguage(a, 0);
-    TypeTarget(a, target);
+    // The target of the first installation is proposed; Enter takes it.
+    a.Then("MYINPUTDIALOG", [&proposed](QWidget *w) {
+        proposed = w->findChild<QLineEdit *>()->text().toStdString();
+        Press(w, Qt::Key_Return);
+    });
     a.Then("SetupBox", [](QWidget *w) { Press(w, Qt::Key_Y); });      // the folder exists
     a.Then("SetupBox", [](QWidget *w) { Press(w, Qt::Key_Return); }); // OK: close it
     a.Then("SetupBox", [&](QWidget *w) {
@@ -247,6 +253,9 @@ TEST_F(SetupWindow, ASecondInstallationClosesTheRunningProgramAndKeepsItsSetting
     });
     a.Then("SetupBox", [](QWidget *w) { Press(w, Qt::Key_Return); });
     EXPECT_EQ(Run(a), 0);
+    EXPECT_EQ(proposed, target);
+    EXPECT_NE(qvtest::ReadFile(ConfigDir() + "/qvsetup.ini").find("Dir=" + target),
+              std::string::npos);
     ASSERT_GE(a.seen.size(), 5u);
     EXPECT_NE(a.seen[4].find("The program Quorvane is already running"), std::string::npos)
         << a.seen[4];
@@ -260,6 +269,82 @@ TEST_F(SetupWindow, ASecondInstallationClosesTheRunningProgramAndKeepsItsSetting
     ASSERT_TRUE(program_.state() == QProcess::NotRunning || program_.waitForFinished(60000));
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(FindWindowRemote("TApplication", "Quorvane"));
+}
+
+// The installer's window process killed with SIGKILL while it installs:
+// every file in the target is complete under its name or not there (a
+// temporary ".qv~" name may stay, to be swept).
+// The test program runs the installer's windows again in a child process
+// (with the environment below), answers its target dialog, and is killed
+// once some files have arrived.
+TEST_F(SetupWindow, KilledMidwayEachFileIsWholeOrAbsent) {
+    if (const char *target = getenv("QV_SETUPWIN_KILL_TARGET")) {
+        // The parent removes this copy's own folder after the kill.
+        qvtest::WriteFile(getenv("QV_SETUPWIN_KILL_NOTE"), dir_);
+        places_.installerDir = getenv("QV_SETUPWIN_KILL_DIST");
+        Answers a;
+        TypeTarget(a, target);
+        a.Start();
+        RunSetup(places_);
+        ADD_FAILURE() << "the installation ended before it was killed";
+        return;
+    }
+    // A distribution of 200 files of 256 KiB of random bytes.
+    const std::string dist = dir_ + "/dist", target = dir_ + "/target";
+    ::mkdir(dist.c_str(), 0755);
+    int status = 0;
+    qvtest::Shell("mkdir -p '" + dir_ + "/stage/data' && cd '" + dir_ +
+                      "/stage' && for i in $(seq 1 200); do head -c 262144 /dev/urandom > "
+                      "data/f$i.bin; done && zip -q -1 -X -D '" +
+                      dist + "/big.zip' data/*.bin",
+                  &status);
+    ASSERT_EQ(status, 0);
+    qvtest::WriteFile(dist + "/qvsetup.inf", "[Installation]\nProgram=Killed\n"
+                                             "[Destination]\nDir=" +
+                                                 target + "\n[install]\n1=big.zip,Z\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QV_SETUPWIN_KILL_TARGET", QString::fromStdString(target));
+    env.insert("QV_SETUPWIN_KILL_DIST", QString::fromStdString(dist));
+    const std::string note = dir_ + "/child-folder";
+    env.insert("QV_SETUPWIN_KILL_NOTE", QString::fromStdString(note));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SetupWindow.KilledMidwayEachFileIsWholeOrAbsent"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    const auto installed = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(target + "/data", ec))
+            n += e.path().filename().string().rfind("f", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(qvtest::WaitUntil([&] {
+        child.waitForFinished(0); // notices an early end
+        return installed() >= 5 || child.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(child.state(), QProcess::Running) << "the installer ended before the kill";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const std::string childFolder = qvtest::ReadFile(note);
+    if (childFolder.rfind("/tmp/qv-setupwin-", 0) == 0)
+        qvtest::RemoveTree(childFolder);
+    const int count = installed();
+    EXPECT_GE(count, 5);
+    EXPECT_LT(count, 200) << "the kill came after the last file";
+    for (const auto &[rel, text] : qvtest::FilesBelow(target, "")) {
+        if (rel.back() == '/')
+            continue;
+        const size_t slash = rel.rfind('/');
+        const std::string leaf = rel.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (leaf.rfind(".qv~", 0) == 0)
+            continue; // a temporary name, never a final one
+        ASSERT_EQ(rel.rfind("data/f", 0), 0u) << rel;
+        EXPECT_EQ(text, qvtest::ReadFile(dir_ + "/stage/" + rel)) << rel << " is not whole";
+    }
 }
 
 TEST_F(SetupWindow, WithoutTheSetupInformationFileNothingIsAsked) {
