@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unpacking a 200 MB .tar.gz (text, compressible binary, random data; small
 # and large files) through the archive engine, as a user does it: the .tar
-# out of the GZIP file, then its members, against `tar xzf`. Median of 3
+# out of the GZIP file, then its members, against `tar xzf`. Median of 5
 # alternating runs; peak memory of both.
 set -euo pipefail
 work=$(mktemp -d /tmp/qv-bench-untgz-XXXXXX)
@@ -32,7 +32,7 @@ run_ours() {
 run_peer() { rm -rf "$work/peer"; mkdir "$work/peer"; tar -xzf "$work/test.tar.gz" -C "$work/peer"; }
 export -f run_ours run_peer
 export work
-read -r ours peer < <(qv_median_alternating 3 run_ours run_peer)
+read -r ours peer < <(qv_median_alternating 5 run_ours run_peer)
 diff -r "$work/ours" "$work/peer" >/dev/null
 echo "peak memory: ours $(qv_peak_kb bash -c run_ours) KB, tar xzf $(qv_peak_kb bash -c run_peer) KB"
 qv_report untgz "$ours" "tar xzf" "$peer"
