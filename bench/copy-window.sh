@@ -10,16 +10,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d /tmp/qv-bench-copy-window-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/left/small" "$work/right" "$work/home"
-set +o pipefail # the generators below end on a closed pipe
-for i in $(seq 1 2000); do
-  if ((i % 2)); then
-    seq "$i" 3 $((i * 40 + 20000)) >"$work/left/small/f$i.txt"
-  else
-    head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$work/left/small/f$i.bin"
-  fi
-done
-set -o pipefail
+mkdir -p "$work/right" "$work/home"
+qv_make_small_files "$work/left/small" 2000
 cat "$work"/left/small/* >/dev/null # both runs read from the page cache
 
 cat >"$work/drive.py" <<'PY'
