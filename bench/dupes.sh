@@ -22,7 +22,7 @@ for i in range(20000):
         f.write(data)
 PY
 find "$tmp/tree" -type f -exec cat {} + >/dev/null # both runs read from the page cache
-read -r ours peer < <(qv_median_alternating 3 \
+read -r ours peer < <(qv_median_alternating 5 \
   "'$QV_BENCH_BIN/find_bench' --dupes '$tmp/tree'" \
   "fdupes -rHq '$tmp/tree'")
 qv_report dupes "$ours" "fdupes -rH" "$peer"

@@ -21,7 +21,7 @@ for i in range(50000):
         f.write(text + "\n")
 PY
 find "$tmp/tree" -type f -exec cat {} + >/dev/null # both runs read from the page cache
-read -r ours peer < <(qv_median_alternating 3 \
+read -r ours peer < <(qv_median_alternating 5 \
   "'$QV_BENCH_BIN/find_bench' '$tmp/tree' '*.txt' needle" \
   "LC_ALL=C find '$tmp/tree' -type f -name '*.txt' -exec grep -l -F needle {} +")
 qv_report find "$ours" "find -exec grep -l" "$peer"

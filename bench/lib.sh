@@ -29,20 +29,29 @@ qv_median_alternating() {
 }
 # qv_peak_kb CMD... : peak resident memory of CMD in KB.
 qv_peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# qv_make_small_files DIR COUNT : makes DIR with COUNT small files, the odd
+# ones text (f1.txt, f3.txt, ...) and the even ones random bytes (f2.bin, ...).
+qv_make_small_files() {
+  local dir=$1 i
+  mkdir -p "$dir"
+  set +o pipefail # the generators below end on a closed pipe
+  for i in $(seq 1 "$2"); do
+    if ((i % 2)); then
+      seq "$i" 3 $((i * 40 + 20000)) >"$dir/f$i.txt"
+    else
+      head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$dir/f$i.bin"
+    fi
+  done
+  set -o pipefail
+}
 # qv_make_mixed_tree DIR RANDOM_BYTES : fills DIR with 2000 small files of
 # text and random bytes (about 40 MB), large text (about 160 MB), compressible
 # binary (about 150 MB) and RANDOM_BYTES of random data that does not compress.
 qv_make_mixed_tree() {
   local dir=$1 i
-  mkdir -p "$dir/small" "$dir/text" "$dir/big"
+  mkdir -p "$dir/text" "$dir/big"
+  qv_make_small_files "$dir/small" 2000
   set +o pipefail # the generators below end on a closed pipe
-  for i in $(seq 1 2000); do
-    if ((i % 2)); then
-      seq "$i" 3 $((i * 40 + 20000)) >"$dir/small/f$i.txt"
-    else
-      head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$dir/small/f$i.bin"
-    fi
-  done
   for i in 1 2; do seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 80000000 >"$dir/text/t$i.txt"; done
   for i in 1 2 3; do head -c 25000000 /dev/urandom | od -An -tx1 | head -c 50000000 >"$dir/big/b$i.dat"; done
   head -c "$2" /dev/urandom >"$dir/big/random.bin"
@@ -82,21 +91,15 @@ CONF
   echo "vsftpd did not start" >&2
   return 1
 }
-export -f qv_make_mixed_tree qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd
+export -f qv_make_small_files qv_make_mixed_tree qv_time qv_report qv_median_alternating qv_peak_kb qv_start_vsftpd
 # qv_make_packer_tree DIR RANDOM_MB : fills DIR with 1000 small files of text
 # and random bytes, 60 MB of text, 40 MB of compressible binary and
 # RANDOM_MB megabytes of random data (60 makes an archive of about 100 MB).
 qv_make_packer_tree() {
-  local dir=$1 i
-  mkdir -p "$dir/small" "$dir/big"
+  local dir=$1
+  mkdir -p "$dir/big"
+  qv_make_small_files "$dir/small" 1000
   set +o pipefail # the generators below end on a closed pipe
-  for i in $(seq 1 1000); do
-    if ((i % 2)); then
-      seq "$i" 3 $((i * 40 + 20000)) >"$dir/small/f$i.txt"
-    else
-      head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$dir/small/f$i.bin"
-    fi
-  done
   seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 60000000 >"$dir/big/t.txt"
   head -c 20000000 /dev/urandom | od -An -tx1 | head -c 40000000 >"$dir/big/b.dat"
   head -c $(($2 * 1000000)) /dev/urandom >"$dir/big/random.bin"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# 100,000 file names sorted by name like a panel, against sort -f.
+# 100,000 file names sorted by name like a panel, against sort -f (median of
+# 5 alternating runs).
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -14,6 +15,7 @@ with open(sys.argv[1], "w") as f:
         ext = random.choice(exts)
         f.write(base + ("." + ext if ext else "") + "\n")
 PY
-ours=$(qv_time "$QV_BENCH_BIN/sort_bench" "$tmp/names")
-peer=$(LC_ALL=C.UTF-8 qv_time sort -f "$tmp/names")
+read -r ours peer < <(qv_median_alternating 5 \
+  "'$QV_BENCH_BIN/sort_bench' '$tmp/names'" \
+  "LC_ALL=C.UTF-8 sort -f '$tmp/names'")
 qv_report sort "$ours" "sort -f" "$peer"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A 200 MB text file searched for a text it does not hold, against grep -c -F.
+# A 200 MB text file searched for a text it does not hold, against grep -c -F
+# (median of 5 alternating runs).
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -24,6 +25,7 @@ with open(sys.argv[1], "w") as f:
     f.write("".join(chunk))
 PY
 cat "$tmp/text" >/dev/null # both runs read from the page cache
-ours=$(qv_time "$QV_BENCH_BIN/textsearch_bench" "$tmp/text" "needle in a haystack")
-peer=$(LC_ALL=C qv_time grep -c -F "needle in a haystack" "$tmp/text" || true)
+read -r ours peer < <(qv_median_alternating 5 \
+  "'$QV_BENCH_BIN/textsearch_bench' '$tmp/text' 'needle in a haystack'" \
+  "LC_ALL=C grep -c -F 'needle in a haystack' '$tmp/text' || true")
 qv_report textsearch "$ours" "grep -c -F" "$peer"

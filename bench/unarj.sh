@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unpacking an ARJ archive of about 100 MB made by `arj` (text, compressible
 # binary, random data; small and large files) through the archive engine and
-# the unpacker library, against `arj x` on the same archive. Median of 3
+# the unpacker library, against `arj x` on the same archive. Median of 5
 # alternating runs; peak memory of both. An argument gives the megabytes of
 # random data (default 60).
 set -euo pipefail
@@ -17,7 +17,7 @@ run_ours() { rm -rf "$work/ours"; mkdir "$work/ours"; "$QV_BENCH_BIN/unpack_benc
 run_peer() { rm -rf "$work/peer"; mkdir "$work/peer"; (cd "$work/peer" && arj x -y "$work/test.arj"); }
 export -f run_ours run_peer
 export work QV_BENCH_BIN
-read -r ours peer < <(qv_median_alternating 3 run_ours run_peer)
+read -r ours peer < <(qv_median_alternating 5 run_ours run_peer)
 diff -r "$work/ours" "$work/peer" >/dev/null
 echo "peak memory: ours $(qv_peak_kb bash -c run_ours) KB, arj x $(qv_peak_kb bash -c run_peer) KB"
 qv_report unarj "$ours" "arj x" "$peer"

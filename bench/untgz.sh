@@ -1,21 +1,15 @@
 #!/usr/bin/env bash
 # Unpacking a 200 MB .tar.gz (text, compressible binary, random data; small
 # and large files) through the archive engine, as a user does it: the .tar
-# out of the GZIP file, then its members, against `tar xzf`. Median of 3
+# out of the GZIP file, then its members, against `tar xzf`. Median of 5
 # alternating runs; peak memory of both.
 set -euo pipefail
 work=$(mktemp -d /tmp/qv-bench-untgz-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export QUORVANE_CONFIG_DIR="$work/config" XDG_CACHE_HOME="$work/cache" TMPDIR="$work"
-mkdir -p "$work/config" "$work/src/small" "$work/src/big"
+mkdir -p "$work/config" "$work/src/big"
+qv_make_small_files "$work/src/small" 1000
 set +o pipefail # the generators below end on a closed pipe
-for i in $(seq 1 1000); do
-  if ((i % 2)); then
-    seq "$i" 3 $((i * 40 + 20000)) >"$work/src/small/f$i.txt"
-  else
-    head -c $((i * 7 % 16384 + 100)) /dev/urandom >"$work/src/small/f$i.bin"
-  fi
-done
 seq 1 11000000 | sed 's/$/ a line of the text/' | head -c 80000000 >"$work/src/big/t.txt"
 head -c 20000000 /dev/urandom | od -An -tx1 | head -c 40000000 >"$work/src/big/b.dat"
 head -c 100000000 /dev/urandom >"$work/src/big/random.bin"
@@ -32,7 +26,7 @@ run_ours() {
 run_peer() { rm -rf "$work/peer"; mkdir "$work/peer"; tar -xzf "$work/test.tar.gz" -C "$work/peer"; }
 export -f run_ours run_peer
 export work
-read -r ours peer < <(qv_median_alternating 3 run_ours run_peer)
+read -r ours peer < <(qv_median_alternating 5 run_ours run_peer)
 diff -r "$work/ours" "$work/peer" >/dev/null
 echo "peak memory: ours $(qv_peak_kb bash -c run_ours) KB, tar xzf $(qv_peak_kb bash -c run_peer) KB"
 qv_report untgz "$ours" "tar xzf" "$peer"

@@ -8,10 +8,10 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/ours" "$tmp/peer"
 head -c 209715200 /dev/urandom >"$tmp/data.bin"
 cat "$tmp/data.bin" >/dev/null
-enc=$(qv_median_alternating 3 \
+enc=$(qv_median_alternating 5 \
   "rm -f '$tmp/ours/data.uue'; '$QV_BENCH_BIN/uuencode_bench' encode '$tmp/data.bin' '$tmp/ours'" \
   "uuencode '$tmp/data.bin' data.bin > '$tmp/peer/data.uue'")
-dec=$(qv_median_alternating 3 \
+dec=$(qv_median_alternating 5 \
   "rm -rf '$tmp/ours/out'; mkdir '$tmp/ours/out'; '$QV_BENCH_BIN/uuencode_bench' decode '$tmp/ours/data.uue' '$tmp/ours/out'" \
   "rm -f '$tmp/peer/back.bin'; uudecode -o '$tmp/peer/back.bin' '$tmp/peer/data.uue'")
 cmp -s "$tmp/data.bin" "$tmp/ours/out/data.bin" || { echo "our decoding differs" >&2; exit 1; }

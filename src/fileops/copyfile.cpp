@@ -118,7 +118,9 @@ struct DataCopier {
     FsCopyFault Run(int in, int out) {
         lastUpdate = GetTickCount();
         for (;;) {
-            if (size > kOneBlock)
+            // A file of one step is over in moments: a run of them lets the
+            // windows repaint a few times a second, not once per file.
+            if (size > kCopyStep)
                 ProcessPendingMessages();
             else
                 ProcessPendingMessagesSometimes();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -208,11 +209,15 @@ struct TDecode::Impl {
                 return true;
             }
             // The run up to the next line end goes in at once.
-            size_t end = blockPos;
             const size_t room = kMaxLine - line.size();
-            while (end < blockLen && end - blockPos < room && block[end] != '\r' &&
-                   block[end] != '\n')
-                ++end;
+            const size_t limit = std::min(blockLen, blockPos + room);
+            const char *from = block.data() + blockPos;
+            const char *stop = block.data() + limit;
+            if (const void *lf = std::memchr(from, '\n', size_t(stop - from)))
+                stop = static_cast<const char *>(lf);
+            if (const void *cr = std::memchr(from, '\r', size_t(stop - from)))
+                stop = static_cast<const char *>(cr);
+            const size_t end = size_t(stop - block.data());
             line.append(block.data() + blockPos, end - blockPos);
             blockPos = end;
             if (line.size() >= kMaxLine)
@@ -395,14 +400,21 @@ struct TDecode::Impl {
             // Missing characters at the end of a short line count as blanks.
             unsigned char bytes[96];
             size_t made = 0;
+            const unsigned char *text = reinterpret_cast<const unsigned char *>(line.data());
             for (size_t i = 1; length > 0 && made + 3 <= sizeof bytes; i += 4) {
                 unsigned v[4];
-                for (size_t k = 0; k < 4; ++k) {
-                    const char c = i + k < line.size() ? line[i + k] : ' ';
-                    v[k] = xx ? kXx[static_cast<unsigned char>(c)] : (UuValue(c) & 63);
-                    if (xx && v[k] >= 64) {
-                        illegal = true;
-                        v[k] = 0;
+                if (i + 4 <= line.size() && !xx) {
+                    // A whole group (the usual case): no blanks to supply.
+                    for (size_t k = 0; k < 4; ++k)
+                        v[k] = unsigned(text[i + k] - 32) & 63;
+                } else {
+                    for (size_t k = 0; k < 4; ++k) {
+                        const char c = i + k < line.size() ? line[i + k] : ' ';
+                        v[k] = xx ? kXx[static_cast<unsigned char>(c)] : (UuValue(c) & 63);
+                        if (xx && v[k] >= 64) {
+                            illegal = true;
+                            v[k] = 0;
+                        }
                     }
                 }
                 bytes[made] = static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4));

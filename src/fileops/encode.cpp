@@ -73,12 +73,14 @@ std::string AnswerPath(const std::string &answer, const std::string &folder) {
 } // namespace
 
 uint16_t SumR(uint16_t sum, const unsigned char *data, size_t n) {
-    unsigned s = sum;
+    // A 16-bit rotate and an add per byte: the compiler makes the pair two
+    // instructions, the whole chain that each byte waits for.
+    uint16_t s = sum;
     for (size_t i = 0; i < n; ++i) {
-        s = (s >> 1) + ((s & 1) << 15);
-        s = (s + data[i]) & 0xFFFF;
+        s = uint16_t((s >> 1) | (s << 15));
+        s = uint16_t(s + data[i]);
     }
-    return uint16_t(s);
+    return s;
 }
 
 std::string HeaderSafeName(const std::string &name) {

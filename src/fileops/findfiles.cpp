@@ -134,6 +134,13 @@ void FileFinder::WalkDir(const std::string &dir, int depth) {
         onPlace(dir);
     std::vector<std::string> subdirs;
     TFindEntry e;
+    // A file whose name the template refuses (and that is no archive to
+    // look into) is decided by its name alone: its status is never read.
+    if (tpl_.nameKind != TNK_ALL_FILES)
+        e.PassOver = [this](const std::string &name) {
+            return !(tpl_.searchArchives && HasArchiveExtension(name)) &&
+                   !NameMatchesTemplate(name, tpl_);
+        };
     // The stored hidden, system and archive bits only when a condition asks.
     const uint16_t stored = tpl_.attrActive ? 0 : FIND_WITHOUT_STORED_BITS;
     for (int searchErr =

@@ -62,6 +62,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -929,6 +930,20 @@ void TQORVANMAIN::ListRefilled(int side) {
 void TQORVANMAIN::SelectionChanged(int side) {
     if (syncing_)
         return;
+    if (ProgressWindowOpen && side >= 0 && side < 2) {
+        // An operation moves the caret and unmarks an entry per file: the
+        // panel follows when the window next handles its events (a few
+        // times a second), not with a scroll and a size line per file.
+        if (!selectionSyncPending_[side]) {
+            selectionSyncPending_[side] = true;
+            QTimer::singleShot(0, this, [this, side] {
+                selectionSyncPending_[side] = false;
+                SyncPanel(side);
+                UpdateSizeLine(side);
+            });
+        }
+        return;
+    }
     SyncPanel(side);
     UpdateSizeLine(side);
 }

@@ -349,6 +349,8 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     int dividerRatio_ = 500;
     bool shownOnce_ = false;
     bool syncing_ = false;
+    // Panels whose list and size line wait for the deferred sync.
+    bool selectionSyncPending_[2] = {false, false};
     bool refresh4Queued_ = false;
     QWidget *client_ = nullptr;
     std::map<int, QAction *> actions_;

@@ -207,6 +207,8 @@ bool NextMatch(FsFindState &s, TFindEntry &e) {
         name = std::move(d.name);
         if (!MatchPattern(s.pattern, name))
             continue;
+        if (d.kind == FsEntryKind::Other && e.PassOver && e.PassOver(name))
+            continue;
         if (FsStatAt(s.dir.Fd(), name.c_str(), st) != 0)
             continue; // removed while we looked
         uint16_t attrs = FsDosAttributes(LinuxJoin(s.linuxDir, name), st, &s.store);

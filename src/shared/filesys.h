@@ -64,6 +64,10 @@ struct TFindEntry {
     uint64_t FileTime = 0; // last write, 100 ns since 1601-01-01 UTC
     int64_t MTimeNs = 0;   // last write, ns since 1970-01-01 UTC
     bool IsLink = false;   // the name is a symbolic link (typed by its target)
+    // Set before FindFirstEntry (may be empty): an entry that the folder
+    // itself types as neither a folder nor a link, and whose name this
+    // accepts, is passed over without looking at it (no stat).
+    std::function<bool(const std::string &)> PassOver;
     std::shared_ptr<FsFindState> Search;
     // A remote search: the transport's open listing, and the entry's Unix
     // permission bits (0 unknown).

@@ -338,22 +338,23 @@ bool HasArchiveExtension(std::string_view name) {
     return IsArchiveExtension(name.substr(dot + 1));
 }
 
+bool NameMatchesTemplate(const std::string &name, const TMatchFile &tpl) {
+    switch (tpl.nameKind) {
+    case TNK_ALL_FILES:
+        return true;
+    case TNK_PART:
+        return FindNoCase(name, tpl.nameMask);
+    default:
+        return MatchMaskList(tpl.nameMask, name);
+    }
+}
+
 bool FileMatchesTemplate(const std::string &directory, const std::string &name,
                          uint32_t dosDateTime, uint64_t size, uint8_t attributes, bool compressed,
                          const ArchiveEntry *entry, const std::string &tempFile, bool &abortFlag,
                          const TMatchFile &tpl) {
-    switch (tpl.nameKind) {
-    case TNK_ALL_FILES:
-        break;
-    case TNK_PART:
-        if (!FindNoCase(name, tpl.nameMask))
-            return false;
-        break;
-    default:
-        if (!MatchMaskList(tpl.nameMask, name))
-            return false;
-        break;
-    }
+    if (!NameMatchesTemplate(name, tpl))
+        return false;
 
     if (tpl.dateMode == TDM_FROM || tpl.dateMode == TDM_BETWEEN) {
         if (IsDateBeyondRange(dosDateTime) || dosDateTime < tpl.fromDate)

@@ -168,6 +168,9 @@ using TemplateUnpackFunc = int (*)(int packerType, const std::string &archivePat
                                    int abortKey);
 void SetTemplateUnpacker(TemplateUnpackFunc unpack);
 
+// True when `name` (without directory) passes the template's name condition.
+bool NameMatchesTemplate(const std::string &name, const TMatchFile &tpl);
+
 // True when the file satisfies every condition of the template. `directory`
 // is the folder holding the file (program form), or for an archive entry
 // (entry not null) the archive file, and `name` the name without directory.

@@ -16,7 +16,13 @@ void TPercentPanel::SetPercent(int percent) {
     if (percent == percent_)
         return;
     percent_ = percent;
+    constexpr qint64 kRepaintEveryMs = 40;
+    if (lastRepaint_.isValid() && lastRepaint_.elapsed() < kRepaintEveryMs) {
+        update();
+        return;
+    }
     repaint();
+    lastRepaint_.restart();
 }
 
 QSize TPercentPanel::sizeHint() const {

@@ -2,6 +2,7 @@
 // bar with the value written over it ("42 %"). Used by the progress window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 
 class TPercentPanel : public QFrame {
@@ -10,7 +11,9 @@ class TPercentPanel : public QFrame {
     explicit TPercentPanel(QWidget *parent = nullptr);
 
     int Percent() const { return percent_; }
-    // Values are clamped to 0..100; the bar is redrawn at once on a change.
+    // Values are clamped to 0..100. A change is drawn at once, at most every
+    // 40 ms; a change sooner after one drawn waits for the next paint, so a
+    // run of small files does not redraw the bar for each.
     void SetPercent(int percent);
 
     QSize sizeHint() const override;
@@ -21,4 +24,5 @@ class TPercentPanel : public QFrame {
 
   private:
     int percent_ = 0;
+    QElapsedTimer lastRepaint_;
 };
