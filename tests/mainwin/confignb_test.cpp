@@ -89,6 +89,9 @@ class ConfigNotebook : public MainWindowTest {
     // program blocked input for a moment is pressed again.
     static bool PickByKeys(QComboBox *box, const QString &text) {
         box->setFocus();
+        // From the first entry, whatever an earlier test left as the value.
+        if (!box->currentText().startsWith(text))
+            QTest::keyClick(box, Qt::Key_Home);
         for (int step = 0; step <= box->count(); ++step) {
             if (box->currentIndex() >= 0 && box->currentText().startsWith(text))
                 return true;

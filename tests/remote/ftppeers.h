@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -57,6 +61,42 @@ inline std::vector<char *> PythonServerEnv(std::vector<std::string> &storage) {
     return env;
 }
 
+// True when process `pid` holds the socket that listens on 127.0.0.1:`port`.
+// A free port is only a guess until the server has bound it: a test running
+// beside this one may take it first, and then its server answers there.
+inline bool ListensOn(pid_t pid, int port) {
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::vector<std::string> sockets;
+    std::getline(tcp, line); // the column names
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (address == local && state == "0A")
+            sockets.push_back("socket:[" + inode + "]");
+    }
+    if (sockets.empty())
+        return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(fds.c_str());
+    if (d == nullptr)
+        return false;
+    bool held = false;
+    while (const dirent *e = readdir(d)) {
+        char target[64];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::find(sockets.begin(), sockets.end(), std::string(target, size_t(n))) !=
+                         sockets.end())
+            held = true;
+    }
+    closedir(d);
+    return held;
+}
+
 // A server process the test started: its process id and the port it
 // listens on (0 when it did not start); stopped by its id when the object
 // goes.
@@ -85,6 +125,13 @@ class ServerProcess {
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
   protected:
+    // Waits until this server listens on the loopback port itself; false
+    // when it ended first or after a minute.
+    bool WaitListening(int port) {
+        return WaitUntil([&] { return !Running() || ListensOn(pid_, port); }) && Running() &&
+               ListensOn(pid_, port);
+    }
+
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -141,9 +188,6 @@ class VsftpdServer : public ServerProcess {
         if (geteuid() != 0 || access("/usr/sbin/vsftpd", X_OK) != 0 ||
             access("/var/run/vsftpd/empty", F_OK) != 0)
             return;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const int port = FreeLoopbackPort();
         const std::string conf = work + "/vsftpd.conf";
         std::ofstream f(conf);
@@ -162,15 +206,8 @@ class VsftpdServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        qvtest::WaitUntil([&] {
-            const int c = socket(AF_INET, SOCK_STREAM, 0);
-            a.sin_port = htons(static_cast<uint16_t>(port));
-            const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-            close(c);
-            if (up)
-                port_ = port;
-            return up || !Running();
-        });
+        if (WaitListening(port))
+            port_ = port;
     }
 };
 
