@@ -63,7 +63,7 @@ TEST_F(DeleteOnX, F7MakesEveryLevelOfATypedPath) {
     ASSERT_TRUE(Keys(main_, {"F8"}));
     unsigned long box = WaitNewWindow();
     ASSERT_NE(box, 0u) << "no delete question";
-    ASSERT_TRUE(Keys(box, {"Escape"}));
+    ASSERT_TRUE(AnswerBox(box, {"Escape"}));
     EXPECT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
     EXPECT_TRUE(fs::is_directory(root_ / "left" / "a" / "b" / "c"));
     Quit();
@@ -84,14 +84,14 @@ TEST_F(DeleteOnX, F8ToTheTrashAndShiftF8ForGood) {
     ASSERT_TRUE(Keys(main_, {"Home", "Down", "Down", "F8"}));
     unsigned long box = WaitNewWindow();
     ASSERT_NE(box, 0u) << "no delete question";
-    ASSERT_TRUE(Keys(box, {"Escape"}));
+    ASSERT_TRUE(AnswerBox(box, {"Escape"}));
     EXPECT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
     EXPECT_TRUE(fs::exists(root_ / "left" / "b-file.txt"));
 
     ASSERT_TRUE(Keys(main_, {"F8"}));
     box = WaitNewWindow();
     ASSERT_NE(box, 0u) << "no delete question";
-    ASSERT_TRUE(Keys(box, {"Return"}));
+    ASSERT_TRUE(AnswerBox(box, {"Return"}));
     const fs::path trashed = root_ / "home" / "data" / "Trash" / "files" / "b-file.txt";
     EXPECT_TRUE(WaitFor([&] { return fs::exists(trashed); }));
     EXPECT_FALSE(fs::exists(root_ / "left" / "b-file.txt"));
@@ -104,7 +104,7 @@ TEST_F(DeleteOnX, F8ToTheTrashAndShiftF8ForGood) {
     ASSERT_TRUE(Keys(main_, {"Home", "Down", "shift+F8"}));
     box = WaitNewWindow();
     ASSERT_NE(box, 0u) << "no delete question";
-    ASSERT_TRUE(Keys(box, {"Return"}));
+    ASSERT_TRUE(AnswerBox(box, {"Return"}));
     // The folder question stands over the progress window.
     unsigned long folderBox = 0;
     ASSERT_TRUE(WaitFor([&] {

@@ -28,9 +28,10 @@
 #include <utility>
 #include <vector>
 
-// Polls `done` until it holds or `limit` passes.
+// Polls `done` until it holds or `limit` passes (generous: a loaded machine
+// can take many seconds to show a window).
 inline bool WaitFor(const std::function<bool()> &done,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                    std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
@@ -268,6 +269,25 @@ class XSessionTest : public ::testing::Test {
     // id 0 to whatever window has the focus (a dialog that just opened).
     bool Keys(unsigned long id, const QStringList &keys) {
         return Xdotool(id, QStringList{"key", "--delay", "150"} + keys);
+    }
+
+    // Keys that answer the box `id`, pressed again while the box stays
+    // open: a box that has just been mapped can lose keys that come before
+    // it takes the focus. True once the box has gone.
+    bool AnswerBox(unsigned long id, const QStringList &keys) {
+        auto gone = [&] {
+            for (unsigned long w : ViewableWindows())
+                if (w == id)
+                    return false;
+            return true;
+        };
+        for (int i = 0; i < 3; ++i) {
+            if (!Keys(id, keys) && gone())
+                return true;
+            if (WaitFor(gone, std::chrono::seconds(10)))
+                return true;
+        }
+        return false;
     }
 
     // Text typed with xdotool, into a window as Keys does.

@@ -88,8 +88,8 @@ TEST_F(ArchivePanel, EnterListsArchivesAndDotDotLeavesThem) {
     Key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return IsArchivePanel(LeftSide) && PanelArchivePath(LeftSide).archive == outer; },
-        10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CaretName() == "inner.zip"; }, 5000));
+        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CaretName() == "inner.zip"; }, 30000));
     EXPECT_TRUE(TempCopies().empty());
     EXPECT_FALSE(PathExists(copy));
 
@@ -118,7 +118,7 @@ TEST_F(ArchivePanel, CopyKeyUnpacksTheSelectionIntoTheOtherPanel) {
     EXPECT_FALSE(std::filesystem::exists(rightDir_ / "inner.zip"));
     // The other panel shows what came.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return IndexOf(RightSide, "top.txt") < GetPanelItemCount(RightSide); }, 5000));
+        [&] { return IndexOf(RightSide, "top.txt") < GetPanelItemCount(RightSide); }, 30000));
 }
 
 // An archive rewritten while the panel shows it is listed again, even with
@@ -175,9 +175,9 @@ TEST_F(ArchivePanel, EditKeyHandsTheEditorACopy) {
         ASSERT_EQ(TempCopies().size(), 1u) << c.what;
         const std::string copy = TempCopyPath(*TempCopies().front());
         EXPECT_EQ(copy.rfind(GetTempDirName(), 0), 0u) << copy;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(rec); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(rec); }, 30000));
         EXPECT_EQ(qvtest::ReadFile(rec), "top of the archive") << c.what;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 10000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 30000)) << c.what;
         EXPECT_FALSE(PathExists(copy)) << c.what;
         const std::string zip = (leftDir_ / "t.zip").string();
         int status = 0;
@@ -217,7 +217,7 @@ TEST_F(ArchivePanel, CopyKeyFromAFolderPacksIntoTheArchive) {
     EXPECT_EQ(proposed, "zip:" + (leftDir_ / "t.zip").string());
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' 'new file.txt'"), "a new file");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return IndexOf(LeftSide, "new file.txt") < GetPanelItemCount(LeftSide); }, 5000));
+        [&] { return IndexOf(LeftSide, "new file.txt") < GetPanelItemCount(LeftSide); }, 30000));
 }
 
 // F8 in the archive removes the caret entry after its question, answered

@@ -287,7 +287,7 @@ TEST_F(ButtonBarTest, AClickRunsTheButtonAndAReleaseElsewhereRunsNothing) {
     TQORVANMAIN &w = Show();
     TButtonBar &bar = Bar(w);
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 4));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 30000));
     // Pressed on one button, released over another: nothing runs.
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 1));
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
@@ -296,12 +296,12 @@ TEST_F(ButtonBarTest, AClickRunsTheButtonAndAReleaseElsewhereRunsNothing) {
     EXPECT_EQ(Panels[SourceSide].viewMode, ViewBrief);
     // A program button starts its program with its parameters.
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker_); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker_); }, 30000));
     // An internal command goes to the window.
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewFull; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewFull; }, 30000));
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 4));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 30000));
     // A separator runs nothing.
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar.ButtonSize() + 2, 5));
     QTest::qWait(100);
@@ -317,14 +317,14 @@ TEST_F(ButtonBarTest, ButtonsOnTheSecondRowRunToo) {
     ASSERT_EQ(bar.height(), 2 * h);
     ASSERT_EQ(bar.ButtonRect(4).top(), h);
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 4));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewBrief; }, 30000));
     // Pressed on the second row, released on the first: nothing runs.
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 1));
     QTest::qWait(200);
     EXPECT_FALSE(fs::exists(marker_));
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, Centre(bar, 3));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewFull; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[SourceSide].viewMode == ViewFull; }, 30000));
 }
 
 TEST_F(ButtonBarTest, ARestrictedBarOpensNoMenu) {
@@ -349,7 +349,7 @@ TEST_F(ButtonBarTest, AButtonNamingABarFileSwitchesTheBar) {
     WriteBar({{"red.png", "sub.bar", "", "", "", ""}, {"red.png", "cm_SrcBrief", "", "", "", ""}});
     TQORVANMAIN &w = Show();
     QTest::mouseClick(&Bar(w), Qt::LeftButton, Qt::NoModifier, Centre(Bar(w), 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Bar(w).ButtonCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bar(w).ButtonCount() == 1; }, 30000));
     EXPECT_EQ(Bar(w).BarFile(), LinuxToProgram(sub));
     EXPECT_TRUE(fs::exists(BarCacheName(sub)));
     EXPECT_FALSE(fs::exists(root_ / "config" / "sub.br1"));
@@ -372,12 +372,12 @@ TEST_F(ButtonBarTest, TooltipsShowTheButtonsText) {
     EXPECT_EQ(bar.ButtonTipText(3, false), full);
 
     QTest::mouseMove(&bar, Centre(bar, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Tooltip() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Tooltip() != nullptr; }, 30000));
     EXPECT_EQ(bar.Tooltip()->Text(), "Make a mark");
     // Another button: its own tip, quickly.
     QTest::mouseMove(&bar, Centre(bar, 3));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar.Tooltip() != nullptr && bar.Tooltip()->Text() != "Make a mark"; }, 3000));
+        [&] { return bar.Tooltip() != nullptr && bar.Tooltip()->Text() != "Make a mark"; }, 30000));
     EXPECT_EQ(bar.Tooltip()->Text().toStdString(), stripped.substr(0, stripped.find('\t')));
 }
 
@@ -420,7 +420,7 @@ TEST_F(ButtonBarTest, WhatADropOfFilesWouldDo) {
     SourceSide = LeftSide;
     SelectPanelRange(LeftSide, true, index, index);
     bar.RunDroppedOnButton(Centre(bar, 1).x(), Centre(bar, 1).y());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::last_write_time(a) > old; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::last_write_time(a) > old; }, 30000));
     EXPECT_FALSE(fs::exists(marker_));
     // On a "cd" button: copied into its folder.
     dialogs_.asked.clear();

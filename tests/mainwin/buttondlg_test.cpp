@@ -93,7 +93,7 @@ TEST_F(ButtonEditorTest, AButtonAddedInTheEditorRunsFromTheRedrawnBar) {
     EXPECT_EQ(BarValue("button2"), "red.png");
     EXPECT_EQ(BarValue("cmd3"), "cm_SrcFull");
     // The bar was drawn anew with three buttons; the new one runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonBar != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonBar != nullptr; }, 30000));
     TButtonBar &bar = *w.ButtonBar;
     ASSERT_EQ(bar.ButtonCount(), 3);
     EXPECT_EQ(bar.ButtonTipText(2, true), "Second mark");

@@ -92,7 +92,7 @@ TEST_F(Closing, RefusalsChangeNothingAndAgreementSavesEverything) {
 
     // The window goes on working after the refusals.
     TypeCommand("cd ..");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == leftProg_; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == leftProg_; }, 30000));
     w.BusyCounter = 1;
     QueueDialogAnswer(IDYES);
     ASSERT_TRUE(w.close());

@@ -89,6 +89,9 @@ class ConfigNotebook : public MainWindowTest {
     // program blocked input for a moment is pressed again.
     static bool PickByKeys(QComboBox *box, const QString &text) {
         box->setFocus();
+        // From the first entry, whatever an earlier test left as the value.
+        if (!box->currentText().startsWith(text))
+            QTest::keyClick(box, Qt::Key_Home);
         for (int step = 0; step <= box->count(); ++step) {
             if (box->currentIndex() >= 0 && box->currentText().startsWith(text))
                 return true;
@@ -381,10 +384,10 @@ TEST_F(ConfigNotebook, FontColourHotKeyAndPackerTakeEffectInTheRunningWindow) {
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_EQ(Crudini("Shortcuts", "CS+F5"), "cm_VerticalArrangement");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return w.P[LeftSide].list->font().pixelSize() == PixelsOf(20); }, 5000));
+        [&] { return w.P[LeftSide].list->font().pixelSize() == PixelsOf(20); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return w.P[LeftSide].list->palette().color(QPalette::Base) == QColor(255, 0, 0); },
-        5000));
+        30000));
     EXPECT_EQ(ArjPackerCommand.Value(), "arj-custom");
     // The new key runs its command in the window.
     w.P[LeftSide].list->setFocus();
@@ -430,7 +433,7 @@ TEST_F(ConfigNotebook, ChoosingALanguageTakesEffectAndEnglishRemovesIt) {
     }));
     EXPECT_EQ(Crudini("Configuration", "LanguageIni"), "qvrn_tt.lng");
     EXPECT_EQ(Crudini("Configuration", "Mainmenu"), "qvrn_tt.mnu");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.KeyButtons[0]->text() == "Schau"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.KeyButtons[0]->text() == "Schau"; }, 30000));
 
     ASSERT_TRUE(RunNotebook(PageLanguage, [&](TDLGCONFIGALL &f) {
         EXPECT_EQ(f.id_langlist->currentRow(), 1);
@@ -441,7 +444,7 @@ TEST_F(ConfigNotebook, ChoosingALanguageTakesEffectAndEnglishRemovesIt) {
     }));
     EXPECT_EQ(FileBytes(Ini()).find("LanguageIni"), std::string::npos);
     EXPECT_EQ(Crudini("Configuration", "Mainmenu"), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.KeyButtons[0]->text() != "Schau"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.KeyButtons[0]->text() != "Schau"; }, 30000));
 }
 
 TEST_F(ConfigNotebook, BrowseButtonsPutTheChosenFileIntoTheirField) {

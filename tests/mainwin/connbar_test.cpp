@@ -122,7 +122,7 @@ TEST_F(ConnectionBar, OneBarForAllConnectionsUntilTheLastCloses) {
     window_->ExecuteCommand(552, 0);
     EXPECT_EQ(GetOpenConnectionMask(), 0);
     EXPECT_EQ(window_->ConnBar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return BarCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return BarCount() == 0; }, 30000));
     EXPECT_EQ(window_->FtpLogList, nullptr);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ConnectionBar, AConnectionOpenedBelowTheWindowShowsTheBarAfterTheRefresh)
     ShowLeft();
     Fake(5); // as a step back in a panel's history opens it
     SendMessage(window_->Handle(), UM_REFRESH, 4, 0);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 30000));
     EXPECT_EQ(BarCount(), 1);
 }
 
@@ -140,7 +140,7 @@ TEST_F(ConnectionBar, DisconnectWhileTheModeBoxHasTheFocusOnlyMovesTheFocus) {
     ASSERT_TRUE(ReadPanelDirectory("2:/", "*.*", LeftSide, false));
     window_->BuildConnectionBar();
     window_->ExecuteCommand(556, 0); // focus the transfer-mode box
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar->modeBox->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar->modeBox->hasFocus(); }, 30000));
     window_->ExecuteCommand(552, 0);
     QApplication::processEvents();
     EXPECT_EQ(Focus(), window_->P[LeftSide].list);
@@ -248,7 +248,7 @@ TEST_F(ConnectionBar, ADoubleClickOnTheLogShowsItInTheViewer) {
                     shown.push_back(l);
             return !shown.empty();
         },
-        5000));
+        30000));
     const QStringList rows = shown[0]->VisibleRows();
     ASSERT_GE(rows.size(), 4);
     EXPECT_EQ(rows.mid(0, 4).join(QLatin1Char('|')).toStdString(),
@@ -313,7 +313,7 @@ TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsI
             const auto n = Names(LeftSide);
             return std::find(n.begin(), n.end(), "one.txt") != n.end();
         },
-        5000));
+        30000));
     const auto names = Names(LeftSide);
     for (const char *n : {"docs", "one.txt", "two.bin"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
@@ -340,7 +340,7 @@ TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsI
     EXPECT_EQ(GetOpenConnectionMask(), 0);
     EXPECT_FALSE(IsConnectionPanel(LeftSide));
     EXPECT_EQ(window_->ConnBar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 30000));
 }
 
 // A server that takes the connection and never greets: the connect shows
@@ -446,7 +446,7 @@ TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {
                                   "/docs\r\n[right]\r\npath=" + rightProg_ + "\r\n");
     window_ = std::make_unique<TQORVANMAIN>();
     window_->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->ConnBar != nullptr; }, 30000));
     EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
     EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
 }

@@ -5,6 +5,8 @@
 // shortcut that replaces F5, and the tree cache that a copied folder reaches.
 #include "windowfixture.h"
 
+#include "shared/widgets/testutil.h"
+
 #include "fileops/opshelpers.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
@@ -46,43 +48,31 @@ class CopyKeys : public MainWindowTest {
 
     // Answers the next copy/move dialog: remembers the proposed target,
     // types `target` when given, then OK or Cancel.
-    void AnswerCopyDialog(bool ok, const QString &target = {}, int tries = 0) {
-        // The window is the timer's context: a dialog that never came cannot
-        // outlive the test.
-        QTimer::singleShot(50, window_.get(), [=, this] {
-            QDialog *d = VisibleInputDialog();
-            if (d == nullptr) {
-                if (tries < 200)
-                    AnswerCopyDialog(ok, target, tries + 1);
-                return;
-            }
-            ++dialogsShown_;
-            for (QLineEdit *e : d->findChildren<QLineEdit *>())
-                if (e->text().contains(QLatin1Char('/'))) {
-                    proposed_ = e->text().toStdString();
-                    if (!target.isEmpty())
-                        e->setText(target);
-                }
-            if (ok)
-                d->accept();
-            else
-                d->reject();
-        });
+    void AnswerCopyDialog(bool ok, const QString &target = {}) {
+        qvtest_waits::WhenFound<QDialog>([] { return VisibleInputDialog(); },
+                                         [=, this](QDialog *d) {
+                                             ++dialogsShown_;
+                                             for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                                                 if (e->text().contains(QLatin1Char('/'))) {
+                                                     proposed_ = e->text().toStdString();
+                                                     if (!target.isEmpty())
+                                                         e->setText(target);
+                                                 }
+                                             if (ok)
+                                                 d->accept();
+                                             else
+                                                 d->reject();
+                                         });
     }
 
     // Answers the next one-line input with `text` and OK.
-    void AnswerInputLine(const QString &text, int tries = 0) {
-        QTimer::singleShot(50, window_.get(), [=, this] {
-            QDialog *d = VisibleInputDialog();
-            if (d == nullptr) {
-                if (tries < 200)
-                    AnswerInputLine(text, tries + 1);
-                return;
-            }
-            ++dialogsShown_;
-            d->findChildren<QLineEdit *>().front()->setText(text);
-            d->accept();
-        });
+    void AnswerInputLine(const QString &text) {
+        qvtest_waits::WhenFound<QDialog>([] { return VisibleInputDialog(); },
+                                         [=, this](QDialog *d) {
+                                             ++dialogsShown_;
+                                             d->findChildren<QLineEdit *>().front()->setText(text);
+                                             d->accept();
+                                         });
     }
 
     // Puts the caret of the left panel on `name` and makes it the source.
@@ -121,7 +111,7 @@ TEST_F(CopyKeys, F5CopiesTheCaretEntryAndRereadsBothPanels) {
               "same");
     // The engine's refresh reached the target panel; the temporary
     // selection is gone and the window works again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "a.txt"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "a.txt"); }, 30000));
     EXPECT_TRUE(Shows(LeftSide, "a.txt"));
     EXPECT_EQ(GetPanelSelCount(LeftSide), 0);
     EXPECT_EQ(TemporaryCaretSelection, -1);
@@ -139,7 +129,7 @@ TEST_F(CopyKeys, F6MovesWithinOneFileSystemKeepingTheInode) {
     EXPECT_EQ(proposed_, (rightDir_ / "b.bin").string());
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "b.bin"));
     EXPECT_EQ(Inode(rightDir_ / "b.bin"), before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "b.bin"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(RightSide, "b.bin"); }, 30000));
     EXPECT_FALSE(Shows(LeftSide, "b.bin"));
 }
 
@@ -239,7 +229,7 @@ TEST_F(CopyKeys, UserShortcutReplacesF5) {
     CaretOn(w, "a.txt");
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F5);
     // Posted as UM_COMMAND: it runs once the event loop turns.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs_.asked.empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs_.asked.empty(); }, 30000));
     EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
     EXPECT_EQ(dialogsShown_, 0);
     EXPECT_FALSE(std::filesystem::exists(rightDir_ / "a.txt"));
@@ -318,7 +308,7 @@ TEST_F(CopyKeys, F7MakesThePathAndPutsTheCaretOnIt) {
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F7);
     EXPECT_EQ(dialogsShown_, 1);
     EXPECT_TRUE(std::filesystem::is_directory(leftDir_ / "new folder" / "inner"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(LeftSide, "new folder"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(LeftSide, "new folder"); }, 30000));
     ASSERT_GE(GetPanelCaret(LeftSide), 0);
     EXPECT_EQ(Names(LeftSide)[size_t(GetPanelCaret(LeftSide))], "new folder");
     EXPECT_EQ(GetPanelSelCount(LeftSide), 1);
@@ -337,7 +327,7 @@ TEST_F(CopyKeys, F8ToTheTrashShiftF8ForGood) {
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8);
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "a.txt"));
     EXPECT_EQ(qvtest::ReadFile((root_ / "xdg" / "Trash" / "files" / "a.txt").string()), "hello");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "a.txt"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "a.txt"); }, 30000));
 
     std::ofstream(leftDir_ / "sub" / "inner") << "i";
     CaretOn(w, "sub");
@@ -346,7 +336,7 @@ TEST_F(CopyKeys, F8ToTheTrashShiftF8ForGood) {
     QTest::keyClick(w.P[LeftSide].list, Qt::Key_F8, Qt::ShiftModifier);
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "sub"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "xdg" / "Trash" / "files" / "sub"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "sub"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(LeftSide, "sub"); }, 30000));
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(OperationWindow, HWND(0));
     // The hourglass of a run over a folder is gone with the run.

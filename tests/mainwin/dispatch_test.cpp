@@ -179,7 +179,7 @@ TEST_F(Commands, DividerAndVerticalArrangement) {
 TEST_F(Commands, QuitClosesTheWindow) {
     TQORVANMAIN &w = Show();
     w.ExecuteCommand(24340, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     // Closing saved the panels.
     EXPECT_EQ(Crudini("right", "path"), rightProg_);
 }

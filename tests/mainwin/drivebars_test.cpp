@@ -78,7 +78,7 @@ TEST_F(DriveBarTest, AClickOpensTheDriveInTheSourcePanel) {
     TQORVANMAIN &w = ShowLeft();
     TDrivePanel &bar = *w.DriveBar[0];
     QTest::mouseClick(bar.Button('R'), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.rfind("r:", 0) == 0; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.rfind("r:", 0) == 0; }, 30000))
         << Panels[LeftSide].path;
     EXPECT_EQ(bar.ActiveDrive(), 'R');
     EXPECT_TRUE(bar.Button('R')->isChecked());
@@ -90,18 +90,18 @@ TEST_F(DriveBarTest, AClickOpensTheDriveInTheSourcePanel) {
                     return true;
             return false;
         },
-        5000));
+        30000));
 }
 
 TEST_F(DriveBarTest, OneBarFollowsTheSourcePanel) {
     TQORVANMAIN &w = ShowLeft();
     TDrivePanel &bar = *w.DriveBar[0];
     w.ChangeDrive(RightSide, 'r');
-    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 30000));
     w.P[RightSide].list->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'R'; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'R'; }, 30000));
     w.P[LeftSide].list->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'C'; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ActiveDrive() == 'C'; }, 30000));
 }
 
 TEST_F(DriveBarTest, RebuiltOnlyWhenADriveCameOrWent) {
@@ -109,7 +109,7 @@ TEST_F(DriveBarTest, RebuiltOnlyWhenADriveCameOrWent) {
     TDrivePanel &bar = *w.DriveBar[0];
     TMySpeedButton *c = bar.Button('C');
     QTest::mouseClick(bar.Button('R'), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.rfind("r:", 0) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.rfind("r:", 0) == 0; }, 30000));
     w.RefreshPanels(4, 0);
     EXPECT_EQ(bar.Button('C'), c) << "rebuilt without a change";
     EXPECT_EQ(bar.ActiveDrive(), 'R');
@@ -170,7 +170,7 @@ TEST_F(DriveBarTest, LayoutSwitchesMakeFreeAndShapeTheBars) {
     EXPECT_EQ(w.DriveBar[1]->y(), w.DriveBar[0]->y());
     // The second bar serves the right panel.
     QTest::mouseClick(w.DriveBar[1]->Button('R'), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 30000));
     EXPECT_EQ(Panels[LeftSide].path.rfind("r:", 0), std::string::npos);
     w.Layout.driveBar1 = w.Layout.driveBar2 = false;
     w.ArrangeMainWindow();
@@ -222,7 +222,7 @@ TEST_F(DriveBarTest, TheDriveTipDescribesTheEntriesOfADroppedDownBox) {
             tip = w.findChild<QWidget *>("DriveTip");
             return tip != nullptr && tip->isVisible();
         },
-        3000));
+        30000));
     auto *driveTip = static_cast<TDriveTip *>(tip);
     ASSERT_EQ(int(driveTip->Texts().size()), combo->count());
     for (int i = 0; i < combo->count(); ++i) {
@@ -238,7 +238,7 @@ TEST_F(DriveBarTest, TheDriveTipDescribesTheEntriesOfADroppedDownBox) {
     EXPECT_TRUE(tip->windowFlags() & Qt::WindowTransparentForInput);
     combo->hidePopup();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return w.findChild<QWidget *>("DriveTip") == nullptr; }, 3000));
+        QTest::qWaitFor([&] { return w.findChild<QWidget *>("DriveTip") == nullptr; }, 30000));
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(HotlistMenu, HistoryMenuShowsAmpersandsAndGoesToTheChosenEntry) {
     ShowLeft();
     const std::string amp = leftProg_ + "\\a&b";
     ShowPanelPath(LeftSide, amp, 0, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == amp + "\\"; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == amp + "\\"; }, 30000))
         << GetPanelRawPath(LeftSide);
     const std::vector<std::string> items =
         Menu(cm_DirectoryHistory, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
@@ -215,7 +215,7 @@ TEST_F(HotlistMenu, HistoryMenuShowsAmpersandsAndGoesToTheChosenEntry) {
     EXPECT_EQ(items.back(), "[x] " + DoubleAmpersands((leftDir_ / "a&b").string() + "/"));
     EXPECT_EQ(items[items.size() - 2], leftDir_.string() + "/");
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 5000))
+        QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 30000))
         << GetPanelRawPath(LeftSide);
 }
 

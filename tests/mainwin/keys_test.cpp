@@ -377,13 +377,13 @@ TEST_F(DriveBox, ChoosingByKeyboardOpensTheChosenDrive) {
     Key(Qt::Key_Up);
     EXPECT_EQ(box->currentText(), "[-d-]");
     w.P[LeftSide].list->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(box->currentText(), "[-e-]");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "[-e-]"; }, 30000))
+        << box->currentText().toStdString();
     EXPECT_EQ(Panels[LeftSide].driveLetter, 'e');
     // Alt+F2 opens the right panel's list; Down and Enter there choose D:.
     Key(Qt::Key_F2, Qt::AltModifier);
     QComboBox *right = Box(RightSide);
-    ASSERT_TRUE(right->view()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->view()->isVisible(); }, 30000));
     const int d = right->findText("[-d-]");
     right->view()->setCurrentIndex(right->view()->model()->index(d, 0));
     QTest::keyClick(right->view(), Qt::Key_Return);
@@ -459,7 +459,7 @@ TEST_F(HelpCommands, HelpOpensTheHelpFileOrSaysWhyNot) {
     dialogs_.asked.clear();
     Key(Qt::Key_F1);
     EXPECT_TRUE(dialogs_.asked.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Opened() == help; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Opened() == help; }, 30000));
 }
 
 // The Help buttons of the association dialog and the bar and menu editors

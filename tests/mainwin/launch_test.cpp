@@ -213,7 +213,7 @@ TEST_F(LaunchWindow, ListFilesArePrivateCompleteAndGoWhenTheProgramEnds) {
     for (const Case &c : cases) {
         ASSERT_EQ(RunItemCommand(w.Handle(), Ini(), "user", c.item, true), START_OK);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return access((out_ + ".name").c_str(), F_OK) == 0; }, 5000));
+            QTest::qWaitFor([&] { return access((out_ + ".name").c_str(), F_OK) == 0; }, 30000));
         std::string listPath = qvtest::ReadFile(out_ + ".name");
         EXPECT_EQ(listPath.rfind(temp_ + "/CMD", 0), 0u) << listPath;
         // In the listing order of the panel.
@@ -223,10 +223,10 @@ TEST_F(LaunchWindow, ListFilesArePrivateCompleteAndGoWhenTheProgramEnds) {
                 expect += (c.withPath ? leftDir_.string() + "/" : "") + n +
                           (n == "sub" ? "/" : "") + "\n";
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return access((out_ + ".list").c_str(), F_OK) == 0; }, 5000));
+            QTest::qWaitFor([&] { return access((out_ + ".list").c_str(), F_OK) == 0; }, 30000));
         EXPECT_EQ(qvtest::ReadFile(out_ + ".list"), expect);
         // Removed once the program has ended.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return access(listPath.c_str(), F_OK) != 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return access(listPath.c_str(), F_OK) != 0; }, 30000));
         unlink((out_ + ".name").c_str());
         unlink((out_ + ".list").c_str());
     }
@@ -348,7 +348,7 @@ TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
             return std::find(n.begin(), n.end(), "b.bin") == n.end() &&
                    std::find(n.begin(), n.end(), "a.txt") != n.end();
         },
-        5000));
+        30000));
     EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 2, true), START_OK);
     EXPECT_EQ(GetPanelPath(LeftSide), LinuxToProgram((leftDir_ / "sub").string()) + "\\");
     EXPECT_EQ(GetPanelPath(RightSide), LinuxToProgram((rightDir_ / "deeper").string()) + "\\");

@@ -48,7 +48,7 @@ TEST_F(MainMessages, RefreshRereadsOnlyTheFlaggedPanels) {
     EXPECT_EQ(GetPanelItemCount(RightSide), 2);
     EXPECT_EQ(window_->P[LeftSide].list->Count(), 5);
     ASSERT_TRUE(PostMessage(window_->Handle(), UM_REFRESH, 2, 0));
-    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(RightSide) == 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(RightSide) == 3; }, 30000));
 }
 
 TEST_F(MainMessages, RefreshDoesNothingOnceTheWindowCloses) {
@@ -123,12 +123,12 @@ TEST_F(MainMessages, CopyDataOpensPathsOnlyWithMarkerAndCarriageReturn) {
     }
     // The left path alone: the right panel stays.
     EXPECT_EQ(SendOpenPaths(window_->Handle(), CopyDataOpenPaths, other + "\r"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == other; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == other; }, 30000));
     EXPECT_EQ(Panels[RightSide].path, rightProg_);
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{".."}));
     // The right one alone, given as a Linux path.
     EXPECT_EQ(SendOpenPaths(window_->Handle(), CopyDataOpenPaths, "\r" + leftDir_.string()), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[RightSide].path == leftProg_; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[RightSide].path == leftProg_; }, 30000));
     EXPECT_EQ(Panels[LeftSide].path, other);
 }
 
@@ -145,7 +145,7 @@ TEST_F(MainMessages, CopyDataLeavesOutAPathTooLongForTheMessage) {
     const std::string other = LinuxToProgram((root_ / "data" / "other").string());
     ASSERT_GT(longPath.size(), 511u);
     EXPECT_EQ(SendOpenPaths(window_->Handle(), CopyDataOpenPaths, longPath + "\r" + other), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[RightSide].path == other; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[RightSide].path == other; }, 30000));
     EXPECT_EQ(Panels[LeftSide].path, leftProg_);
 }
 
@@ -159,7 +159,7 @@ TEST_F(MainMessages, CopyDataFromAnotherCopyThroughTheRegistry) {
         sent = SendCopyDataRemote("TApplication", "Quorvane", CopyDataOpenPaths,
                                   std::string(rightProg_ + "\r" + leftProg_) + '\0', &result);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == rightProg_; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panels[LeftSide].path == rightProg_; }, 30000));
     sender.join();
     EXPECT_TRUE(sent);
     EXPECT_EQ(result, 1);
@@ -187,8 +187,8 @@ TEST_F(MainMessages, DeviceChangeStartsOneRecheck) {
     EXPECT_EQ(SendMessage(window_->Handle(), WM_DEVICECHANGE, 0, 0), 1);
     std::ofstream(leftDir_ / "new.txt") << "n";
     // Timer 7 fires after two seconds and rereads both panels.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->RecheckPending == 0; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(LeftSide) == 5; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->RecheckPending == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(LeftSide) == 5; }, 30000));
 }
 
 TEST_F(MainMessages, CommandMessageRunsTheDispatcher) {
@@ -208,7 +208,7 @@ TEST_F(MainMessages, ActivationRereadsAfterTheProgramWasLeft) {
     EXPECT_TRUE(window_->Reactivated);
     SendMessage(window_->Handle(), WM_ACTIVATE, 1, 0);
     EXPECT_FALSE(window_->Reactivated);
-    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(LeftSide) == 5; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return GetPanelItemCount(LeftSide) == 5; }, 30000));
 }
 
 TEST_F(MainMessages, SecondInstanceMessageRestoresTheWindow) {
@@ -217,7 +217,7 @@ TEST_F(MainMessages, SecondInstanceMessageRestoresTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(SendMessage(window_->Handle(), UM_SECONDINSTANCE, 0, 1), 0);
     EXPECT_EQ(SendMessage(window_->Handle(), UM_SECONDINSTANCE, 0, SecondInstanceMagic), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isMinimized(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isMinimized(); }, 30000));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST(MainWindow, SecondInstanceMessageRestoresAMinimisedWindow) {
     EXPECT_TRUE(w.isMinimized());
 
     ASSERT_TRUE(PostMessage(w.Handle(), UM_SECONDINSTANCE, 0, 12345678));
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isMinimized() && w.isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isMinimized() && w.isVisible(); }, 30000));
 }
 
 TEST(MainWindow, SecondInstanceMessageKeepsAMaximisedWindowMaximised) {

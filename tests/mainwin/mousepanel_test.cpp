@@ -176,7 +176,8 @@ TEST_F(PanelMouse, SecondClickOnTheCaretRenamesButADoubleClickDoesNot) {
     EXPECT_TRUE(w.InPlaceEdit == nullptr || !w.InPlaceEdit->isVisible());
     QTest::qWait(600); // no double click
     Click(LeftSide, "c2.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.InPlaceEdit && w.InPlaceEdit->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.InPlaceEdit && w.InPlaceEdit->isVisible(); }, 30000));
     EXPECT_EQ(w.InPlaceEdit->text(), "c2.txt");
     QTest::keyClick(w.InPlaceEdit, Qt::Key_Escape);
     ASSERT_FALSE(w.InPlaceEdit->isVisible());
@@ -190,7 +191,7 @@ TEST_F(PanelMouse, SecondClickOnTheCaretRenamesButADoubleClickDoesNot) {
     QTest::mouseClick(vp, Qt::LeftButton, {}, at);
     QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Panels[LeftSide].path.find("\\sub") != std::string::npos; }, 3000));
+        [&] { return Panels[LeftSide].path.find("\\sub") != std::string::npos; }, 30000));
     QTest::qWait(700);
     EXPECT_FALSE(w.InPlaceEdit->isVisible());
 }

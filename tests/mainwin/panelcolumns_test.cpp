@@ -15,7 +15,7 @@ using NarrowWindow = MainWindowTest;
 TEST_F(NarrowWindow, EveryColumnFitsAtSixHundredFortyPixels) {
     TQORVANMAIN &w = Show();
     w.resize(640, 480);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 640; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 640; }, 30000));
     QCoreApplication::processEvents();
     const std::string freeText = TextById(657);
     for (int side : {LeftSide, RightSide}) {

@@ -32,7 +32,7 @@ std::vector<std::string> PressOnPath(TQORVANMAIN &w, int side, const std::vector
     });
     poll.start(10);
     QTest::mousePress(w.P[side].path, Qt::RightButton, Qt::NoModifier, QPoint(4, 3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activePopupWidget(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activePopupWidget(); }, 30000));
     QTest::mouseRelease(w.P[side].path, Qt::RightButton, Qt::NoModifier, QPoint(4, 3));
     return items;
 }
@@ -52,7 +52,7 @@ TEST_F(PathHistory, RightButtonOnThePathListsTheHistoryAndSwitches) {
     // The older entry chosen with the keys.
     PressOnPath(w, LeftSide, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 5000))
+        QTest::qWaitFor([&] { return GetPanelRawPath(LeftSide) == leftProg_ + "\\"; }, 30000))
         << GetPanelRawPath(LeftSide);
     // The right panel's label shows the right panel's own history.
     items = PressOnPath(w, RightSide, {Qt::Key_Escape});

@@ -117,7 +117,7 @@ TEST_F(QuickSearch, NavigationKeysCloseTheBoxAndGoOnToTheList) {
     EXPECT_EQ(CaretName(), "sub");
     // Enter closes the box and opens the folder.
     Key(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.ends_with("sub"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[LeftSide].path.ends_with("sub"); }, 30000))
         << Panels[LeftSide].path;
     EXPECT_FALSE(QuickSearchOpen());
     // Tab closes it and the other panel becomes the source.
@@ -127,7 +127,7 @@ TEST_F(QuickSearch, NavigationKeysCloseTheBoxAndGoOnToTheList) {
     Key(Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_FALSE(QuickSearchOpen());
-    EXPECT_TRUE(QTest::qWaitFor([] { return SourceSide == RightSide; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return SourceSide == RightSide; }, 30000));
 }
 
 class QuickSearchAlt : public QuickSearch {

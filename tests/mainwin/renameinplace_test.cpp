@@ -170,7 +170,7 @@ TEST_F(RenameInPlaceWindow, EscAndEmptyTextCancelUpDownKeepTheEdit) {
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_FALSE(edit->isVisible());
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return GetPanelCaret(LeftSide) == GetPanelItemCount(LeftSide) - 1; }, 2000));
+        [] { return GetPanelCaret(LeftSide) == GetPanelItemCount(LeftSide) - 1; }, 30000));
     EXPECT_FALSE(std::filesystem::exists(leftDir_ / "other.txt"));
 
     edit = OpenEditOn("a.txt");

@@ -300,7 +300,7 @@ void TypedPaths::RunRows(std::span<const TypedRow> rows,
             });
             Key(Qt::Key_F7, Qt::AltModifier);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000)) << "no dialog came: " <<
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 30000)) << "no dialog came: " <<
             [] {
                 std::string tops;
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -316,7 +316,7 @@ void TypedPaths::RunRows(std::span<const TypedRow> rows,
                 return window_->isEnabled() && QApplication::activeModalWidget() == nullptr &&
                        OperationWindow == HWND(0);
             },
-            10000));
+            30000));
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
 

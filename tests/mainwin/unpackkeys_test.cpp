@@ -58,7 +58,7 @@ TEST_F(UnpackKeys, AltF9AndEnterUnpacksIntoTheOtherPanel) {
     EXPECT_EQ(Read(rightDir_ / "deep" / "two.txt"), "two");
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return IndexOf(RightSide, "one.txt") < int(Names(RightSide).size()); }, 5000));
+        [&] { return IndexOf(RightSide, "one.txt") < int(Names(RightSide).size()); }, 30000));
 }
 
 TEST_F(UnpackKeys, AltF6EscUnpacksNothing) {

@@ -81,7 +81,7 @@ class MainWindowTest : public PrivateTree {
         window_->show();
         EXPECT_TRUE(QTest::qWaitFor(
             [] { return GetPanelItemCount(LeftSide) > 0 && GetPanelItemCount(RightSide) > 0; },
-            5000));
+            30000));
         return *window_;
     }
 

@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -57,6 +61,42 @@ inline std::vector<char *> PythonServerEnv(std::vector<std::string> &storage) {
     return env;
 }
 
+// True when process `pid` holds the socket that listens on 127.0.0.1:`port`.
+// A free port is only a guess until the server has bound it: a test running
+// beside this one may take it first, and then its server answers there.
+inline bool ListensOn(pid_t pid, int port) {
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::vector<std::string> sockets;
+    std::getline(tcp, line); // the column names
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (address == local && state == "0A")
+            sockets.push_back("socket:[" + inode + "]");
+    }
+    if (sockets.empty())
+        return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(fds.c_str());
+    if (d == nullptr)
+        return false;
+    bool held = false;
+    while (const dirent *e = readdir(d)) {
+        char target[64];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::find(sockets.begin(), sockets.end(), std::string(target, size_t(n))) !=
+                         sockets.end())
+            held = true;
+    }
+    closedir(d);
+    return held;
+}
+
 // A server process the test started: its process id and the port it
 // listens on (0 when it did not start); stopped by its id when the object
 // goes.
@@ -86,7 +126,9 @@ class ServerProcess {
 
   protected:
     // Waits until `port` of 127.0.0.1 takes connections (or the process
-    // ended); Port() gives it from then on.
+    // ended); Port() gives it from then on. For a server whose listening
+    // socket may belong to a process of its own making; others use
+    // WaitListening, which also proves the port is theirs.
     void AwaitPort(int port) {
         qvtest::WaitUntil([&] {
             sockaddr_in a{};
@@ -101,6 +143,13 @@ class ServerProcess {
             return up || !Running();
         });
     }
+    // Waits until this server listens on the loopback port itself; false
+    // when it ended first or after a minute.
+    bool WaitListening(int port) {
+        return WaitUntil([&] { return !Running() || ListensOn(pid_, port); }) && Running() &&
+               ListensOn(pid_, port);
+    }
+
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -175,7 +224,8 @@ class VsftpdServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        AwaitPort(port);
+        if (WaitListening(port))
+            port_ = port;
     }
 };
 

@@ -12,23 +12,6 @@
 
 namespace qvtest {
 
-// Waits until something listens on the loopback port; false after 5 seconds.
-inline bool WaitForPort(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    for (int i = 0; i < 500; ++i) {
-        const int c = socket(AF_INET, SOCK_STREAM, 0);
-        const bool up = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(c);
-        if (up)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 inline bool SpawnProgram(const std::vector<std::string> &args, pid_t &pid) {
     std::vector<char *> argv;
     for (const std::string &a : args)
@@ -74,7 +57,7 @@ class LighttpdServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        if (WaitForPort(port))
+        if (WaitListening(port))
             port_ = port;
     }
 };
@@ -121,7 +104,7 @@ class SquidServer : public ServerProcess {
             pid_ = -1;
             return;
         }
-        if (WaitForPort(port))
+        if (WaitListening(port))
             port_ = port;
     }
 };

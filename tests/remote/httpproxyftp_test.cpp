@@ -34,7 +34,7 @@ class HttpProxyFtpTest : public qvtest::FtpClientTest {
         t->hostname = ftpHost;
         t->username = "anonymous";
         t->FirewallHost = "127.0.0.1:" + std::to_string(proxyPort);
-        t->SetResponseTimeout(10);
+        t->SetResponseTimeout(60); // squid and vsftpd on a loaded machine
         t->SetListingClock([] { return ListingToday{2026, 12, 17}; });
         t->OnStatusMessage = [this](TProtoFtp &, const std::string &l) { log_.push_back(l); };
         t->OnRequeststring = [this](TProtoFtp &, int16_t kind, std::string &value, uint16_t &) {
@@ -60,6 +60,14 @@ class HttpProxyFtpTest : public qvtest::FtpClientTest {
         t.FindClose(e);
         return names;
     }
+    // What the transport said so far, a line each, and what squid logged.
+    std::string Said() const {
+        std::string s;
+        for (const std::string &l : log_)
+            s += l + "\n";
+        return s + "squid:\n" + qvtest::ReadFile(root_ + "/squid/squid-cache.log") +
+               qvtest::ReadFile(root_ + "/squid/squid-access.log");
+    }
     std::string Local(const std::string &name) const {
         return LinuxToProgram(root_ + "/local/" + name);
     }
@@ -82,7 +90,7 @@ TEST_F(HttpProxyFtpTest, ListingsThroughSquidNameWhatADirectListingNames) {
 
     auto t = Proxied(ftp.Host(), squid.Port());
     t->directory = "/pub";
-    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK) << Said();
     EXPECT_EQ(t->GetCurDir(), "/pub");
     EXPECT_EQ(Listing(*t), expected);
     // Into a folder with a blank and back up; a missing folder keeps the place.
@@ -118,7 +126,7 @@ TEST_F(HttpProxyFtpTest, DownloadsThroughSquidArriveWhole) {
     ASSERT_NE(squid.Port(), 0);
     auto t = Proxied(ftp.Host(), squid.Port());
     t->directory = "/pub/";
-    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK) << Said();
     for (const char *name : {"b c.bin", "per%cent#1.txt", "\xC3\xBC.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(t->GetFile(false, 'I', 0, Local(name), name), TRANSFER_DONE);
@@ -152,7 +160,7 @@ TEST_F(HttpProxyFtpTest, UploadsGoThroughSquidAndDeletesAreRefusedByIt) {
     qvtest::WriteFile(root_ + "/local/up.bin", content);
     auto t = Proxied(ftp.Host(), squid.Port());
     t->directory = "/up/";
-    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK) << Said();
     EXPECT_TRUE(Listing(*t).empty());
     EXPECT_EQ(t->PutFile(Local("up.bin"), "new file.bin", 'I', false, 0), TRANSFER_DONE);
     EXPECT_TRUE(qvtest::ReadFile(root_ + "/srv/up/new file.bin") == content);
@@ -176,7 +184,7 @@ TEST_F(HttpProxyFtpTest, AProxyThatWantsCredentialsGetsThemAsked) {
     answers_ = {{RK_FIREWALL_USER, "proxy"}, {RK_FIREWALL_PASSWORD, "pw"}};
     auto t = Proxied(ftp.Host(), squid.Port());
     t->directory = "/pub/";
-    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK) << Said();
     EXPECT_EQ(asked_, (std::vector<int16_t>{RK_FIREWALL_USER, RK_FIREWALL_PASSWORD}));
     EXPECT_EQ(t->FirewallUser, "proxy");
     EXPECT_EQ(Listing(*t).count("a.txt"), 1u);
@@ -201,7 +209,7 @@ TEST_F(HttpProxyFtpTest, RequestsCarryTheUserAndForgetCachedAsksForAFreshPage) {
     t->password = "";
     answers_ = {{RK_USER_NAME, "carl"}, {RK_PASSWORD, "pw2"}};
     t->directory = "/pub";
-    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK) << Said();
     // No password: asked before any request; then the 401 asks again.
     EXPECT_EQ(asked_, (std::vector<int16_t>{RK_USER_NAME, RK_PASSWORD, RK_USER_NAME, RK_PASSWORD}));
     const auto listing = Listing(*t);

@@ -273,7 +273,7 @@ TEST_F(UnpackCommandTest, CaretOnAFileThatIsNoArchiveIsRefused) {
     // Should the dialog show, it is closed; the watch ends soon, so that it
     // never reaches the next test's dialog.
     int asked = 0;
-    OnForm<TDLGUNZIPALL>(
+    IfFormShows<TDLGUNZIPALL>(
         [&](TDLGUNZIPALL *f) {
             ++asked;
             Key(f, Qt::Key_Escape);

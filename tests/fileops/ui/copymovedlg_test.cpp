@@ -60,59 +60,54 @@ class CopyMoveDialogTest : public ::testing::Test {
         return nullptr;
     }
     // Answers the next dialog: the target text, then OK or Cancel.
-    void AnswerDialog(const QString &target, bool ok, QString *proposed, int tries = 0) {
-        QTimer::singleShot(50, [=, this] {
-            QWidget *w = ShownDialog();
-            if (w == nullptr) {
-                if (tries < 100)
-                    AnswerDialog(target, ok, proposed, tries + 1);
-                return;
-            }
-            QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
-            QLineEdit *edit = edits.first();
-            for (QLineEdit *e : edits)
-                if (e->text().contains(QStringLiteral("file.txt")))
-                    edit = e;
-            *proposed = edit->text();
-            if (!target.isEmpty())
-                edit->setText(target);
-            if (auto *d = qobject_cast<QDialog *>(w)) {
-                if (ok)
-                    d->accept();
-                else
-                    d->reject();
-                return;
-            }
-            for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text()
-                        .remove(QLatin1Char('&'))
-                        .compare(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"),
-                                 Qt::CaseInsensitive) == 0) {
-                    b->click();
+    void AnswerDialog(const QString &target, bool ok, QString *proposed) {
+        qvtest_waits::WhenFound<QWidget>(
+            [this] { return ShownDialog(); },
+            [=](QWidget *w) {
+                QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
+                QLineEdit *edit = edits.first();
+                for (QLineEdit *e : edits)
+                    if (e->text().contains(QStringLiteral("file.txt")))
+                        edit = e;
+                *proposed = edit->text();
+                if (!target.isEmpty())
+                    edit->setText(target);
+                if (auto *d = qobject_cast<QDialog *>(w)) {
+                    if (ok)
+                        d->accept();
+                    else
+                        d->reject();
                     return;
                 }
-        });
+                for (QPushButton *b : w->findChildren<QPushButton *>())
+                    if (b->text()
+                            .remove(QLatin1Char('&'))
+                            .compare(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"),
+                                     Qt::CaseInsensitive) == 0) {
+                        b->click();
+                        return;
+                    }
+            });
     }
     // Types into the dialog's target field as a user does: all of it
     // selected and replaced key by key, then Enter.
-    void TypeTarget(const QString &text, int tries = 0) {
-        QTimer::singleShot(50, [=, this] {
-            QWidget *w = ShownDialog();
-            if (w == nullptr || !w->isActiveWindow()) {
-                if (tries < 100)
-                    TypeTarget(text, tries + 1);
-                return;
-            }
-            QLineEdit *edit = nullptr;
-            for (QLineEdit *e : w->findChildren<QLineEdit *>())
-                if (e->text().contains(QStringLiteral("file.txt")))
-                    edit = e;
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+    void TypeTarget(const QString &text) {
+        qvtest_waits::WhenFound<QWidget>(
+            [this] {
+                QWidget *w = ShownDialog();
+                return w != nullptr && w->isActiveWindow() ? w : nullptr;
+            },
+            [=](QWidget *w) {
+                QLineEdit *edit = nullptr;
+                for (QLineEdit *e : w->findChildren<QLineEdit *>())
+                    if (e->text().contains(QStringLiteral("file.txt")))
+                        edit = e;
+                ASSERT_NE(edit, nullptr);
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, text);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
     }
     bool Exists(const std::string &name) {
         struct stat st;

@@ -81,13 +81,8 @@ class SyncWindowTest : public ::testing::Test {
         struct stat st;
         return ::lstat((dir + "/" + name).c_str(), &st) == 0;
     }
-    // Keys go where the user's would: to the focused control of the window.
     static void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget *target = w->focusWidget();
-        QTest::keyClick(target ? target : w, key, mods);
-        // A mnemonic presses its button for a moment before it acts.
-        if (mods & Qt::AltModifier)
-            QTest::qWait(200);
+        PressKey(w, key, mods);
     }
     static std::string Rows(TCmpForm *f) {
         std::string out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/dialogs.h"
+#include "shared/widgets/testutil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,8 +35,15 @@ QApplication *App();
 std::string StartWindowTest(const std::string &prefix);
 
 // Runs `act` on the next active modal form of type T once it shows (the
-// test's way of answering a dialog the code under test opens).
-template <typename T> void OnForm(std::function<void(T *)> act, int tries = 0) {
+// test's way of answering a dialog the code under test opens); a form that
+// never becomes active fails the test.
+template <typename T> void OnForm(std::function<void(T *)> act) {
+    WhenActive<T>(act);
+}
+
+// For a form that should not show: runs `act` on it should it become active
+// within `tries` looks 30 ms apart, and quietly gives up after that.
+template <typename T> void IfFormShows(std::function<void(T *)> act, int tries) {
     QTimer::singleShot(30, [=] {
         T *form = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -44,8 +52,8 @@ template <typename T> void OnForm(std::function<void(T *)> act, int tries = 0) {
         if (form != nullptr && !form->isActiveWindow())
             form->activateWindow();
         if (form == nullptr || !form->isActiveWindow()) {
-            if (tries < 200)
-                OnForm<T>(act, tries + 1);
+            if (tries > 0)
+                IfFormShows<T>(act, tries - 1);
             return;
         }
         act(form);
@@ -71,14 +79,8 @@ inline void PressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::N
     }
 }
 // Presses `keys` in the pop-up menu once it is open.
-inline void InMenu(std::vector<Qt::Key> keys, int tries = 0) {
-    QTimer::singleShot(30, [=] {
-        QWidget *menu = QApplication::activePopupWidget();
-        if (menu == nullptr) {
-            if (tries < 200)
-                InMenu(keys, tries + 1);
-            return;
-        }
+inline void InMenu(std::vector<Qt::Key> keys) {
+    WhenMenuOpen([=](QWidget *menu) {
         for (Qt::Key key : keys)
             QTest::keyClick(menu, key);
     });

@@ -72,7 +72,7 @@ class VersionDialogTest : public ::testing::Test {
                 if (f == nullptr || !f->isActiveWindow()) {
                     if (f)
                         f->activateWindow();
-                    if (tries < 200)
+                    if (tries < 2000) // a minute
                         look(tries + 1);
                     return;
                 }

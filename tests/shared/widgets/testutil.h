@@ -56,6 +56,38 @@ inline const bool kPendingWaitCheckInstalled = [] {
     return true;
 }();
 
+// Polls the event loop until `find` returns a window, then calls `act` with
+// it; a window not found within `ceilingMs`, or before the test ends, fails
+// the test.
+template <class T>
+void WhenFound(std::function<T *()> find, std::function<void(T *)> act, int ceilingMs = 30000,
+               std::string what = "The window the test waited for") {
+    auto wait = std::make_shared<Pending>();
+    wait->timer = new QTimer;
+    wait->what = std::move(what);
+    PendingWaits().push_back(wait);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    wait->timer->setInterval(5);
+    // The connection belongs to the timer: it ends when the timer is deleted.
+    QObject::connect(wait->timer, &QTimer::timeout, wait->timer,
+                     [weak = std::weak_ptr(wait), find, act, since, ceilingMs] {
+                         auto wait = weak.lock();
+                         if (!wait)
+                             return;
+                         if (T *t = find()) {
+                             Forget(wait);
+                             act(t);
+                             return;
+                         }
+                         if (since->elapsed() > ceilingMs) {
+                             ADD_FAILURE() << wait->what << " was not shown within "
+                                           << ceilingMs / 1000 << " s";
+                             Forget(wait);
+                         }
+                     });
+    wait->timer->start();
+}
 } // namespace qvtest_waits
 
 // Calls `act` with the first visible top-level widget of type T once one is
@@ -63,33 +95,36 @@ inline const bool kPendingWaitCheckInstalled = [] {
 // call below opens. A window that is not shown within `ceilingMs`, or before
 // the test ends, fails the test.
 template <class T> void WhenShown(std::function<void(T *)> act, int ceilingMs = 30000) {
-    auto wait = std::make_shared<qvtest_waits::Pending>();
-    wait->timer = new QTimer;
-    wait->what = std::string("WhenShown: a window of type ") + typeid(T).name();
-    qvtest_waits::PendingWaits().push_back(wait);
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    wait->timer->setInterval(5);
-    // The connection belongs to the timer: it ends when the timer is deleted.
-    QObject::connect(wait->timer, &QTimer::timeout, wait->timer,
-                     [weak = std::weak_ptr(wait), act, since, ceilingMs] {
-                         auto wait = weak.lock();
-                         if (!wait)
-                             return;
-                         for (QWidget *w : QApplication::topLevelWidgets()) {
-                             if (auto *t = dynamic_cast<T *>(w); t && t->isVisible()) {
-                                 qvtest_waits::Forget(wait);
-                                 act(t);
-                                 return;
-                             }
-                         }
-                         if (since->elapsed() > ceilingMs) {
-                             ADD_FAILURE() << wait->what << " was not shown within "
-                                           << ceilingMs / 1000 << " s";
-                             qvtest_waits::Forget(wait);
-                         }
-                     });
-    wait->timer->start();
+    qvtest_waits::WhenFound<T>(
+        [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *t = dynamic_cast<T *>(w); t && t->isVisible())
+                    return t;
+            return static_cast<T *>(nullptr);
+        },
+        act, ceilingMs, std::string("WhenShown: a window of type ") + typeid(T).name());
+}
+
+// Like WhenShown, for the last visible window of type T once it is the
+// active window (a modal box that takes the keys).
+template <class T> void WhenActive(std::function<void(T *)> act, int ceilingMs = 30000) {
+    qvtest_waits::WhenFound<T>(
+        [] {
+            T *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *t = dynamic_cast<T *>(w); t && t->isVisible())
+                    form = t;
+            if (form != nullptr && !form->isActiveWindow())
+                form->activateWindow();
+            return form != nullptr && form->isActiveWindow() ? form : nullptr;
+        },
+        act, ceilingMs, std::string("WhenActive: a window of type ") + typeid(T).name());
+}
+
+// Calls `act` with the open pop-up menu once there is one.
+inline void WhenMenuOpen(std::function<void(QWidget *)> act, int ceilingMs = 30000) {
+    qvtest_waits::WhenFound<QWidget>([] { return QApplication::activePopupWidget(); }, act,
+                                     ceilingMs, "WhenMenuOpen: a pop-up menu");
 }
 
 // Lets queued events run for a moment.

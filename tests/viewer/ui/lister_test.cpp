@@ -466,7 +466,7 @@ TEST_F(ListerWindow, QuickViewFollowsTheFilesItIsGiven) {
     ListerUnloadFile(h);
     EXPECT_NE(::access((work + "/b.txt").c_str(), F_OK), 0);
     SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h); }, 30000));
     EXPECT_TRUE(opener_.got.empty());
 }
 

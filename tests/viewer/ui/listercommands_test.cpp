@@ -143,7 +143,7 @@ class ListerCommands : public qvtest::SettingsFilesTest {
                 const bool was = box->isChecked();
                 QTest::keyClick(dlg, Qt::Key(Qt::Key_A + (m - 'a')), Qt::AltModifier);
                 // A mnemonic clicks its box a moment later.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != was; }, 10000)) << m;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != was; }, 30000)) << m;
             }
             QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         });

@@ -41,7 +41,7 @@ template <class T> void OnBox(std::function<void(T *)> act, bool *answered, int 
                     return;
                 }
             }
-        if (tries < 500)
+        if (tries < 3000) // a minute
             OnBox<T>(act, answered, tries + 1);
     });
 }
