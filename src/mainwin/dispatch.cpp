@@ -600,6 +600,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_ShowOnlySelected, [](TQORVANMAIN &w, const Row &, int32_t) { KeepOnlySelectedCommand(w); }},
     {cm_Exchange, [](TQORVANMAIN &w, const Row &, int32_t) { SwapPanelDirsCommand(w); }},
     {cm_MatchSrc, [](TQORVANMAIN &w, const Row &, int32_t) { TargetShowsSourceDirCommand(w); }},
+    {cm_TransferLeft,
+     [](TQORVANMAIN &w, const Row &, int32_t) { OtherPanelFollowsCommand(w, RightSide); }},
+    {cm_TransferRight,
+     [](TQORVANMAIN &w, const Row &, int32_t) { OtherPanelFollowsCommand(w, LeftSide); }},
     {cm_CopyNamesToClip,
      [](TQORVANMAIN &w, const Row &, int32_t) { CopyNamesToClipboardCommand(w, false); }},
     {cm_CalculateSpace, [](TQORVANMAIN &w, const Row &, int32_t) { CalcAllDirSizes(w); }},
@@ -658,8 +662,6 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // testing archives
     cm_TestArchive,
-    // the panels' directories and comparing them
-    cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpResumeDownload,
     // no command at all
