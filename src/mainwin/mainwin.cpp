@@ -9,6 +9,7 @@
 #include "mainwin/bars/drivefilter.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/dialogservices.h"
 #include "mainwin/keymap.h"
 #include "mainwin/launch/launch.h"
 #include "mainwin/mainsettings.h"
@@ -261,6 +262,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     SessionDialogHooksRef() = {ShowSessionList, ShowQuickConnectDialog};
     InstallDownloadWindow();
     InstallPrinting();
+    // The tree, browse and Define buttons of the shared dialogs.
+    InstallDialogServices();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);
