@@ -37,6 +37,7 @@
 #include "mainwin/panels/fileicons.h"
 #include "mainwin/panels/paneldraw.h"
 #include "mainwin/panels/quickview.h"
+#include "mainwin/panels/treeview.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -741,12 +742,28 @@ void TQORVANMAIN::ExecuteCommand(int command, int32_t argument) {
     FlushTreeCacheChanges();
 }
 
+namespace {
+
+// A panel that leaves the tree view shows the folder it showed before.
+void LeaveTreeView(int side) {
+    PanelState &p = Panels[side];
+    if (!p.pathBeforeTree.empty()) {
+        SetPanelPathNoHistory(side, p.pathBeforeTree);
+        p.storedChecksum = 0;
+    }
+    p.pathBeforeTree.clear();
+}
+
+} // namespace
+
 void TQORVANMAIN::SetBriefView(int side, bool redraw) {
     if (QuickViewSourceSide() == 1 - side)
         CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewBrief;
+    if (fromTree)
+        LeaveTreeView(side);
     if (redraw) {
         if (fromTree || p.resultListMark != 0)
             RefreshPanels(unsigned(RefreshBitOfSide[side]), 0);
@@ -762,6 +779,8 @@ void TQORVANMAIN::SetFullView(int side, bool redraw) {
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewFull;
+    if (fromTree)
+        LeaveTreeView(side);
     if (redraw) {
         if (fromTree || p.resultListMark != 0) {
             p.storedChecksum = 0;
@@ -784,10 +803,15 @@ void TQORVANMAIN::SetTreeView(int side) {
     std::string root = GetPanelPath(other);
     CutToRoot(root);
     PanelState &p = Panels[side];
+    if (p.viewMode != ViewTree)
+        p.pathBeforeTree =
+            p.resultListMark == 0 && !IsConnectionPanel(side) ? p.path : std::string();
     p.viewMode = ViewTree;
     if (root.empty())
         root = GetPanelPath(side);
     ReadTreeView(root, side, false);
+    // The tree opens on the folder the other panel shows.
+    SelectTreeFolder(GetPanelPath(other), side);
     ListRefilled(side);
     PanelResize(side);
     UpdateMenuMarks();
