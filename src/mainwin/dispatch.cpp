@@ -37,6 +37,7 @@
 #include "mainwin/panels/fileicons.h"
 #include "mainwin/panels/paneldraw.h"
 #include "mainwin/panels/quickview.h"
+#include "mainwin/panels/treeview.h"
 #include "panel/dirhist.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
@@ -592,6 +593,10 @@ constexpr CommandRow kCommandRows[] = {
     {cm_ShowOnlySelected, [](TQORVANMAIN &w, const Row &, int32_t) { KeepOnlySelectedCommand(w); }},
     {cm_Exchange, [](TQORVANMAIN &w, const Row &, int32_t) { SwapPanelDirsCommand(w); }},
     {cm_MatchSrc, [](TQORVANMAIN &w, const Row &, int32_t) { TargetShowsSourceDirCommand(w); }},
+    {cm_TransferLeft,
+     [](TQORVANMAIN &w, const Row &, int32_t) { OtherPanelFollowsCommand(w, RightSide); }},
+    {cm_TransferRight,
+     [](TQORVANMAIN &w, const Row &, int32_t) { OtherPanelFollowsCommand(w, LeftSide); }},
     {cm_CopyNamesToClip,
      [](TQORVANMAIN &w, const Row &, int32_t) { CopyNamesToClipboardCommand(w, false); }},
     {cm_CalculateSpace, [](TQORVANMAIN &w, const Row &, int32_t) { CalcAllDirSizes(w); }},
@@ -650,8 +655,6 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // testing archives
     cm_TestArchive,
-    // the panels' directories and comparing them
-    cm_TransferLeft, cm_TransferRight,
     // connections
     cm_FtpResumeDownload,
     // no command at all
@@ -731,12 +734,28 @@ void TQORVANMAIN::ExecuteCommand(int command, int32_t argument) {
     FlushTreeCacheChanges();
 }
 
+namespace {
+
+// A panel that leaves the tree view shows the folder it showed before.
+void LeaveTreeView(int side) {
+    PanelState &p = Panels[side];
+    if (!p.pathBeforeTree.empty()) {
+        SetPanelPathNoHistory(side, p.pathBeforeTree);
+        p.storedChecksum = 0;
+    }
+    p.pathBeforeTree.clear();
+}
+
+} // namespace
+
 void TQORVANMAIN::SetBriefView(int side, bool redraw) {
     if (QuickViewSourceSide() == 1 - side)
         CloseQuickView(*this);
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewBrief;
+    if (fromTree)
+        LeaveTreeView(side);
     if (redraw) {
         if (fromTree || p.resultListMark != 0)
             RefreshPanels(unsigned(RefreshBitOfSide[side]), 0);
@@ -752,6 +771,8 @@ void TQORVANMAIN::SetFullView(int side, bool redraw) {
     PanelState &p = Panels[side];
     const bool fromTree = p.viewMode == ViewTree;
     p.viewMode = ViewFull;
+    if (fromTree)
+        LeaveTreeView(side);
     if (redraw) {
         if (fromTree || p.resultListMark != 0) {
             p.storedChecksum = 0;
@@ -774,10 +795,15 @@ void TQORVANMAIN::SetTreeView(int side) {
     std::string root = GetPanelPath(other);
     CutToRoot(root);
     PanelState &p = Panels[side];
+    if (p.viewMode != ViewTree)
+        p.pathBeforeTree =
+            p.resultListMark == 0 && !IsConnectionPanel(side) ? p.path : std::string();
     p.viewMode = ViewTree;
     if (root.empty())
         root = GetPanelPath(side);
     ReadTreeView(root, side, false);
+    // The tree opens on the folder the other panel shows.
+    SelectTreeFolder(GetPanelPath(other), side);
     ListRefilled(side);
     PanelResize(side);
     UpdateMenuMarks();

@@ -9,6 +9,7 @@
 #include "mainwin/bars/drivefilter.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/dialogservices.h"
 #include "mainwin/keymap.h"
 #include "mainwin/launch/launch.h"
 #include "mainwin/mainsettings.h"
@@ -273,6 +274,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     });
     InstallDownloadWindow();
     InstallPrinting();
+    // The tree, browse and Define buttons of the shared dialogs.
+    InstallDialogServices();
     FormCreate();
     InstallKeyPreview();
     InstallDropTarget(*this);

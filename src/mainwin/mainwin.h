@@ -320,7 +320,7 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
   private:
     void AddCommandToHistory(const std::string &text);
     void CommandLineChangeDir(int side, const std::string &dir, const std::string &argument);
-    void RunTypedCommand(const std::string &dir, const std::string &text, bool shift);
+    void RunTypedCommand(const std::string &dir, const std::string &text, bool keepOpen);
 
     QObject *keyPreview_ = nullptr;
     bool keyHandled_ = false;     // swallow the character of this key

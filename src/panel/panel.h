@@ -75,6 +75,9 @@ struct PanelState {
 
     int resultListMark = 0; // 1 Find Files results, 2 duplicate list
     int savedViewMode = 0;
+    // The folder the panel showed before it went into the tree view; it
+    // shows it again when it leaves the tree.
+    std::string pathBeforeTree;
 
     DirHistory history;
     std::string lastLocalDir;

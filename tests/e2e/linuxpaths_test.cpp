@@ -81,7 +81,10 @@ class LinuxPathsOnX : public XSessionTest {
     }
 
     void Start() {
-        program_ = Launch(BusEnv(ProgramEnv()), PanelArgs(left_, right_));
+        // Typed commands run in a terminal window.
+        QProcessEnvironment env = BusEnv(ProgramEnv());
+        env.insert("TERMINAL", "xterm");
+        program_ = Launch(env, PanelArgs(left_, right_));
         ASSERT_TRUE(program_->waitForStarted());
         ASSERT_TRUE(WaitFor([&] { return ViewableWindows().size() == 1; }));
         main_ = ViewableWindows()[0];

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 TEST(ParseCommandLine, SortsTheTypedText) {
@@ -273,6 +276,136 @@ TEST_F(CommandLine, NamesGoOnTheLineQuotedForTheShell) {
     w.CmdLine->setEditText("ls ");
     Key(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(CmdText(), "ls " + ShellWord(leftDir_.string()) + " ");
+}
+
+// A typed command runs in the terminal the environment names, in the source
+// panel's folder; with Shift the terminal waits for Enter after it. The
+// stand-in terminal runs what follows its "-e" with Enter ready on its
+// input, keeps what it showed, and ends; the panels are read again then.
+class TypedCommand : public CommandLine {
+  protected:
+    void SetUp() override {
+        const char *v = getenv("TERMINAL");
+        savedTerminal_ = v ? std::optional<std::string>(v) : std::nullopt;
+        CommandLine::SetUp();
+        shown_ = root_ / "terminal.shown";
+        args_ = root_ / "terminal.args";
+        const std::filesystem::path term = root_ / "stand-in terminal";
+        std::ofstream(term) << "#!/bin/sh\n"
+                            << "printf '%s\\n' \"$@\" > '" << args_.string() << ".part'\n"
+                            << "mv '" << args_.string() << ".part' '" << args_.string() << "'\n"
+                            << "while [ \"$1\" != -e ]; do shift; done; shift\n"
+                            << "printf '\\n' | \"$@\" > '" << shown_.string() << ".part' 2>&1\n"
+                            << "mv '" << shown_.string() << ".part' '" << shown_.string() << "'\n";
+        std::filesystem::permissions(term, std::filesystem::perms::owner_all);
+        setenv("TERMINAL", term.c_str(), 1);
+    }
+    void TearDown() override {
+        savedTerminal_ ? setenv("TERMINAL", savedTerminal_->c_str(), 1) : unsetenv("TERMINAL");
+        CommandLine::TearDown();
+    }
+    // What the terminal showed once it ended ("" when it did not end in time).
+    std::string Shown() {
+        const bool ended = QTest::qWaitFor([&] { return std::filesystem::exists(shown_); }, 20000);
+        EXPECT_TRUE(ended) << "the terminal did not end";
+        std::ifstream in(shown_);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(shown_);
+        return text;
+    }
+    std::optional<std::string> savedTerminal_;
+    std::filesystem::path shown_, args_;
+};
+
+TEST_F(TypedCommand, RunsInATerminalAndShiftKeepsItOpen) {
+    struct Case {
+        const char *typed;
+        Qt::KeyboardModifiers mods;
+        std::string shown; // what the terminal window showed
+        const char *made;  // a file the command made in the panel's folder
+    } cases[] = {
+        {"echo out; echo err >&2", Qt::NoModifier, "out\nerr\n", nullptr},
+        {"echo made > made.txt", Qt::NoModifier, "", "made.txt"},
+        {"pwd", Qt::NoModifier, leftDir_.string() + "\n", nullptr},
+        // Kept open: the note, then Enter closes it.
+        {"echo kept", Qt::ShiftModifier, "kept\n\nPress Enter to close this window. ", nullptr},
+        // Even a command that ends the shell leaves the window waiting.
+        {"echo gone; exit 3", Qt::ShiftModifier, "gone\n\nPress Enter to close this window. ",
+         nullptr},
+    };
+    TQORVANMAIN &w = ShowLeft();
+    for (const Case &c : cases) {
+        w.CmdLine->setFocus();
+        w.CmdLine->setEditText(c.typed);
+        Key(Qt::Key_Return, c.mods);
+        EXPECT_EQ(Shown(), c.shown) << c.typed;
+        if (c.made != nullptr) {
+            EXPECT_TRUE(std::filesystem::exists(leftDir_ / c.made)) << c.typed;
+            // Read again once the terminal has ended.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return IndexOf(LeftSide, c.made) < GetPanelItemCount(LeftSide); }, 20000))
+                << c.typed;
+        }
+        // The terminal's own "-e", then the shell; the text arrives whole as
+        // one argument.
+        std::ifstream args(args_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(args, line);)
+            lines.push_back(line);
+        ASSERT_GE(lines.size(), 4u) << c.typed;
+        EXPECT_EQ(lines[0], "-e");
+        EXPECT_EQ(lines[2], "-c");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.typed), lines.end()) << c.typed;
+    }
+}
+
+// A name the caret key put on the line reaches the command as one word;
+// nothing in it is read as the shell's syntax.
+TEST_F(TypedCommand, InsertedNamesStayOneWord) {
+    const std::string odd = "$(touch canary) it's; a\"b";
+    std::ofstream(leftDir_ / odd) << "odd content";
+    TQORVANMAIN &w = ShowLeft();
+    SetPanelCaret(LeftSide, IndexOf(LeftSide, odd));
+    w.CmdLine->setEditText("cat ");
+    w.P[LeftSide].list->setFocus();
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    w.CmdLine->setFocus();
+    w.CmdLine->setEditText(w.CmdLine->currentText() + "> copy.txt");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(leftDir_ / "copy.txt"); }, 20000));
+    std::ifstream in(leftDir_ / "copy.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "odd content");
+    EXPECT_FALSE(std::filesystem::exists(leftDir_ / "canary"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "canary"));
+}
+
+// Without a terminal the command does not run unseen: a missing one named
+// by TERMINAL is a start error, none at all a box that says what to set.
+TEST_F(TypedCommand, NoTerminalSaysSoAndRunsNothing) {
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    TQORVANMAIN &w = ShowLeft();
+    for (bool named : {true, false}) {
+        if (named) {
+            setenv("TERMINAL", (root_ / "no such terminal").c_str(), 1);
+        } else {
+            unsetenv("TERMINAL");
+            setenv("PATH", (root_ / "empty-path").c_str(), 1);
+        }
+        dialogs_.asked.clear();
+        w.CmdLine->setFocus();
+        w.CmdLine->setEditText("echo x > never.txt");
+        Key(Qt::Key_Return);
+        setenv("PATH", path.c_str(), 1);
+        ASSERT_EQ(dialogs_.asked.size(), 1u) << named;
+        if (named)
+            EXPECT_EQ(dialogs_.asked[0].text, "File not found!");
+        else
+            EXPECT_NE(dialogs_.asked[0].text.find("TERMINAL"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(leftDir_ / "never.txt"));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // not read (as the user nobody).
 #include "windowfixture.h"
 
+#include "archive/builtinreaders.h"
+#include "archive/tempdirs.h"
 #include "mainwin/commands/cmpfiles.h"
 #include "mainwin/dispatch.h"
 #include "shared/widgets/dialogprovider.h"
@@ -100,6 +102,52 @@ TEST_F(CompareByContent, TheLeftFileComesFirst) {
     ASSERT_TRUE(FilesToCompare(first, second));
     EXPECT_EQ(first, leftProg_ + "\\a.txt");
     EXPECT_EQ(second, rightProg_ + "\\c.doc");
+}
+
+// A side that shows an archive: its file is unpacked into the work folder
+// for the comparison and gone again afterwards.
+TEST_F(CompareByContent, FilesInsideAnArchiveAreComparedAsCopies) {
+    namespace fs = std::filesystem;
+    RegisterBuiltinArchiveReaders();
+    const fs::path src = root_ / "pack";
+    fs::create_directories(src / "docs");
+    std::ofstream(src / "a.txt") << "hello";
+    std::ofstream(src / "b.bin") << std::string(2999, 'x') << 'z';
+    std::ofstream(src / "docs" / "c.doc") << "c";
+    qvtest::Shell("cd '" + src.string() + "' && zip -qr '" + (rightDir_ / "p.zip").string() +
+                  "' a.txt b.bin docs");
+    Show();
+    w().ActivatePanel(RightSide);
+    SetPanelCaret(RightSide, IndexOf(RightSide, "p.zip"));
+    QTest::keyClick(w().P[RightSide].list, Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(RightSide));
+    struct Case {
+        int side;
+        const char *caret;
+        std::vector<std::string> selected;
+        const char *verdict;
+    } cases[] = {
+        {LeftSide, "a.txt", {}, "The two files are identical!|Compare"},
+        {LeftSide, "b.bin", {}, "The two files are DIFFERENT!|Compare"},
+        {RightSide, "a.txt", {}, "The two files are identical!|Compare"},
+        // Two files of the archive against each other.
+        {RightSide, "a.txt", {"a.txt", "b.bin"}, "The two files are DIFFERENT!|Compare"},
+        {LeftSide, "secret.txt", {}, "Right file not found!|Compare"},
+    };
+    std::string workLinux;
+    ASSERT_TRUE(ProgramToLinux(GetTempDirName(), workLinux));
+    const fs::path work = workLinux;
+    for (const Case &c : cases) {
+        Pick(c.side, c.caret, c.selected);
+        EXPECT_EQ(Verdict(w()), c.verdict) << c.caret;
+        std::vector<std::string> left;
+        if (fs::exists(work))
+            for (const auto &e : fs::recursive_directory_iterator(work))
+                if (!e.is_directory())
+                    left.push_back(e.path().string());
+        EXPECT_TRUE(left.empty()) << c.caret << ": " << left.front();
+    }
+    UnregisterBuiltinArchiveReaders();
 }
 
 TEST_F(CompareByContent, AFileTheUserMayNotReadIsNeverEqual) {

@@ -8,11 +8,15 @@
 #include "shared/matchtpl.h"
 #include "shared/startenv.h"
 #include "shared/widgets/custcolr.h"
+#include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/drivedl.h"
+#include "shared/widgets/stdtreed.h"
 #include "shared/widgets/testutil.h"
 #include "testutil.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +87,38 @@ TEST_F(DialogServicesTest, ColourEditorOkPutsTheFiltersIntoUse) {
     EXPECT_TRUE(ShowColorFiltersDialog(0, 0xFFFFFF));
     EXPECT_EQ(GetFileColor("a.txt", "", 1, 0, 0, false), -2);
     EXPECT_EQ(GetFileColor("b.log", "", 1, 0, 0, false), 65280);
+}
+
+// The ">>" button of an input line opens the open dialog ("Browse") in the
+// folder of the line's text; the file chosen there replaces the text.
+TEST_F(DialogServicesTest, BrowseButtonPutsTheChosenFileOnTheLine) {
+    const std::filesystem::path docs = root_ / "data" / "docs";
+    std::filesystem::create_directories(docs);
+    std::ofstream(docs / "pick me.txt") << "x";
+    WidgetsDialogProvider real;
+    DialogProvider *before = GetDialogProvider();
+    SetDialogProvider(&real);
+    std::string caption, startFolder;
+    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *d) {
+        ASSERT_TRUE(d->BrowseButton->isVisible());
+        QTest::mouseClick(d->BrowseButton, Qt::LeftButton);
+        QTest::keyClick(d->InputLine, Qt::Key_Return);
+    });
+    WhenShown<QFileDialog>([&](QFileDialog *f) {
+        caption = f->windowTitle().toStdString();
+        startFolder = f->directory().absolutePath().toStdString();
+        auto *name = f->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("pick me.txt");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    std::string text = LinuxToProgram(docs.string()) + "\\old.txt";
+    const int result = ShowInputLineOptions(0, "Open", "File:", text, false, false, true);
+    SetDialogProvider(before);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(caption, "Browse");
+    EXPECT_EQ(startFolder, docs.string());
+    EXPECT_EQ(text, LinuxToProgram((docs / "pick me.txt").string()));
 }
 
 } // namespace

@@ -113,7 +113,6 @@ TEST_F(Keys, KeysOfUnbuiltCommandsSayNotImplemented) {
     };
     const Case cases[] = {
         {Qt::Key_F10, Qt::ShiftModifier},
-        {Qt::Key_Right, Qt::ControlModifier},
     };
     ShowLeft();
 

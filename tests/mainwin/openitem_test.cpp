@@ -19,7 +19,7 @@ class OpenItem : public MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        for (const char *var : {"PATH", "SHELL"}) {
+        for (const char *var : {"PATH", "SHELL", "TERMINAL"}) {
             const char *v = getenv(var);
             saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
         }
@@ -29,6 +29,13 @@ class OpenItem : public MainWindowTest {
         std::filesystem::create_directories(out_);
         setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
         setenv("SHELL", "/bin/sh", 1);
+        // Typed commands run in a terminal: a stand-in that runs what
+        // follows its "-e".
+        const std::filesystem::path term = bin_ / "stand-in-terminal";
+        std::ofstream(term) << "#!/bin/sh\nwhile [ \"$1\" != -e ]; do shift; done; shift\n"
+                               "exec \"$@\"\n";
+        std::filesystem::permissions(term, std::filesystem::perms::owner_all);
+        setenv("TERMINAL", term.c_str(), 1);
     }
     void TearDown() override {
         MainWindowTest::TearDown();

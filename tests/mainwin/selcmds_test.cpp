@@ -4,14 +4,19 @@
 // with a recording editor; folder sizes with Space, also through link loops.
 #include "windowfixture.h"
 
+#include "fileops/ui/findwin.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/commands/selcmds.h"
 #include "shared/widgets/combodlg.h"
+#include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/stdtreed.h"
 #include "shared/widgets/testutil.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -123,6 +128,61 @@ TEST_F(PanelCommands, KeypadKeysSelectThroughTheMaskBox) {
     EXPECT_EQ(Texts(), (Names_{"No matches found!"}));
     EXPECT_EQ(Selected(LeftSide), (Names_{"Read Me.txt", "f2.TXT"}));
     EXPECT_EQ(LastSelectionMask, "f1*");
+}
+
+// "&Define..." in the mask box opens Find Files in its definition mode; its
+// start button saves the template under the name typed into the real input
+// box, and the template, chosen in the mask box's list, selects.
+TEST_F(PanelCommands, DefineInTheMaskBoxMakesATemplateThatSelects) {
+    ShowLeft();
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    std::string caption, startCaption;
+    bool searchInOff = false;
+    WhenShown<TCOMBOINPUT>(
+        [](TCOMBOINPUT *d) { QTest::mouseClick(d->DefineButton, Qt::LeftButton); });
+    WhenShown<TFindFile>([&](TFindFile *f) {
+        caption = f->windowTitle().toStdString();
+        startCaption = f->StartBtn->text().toStdString();
+        searchInOff = !f->SearchIn->isEnabled() && !f->DupeFinderBox->isEnabled();
+        QApplication::setActiveWindow(f);
+        f->SearchName->setFocus();
+        QTest::keyClicks(f->SearchName->lineEdit(), "f*.txt");
+        WhenShown<TSTDTREEDLG>([](TSTDTREEDLG *in) {
+            in->InputLine->setText("[fs]");
+            QTest::keyClick(in->InputLine, Qt::Key_Return);
+        });
+        QTest::keyClick(f->SearchName->lineEdit(), Qt::Key_Return);
+    });
+    // Back in the mask box once the window has closed: the new template is
+    // listed; choosing it and OK selects with it.
+    std::vector<std::string> listed;
+    EveryPass([&] {
+        TCOMBOINPUT *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *f = dynamic_cast<TFindFile *>(w); f && f->isVisible())
+                return false;
+            if (auto *c = dynamic_cast<TCOMBOINPUT *>(w); c && c->isVisible())
+                box = c;
+        }
+        if (box == nullptr || box->ListPredefined->findItems("(fs)", Qt::MatchExactly).isEmpty())
+            return false;
+        for (int i = 0; i < box->ListPredefined->count(); ++i)
+            listed.push_back(box->ListPredefined->item(i)->text().toStdString());
+        QListWidgetItem *item = box->ListPredefined->findItems("(fs)", Qt::MatchExactly).front();
+        QTest::mouseClick(box->ListPredefined->viewport(), Qt::LeftButton, {},
+                          box->ListPredefined->visualItemRect(item).center());
+        box->OK->click();
+        return true;
+    });
+    Unselect();
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    SetDialogProvider(&dialogs_);
+    EXPECT_EQ(caption, "Define selection");
+    EXPECT_EQ(startCaption, "S&ave");
+    EXPECT_TRUE(searchInOff);
+    EXPECT_EQ(listed, (Names_{"(fs)"}));
+    EXPECT_EQ(Selected(LeftSide), (Names_{"f1.txt", "f2.TXT"}));
 }
 
 TEST_F(PanelCommands, AllNoneInvertAndTheCaretExtension) {

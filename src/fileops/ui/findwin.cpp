@@ -1,8 +1,10 @@
 // The Find Files window (see findwin.h).
 #include "fileops/ui/findwin.h"
+#include "fileops/ui/drivesel.h"
 
 #include "fileops/dupes.h"
 #include "fileops/opshelpers.h"
+#include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/fsposix.h"
 #include "shared/filesys.h"
@@ -27,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -73,6 +77,8 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     nameLabel->setBuddy(SearchName);
     auto *inLabel = new QLabel("Search &in:");
     inLabel->setBuddy(SearchIn);
+    DrivesBtn = new QPushButton("&Drives");
+    DrivesBtn->setAutoDefault(false);
     SearchSelected = new QCheckBox("Onl&y search in selected directories/files");
     SearchPackers = new QCheckBox("Search a&rchives (all except for UC2)");
     DoFindText = new QCheckBox("Find &text:");
@@ -85,6 +91,7 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     g->addWidget(SearchName, 0, 1, 1, 2);
     g->addWidget(inLabel, 1, 0);
     g->addWidget(SearchIn, 1, 1, 1, 2);
+    g->addWidget(DrivesBtn, 1, 3);
     g->addWidget(SearchSelected, 2, 1, 1, 2);
     g->addWidget(SearchPackers, 3, 1, 1, 2);
     g->addWidget(DoFindText, 4, 0);
@@ -125,18 +132,51 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     SameContents = new QCheckBox("same contents");
     SameNames->setChecked(true);
     SameSize->setChecked(true);
+    SearchDelay = new QCheckBox("Not &older than:");
+    DelayEdit = new QLineEdit("1");
+    DelayEdit->setMaxLength(6);
+    DelaySpin = new QScrollBar(Qt::Vertical);
+    DelaySpin->setRange(-1, 1);
+    DelaySpin->setValue(0);
+    DelaySpin->setFixedHeight(DelayEdit->sizeHint().height());
+    DelayUnit = new QComboBox;
+    DelayUnit->addItems({"Minute(s)", "hour(s)", "day(s)", "week(s)", "month(s)", "year(s)"});
+    DelayUnit->setCurrentIndex(2);
+    auto *delayRow = new QHBoxLayout;
+    delayRow->setSpacing(0);
+    delayRow->addWidget(DelayEdit);
+    delayRow->addWidget(DelaySpin);
+    SearchAttribs = new QCheckBox("A&ttributes:");
+    ArchiveAttr = new QCheckBox("Archive");
+    ReadOnlyAttr = new QCheckBox("Read only");
+    HiddenAttr = new QCheckBox("Hidden");
+    SystemAttr = new QCheckBox("System");
+    DirectoryAttr = new QCheckBox("Directory");
+    for (QCheckBox *b : AttributeBoxes()) {
+        b->setTristate(true);
+        b->setCheckState(Qt::PartiallyChecked);
+    }
     a->addWidget(SearchDate, 0, 0);
     a->addWidget(DateFrom, 0, 1);
     a->addWidget(new QLabel("and"), 0, 2);
     a->addWidget(DateTo, 0, 3);
-    a->addWidget(SearchSize, 1, 0);
-    a->addWidget(LargerSmaller, 1, 1);
-    a->addWidget(SizeEdit, 1, 2);
-    a->addWidget(SizeUnit, 1, 3);
-    a->addWidget(DupeFinderBox, 2, 0);
-    a->addWidget(SameNames, 2, 1);
-    a->addWidget(SameSize, 2, 2);
-    a->addWidget(SameContents, 2, 3);
+    a->addWidget(SearchDelay, 1, 0);
+    a->addLayout(delayRow, 1, 1);
+    a->addWidget(DelayUnit, 1, 2);
+    a->addWidget(SearchSize, 2, 0);
+    a->addWidget(LargerSmaller, 2, 1);
+    a->addWidget(SizeEdit, 2, 2);
+    a->addWidget(SizeUnit, 2, 3);
+    a->addWidget(SearchAttribs, 3, 0);
+    a->addWidget(ArchiveAttr, 3, 1);
+    a->addWidget(ReadOnlyAttr, 3, 2);
+    a->addWidget(HiddenAttr, 3, 3);
+    a->addWidget(SystemAttr, 4, 1);
+    a->addWidget(DirectoryAttr, 4, 2);
+    a->addWidget(DupeFinderBox, 5, 0);
+    a->addWidget(SameNames, 5, 1);
+    a->addWidget(SameSize, 5, 2);
+    a->addWidget(SameContents, 5, 3);
     Pages->addTab(advanced, "Advanced");
 
     auto *loadSave = new QWidget;
@@ -188,6 +228,19 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     main->addWidget(StatusPanel);
     main->addLayout(resultButtons);
 
+    connect(DrivesBtn, &QPushButton::clicked, this, [this] {
+        std::string text = S(SearchIn->currentText());
+        if (SelectSearchDrives(this, text))
+            SearchIn->setCurrentText(Q(text));
+        SearchIn->setFocus();
+    });
+    // Searching the selection searches where the panel is.
+    connect(SearchSelected, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            SearchIn->setCurrentText(Q(ShownPath(PanelPath)));
+        SearchIn->setEnabled(!on && !definitionMode_);
+        DrivesBtn->setEnabled(!on && !definitionMode_);
+    });
     connect(StartBtn, &QPushButton::clicked, this, &TFindFile::StartSearchClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TFindFile::CancelClick);
     connect(ViewBtn, &QPushButton::clicked, this, &TFindFile::ViewClick);
@@ -227,13 +280,57 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
         if (on)
             SameSize->setChecked(true);
     });
+    // Date range and age exclude each other; each box enables its controls.
+    connect(SearchDate, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            SearchDelay->setChecked(false);
+        EnableConditions();
+        if (on)
+            DateFrom->setFocus();
+    });
+    connect(SearchDelay, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            SearchDate->setChecked(false);
+        EnableConditions();
+        if (on)
+            DelayEdit->setFocus();
+    });
+    connect(SearchSize, &QCheckBox::toggled, this, [this] { EnableConditions(); });
+    connect(SearchAttribs, &QCheckBox::toggled, this, [this] { EnableConditions(); });
+    // The spin buttons count the number up and down (not below 0); a text
+    // that is no number becomes 1.
+    connect(DelaySpin, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == 0)
+            return;
+        bool ok = false;
+        const int n = DelayEdit->text().trimmed().toInt(&ok);
+        DelayEdit->setText(QString::number(!ok ? 1 : std::max(0, n - value)));
+        const QSignalBlocker quiet(DelaySpin);
+        DelaySpin->setValue(0);
+    });
     ResultBox->installEventFilter(this);
+    EnableConditions();
     FillTemplateList();
     ShowResults(false);
     EnableResultButtons(false);
 }
 
 TFindFile::~TFindFile() = default;
+
+std::vector<QCheckBox *> TFindFile::AttributeBoxes() const {
+    return {ArchiveAttr, ReadOnlyAttr, HiddenAttr, SystemAttr, DirectoryAttr};
+}
+
+void TFindFile::EnableConditions() {
+    for (QWidget *w : std::initializer_list<QWidget *>{DateFrom, DateTo})
+        w->setEnabled(SearchDate->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{DelayEdit, DelaySpin, DelayUnit})
+        w->setEnabled(SearchDelay->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{LargerSmaller, SizeEdit, SizeUnit})
+        w->setEnabled(SearchSize->isChecked());
+    for (QCheckBox *b : AttributeBoxes())
+        b->setEnabled(SearchAttribs->isChecked());
+}
 
 void TFindFile::ShowResults(bool show) {
     for (QWidget *w : std::initializer_list<QWidget *>{ResultLabel, ResultBox, StatusPanel, ViewBtn,
@@ -263,6 +360,8 @@ TMatchFile TFindFile::BuildTemplate() const {
         ParseTemplateDate(false, S(DateFrom->text()), tpl);
         ParseTemplateDate(true, S(DateTo->text()), tpl);
         tpl.dateMode = TDM_BETWEEN;
+    } else if (SearchDelay->isChecked()) {
+        ComputeTemplateAgeDate(S(DelayEdit->text().trimmed()), DelayUnit->currentIndex() - 1, tpl);
     }
     if (SearchSize->isChecked()) {
         tpl.sizeMode = int16_t(TSM_EQUAL + LargerSmaller->currentIndex());
@@ -272,6 +371,17 @@ TMatchFile TFindFile::BuildTemplate() const {
                              : SizeUnit->currentIndex() == 2 ? 1048576
                                                              : 1;
         tpl.sizeValue = ok && n >= 0 ? int64_t(n) * unit : 0;
+    }
+    if (SearchAttribs->isChecked()) {
+        const uint8_t bits[] = {0x20, 0x01, 0x02, 0x04, 0x10};
+        const std::vector<QCheckBox *> boxes = AttributeBoxes();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i]->checkState() == Qt::Checked)
+                tpl.attrMustSet |= bits[i];
+            else if (boxes[i]->checkState() == Qt::Unchecked)
+                tpl.attrMustClear |= bits[i];
+        }
+        tpl.attrActive = tpl.attrMustSet != 0 || tpl.attrMustClear != 0;
     }
     tpl.dupeFinder = DupeFinderBox->isChecked();
     tpl.sameName = SameNames->isChecked();
@@ -291,17 +401,26 @@ std::string TFindFile::FlagsText() const {
     f += '0';
     f += "|" + (SearchDate->isChecked() ? S(DateFrom->text()) : std::string());
     f += "|" + (SearchDate->isChecked() ? S(DateTo->text()) : std::string());
-    f += "|"; // not older than
-    f += "|"; // its unit
+    f += "|" + (SearchDelay->isChecked() ? S(DelayEdit->text()) : std::string());
+    f += "|" + (SearchDelay->isChecked() ? std::to_string(DelayUnit->currentIndex() - 1) : "");
     f += "|" + (SearchSize->isChecked() ? std::to_string(LargerSmaller->currentIndex()) : "");
     f += "|" + (SearchSize->isChecked() ? S(SizeEdit->text()) : std::string());
     f += "|" + (SearchSize->isChecked() ? std::to_string(SizeUnit->currentIndex()) : "");
-    f += "|"; // attributes: either
     f += "|";
-    f += DupeFinderBox->isChecked() ? '1' : '0';
-    f += SameContents->isChecked() ? '1' : '0';
-    f += SameNames->isChecked() ? '0' : '1';
-    f += SameSize->isChecked() ? '0' : '1';
+    if (SearchAttribs->isChecked())
+        for (QCheckBox *b : AttributeBoxes())
+            f += b->checkState() == Qt::Checked     ? '1'
+                 : b->checkState() == Qt::Unchecked ? '0'
+                                                    : '2';
+    f += "|";
+    if (definitionMode_) {
+        f += "0000";
+    } else {
+        f += DupeFinderBox->isChecked() ? '1' : '0';
+        f += SameContents->isChecked() ? '1' : '0';
+        f += SameNames->isChecked() ? '0' : '1';
+        f += SameSize->isChecked() ? '0' : '1';
+    }
     return f;
 }
 
@@ -331,11 +450,27 @@ void TFindFile::ApplyFlags(const std::string &flags) {
         DateFrom->setText(Q(field[2]));
         DateTo->setText(Q(field[3]));
     }
+    SearchDelay->setChecked(!field[4].empty());
+    if (SearchDelay->isChecked()) {
+        DelayEdit->setText(Q(field[4]));
+        const std::string &unit = field[5];
+        DelayUnit->setCurrentIndex(!unit.empty() && unit[0] == '-' ? 0
+                                   : !unit.empty() && IsAsciiDigit(unit[0])
+                                       ? std::min(unit[0] - '0' + 1, 5)
+                                       : 2);
+    }
     SearchSize->setChecked(!field[6].empty());
     if (SearchSize->isChecked()) {
         LargerSmaller->setCurrentIndex(std::clamp(std::atoi(field[6].c_str()), 0, 2));
         SizeEdit->setText(Q(field[7]));
         SizeUnit->setCurrentIndex(std::clamp(std::atoi(field[8].c_str()), 0, 2));
+    }
+    SearchAttribs->setChecked(field[9].size() == 5);
+    for (size_t i = 0; i < AttributeBoxes().size(); ++i) {
+        const char state = field[9].size() == 5 ? field[9][i] : '2';
+        AttributeBoxes()[i]->setCheckState(state == '1'   ? Qt::Checked
+                                           : state == '0' ? Qt::Unchecked
+                                                          : Qt::PartiallyChecked);
     }
     const std::string &d = field[10];
     if (d.size() > 1) {
@@ -363,6 +498,11 @@ int TFindFile::SelectedResult() const {
 }
 
 void TFindFile::StartSearchClick() {
+    if (definitionMode_) {
+        if (SaveClick())
+            SetModalResult(mrOk);
+        return;
+    }
     if (searching_) {
         cancel_ = true;
         if (finder_ != nullptr)
@@ -521,7 +661,7 @@ void TFindFile::CancelClick() {
         return;
     }
     Results.clear();
-    SetModalResult(mrCancel);
+    SetModalResult(definitionMode_ && templatesChanged_ ? mrOk : mrCancel);
 }
 
 void TFindFile::reject() {
@@ -540,6 +680,19 @@ void TFindFile::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F3 && ResultBox->isVisible()) {
         ViewClick();
         return;
+    }
+    // Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab and
+    // Ctrl+PgUp the one before, wherever the focus is.
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int key = event->key();
+        const bool back = key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
+                          (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown ||
+            key == Qt::Key_PageUp) {
+            const int n = Pages->count();
+            Pages->setCurrentIndex((Pages->currentIndex() + (back ? n - 1 : 1)) % n);
+            return;
+        }
     }
     tMorvaForm::keyPressEvent(event);
 }
@@ -651,7 +804,7 @@ void TFindFile::LoadClick() {
     Pages->setCurrentIndex(0);
 }
 
-void TFindFile::SaveClick() {
+bool TFindFile::SaveClick() {
     DialogRequest req;
     req.kind = DialogKind::Input;
     req.owner = Handle();
@@ -659,16 +812,20 @@ void TFindFile::SaveClick() {
     req.formName = "TFindFile";
     if (PreviousList->currentItem() != nullptr)
         req.input = S(PreviousList->currentItem()->text());
+    else if (definitionMode_)
+        req.input = definitionName_;
     if (AskDialog(req) != 1)
-        return;
+        return false;
     const std::string text = DoFindText->isChecked() ? S(TextToFind->currentText()) : "";
     if (!SaveSearchTemplate(Handle(), req.input, S(SearchName->currentText()),
                             S(SearchIn->currentText()), text, FlagsText()))
-        return;
+        return false;
+    templatesChanged_ = true;
     FillTemplateList();
     const auto found = PreviousList->findItems(Q(StoredTemplateName(req.input)), Qt::MatchExactly);
     if (!found.isEmpty())
         PreviousList->setCurrentItem(found.front());
+    return true;
 }
 
 void TFindFile::DeleteClick() {
@@ -679,7 +836,29 @@ void TFindFile::DeleteClick() {
     for (const TextSetting *key :
          {&StoredSearchFor, &StoredSearchIn, &StoredSearchText, &StoredSearchFlags})
         key->RemoveAt(name);
+    templatesChanged_ = true;
     FillTemplateList();
+}
+
+void TFindFile::EnterDefinitionMode(const std::string &name) {
+    definitionMode_ = true;
+    definitionName_ = name;
+    setWindowTitle(Q(TextById(texts::kDefineSelection)));
+    StartBtn->setText(SaveBtn->text());
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             SearchIn, DrivesBtn, SearchSelected, DupeFinderBox, SameNames, SameSize, SameContents})
+        w->setEnabled(false);
+    const auto found = PreviousList->findItems(Q(StoredTemplateName(name)), Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        PreviousList->setCurrentItem(found.front());
+        LoadClick();
+    }
+}
+
+bool DefineSearchTemplate(QWidget *owner, const std::string &name) {
+    TFindFile form;
+    form.EnterDefinitionMode(name);
+    return form.ShowModalOverWidget(owner) == mrOk;
 }
 
 std::string ShowFindFiles(HWND owner, const std::string &searchIn, const std::string &panelPath,

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollBar;
 class QTabWidget;
 class DupeFinder;
 
@@ -35,12 +36,20 @@ class TFindFile : public tMorvaForm {
     QTabWidget *Pages;
     // General
     QComboBox *SearchName, *SearchIn, *TextToFind;
+    QPushButton *DrivesBtn;
     QCheckBox *SearchSelected, *SearchPackers, *DoFindText, *WholeWords, *CaseBox, *DosBox,
         *NotContained, *HexBox;
     // Advanced
     QCheckBox *SearchDate, *SearchSize, *DupeFinderBox, *SameNames, *SameSize, *SameContents;
     QLineEdit *DateFrom, *DateTo, *SizeEdit;
     QComboBox *LargerSmaller, *SizeUnit;
+    // "Not older than": the number, its spin buttons and the unit.
+    QCheckBox *SearchDelay;
+    QLineEdit *DelayEdit;
+    QScrollBar *DelaySpin;
+    QComboBox *DelayUnit;
+    // The attribute condition: three-state boxes (grey = either).
+    QCheckBox *SearchAttribs, *ArchiveAttr, *ReadOnlyAttr, *HiddenAttr, *SystemAttr, *DirectoryAttr;
     // Load/Save
     QListWidget *PreviousList;
     QLabel *SearchContents;
@@ -72,8 +81,13 @@ class TFindFile : public tMorvaForm {
     void FeedClick();
     void NewSearchClick();
     void LoadClick();
-    void SaveClick();
+    // True when the template was saved.
+    bool SaveClick();
     void DeleteClick();
+    // Definition mode: the window edits the template `name` (loaded when it
+    // exists); the start button saves it and closes the window.
+    void EnterDefinitionMode(const std::string &name);
+    bool TemplatesChanged() const { return templatesChanged_; }
 
     // The template the dialog describes, and its flags field for [searches].
     TMatchFile BuildTemplate() const;
@@ -86,6 +100,9 @@ class TFindFile : public tMorvaForm {
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The date, age, size and attribute controls follow their boxes.
+    void EnableConditions();
+    std::vector<QCheckBox *> AttributeBoxes() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
@@ -106,7 +123,14 @@ class TFindFile : public tMorvaForm {
     bool dupeSearch_ = false;
     bool archivesSearched_ = false;
     uint32_t lastStart_ = 0;
+    bool definitionMode_ = false;
+    bool templatesChanged_ = false;
+    std::string definitionName_;
 };
+
+// Opens the window in definition mode for the template `name`: true when
+// it was saved, or when templates were saved or deleted before Cancel.
+bool DefineSearchTemplate(QWidget *owner, const std::string &name);
 
 // Opens the window modally over `owner`, the search starting in
 // `searchIn`. Returns the result text as TFindFile::ResultText; `results` gets

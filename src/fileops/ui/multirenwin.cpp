@@ -4,25 +4,35 @@
 #include "archive/tempdirs.h"
 #include "fileops/opshelpers.h"
 #include "platform/core/dialogs.h"
+#include "shared/casefold.h"
 #include "shared/historylist.h"
 #include "shared/numdate.h"
 #include "shared/progpath.h"
+#include "shared/startenv.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
+#include "shared/widgets/placement.h"
 #include "shared/widgets/translat.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +57,27 @@ int32_t NumberOf(const QString &text, int32_t fallback) {
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : fallback;
 }
+
+// Up and down arrows beside a number field: each click adds or takes 1
+// (an unreadable number counts as 1).
+QScrollBar *Spin(QWidget *parent, const char *name, QLineEdit *field) {
+    auto *bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setObjectName(name);
+    bar->setRange(-1, 1);
+    bar->setValue(0);
+    bar->setFixedHeight(field->sizeHint().height());
+    QObject::connect(bar, &QScrollBar::valueChanged, field, [bar, field](int value) {
+        if (value == 0)
+            return;
+        field->setText(QString::number(NumberOf(field->text(), 1) - value));
+        const QSignalBlocker quiet(bar);
+        bar->setValue(0);
+    });
+    return bar;
+}
+
+TextSetting RenameTabs{{&MainIniPath, "*", "RenameTabs", SettingScope::PerScreen}, ""};
+WindowPlacementSettings RenamePlacement{"Rename"};
 
 } // namespace
 
@@ -96,11 +127,15 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     CounterWidthBox->setObjectName("CounterWidthBox");
     for (int i = 1; i <= 10; ++i)
         CounterWidthBox->addItem(QString::number(i));
-    auto *counterLayout = new QVBoxLayout(counterGroup);
-    for (QWidget *w :
-         {static_cast<QWidget *>(CounterStartAt), static_cast<QWidget *>(CounterStepBy),
-          static_cast<QWidget *>(CounterWidthBox)})
-        counterLayout->addWidget(w);
+    StartSpin = Spin(counterGroup, "StartSpin", CounterStartAt);
+    StepSpin = Spin(counterGroup, "StepSpin", CounterStepBy);
+    auto *counterLayout = new QGridLayout(counterGroup);
+    counterLayout->setHorizontalSpacing(0);
+    counterLayout->addWidget(CounterStartAt, 0, 0);
+    counterLayout->addWidget(StartSpin, 0, 1);
+    counterLayout->addWidget(CounterStepBy, 1, 0);
+    counterLayout->addWidget(StepSpin, 1, 1);
+    counterLayout->addWidget(CounterWidthBox, 2, 0, 1, 2);
 
     auto *searchGroup = new QGroupBox("Search && Replace", this);
     SearchEdit = Edit(searchGroup, "SearchEdit", "");
@@ -177,6 +212,10 @@ TMultiRename::TMultiRename(QWidget *ownerComponent) : tMorvaForm(ownerComponent)
     connect(CounterWidthBox, &QComboBox::currentIndexChanged, this, &TMultiRename::OptionsChanged);
     connect(UpperLowerBox, &QComboBox::currentIndexChanged, this, &TMultiRename::OptionsChanged);
     connect(DefaultBtn, &QPushButton::clicked, this, &TMultiRename::DefaultClick);
+    ResultBox->header()->setSectionsClickable(true);
+    connect(ResultBox->header(), &QHeaderView::sectionClicked, this, &TMultiRename::SortByColumn);
+    ResultBox->installEventFilter(this);
+    ResultBox->viewport()->installEventFilter(this);
     connect(StartBtn, &QPushButton::clicked, this, &TMultiRename::StartRenamingClick);
     connect(UndoBtn, &QPushButton::clicked, this, &TMultiRename::UndoRenamingClick);
     connect(ResultlistBtn, &QPushButton::clicked, this, &TMultiRename::ResultListClick);
@@ -254,6 +293,121 @@ void TMultiRename::FillList() {
         if (e.failed)
             for (int c = 0; c < 6; ++c)
                 row->setFont(c, bold);
+    }
+}
+
+void TMultiRename::SortByColumn(int column) {
+    if (column == 2 || column == 5 || column < 0) {
+        QApplication::beep();
+        return;
+    }
+    sortReverse_ = column == sortColumn_ ? !sortReverse_ : false;
+    sortColumn_ = column;
+    // Size and date put the biggest and newest first.
+    const bool descending = (column == 3 || column == 4) != sortReverse_;
+    const auto key = [column](const RenameEntry &e) {
+        const std::string leaf(LeafOf(e.name));
+        const size_t dot = leaf.rfind('.');
+        const std::string ext = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
+        return column == 1 ? std::pair(ext, leaf) : std::pair(leaf, ext);
+    };
+    std::stable_sort(Items.begin(), Items.end(), [&](const RenameEntry &a, const RenameEntry &b) {
+        int order = 0;
+        if (column == 3)
+            order = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+        else if (column == 4)
+            order = a.dateTime < b.dateTime ? -1 : a.dateTime > b.dateTime ? 1 : 0;
+        if (order == 0) {
+            const auto ka = key(a), kb = key(b);
+            order = CompareFolded(ka.first, kb.first);
+            if (order == 0)
+                order = CompareFolded(ka.second, kb.second);
+        }
+        return descending ? order > 0 : order < 0;
+    });
+    ResultBox->header()->setSortIndicatorShown(true);
+    ResultBox->header()->setSortIndicator(column,
+                                          descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    FillList();
+}
+
+void TMultiRename::MoveRow(int from, int to) {
+    const int count = int(Items.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    RenameEntry moved = std::move(Items[size_t(from)]);
+    Items.erase(Items.begin() + from);
+    Items.insert(Items.begin() + to, std::move(moved));
+    FillList();
+    ResultBox->setCurrentItem(ResultBox->topLevelItem(to));
+}
+
+bool TMultiRename::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ResultBox && event->type() == QEvent::KeyPress) {
+        // Shift+Up and Shift+Down move the caret row.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int row = ResultBox->indexOfTopLevelItem(ResultBox->currentItem());
+        if ((key->modifiers() & Qt::ShiftModifier) &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            if (row >= 0)
+                MoveRow(row, row + (key->key() == Qt::Key_Up ? -1 : 1));
+            return true;
+        }
+    }
+    if (watched == ResultBox->viewport()) {
+        // A row dragged with the left button moves along with the mouse.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton)
+                dragRow_ =
+                    ResultBox->indexOfTopLevelItem(ResultBox->itemAt(mouse->position().toPoint()));
+            break;
+        case QEvent::MouseMove:
+            if (dragRow_ >= 0 && (mouse->buttons() & Qt::LeftButton)) {
+                const QPoint at = mouse->position().toPoint();
+                const int height = ResultBox->viewport()->height();
+                if (at.y() < 0)
+                    ResultBox->verticalScrollBar()->triggerAction(
+                        QAbstractSlider::SliderSingleStepSub);
+                else if (at.y() >= height)
+                    ResultBox->verticalScrollBar()->triggerAction(
+                        QAbstractSlider::SliderSingleStepAdd);
+                const QPoint inside(at.x(), std::clamp(at.y(), 0, std::max(0, height - 1)));
+                const int to = ResultBox->indexOfTopLevelItem(ResultBox->itemAt(inside));
+                if (to >= 0 && to != dragRow_) {
+                    MoveRow(dragRow_, to);
+                    dragRow_ = to;
+                }
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            dragRow_ = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    return tMorvaForm::eventFilter(watched, event);
+}
+
+std::vector<int> TMultiRename::ColumnEdges() const {
+    std::vector<int> edges;
+    int right = 0;
+    for (int c = 0; c < 5; ++c) {
+        right += ResultBox->columnWidth(c);
+        edges.push_back(right);
+    }
+    return edges;
+}
+
+void TMultiRename::SetColumnEdges(const std::vector<int> &edges) {
+    int left = 0;
+    for (size_t c = 0; c < edges.size() && c < 5; ++c) {
+        if (edges[c] > left)
+            ResultBox->setColumnWidth(int(c), edges[c] - left);
+        left = std::max(left, edges[c]);
     }
 }
 
@@ -347,8 +501,26 @@ void ShowMultiRename(HWND owner, std::vector<RenameEntry> items, const std::stri
     form.OpenLog = std::move(openLog);
     form.Prepare();
     form.resize(760, 480);
+    // The stored placement and column edges; without one the window is centred.
+    if (RestoreWindowPlacement(&form, RenamePlacement, form.width(), form.height())) {
+        std::vector<int> edges;
+        for (const QString &n : QStr(RenameTabs.ReadAt(ScreenSectionName())).split(',')) {
+            bool ok = false;
+            const int edge = n.trimmed().toInt(&ok);
+            if (!ok)
+                break;
+            edges.push_back(edge);
+        }
+        if (edges.size() == 5)
+            form.SetColumnEdges(edges);
+    }
     OperationWindow = form.Handle();
     form.OnShowModal = [&form] { form.RenameBox->setFocus(); };
     form.ShowModalOver(owner);
     OperationWindow = 0;
+    SaveWindowPlacement(&form, RenamePlacement);
+    std::string tabs;
+    for (int edge : form.ColumnEdges())
+        tabs += (tabs.empty() ? "" : ",") + std::to_string(edge);
+    RenameTabs.WriteAt(ScreenSectionName(), tabs);
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QTreeWidget;
 
 // Opens the log of the last run in the viewer as a temporary copy; false
@@ -30,6 +31,8 @@ class TMultiRename : public tMorvaForm {
     QPushButton *AddExt, *AddRangeE, *SpeedButton1;
     QLineEdit *RenameExtBox;
     QLineEdit *CounterStartAt, *CounterStepBy;
+    // Up and down by one for the start and step numbers.
+    QScrollBar *StartSpin, *StepSpin;
     QComboBox *CounterWidthBox;
     QLineEdit *SearchEdit, *ReplaceWithEdit;
     QComboBox *UpperLowerBox;
@@ -50,6 +53,18 @@ class TMultiRename : public tMorvaForm {
     void ResultListClick();
     // The options read from the boxes, and the preview redrawn.
     void OptionsChanged();
+    // A click on a column's header: old name and extension sort ascending
+    // first, size and date descending first, the same column again reverses;
+    // the new name and the location only beep.
+    void SortByColumn(int column);
+    // Moves the row `from` to `to` (the order of the renaming).
+    void MoveRow(int from, int to);
+    // The right edges of the first five columns, and setting them.
+    std::vector<int> ColumnEdges() const;
+    void SetColumnEdges(const std::vector<int> &edges);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void InsertIntoName(const QString &text);
@@ -58,6 +73,9 @@ class TMultiRename : public tMorvaForm {
     void FillList();
     void SearchChanged();
     int LongestPart(bool extension) const;
+    int sortColumn_ = -1;
+    bool sortReverse_ = false;
+    int dragRow_ = -1;
 };
 
 // Runs the window modally over `owner` on the entries of `basePath` (program

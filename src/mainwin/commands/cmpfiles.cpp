@@ -1,6 +1,8 @@
 // Comparing two files by content (see cmpfiles.h).
 #include "mainwin/commands/cmpfiles.h"
 
+#include "archive/commands/archiveextract.h"
+#include "archive/tempcopies.h"
 #include "fileops/compare.h"
 #include "mainwin/mainwin.h"
 #include "panel/panel.h"
@@ -10,6 +12,8 @@
 #include "shared/strutil.h"
 #include "shared/widgets/lbox.h"
 #include "viewer/viewerapi.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -29,13 +33,14 @@ std::string EntryName(int side, int row) {
     return p.collection->At(row)->GetNameText();
 }
 
-// The entry's whole path in the program's form (result lists hold whole paths).
+// The entry's whole path in the program's form (result lists hold whole
+// paths); inside an archive the archive, "\" and the entry's inner path.
 std::string EntryPath(int side, const std::string &name) {
     if (name.empty())
         return {};
     if (name.size() > 1 && name[1] == ':')
         return name;
-    std::string path = GetPanelPath(side);
+    std::string path = IsArchivePanel(side) ? GetPanelFullPath(side) : GetPanelPath(side);
     AppendBackslash(path);
     return path + name;
 }
@@ -53,9 +58,11 @@ std::string LeafName(const std::string &name) {
 
 } // namespace
 
-bool FilesToCompare(std::string &first, std::string &second) {
+bool FilesToCompare(std::string &first, std::string &second, CompareOrigin *origin) {
     first.clear();
     second.clear();
+    CompareOrigin o;
+    o.sides[0] = o.sides[1] = SourceSide;
     const int src = SourceSide, dst = TargetSide();
     if (IsConnectionPanel(src))
         return false;
@@ -66,34 +73,75 @@ bool FilesToCompare(std::string &first, std::string &second) {
     if (chosen.size() >= 2) {
         second = EntryPath(src, EntryName(src, chosen[1]));
     } else {
+        o.sides[1] = dst;
         if (IsConnectionPanel(dst))
             return false;
         const std::vector<int> other = SelectedRows(dst);
         if (!other.empty()) {
             second = EntryPath(dst, EntryName(dst, other.front()));
         } else if (!firstName.empty()) {
-            const std::string candidate = EntryPath(dst, LeafName(firstName));
-            if (IsExistingFile(candidate))
-                second = candidate;
+            const std::string leaf = LeafName(firstName);
+            if (IsArchivePanel(dst)) {
+                const int row = Panels[dst].collection->FindNameNoCase(-1, leaf);
+                if (row >= 0 && !Panels[dst].collection->At(row)->IsDirectory())
+                    second = EntryPath(dst, Panels[dst].collection->At(row)->GetNameText());
+            } else if (IsExistingFile(EntryPath(dst, leaf))) {
+                second = EntryPath(dst, leaf);
+            }
         }
     }
-    if (src == RightSide)
+    if (src == RightSide) {
         std::swap(first, second);
+        std::swap(o.sides[0], o.sides[1]);
+    }
+    o.packed[0] = !first.empty() && IsArchivePanel(o.sides[0]);
+    o.packed[1] = !second.empty() && IsArchivePanel(o.sides[1]);
+    if (origin != nullptr)
+        *origin = o;
     return true;
 }
 
-void CompareTwoFilesCommand(TQORVANMAIN &w) {
-    if (IsArchivePanel(SourceSide) || IsArchivePanel(TargetSide())) {
-        // Files inside archives are compared once they can be unpacked here.
-        ShowNotImplemented(w.Handle());
-        return;
+namespace {
+
+// A file of an archive panel as a copy in the work folder; the copy and its
+// folder go again once the comparison ended.
+class PackedCopyForCompare {
+  public:
+    ~PackedCopyForCompare() {
+        if (!name_.empty())
+            QueueTempCopyDeletion(0, 0, name_, archive_, 0);
     }
+    // `path`: the archive of the side's panel, "\" and the inner path;
+    // becomes the copy's path.
+    bool Unpack(int side, std::string &path, HWND owner) {
+        const ArchivePath a = PanelArchivePath(side);
+        archive_ = a.archive;
+        const std::string inner = path.substr(std::min(path.size(), a.archive.size() + 1));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        path = ExtractToTemp(a.archive, inner, name_, owner);
+        QApplication::restoreOverrideCursor();
+        return !path.empty();
+    }
+
+  private:
+    std::string name_, archive_;
+};
+
+} // namespace
+
+void CompareTwoFilesCommand(TQORVANMAIN &w) {
     std::string first, second;
-    if (!FilesToCompare(first, second)) {
+    CompareOrigin origin;
+    if (!FilesToCompare(first, second, &origin)) {
         w.Beep(MB_ICONHAND);
         return;
     }
     if (first.empty() && second.empty())
+        return;
+    PackedCopyForCompare firstCopy, secondCopy;
+    if (origin.packed[0] && !firstCopy.Unpack(origin.sides[0], first, w.Handle()))
+        return;
+    if (origin.packed[1] && !secondCopy.Unpack(origin.sides[1], second, w.Handle()))
         return;
     CompareFilesReport(w.Handle(), first, second, 0);
     w.P[SourceSide].list->setFocus();

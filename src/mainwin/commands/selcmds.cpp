@@ -2,6 +2,7 @@
 // selcmds.h).
 #include "mainwin/commands/selcmds.h"
 
+#include "archive/archive.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panels/paneldraw.h"
@@ -293,6 +294,66 @@ void TargetShowsSourceDirCommand(TQORVANMAIN &w) {
     ShowPanelPath(target, path, ArchiveLength(source), false);
     UpdateSizeLine(target);
     w.P[target].list->viewport()->update();
+}
+
+void OtherPanelFollowsCommand(TQORVANMAIN &w, int giver) {
+    const int receiver = 1 - giver;
+    if (Panels[receiver].viewMode == ViewTree)
+        return;
+    const PanelState &g = Panels[giver];
+    std::string path;
+    std::string caretName;
+    int archiveLen = 0;
+    if (g.resultListMark == 0) {
+        path = GetPanelFullPath(giver);
+        archiveLen = ArchiveLength(giver);
+    }
+    if (g.viewMode == ViewTree) {
+        AppendTreeCursorDir(giver, path);
+    } else if (giver == SourceSide && IsValidItemIndex(g.caret, giver)) {
+        const tfileitem &e = *g.collection->At(g.caret);
+        const std::string name = e.GetNameText();
+        if (!e.IsDirectory()) {
+            if (g.resultListMark != 0) {
+                // Result lists hold whole paths: the receiver shows the file's folder.
+                path = std::string(DirPartOf(name));
+                caretName = std::string(LeafOf(name));
+            } else if (!IsArchivePanel(giver) && !IsConnectionPanel(giver) &&
+                       GetArchiveType(path + name) != 0) {
+                archiveLen = int((path + name).size());
+                path += name;
+            } else {
+                caretName = name;
+            }
+        } else if (name != "..") {
+            path += name;
+        }
+    }
+    if (path.empty()) {
+        QApplication::beep();
+        return;
+    }
+    PanelState &r = Panels[receiver];
+    if (r.resultListMark != 0) {
+        r.viewMode = r.savedViewMode == ViewBrief ? ViewBrief : ViewFull;
+        r.resultListMark = 0;
+        r.storedChecksum = 0;
+    }
+    ShowPanelPath(receiver, path, archiveLen, false);
+    if (!caretName.empty()) {
+        for (int i = 0; i < r.collection->Count(); ++i) {
+            if (CompareNoCase(r.collection->At(i)->GetNameText(), caretName) != 0)
+                continue;
+            SelectPanelItem(receiver, false, -1);
+            SelectPanelItem(receiver, true, i);
+            SetPanelCaret(receiver, i);
+            SetPanelTopIndex(receiver, std::max(0, i - 4));
+            break;
+        }
+    }
+    UpdateSizeLine(receiver);
+    w.PanelResize(receiver);
+    w.ListRefilled(receiver);
 }
 
 void CopyNamesToClipboardCommand(TQORVANMAIN &w, bool withPath) {

@@ -52,4 +52,10 @@ void KeepOnlySelectedCommand(TQORVANMAIN &w);
 void SwapPanelDirsCommand(TQORVANMAIN &w);
 // The target panel shows the source panel's folder.
 void TargetShowsSourceDirCommand(TQORVANMAIN &w);
+// The other panel shows the giver's folder; a source giver hands over its
+// caret entry as well: a folder is entered, an archive file is listed, and
+// the caret goes to a file (in a result list, to the file in its folder),
+// which becomes the one selected entry. A tree-view giver hands over the
+// folder under its caret. Nothing happens when the receiver shows the tree.
+void OtherPanelFollowsCommand(TQORVANMAIN &w, int giver);
 void CopyNamesToClipboardCommand(TQORVANMAIN &w, bool withPath);

@@ -7,6 +7,7 @@
 
 #include "mainwin/commands/editfiles.h"
 #include "mainwin/launch/launch.h"
+#include "mainwin/launch/runterm.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
 #include "mainwin/panels/paneldraw.h"
@@ -17,6 +18,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/formatter.h"
 #include "platform/core/fsposix.h"
+#include "platform/core/spawn.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/remotepanel.h"
 #include "shared/filesys.h"
@@ -386,13 +388,27 @@ void TQORVANMAIN::AppendPanelPathToCommandLine() {
     FocusCommandLine();
 }
 
-// The user's own text for the command interpreter, started in the source
-// panel's folder; the program does not wait for it, and reads the panels
+// The user's own text for the command interpreter, run in a terminal window
+// in the source panel's folder (with Shift the window stays open once the
+// command has ended); the program does not wait for it, and reads the panels
 // again when it has ended.
-void TQORVANMAIN::RunTypedCommand(const std::string &dir, const std::string &text, bool) {
-    ProgramHandle handle = 0;
+void TQORVANMAIN::RunTypedCommand(const std::string &dir, const std::string &text, bool keepOpen) {
+    std::string folder;
+    if (!ProgramToLinux(dir, folder)) {
+        Beep(0);
+        return;
+    }
+    std::string program;
+    std::vector<std::string> arguments;
+    if (!TerminalCommand(folder, program, arguments)) {
+        MessageBox(Handle(), TextById(texts::kNoTerminal), "Quorvane", MB_OK | MB_ICONHAND);
+        return;
+    }
+    ProcessHandle handle = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = RunShellCommand(Handle(), text, dir, SW_SHOWNORMAL, true, handle);
+    const int result = SpawnProgram(TerminalCommandArgv(program, arguments, text, keepOpen,
+                                                        TextById(texts::kPressEnterToClose)),
+                                    folder, true, handle);
     QApplication::restoreOverrideCursor();
     ShowStartError(Handle(), result);
     if (result > 32)

@@ -57,3 +57,21 @@ void StartCommandInterpreter(TQORVANMAIN &w) {
     ProcessHandle handle = 0;
     ShowStartError(w.Handle(), SpawnProgram(argv, folder, false, handle));
 }
+
+std::vector<std::string> TerminalCommandArgv(const std::string &program,
+                                             const std::vector<std::string> &arguments,
+                                             const std::string &text, bool keepOpen,
+                                             const std::string &closeNote) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back("-e");
+    const std::string shell = CommandShell();
+    if (!keepOpen) {
+        argv.insert(argv.end(), {shell, "-c", text});
+        return argv;
+    }
+    // $0 the shell, $1 the command, $2 the note.
+    argv.insert(argv.end(), {shell, "-c", R"("$0" -c "$1"; printf '\n%s ' "$2"; read -r _)", shell,
+                             text, closeNote});
+    return argv;
+}

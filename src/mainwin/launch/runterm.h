@@ -18,3 +18,14 @@ bool TerminalCommand(const std::string &workDirLinux, std::string &program,
 
 // cm_RunDos.
 void StartCommandInterpreter(TQORVANMAIN &w);
+
+// The argument list that shows `text`, the user's own command, running in
+// the terminal: the terminal, "-e" (as x-terminal-emulator and xterm take
+// it) and the command shell with the text as its one command. With
+// `keepOpen` the window stays once the command has ended and closes on
+// Enter after `closeNote`; the text and the note travel as arguments of a
+// fixed script, never spliced into it.
+std::vector<std::string> TerminalCommandArgv(const std::string &program,
+                                             const std::vector<std::string> &arguments,
+                                             const std::string &text, bool keepOpen,
+                                             const std::string &closeNote);

@@ -8,6 +8,7 @@
 #include "mainwin/panels/fonts.h"
 #include "mainwin/panels/paneldraw.h"
 #include "mainwin/panels/quickview.h"
+#include "mainwin/panels/treeview.h"
 #include "panel/panel.h"
 #include "platform/core/formatter.h"
 #include "shared/widgets/headclk.h"
@@ -117,6 +118,19 @@ void TQORVANMAIN::ListLButtonDown(int side, TWMMouse &m) {
     s.downTime = NowMs();
     s.dragCandidate = !RefreshPending;
     const int i = EntryAt(side, m.XPos, m.YPos);
+    // The box of a tree row opens or closes its folder.
+    if (const int box = i >= 0 ? TreeBoxHitTest(side, i, m.XPos) : 0; box != 0) {
+        s.dragCandidate = false;
+        s.deferred = false;
+        SetPanelCaret(side, i);
+        if (box == 1)
+            ExpandTreeFolder(side);
+        else
+            CollapseTreeFolder(side);
+        P[side].list->setFocus();
+        m.Msg = 0;
+        return;
+    }
     if (i >= 0) {
         const bool ctrl = m.Keys & kMkControl, shift = m.Keys & kMkShift;
         if (IsPanelItemSelected(side, i)) {

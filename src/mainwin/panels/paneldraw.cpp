@@ -323,11 +323,14 @@ void DrawTreeLines(QPainter &p, const QRect &r, int depth, uint32_t bits, bool e
         }
     }
     // A folder with unseen subdirectories gets a small plus box on its branch.
-    if ((bits & 0x80000000u) && !expanded) {
+    // An expanded one gets a minus box there, which closes it again.
+    if (((bits & 0x80000000u) && !expanded) || expanded) {
         const int x = r.left() + depth * indent + indent / 2;
+        p.fillRect(x - 3, mid - 3, 6, 6, p.background());
         p.drawRect(x - 3, mid - 3, 6, 6);
         p.drawLine(x - 1, mid, x + 1, mid);
-        p.drawLine(x, mid - 1, x, mid + 1);
+        if (!expanded)
+            p.drawLine(x, mid - 1, x, mid + 1);
     }
     p.restore();
 }

@@ -3,15 +3,19 @@
 
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/panels/paneldraw.h"
 #include "mainwin/panels/quickview.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
+#include "panel/panelread.h"
 #include "panel/treecache.h"
 #include "shared/casefold.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +115,101 @@ bool CollapseTreeFolder(int side) {
     tree.At(caret)->SizeLow |= 0x80000000u;
     Refilled(side);
     return true;
+}
+
+void ExpandTreeToPath(int side, const std::string &relPath, bool update) {
+    PanelState &p = Panels[side];
+    if (p.viewMode != ViewTree || p.collection->Count() == 0)
+        return;
+    tfilecollection &tree = *p.collection;
+    std::string rel = relPath;
+    while (!rel.empty() && rel.back() == '\\')
+        rel.pop_back();
+    int row = 0;
+    if (!rel.empty() && rel != ".\\.") {
+        int previous = 0; // the root's row
+        bool retried = false;
+        size_t at = 0;
+        for (;;) {
+            const size_t next = rel.find('\\', at);
+            const std::string prefix = rel.substr(0, next);
+            const int i = tree.FindNameNoCase(-1, prefix);
+            if (i >= 0 && DirExists(FolderOfRow(p, i))) {
+                previous = i;
+                retried = false;
+                if (next == std::string::npos) {
+                    row = i;
+                    break;
+                }
+                at = next + 1;
+                continue;
+            }
+            // The folder above is not expanded yet: expand it and look again.
+            if (retried)
+                return;
+            p.caret = previous;
+            ExpandTreeFolder(side);
+            retried = true;
+        }
+    }
+    p.caret = row;
+    if (update) {
+        tfileitem &e = *tree.At(row);
+        if (HasSubdirectories(FolderOfRow(p, row)))
+            e.SizeLow |= 0x80000000u;
+        else
+            e.SizeLow &= ~0x80000000u;
+        const bool loaded = row + 1 < tree.Count() && DepthOf(*tree.At(row + 1)) > DepthOf(e);
+        if (!loaded)
+            ExpandTreeFolder(side);
+    }
+    Refilled(side);
+}
+
+void SelectTreeFolder(const std::string &path, int side) {
+    PanelState &p = Panels[side];
+    if (p.viewMode != ViewTree || (!HasDrivePrefix(path) && !IsUncPath(path)))
+        return;
+    std::string root = path;
+    CutToRoot(root);
+    AppendBackslash(root);
+    if (!SameTextFolded(p.collection->TreeRoot, root)) {
+        ReadPanelDirectory(root, Panels[SourceSide].mask, side, false);
+        if (!SameTextFolded(p.collection->TreeRoot, root))
+            return;
+    }
+    std::string rel = path.size() > root.size() ? path.substr(root.size()) : std::string();
+    while (!rel.empty() && rel.back() == '\\')
+        rel.pop_back();
+    if (!rel.empty())
+        ExpandTreeToPath(side, rel, false);
+    const int row = rel.empty() ? 0 : p.collection->FindNameNoCase(-1, rel);
+    if (row < 0)
+        return;
+    SetPanelCaret(side, row);
+    if (row < p.top || row >= p.top + p.visibleRows)
+        SetPanelTopIndex(side, std::max(0, row - p.visibleRows / 2));
+    Host().SelectionChanged(side);
+    UpdateSizeLine(side);
+}
+
+int TreeBoxHitTest(int side, int index, int x) {
+    const PanelState &p = Panels[side];
+    if (p.viewMode != ViewTree || !IsValidItemIndex(index, side))
+        return 0;
+    tfilecollection &tree = *p.collection;
+    const tfileitem &e = *tree.At(index);
+    const int depth = DepthOf(e);
+    const bool expanded = index + 1 < tree.Count() && DepthOf(*tree.At(index + 1)) > depth;
+    if (depth < 0 || (!expanded && !(e.SizeLow & 0x80000000u)))
+        return 0;
+    // Where the row's box is drawn (DrawTreeLines).
+    const int indent = TreeIndent();
+    const int centre = depth * indent + indent / 2;
+    const int tolerance = std::min(6, indent / 3);
+    if (x != 32767 && std::abs(x - centre) >= tolerance)
+        return 0;
+    return expanded ? 2 : 1;
 }
 
 void PanelListKeyUp(TQORVANMAIN &w, int side) {

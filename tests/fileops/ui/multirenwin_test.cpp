@@ -11,8 +11,11 @@
 #include "testutil.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -146,6 +149,98 @@ TEST_F(MultiRenameWindowTest, ResultListWithoutViewer) {
     ShowMultiRename(0, Entries({"f"}), Base(), [](const std::string &) { return false; });
     EXPECT_EQ(Ls(), "xf ");
     EXPECT_TRUE(dialogs.AskedContaining(TextById(116)));
+}
+
+// Header clicks sort the rows (size and date biggest and newest first, a
+// second click reverses; new name and location do not sort); Shift+Down
+// and a drag with the mouse reorder them, and the counter follows the
+// order the files are renamed in. The counter's arrows count the start.
+TEST_F(MultiRenameWindowTest, SortingAndReorderingDecideTheCounter) {
+    std::vector<RenameEntry> items = Entries({"b.txt", "a.dat", "c.txt"});
+    items[0].size = 30;
+    items[1].size = 10;
+    items[2].size = 20;
+    items[0].dateTime = 3;
+    items[1].dateTime = 1;
+    items[2].dateTime = 2;
+    auto order = [](TMultiRename *w) {
+        std::string o;
+        for (int i = 0; i < w->ResultBox->topLevelItemCount(); ++i)
+            o += w->ResultBox->topLevelItem(i)->text(0).toStdString().substr(0, 1);
+        return o;
+    };
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::string startAfterSpin;
+    WhenShown<TMultiRename>([&](TMultiRename *w) {
+        QHeaderView *header = w->ResultBox->header();
+        auto clickHeader = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(x, header->height() / 2));
+        };
+        const struct {
+            const char *what;
+            int column;
+        } clicks[] = {{"name", 0},       {"name again", 0}, {"extension", 1}, {"size", 3},
+                      {"size again", 3}, {"date", 4},       {"new name", 2},  {"location", 5}};
+        for (const auto &c : clicks) {
+            clickHeader(c.column);
+            seen.emplace_back(c.what, order(w));
+        }
+        // Now by date: b c a. Shift+Down moves b below c.
+        w->ResultBox->setFocus();
+        w->ResultBox->setCurrentItem(w->ResultBox->topLevelItem(0));
+        QTest::keyClick(w->ResultBox, Qt::Key_Down, Qt::ShiftModifier);
+        seen.emplace_back("shift down", order(w));
+        // Dragging the last row (a) to the top.
+        QWidget *vp = w->ResultBox->viewport();
+        const QPoint from = w->ResultBox->visualItemRect(w->ResultBox->topLevelItem(2)).center();
+        const QPoint to = w->ResultBox->visualItemRect(w->ResultBox->topLevelItem(0)).center();
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+        seen.emplace_back("dragged", order(w));
+        // Start at 7 by two clicks on the up arrow after typing 5.
+        TypeInto(w, w->CounterStartAt, "5");
+        w->StartSpin->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        w->StartSpin->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        startAfterSpin = w->CounterStartAt->text().toStdString();
+        TypeInto(w, w->RenameBox->lineEdit(), "[C]_[N]");
+        QTest::keyClick(w->RenameBox->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowMultiRename(0, items, Base(), nullptr);
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"name", "abc"},       {"name again", "cba"}, {"extension", "abc"}, {"size", "bca"},
+        {"size again", "acb"}, {"date", "bca"},       {"new name", "bca"},  {"location", "bca"},
+        {"shift down", "cba"}, {"dragged", "acb"}};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(startAfterSpin, "7");
+    EXPECT_EQ(Ls(), "7_a.dat 8_c.txt 9_b.txt ");
+}
+
+// The window comes back where it was closed, with its column edges.
+TEST_F(MultiRenameWindowTest, PlacementAndColumnEdgesAreKept) {
+    std::vector<int> edges;
+    QRect placed;
+    WhenShown<TMultiRename>([&](TMultiRename *w) {
+        w->SetColumnEdges({100, 140, 300, 360, 480});
+        w->setGeometry(QRect(40, 50, 700, 420));
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowMultiRename(0, Entries({"x.txt"}), Base(), nullptr);
+    WhenShown<TMultiRename>([&](TMultiRename *w) {
+        edges = w->ColumnEdges();
+        placed = w->geometry();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowMultiRename(0, Entries({"x.txt"}), Base(), nullptr);
+    EXPECT_EQ(edges, (std::vector<int>{100, 140, 300, 360, 480}));
+    EXPECT_EQ(placed.size(), QSize(700, 420));
+    const std::string ini = qvtest::Shell("cat '" + dir + "/config/QORVAN.INI'");
+    EXPECT_NE(ini.find("RenameTabs=100,140,300,360,480"), std::string::npos) << ini;
 }
 
 } // namespace
