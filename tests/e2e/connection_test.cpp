@@ -99,4 +99,63 @@ TEST_F(ConnectionOnX, FoldersOfTheServerAreBrowsedDownAndBackUp) {
     ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
 }
 
+// The program's shown windows other than the main one whose title begins
+// with `caption` (a box captioned "ftp" is "ftp — Quorvane").
+class ConnectionFilesOnX : public ConnectionOnX {
+  protected:
+    unsigned long WaitBox(const QString &caption) {
+        unsigned long found = 0;
+        WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && title.startsWith(caption) && IsViewableWindow(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    }
+    bool NoBoxLeft() {
+        return WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && IsViewableWindow(id))
+                    return false;
+            return true;
+        });
+    }
+    // Starts the program with the dialog log and connects the left panel.
+    void Connect(qvtest::PyFtpServer &server) {
+        QProcessEnvironment env = ProgramEnv();
+        env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+        ASSERT_NO_FATAL_FAILURE(StartOnPanels(env, root_ / "left", root_ / "right"));
+        const size_t mark = StateLines().size();
+        ASSERT_TRUE(
+            Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
+        ASSERT_TRUE(Keys(main_, {"Return"}));
+        ASSERT_NE(WaitState("listed 1 0:/", mark), 0u) << "the left panel did not list the server";
+    }
+};
+
+// F7 and F8 at once after connecting: the new-folder question opens, the
+// folder is made on the server, and F8 on it asks and deletes it.
+TEST_F(ConnectionFilesOnX, F7AndF8WorkRightAfterConnecting) {
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    ASSERT_TRUE(Keys(main_, {"F7"}));
+    unsigned long input = WaitBox("ftp");
+    ASSERT_NE(input, 0u) << "F7 opened no question\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Type(input, "made here"));
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    EXPECT_TRUE(
+        WaitFor([&] { return std::filesystem::is_directory(root_ / "srv" / "made here"); }));
+    ASSERT_TRUE(NoBoxLeft());
+    // The caret is on the new folder: F8, Return on the Yes/No question.
+    ASSERT_TRUE(Keys(main_, {"F8"}));
+    unsigned long box = WaitBox("ftp");
+    ASSERT_NE(box, 0u) << "F8 opened no question\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(root_ / "srv" / "made here"); }));
+    ASSERT_TRUE(NoBoxLeft());
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
 } // namespace
