@@ -49,6 +49,7 @@
 #include "platform/core/profile.h"
 #include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotecopy.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
 #include "shared/filesys.h"
@@ -646,6 +647,8 @@ constexpr CommandRow kCommandRows[] = {
          w.UpdateMenuMarks();
      }},
     {cm_FtpAbort, [](TQORVANMAIN &, const Row &, int32_t) { AbortPanelConnection(SourceSide); }},
+    {cm_FtpResumeDownload,
+     [](TQORVANMAIN &w, const Row &, int32_t) { ResumeDownloadCommand(w.Handle(), SourceSide); }},
     {cm_FtpSelectTransferMode,
      [](TQORVANMAIN &w, const Row &, int32_t) {
          if (w.ConnBar != nullptr)
@@ -660,8 +663,6 @@ constexpr int kPendingCommands[] = {
     cm_TestArchive,
     // the panels' directories and comparing them
     cm_TransferLeft, cm_TransferRight,
-    // connections
-    cm_FtpResumeDownload,
     // no command at all
     NotACommandShiftF10};
 
