@@ -50,6 +50,7 @@
 #include "platform/core/profile.h"
 #include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotecopy.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
 #include "shared/filesys.h"
@@ -643,6 +644,8 @@ constexpr CommandRow kCommandRows[] = {
          w.UpdateMenuMarks();
      }},
     {cm_FtpAbort, [](TQORVANMAIN &, const Row &, int32_t) { AbortPanelConnection(SourceSide); }},
+    {cm_FtpResumeDownload,
+     [](TQORVANMAIN &w, const Row &, int32_t) { ResumeDownloadCommand(w.Handle(), SourceSide); }},
     {cm_FtpSelectTransferMode,
      [](TQORVANMAIN &w, const Row &, int32_t) {
          if (w.ConnBar != nullptr)
@@ -655,8 +658,6 @@ constexpr CommandRow kCommandRows[] = {
 constexpr int kPendingCommands[] = {
     // testing archives
     cm_TestArchive,
-    // connections
-    cm_FtpResumeDownload,
     // no command at all
     NotACommandShiftF10};
 

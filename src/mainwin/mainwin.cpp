@@ -233,6 +233,13 @@ void InstallDownloadWindow() {
             w->OnCancel = nullptr;
         CloseProgressWindow(wnd);
     };
+    hooks.label = [](HWND wnd, const std::string &caption, const std::string &action) {
+        if (auto *w = dynamic_cast<TDLG2FILEACTIONMIN *>(WindowTarget(wnd))) {
+            w->setWindowTitle(QString::fromStdString(caption));
+            if (w->Action != nullptr)
+                w->Action->setText(QString::fromStdString(action));
+        }
+    };
 }
 
 } // namespace

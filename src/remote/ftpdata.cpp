@@ -748,6 +748,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
             result = TRANSFER_FAILED;
         } else if (target != localName) {
             DoStatusMessage(FormatText(TextById(texts::kSizeUnknown), {remoteName, target}));
+            ++keptCount_;
+            lastKept_ = target;
         }
     } else if (result == TRANSFER_FAILED && !refused && !text && !aborted_ &&
                bytesTransferred_ >= kResumeMinimum) {

@@ -184,12 +184,14 @@ bool TMorvaFtp::DeleteTree(const std::string &name) {
     const std::string back = GetCurDir();
     ChangeDir(name);
     if (!success_)
-        return true;
+        return false;
     DeleteLevel(1);
-    ReturnToRemoteDir(*this, back);
-    if (!aborted_)
-        RemoveDir(name);
-    return !aborted_;
+    // Done only when the folder itself went: a server that refused an entry
+    // inside also refuses the folder, which is still there then.
+    const bool returned = ReturnToRemoteDir(*this, back);
+    const bool removed = returned && !aborted_ && RemoveDir(name);
+    success_ = removed;
+    return removed;
 }
 
 // ---- Uploading a tree ----

@@ -128,6 +128,20 @@ char TProtoFtp::ResolveTransferMode(char mode, const std::string &remoteName) co
     return MatchMaskList(textMasks_, name) ? TRANSFER_TEXT : TRANSFER_BINARY;
 }
 
+void TProtoFtp::NoteSkippedName(const std::string &name) {
+    if (skippedNames_.size() < kMaxNotedNames)
+        skippedNames_.push_back(name);
+    ++skippedCount_;
+}
+
+uint32_t TProtoFtp::TakeSkippedNames(std::vector<std::string> &names) {
+    names = std::move(skippedNames_);
+    skippedNames_.clear();
+    const uint32_t count = skippedCount_;
+    skippedCount_ = 0;
+    return count;
+}
+
 bool TProtoFtp::ConfirmLocalTarget(uint16_t &autoFlags, std::string &localName) {
     for (;;) {
         int16_t kind;

@@ -85,6 +85,9 @@ enum TransferResult : int16_t {
 // percent, only the chance to answer negative (Cancel).
 constexpr int16_t PROGRESS_UNKNOWN_TOTAL = 101;
 
+// The most skipped names a transport keeps for the summary of a command.
+constexpr size_t kMaxNotedNames = 20;
+
 // The most raw listings the cache keeps; the oldest go first.
 constexpr size_t kMaxCachedListings = 16;
 
@@ -148,6 +151,15 @@ class TProtoFtp {
     bool CanResume() const { return canResume_; }
     bool ResumeUploadSupported() const { return resumeUploadSupported_; }
     bool ShowHiddenFiles() const { return showHiddenFiles_; }
+    // Downloads kept under a name of their own because their size could not
+    // be proved, counted over the transport's life, and the last such name.
+    uint32_t KeptUnderOwnName() const { return keptCount_; }
+    const std::string &LastKeptName() const { return lastKept_; }
+    // Listing names a tree operation left alone (no plain path component):
+    // noted as they come, taken (and forgotten) by the command that shows
+    // them; the first kMaxNotedNames are kept, the rest only counted.
+    void NoteSkippedName(const std::string &name);
+    uint32_t TakeSkippedNames(std::vector<std::string> &names);
 
     ListingCache listingCache;
 
@@ -277,4 +289,8 @@ class TProtoFtp {
     bool canResume_ = false;
     bool resumeUploadSupported_ = false;
     bool showHiddenFiles_ = false;
+    uint32_t keptCount_ = 0;
+    std::string lastKept_;
+    uint32_t skippedCount_ = 0;
+    std::vector<std::string> skippedNames_;
 };

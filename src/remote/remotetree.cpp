@@ -35,6 +35,7 @@ void ReportSkippedName(TProtoFtp &transport, const std::string &name) {
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7F')
             c = '?';
     transport.DoStatusMessage(FormatText(TextById(texts::kNameSkipped), {shown}));
+    transport.NoteSkippedName(shown);
 }
 
 void ReportTooDeep(TProtoFtp &transport, const std::string &name) {

@@ -6,6 +6,8 @@
 
 #include "remote/ftppeers.h"
 
+#include <QThread>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +99,149 @@ TEST_F(ConnectionOnX, FoldersOfTheServerAreBrowsedDownAndBackUp) {
     for (const std::string &l : StateLines())
         EXPECT_EQ(l.find("not implemented"), std::string::npos) << l;
     ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
+// The program's shown windows other than the main one whose title begins
+// with `caption` (a box captioned "ftp" is "ftp — Quorvane").
+class ConnectionFilesOnX : public ConnectionOnX {
+  protected:
+    unsigned long WaitBox(const QString &caption) {
+        unsigned long found = 0;
+        WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && title.startsWith(caption) && IsViewableWindow(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    }
+    // Waits until `count` shown windows have titles beginning with `caption`.
+    bool WaitBoxes(const QString &caption, size_t count) {
+        return WaitFor([&] {
+            size_t n = 0;
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && title.startsWith(caption) && IsViewableWindow(id))
+                    ++n;
+            return n >= count;
+        });
+    }
+    bool NoBoxLeft() {
+        return WaitFor([&] {
+            for (const auto &[id, title] : TitledProgramWindows())
+                if (id != main_ && IsViewableWindow(id))
+                    return false;
+            return true;
+        });
+    }
+    // Starts the program with the dialog log and connects the left panel.
+    void Connect(qvtest::PyFtpServer &server) {
+        QProcessEnvironment env = ProgramEnv();
+        env.insert("QUORVANE_DIALOG_LOG", Path("dialogs.log"));
+        ASSERT_NO_FATAL_FAILURE(StartOnPanels(env, root_ / "left", root_ / "right"));
+        const size_t mark = StateLines().size();
+        ASSERT_TRUE(
+            Type(main_, QString::fromStdString("cd ftp://alice:secret@" + server.Host() + "/")));
+        ASSERT_TRUE(Keys(main_, {"Return"}));
+        ASSERT_NE(WaitState("listed 1 0:/", mark), 0u) << "the left panel did not list the server";
+    }
+};
+
+// F7 and F8 at once after connecting: the new-folder question opens, the
+// folder is made on the server, and F8 on it asks and deletes it.
+TEST_F(ConnectionFilesOnX, F7AndF8WorkRightAfterConnecting) {
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    ASSERT_TRUE(Keys(main_, {"F7"}));
+    unsigned long input = WaitBox("ftp");
+    ASSERT_NE(input, 0u) << "F7 opened no question\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Type(input, "made here"));
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    EXPECT_TRUE(
+        WaitFor([&] { return std::filesystem::is_directory(root_ / "srv" / "made here"); }));
+    ASSERT_TRUE(NoBoxLeft());
+    // The caret is on the new folder: F8, Return on the Yes/No question.
+    ASSERT_TRUE(Keys(main_, {"F8"}));
+    unsigned long box = WaitBox("ftp");
+    ASSERT_NE(box, 0u) << "F8 opened no question\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(root_ / "srv" / "made here"); }));
+    ASSERT_TRUE(NoBoxLeft());
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
+// F5 from the connection panel downloads the caret's file after the
+// "Download to:" question; again, the file that is there is asked about and
+// S(kip) keeps it; F5 from the local panel uploads after "Upload as:".
+TEST_F(ConnectionFilesOnX, F5DownloadsAndUploadsThroughTheBoxes) {
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    // ".." first, then "docs", "one.txt", "two.bin".
+    ASSERT_TRUE(Keys(main_, {"Down", "Down"}));
+    ASSERT_TRUE(Keys(main_, {"F5"}));
+    unsigned long input = WaitBox("Download");
+    ASSERT_NE(input, 0u) << "F5 opened no question\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(root_ / "right" / "one.txt") == "one.txt"; }));
+    ASSERT_TRUE(NoBoxLeft());
+
+    std::ofstream(root_ / "right" / "one.txt", std::ios::trunc) << "mine";
+    ASSERT_TRUE(Keys(main_, {"F5"}));
+    input = WaitBox("Download");
+    ASSERT_NE(input, 0u);
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    // Over the progress window ("ftp"), the question ("ftp") has the focus.
+    ASSERT_TRUE(WaitBoxes("ftp", 2)) << "no question about the file that is there\n"
+                                     << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(0, {"s"}));
+    ASSERT_TRUE(NoBoxLeft());
+    EXPECT_EQ(ReadAll(root_ / "right" / "one.txt"), "mine");
+
+    // The local panel lists "..", "one.txt" and the new "up load.txt".
+    std::ofstream(root_ / "right" / "up load.txt") << "up";
+    ASSERT_TRUE(Keys(main_, {"Tab", "ctrl+r"}));
+    ASSERT_TRUE(Keys(main_, {"Home", "Down", "Down"}));
+    ASSERT_TRUE(Keys(main_, {"F5"}));
+    input = WaitBox("Upload");
+    ASSERT_NE(input, 0u) << "F5 from the local panel opened no question\n"
+                         << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(root_ / "srv" / "up load.txt") == "up"; }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(NoBoxLeft());
+    for (const std::string &l : StateLines())
+        EXPECT_EQ(l.find("not implemented"), std::string::npos) << l;
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
+// The program killed (kill -9) in the middle of a download: nothing under
+// the file's name, nor anything else, is left in the target folder.
+TEST_F(ConnectionFilesOnX, AKilledDownloadLeavesNoFileUnderItsName) {
+    {
+        std::ofstream big(root_ / "srv" / "big.bin", std::ios::binary);
+        const std::string block(64 * 1024, 'b');
+        for (int i = 0; i < 32; ++i)
+            big << block;
+    }
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string(), {"--rate", "200000"});
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    // "..", "docs", "big.bin", ...
+    ASSERT_TRUE(Keys(main_, {"Down", "Down"}));
+    ASSERT_TRUE(Keys(main_, {"F5"}));
+    unsigned long input = WaitBox("Download");
+    ASSERT_NE(input, 0u);
+    ASSERT_TRUE(Keys(input, {"Return"}));
+    // The transfer runs once its progress window shows.
+    ASSERT_NE(WaitBox("ftp"), 0u) << "no progress window";
+    QThread::msleep(1500);
+    program_->kill();
+    ASSERT_TRUE(program_->waitForFinished(10000));
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(root_ / "right"))
+        left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 } // namespace

@@ -23,7 +23,7 @@ using Commands = MainWindowTest;
 TEST_F(Commands, NumbersWithoutAnActionAnswerNotImplemented) {
     Show();
     // Unknown numbers, and commands whose part of the program is not built yet.
-    for (int c : {4711, int(cm_FtpResumeDownload)}) {
+    for (int c : {4711, int(PendingCommands().front())}) {
         dialogs_.asked.clear();
         window_->ExecuteCommand(c, 0);
         ASSERT_EQ(dialogs_.asked.size(), 1u) << c;

@@ -276,10 +276,12 @@ TEST_F(FtpDirsTest, TreesGoDownUpAndAwayIdentical) {
             TRANSFER_DONE);
         EXPECT_TRUE(SameTrees(Local("/tree"), Srv("/up/copy")));
         EXPECT_EQ(t->GetCurDir(), "/up");
-        // A tree deleted leaves nothing behind; one that cannot be entered is no error.
+        // A tree deleted leaves nothing behind; one that cannot be entered
+        // was not deleted.
         EXPECT_TRUE(t->DeleteTree("copy"));
         EXPECT_FALSE(Exists(Srv("/up/copy")));
-        EXPECT_TRUE(t->DeleteTree("no such tree"));
+        EXPECT_FALSE(t->DeleteTree("no such tree"));
+        EXPECT_EQ(t->GetCurDir(), "/up");
         EXPECT_EQ(t->DownloadTree("no such tree", LinuxToProgram(Local("/none")), TRANSFER_BINARY,
                                   flags, 0),
                   TRANSFER_DONE);
@@ -362,9 +364,44 @@ TEST_F(FtpDirsTest, ForgedListingsStayInsideTheTree) {
               0);
     EXPECT_TRUE(Logged("not a plain file name"));
     plant();
-    EXPECT_TRUE(t->DeleteTree("x"));
+    // The file the forged listing hid keeps the folder: no success then.
+    EXPECT_FALSE(t->DeleteTree("x"));
     EXPECT_EQ(qvtest::ReadFile(Srv("/keep.txt")), "keep");
     EXPECT_FALSE(Exists(Srv("/x/ok.txt")));
+    EXPECT_TRUE(Exists(Srv("/x/a")));
+}
+
+// A server that refuses every deletion (a read-only user): the tree stays
+// whole and the delete says so, wherever inside it the refusals came.
+TEST_F(FtpDirsTest, ARefusedTreeDeleteIsNoSuccess) {
+    ASSERT_EQ(mkdir(Srv("/tree").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Srv("/tree/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Srv("/empty").c_str(), 0755), 0);
+    qvtest::WriteFile(Srv("/tree/top.txt"), "t");
+    qvtest::WriteFile(Srv("/tree/sub/deep.txt"), "d");
+    qvtest::PyFtpServer server(Srv(), root_, {"--read-only"});
+    ASSERT_NE(server.Port(), 0);
+    auto t = Client(server.Host(), "alice");
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    for (const char *name : {"tree", "empty"}) {
+        EXPECT_FALSE(t->DeleteTree(name)) << name;
+        EXPECT_FALSE(t->Success()) << name;
+        EXPECT_FALSE(t->Aborted()) << name;
+        EXPECT_EQ(t->GetCurDir(), "/") << name;
+    }
+    EXPECT_TRUE(Exists(Srv("/tree/top.txt")));
+    EXPECT_TRUE(Exists(Srv("/tree/sub/deep.txt")));
+    EXPECT_TRUE(Exists(Srv("/empty")));
+    // The same server for a user who may delete: the tree goes.
+    t->Disconnect();
+    qvtest::PyFtpServer writable(Srv(), root_);
+    ASSERT_NE(writable.Port(), 0);
+    auto w = Client(writable.Host(), "alice");
+    ASSERT_EQ(w->Connect(), CONNECT_OK);
+    EXPECT_TRUE(w->DeleteTree("tree"));
+    EXPECT_TRUE(w->Success());
+    EXPECT_FALSE(Exists(Srv("/tree")));
+    w->Disconnect();
 }
 
 TEST_F(FtpDirsTest, ACutDownloadInATreeIsResumedOrAbsent) {

@@ -3,7 +3,7 @@
 
 Writes its port into --port-file once it listens (on --port when given);
 --log-lists adds the LIST commands to its log. Switches make it refuse
-PASV, refuse uploads, name another address in its PASV replies, cut the
+PASV, refuse uploads, refuse SIZE, name another address in its PASV replies, cut the
 first download after some bytes, or send slowly.
 """
 import argparse
@@ -26,6 +26,7 @@ ap.add_argument("--cut-after", type=int, default=0)
 ap.add_argument("--rate", type=int, default=0)
 ap.add_argument("--port", type=int, default=0)
 ap.add_argument("--log-lists", action="store_true")
+ap.add_argument("--no-size", action="store_true")
 args = ap.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -65,6 +66,12 @@ class Handler(FTPHandler):
             self.respond("500 PASV not understood.")
             return
         return FTPHandler.ftp_PASV(self, line)
+
+    def ftp_SIZE(self, path):
+        if args.no_size:
+            self.respond("500 SIZE not understood.")
+            return
+        return FTPHandler.ftp_SIZE(self, path)
 
 
 Handler.authorizer = authorizer

@@ -20,6 +20,7 @@
 #include "panel/selection.h"
 #include "panel/treecache.h"
 #include "platform/core/dialogs.h"
+#include "remote/commands/remotecopy.h"
 #include "remote/commands/remotefiles.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
@@ -266,9 +267,14 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         return;
     }
     if (IsConnectionPanel(src) || IsConnectionPanel(tgt)) {
-        // Downloads, uploads and copies between connections belong to the
-        // connection engine.
-        NotImplemented(*this);
+        if (kind == KindShortcut || ask || IsArchivePanel(tgt))
+            NotImplemented(*this); // archive panels and connections are not joined yet
+        else if (IsConnectionPanel(src) && IsConnectionPanel(tgt))
+            CopyBetweenConnectionsCommand(me, src);
+        else if (IsConnectionPanel(src))
+            DownloadCommand(me, src);
+        else
+            UploadCommand(me, src, kind == KindMove);
         return;
     }
     if (!IsArchivePanel(tgt) || ask) {

@@ -23,6 +23,8 @@ struct DownloadWindowHooks {
     std::function<void(HWND wnd, const std::string &from, const std::string &to)> show;
     std::function<void(HWND wnd, int percent)> percent;
     std::function<void(HWND wnd)> close;
+    // The window's title and action line (a transfer of a connection).
+    std::function<void(HWND wnd, const std::string &caption, const std::string &action)> label;
 };
 DownloadWindowHooks &DownloadWindowHooksRef();
 

@@ -10,6 +10,7 @@
 #include "remote/commands/remotefiles.h"
 #include "remote/connections.h"
 #include "remote/ftppeers.h"
+#include "testutil/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,32 @@ TEST_F(RemoteFilesTest, F8DeletesATreeOnlyAfterItsQuestions) {
     DeleteRemoteCommand(0, LeftSide);
     EXPECT_FALSE(fs::exists(root + "/srv/pub/stays.txt"));
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "other"}));
+}
+
+// A server that refuses to delete (a read-only user): F8 says so and the
+// tree stays whole, and the panel still lists it.
+TEST_F(RemoteFilesTest, F8OnAServerThatRefusesSaysSo) {
+    CloseAllConnections();
+    ReadPanelDirectory("d:\\local", "*.*", LeftSide, false);
+    server_ = std::make_unique<qvtest::PyFtpServer>(root + "/srv", root,
+                                                    std::vector<std::string>{"--read-only"});
+    ASSERT_GT(server_->Port(), 0);
+    ASSERT_TRUE(OpenConnectionUrl(0, "ftp://alice:secret@" + server_->Host() + "/pub", LeftSide));
+    qvtest::RecordingProvider seen;
+    DialogProvider *before = GetDialogProvider();
+    SetDialogProvider(&seen);
+    ASSERT_NO_FATAL_FAILURE(Caret("tree"));
+    QueueDialogAnswer(IDYES); // the Yes/No question
+    QueueDialogAnswer(101);   // Delete the non-empty folder
+    DeleteRemoteCommand(0, LeftSide);
+    SetDialogProvider(before);
+    ASSERT_EQ(seen.asked.size(), 1u);
+    EXPECT_EQ(seen.asked[0].caption, "Could not delete file:");
+    EXPECT_EQ(seen.asked[0].text, "tree");
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/tree/top.txt"));
+    EXPECT_TRUE(fs::exists(root + "/srv/pub/tree/a/b/deep.txt"));
+    EXPECT_GE(IndexOf(LeftSide, "tree"), 0);
+    EXPECT_TRUE(IsSlotConnected(0));
 }
 
 // Renames on the server: the in-place edit, F6 with a mask for several
