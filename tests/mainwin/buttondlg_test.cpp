@@ -103,6 +103,47 @@ TEST_F(ButtonEditorTest, AButtonAddedInTheEditorRunsFromTheRedrawnBar) {
     EXPECT_FALSE(fs::exists(marker_));
 }
 
+// A "cd" button's folder and a start path read as Linux paths in the fields;
+// the bar file keeps the program's form, for what is typed anew and for what
+// is left alone (its stored bytes stay).
+TEST_F(ButtonEditorTest, FoldersShowAsLinuxPathsAndAreStoredInTheProgramsForm) {
+    ASSERT_TRUE(
+        WriteBarFile(bar_, {{"red.png", "cd " + leftProg_ + "\\sub", "", "", "Left", ""},
+                            {"red.png", "/usr/bin/touch", marker_.string(), rightProg_, "Mark", ""},
+                            {"red.png", "CD \"" + rightProg_ + "\"", "", "", "Right", ""}}));
+    TQORVANMAIN &w = Show();
+    bool shown = false;
+    WhenShown<TBUTTONCHANGEDLG>([&](TBUTTONCHANGEDLG *d) {
+        shown = true;
+        ButtonFields &f = *d->fields;
+        d->id_btn_bar->setCurrentRow(0);
+        EXPECT_EQ(f.id_btn_command->currentText().toStdString(),
+                  "cd " + (leftDir_ / "sub").string());
+        d->id_btn_bar->setCurrentRow(1);
+        EXPECT_EQ(f.id_btn_startpath->text().toStdString(), rightDir_.string());
+        d->id_btn_bar->setCurrentRow(2);
+        EXPECT_EQ(f.id_btn_command->currentText().toStdString(),
+                  "CD \"" + rightDir_.string() + "\"");
+        // The user types a Linux folder over the first button's.
+        d->id_btn_bar->setCurrentRow(0);
+        f.id_btn_command->lineEdit()->selectAll();
+        QTest::keyClicks(f.id_btn_command->lineEdit(),
+                         QString::fromStdString("cd " + rightDir_.string() + "/sub"));
+        for (int row = 0; row < 3; ++row) {
+            d->id_btn_bar->setCurrentRow(row);
+            const std::string fields = f.id_btn_command->currentText().toStdString() +
+                                       f.id_btn_startpath->text().toStdString();
+            EXPECT_EQ(fields.find(":\\"), std::string::npos) << fields;
+        }
+        QTest::mouseClick(d->Ok, Qt::LeftButton);
+    });
+    w.ExecuteCommand(cm_ButtonConfig, 0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(BarValue("cmd1"), "cd " + rightProg_ + "\\sub");
+    EXPECT_EQ(BarValue("path2"), rightProg_);
+    EXPECT_EQ(BarValue("cmd3"), "CD \"" + rightProg_ + "\"");
+}
+
 // Buttons dragged with the mouse: the button under the press goes to the
 // place under the cursor, the ones between shift by one; held beyond the
 // list's right edge the list scrolls and the button travels to the end.

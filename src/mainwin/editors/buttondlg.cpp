@@ -2,6 +2,7 @@
 #include "mainwin/editors/buttondlg.h"
 
 #include "mainwin/editors/editors.h"
+#include "mainwin/editors/fieldpaths.h"
 #include "mainwin/editors/listdrag.h"
 
 #include "mainwin/bars/buttonbar.h"
@@ -305,9 +306,9 @@ void ButtonFields::Show(const ButtonEntry *e) {
     const ButtonEntry empty;
     const ButtonEntry &b = e != nullptr ? *e : empty;
     id_btn_command->setCurrentIndex(-1);
-    id_btn_command->setEditText(QStr(b.command));
+    id_btn_command->setEditText(QStr(ShownFieldCommand(b.command)));
     id_btn_param->setText(QStr(b.params));
-    id_btn_startpath->setText(QStr(b.path));
+    id_btn_startpath->setText(QStr(ShownFieldPath(b.path)));
     id_btn_ToolTip->setText(QStr(b.tooltip));
     id_btn_iconfilename->setText(QStr(b.iconFile));
     id_btn_assymbol->setChecked(b.runMode > 0);
@@ -331,9 +332,13 @@ void ButtonFields::Store(ButtonEntry &e) const {
                 break;
             }
     }
-    e.command = command;
+    // What the user left as shown keeps its stored form.
+    if (command != ShownFieldCommand(e.command))
+        e.command = StoredFieldCommand(command);
     e.params = StdStr(id_btn_param->text());
-    e.path = StdStr(id_btn_startpath->text());
+    const std::string path = StdStr(id_btn_startpath->text());
+    if (path != ShownFieldPath(e.path))
+        e.path = StoredFieldPath(path);
     e.tooltip = StdStr(id_btn_ToolTip->text());
     e.iconFile = StdStr(id_btn_iconfilename->text());
     e.iconIndex = int16_t(std::max(0, id_btn_icon->currentRow()));

@@ -5,14 +5,13 @@
 #include "mainwin/editors/listdrag.h"
 
 #include "mainwin/cmdnames.h"
+#include "mainwin/editors/fieldpaths.h"
 #include "mainwin/mainutil.h"
-#include "platform/core/ascii.h"
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/ui/qtdialogs.h"
 #include "shared/barfile.h"
-#include "shared/progpath.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
@@ -38,34 +37,6 @@
 namespace {
 
 constexpr const char *kCaption = "Quorvane";
-
-// A path as the fields show it, and back: the files keep the program's form,
-// the user reads and types Linux paths. A path in quotes keeps them.
-std::string ShownFieldPath(const std::string &path) {
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        return "\"" + ShownPath(path.substr(1, path.size() - 2)) + "\"";
-    return ShownPath(path);
-}
-std::string StoredFieldPath(const std::string &typed) {
-    const bool quoted = typed.size() >= 2 && typed.front() == '"' && typed.back() == '"';
-    std::string path = quoted ? typed.substr(1, typed.size() - 2) : typed;
-    if (!InputPathToProgram(path))
-        return typed;
-    return quoted ? "\"" + path + "\"" : path;
-}
-
-// A "cd" command's folder ("cd c:\tmp" shows as "cd /tmp"); other commands
-// as they are.
-bool IsCdCommand(const std::string &command) {
-    return command.size() > 3 && EqualNoCaseAscii(std::string_view(command).substr(0, 3), "cd ");
-}
-std::string ShownMenuCommand(const std::string &command) {
-    return IsCdCommand(command) ? command.substr(0, 3) + ShownFieldPath(command.substr(3))
-                                : command;
-}
-std::string StoredMenuCommand(const std::string &typed) {
-    return IsCdCommand(typed) ? typed.substr(0, 3) + StoredFieldPath(typed.substr(3)) : typed;
-}
 
 WindowPlacementSettings &MenuChangePlacement() {
     static WindowPlacementSettings keys("MenuChange");
@@ -422,7 +393,7 @@ void TUSERMENUCHANGE::ShowMenuEntry() {
     const MenuEntry &e = i >= 0 ? entries_[size_t(i)] : empty;
     const bool editable = i >= 0 && (e.title.empty() || e.title[0] != '-');
     id_cmdline->setCurrentIndex(-1);
-    id_cmdline->setEditText(QStr(ShownMenuCommand(e.command)));
+    id_cmdline->setEditText(QStr(ShownFieldCommand(e.command)));
     id_params->setText(QStr(e.params));
     id_userpath->setText(QStr(ShownFieldPath(e.path)));
     id_assymbol->setChecked(e.minimized);
@@ -451,8 +422,8 @@ void TUSERMENUCHANGE::StoreFields() {
         std::find(internal_.begin(), internal_.end(), command) != internal_.end())
         command.resize(blank);
     // What the user left as shown keeps its stored form.
-    if (command != ShownMenuCommand(e.command))
-        e.command = StoredMenuCommand(command);
+    if (command != ShownFieldCommand(e.command))
+        e.command = StoredFieldCommand(command);
     e.params = StdStr(id_params->text());
     const std::string path = StdStr(id_userpath->text());
     if (path != ShownFieldPath(e.path))
