@@ -316,6 +316,10 @@ void UnpackFiles(TQORVANMAIN &w, const Row &, int32_t) {
     UnpackFilesCommand(w.Handle());
 }
 
+void TestArchives(TQORVANMAIN &w, const Row &, int32_t) {
+    UnpackFilesCommand(w.Handle(), true);
+}
+
 void CombineFiles(TQORVANMAIN &w, const Row &, int32_t) {
     InstallCopyEngineHooks();
     RunCombineFiles(w.Handle());
@@ -612,6 +616,7 @@ constexpr CommandRow kCommandRows[] = {
      [](TQORVANMAIN &w, const Row &, int32_t arg) { FindFilesFrom(w, true, arg & 0xFF); }},
     {cm_PackFiles, PackSelected},
     {cm_UnpackFiles, UnpackFiles},
+    {cm_TestArchive, TestArchives},
     {cm_DirectoryHotlist, DirectoryHotlist},
     {cm_DirectoryHistory, DirectoryHistory},
     {cm_Properties, [](TQORVANMAIN &w, const Row &, int32_t) { ShowEntryPropertiesCommand(w); }},
@@ -656,8 +661,6 @@ constexpr CommandRow kCommandRows[] = {
 // Commands without a row: "Function not implemented!" until the part of the
 // program that carries them out is built (then they move into the table).
 constexpr int kPendingCommands[] = {
-    // testing archives
-    cm_TestArchive,
     // no command at all
     NotACommandShiftF10};
 

@@ -166,14 +166,14 @@ TEST_F(CommandWiring, PendingCommandsAnswerNotImplemented) {
 
 TEST_F(CommandWiring, MenuItemsAndButtonsRunTheirCommands) {
     TQORVANMAIN &w = Show();
-    // A pending command through its menu item; the edit command through its
-    // button, on ".." where there is no file to edit.
+    // The archive test through its menu item and the edit command through
+    // its button, both on ".." where there is no file to work on.
+    SetPanelCaret(SourceSide, 0);
     dialogs_.asked.clear();
     w.MenuItem(cm_TestArchive)->trigger();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");
     dialogs_.asked.clear();
-    SetPanelCaret(SourceSide, 0);
     QTest::mouseClick(w.KeyButtons[1], Qt::LeftButton); // F4 Edit
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].text, "No files selected!");

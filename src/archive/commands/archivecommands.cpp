@@ -1,20 +1,29 @@
-// The archive commands of the panels (see archivecommands.h). Unpacking the
-// selection of an archive panel into a folder runs here; copying into an
-// archive and packing still tell the user they are not available, so
-// nothing reports a success it did not have.
+// The archive commands of the panels (see archivecommands.h): unpacking or
+// moving the selection of an archive panel into a folder, and putting a
+// changed temporary copy back into its archive.
 #include "archive/commands/archivecommands.h"
 
 #include "archive/archive.h"
+#include "archive/archiveformat.h"
 #include "archive/commands/archiveextract.h"
+#include "archive/commands/externalextract.h"
 #include "archive/commands/internalzip.h"
+#include "archive/commands/packerlines.h"
+#include "archive/commands/unpackdrivers.h"
+#include "archive/packerjob.h"
 #include "fileops/confirm.h"
 #include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/selection.h"
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/drives.h"
 #include "platform/core/formatter.h"
+#include "platform/core/fsposix.h"
 #include "platform/core/settings.h"
+#include "shared/archiveentry.h"
+#include "shared/crcutil.h"
+#include "shared/fileitem.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
@@ -22,13 +31,83 @@
 #include "shared/textids.h"
 #include "shared/texts.h"
 
+#include <fcntl.h>
+
 SwitchSetting UnpackPathNames{MainKey("Packer", "ExtractPathInZIP"), true};
 SwitchSetting UnpackOverwrite{MainKey("Packer", "UnZIPOverwrite"), false};
 
 namespace {
 
-void NotAvailable(HWND owner) {
-    MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+void NotSupported(HWND owner) {
+    MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+}
+
+// Whether the file `target` (program form) holds exactly the entry's
+// content: its size and its CRC-32. An entry without a CRC never matches.
+bool HoldsEntry(const std::string &target, const ArchiveEntry &e) {
+    std::string linux;
+    if (!FsToLinux(target, linux))
+        return false;
+    int err = 0;
+    FsStat st;
+    FsFd in = FsOpenRegular(linux, O_RDONLY | O_NOFOLLOW, err, &st);
+    if (!in || st.size != e.size || (e.crc == 0 && e.size != 0))
+        return false;
+    std::string buffer(1 << 16, '\0');
+    uint32_t crc = 0xFFFFFFFFu;
+    while (true) {
+        const int64_t n = FsReadFull(in.Get(), buffer.data(), buffer.size(), err);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        crc = UpdateCrc32(buffer.data(), size_t(n), crc);
+    }
+    return ~crc == e.crc;
+}
+
+// After a move out of the archive: the entries whose targets hold exactly
+// their content are deleted from the archive; anything not unpacked
+// completely (skipped, failed, changed meanwhile) stays in it. Folder
+// entries stay too, since a folder entry stands for everything below it.
+void DeleteUnpackedEntries(const std::string &archive, const std::string &innerDir,
+                           const std::vector<ArchiveChoice> &choices, const std::string &target,
+                           bool keepPaths, const PanelRequest &request) {
+    const ChosenEntries chosen = ListChosenEntries(archive, innerDir, choices);
+    const size_t prefix = innerDir.empty() ? 0 : innerDir.size() + 1;
+    std::vector<ArchiveEntry> done; // names below innerDir
+    for (ArchiveEntry e : chosen.entries) {
+        if (IsDirectoryEntry(e) || e.name.size() <= prefix)
+            continue;
+        e.name.erase(0, prefix);
+        if (HoldsEntry(JoinPath(target, keepPaths ? e.name : std::string(LeafOf(e.name))), e))
+            done.push_back(e);
+    }
+    if (done.empty())
+        return;
+    const int type = GetArchiveType(archive);
+    if (type == PACKER_ZIP) {
+        // The ZIP writer finds each entry by its header's offset.
+        tfilecollection list(16, 16, SortReadingOrder, false, false, 0);
+        for (const ArchiveEntry &e : done) {
+            auto item = std::make_unique<tfileitem>(e.name, "", 0, 0, 0, int32_t(e.headerOffset),
+                                                    0x20, 0, 0);
+            if (list.Insert(item.get()))
+                item.release();
+        }
+        RunInternalZip(IZ_DELETE, std::string(), archive, innerDir, true, true, request.owner,
+                       &list, std::string(), std::string(), false, 0, false, false, false,
+                       std::string(), request);
+        return;
+    }
+    PackerJob job;
+    job.packerType = type;
+    job.action = PackerAction::Delete;
+    if (!ProgramToLinux(archive, job.archive))
+        return;
+    for (const ArchiveEntry &e : done)
+        job.names.push_back(innerDir.empty() ? e.name : innerDir + "\\" + e.name);
+    RunPackerJob(job, request.owner, 0);
 }
 
 // The typed target in the program's form; a relative one (also an empty one
@@ -55,7 +134,7 @@ std::vector<ArchiveChoice> ChoicesOf(tfilecollection *selection) {
 
 } // namespace
 
-void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir) {
+void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir, bool move) {
     if (!request.Valid())
         return;
     const HWND owner = request.owner;
@@ -63,6 +142,10 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     if (!IsArchivePanel(side))
         return;
     const ArchivePath shown = PanelArchivePath(side);
+    if (move && !FormatCan(GetArchiveType(shown.archive), FORMAT_DELETE)) {
+        NotSupported(owner);
+        return;
+    }
     const int count = SelectOrCaretItem(owner, side, request.panel->collection.get());
     if (count < 0)
         return;
@@ -95,16 +178,20 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     ReadConfirmations(flags);
     if (UnpackOverwrite.Read())
         flags |= CF_OVERWRITE_ALL;
-    const int result = ExtractChosenEntries(shown.archive, shown.inner, ChoicesOf(selection.get()),
-                                            target, UnpackPathNames.Read(), flags, owner);
+    const std::vector<ArchiveChoice> choices = ChoicesOf(selection.get());
+    const bool keepPaths = UnpackPathNames.Read();
+    const int result =
+        ExtractChosenEntries(shown.archive, shown.inner, choices, target, keepPaths, flags, owner);
     if (result == 1)
-        NotAvailable(owner); // the external packers' run
+        NotSupported(owner); // a type no packer unpacks
+    else if (move)
+        DeleteUnpackedEntries(shown.archive, shown.inner, choices, target, keepPaths, request);
     UndoCaretSelection(owner, side);
     PostMessage(owner, UM_REFRESH, unsigned(RefreshBitOfSide[0] | RefreshBitOfSide[1]), 0);
 }
 
 void CopyFromArchive(const std::string &, HWND owner, bool) {
-    NotAvailable(owner);
+    MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner) {

@@ -1,6 +1,6 @@
-// The panel commands on archives: unpacking the selection of an archive
-// panel, copying between archives, and putting a changed temporary copy
-// back into its archive. They sit above the file operations (they work on
+// The panel commands on archives: unpacking (or moving out) the selection
+// of an archive panel, and putting a changed temporary copy back into its
+// archive. They sit above the file operations (they work on
 // the panels' selections and share the copy road's questions and progress
 // window); what is not built yet tells the user so, and nothing reports a
 // success it did not have.
@@ -18,8 +18,13 @@ extern SwitchSetting UnpackPathNames;
 extern SwitchSetting UnpackOverwrite;
 
 // Unpacks the selected entries of the request's archive panel into
-// `targetDir`; nothing for a panel that shows no archive.
-void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir);
+// `targetDir`; nothing for a panel that shows no archive. With `move` the
+// entries whose targets then hold exactly their content (size and CRC-32)
+// are deleted from the archive afterwards; whatever was skipped, failed or
+// cancelled stays in it. Types that cannot be deleted from refuse a move.
+void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir,
+                          bool move = false);
+
 // Copies the selected entries of the source archive panel into a folder, or
 // into another archive when `target` is an archive path ("archive/inner");
 // an empty target offers the pack dialog.

@@ -3,11 +3,13 @@
 
 #include "archive/archive.h"
 #include "archive/archiveformat.h"
+#include "archive/commands/externalextract.h"
 #include "archive/commands/unpackdrivers.h"
 #include "archive/listingname.h"
 #include "archive/tempdirs.h"
 #include "archive/unpackdispatch.h"
 #include "archive/zip/zipunpack.h"
+#include "fileops/confirm.h"
 #include "platform/core/dialogs.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -90,7 +92,9 @@ int ExtractChosenEntries(const std::string &archive, const std::string &innerDir
                          const std::vector<ArchiveChoice> &choices, const std::string &targetDir,
                          bool keepPaths, uint32_t &flags, HWND owner) {
     const int type = GetArchiveType(archive);
-    if (!InternalType(type))
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    bool internal = InternalType(type);
+    if (!internal && (format == nullptr || format->packerLine == nullptr))
         return 1;
     ChosenEntries chosen = ListChosenEntries(archive, innerDir, choices);
     if (chosen.listing != LISTING_END) {
@@ -103,16 +107,21 @@ int ExtractChosenEntries(const std::string &archive, const std::string &innerDir
         if ((e.flags & ARCF_ENCRYPTED) == 0)
             continue;
         if (!FormatCan(e.type, FORMAT_DECRYPT))
-            return 1;
+            internal = false; // the packer's password
         encrypted = true;
     }
     if (!chosen.refused.empty())
         ReportRefused(archive, chosen.refused, owner);
     if (chosen.entries.empty())
         return chosen.refused.empty() ? 0 : 2;
+    const size_t prefix = innerDir.empty() ? 0 : innerDir.size() + 1;
+    if (!internal)
+        return ExtractWithPacker(archive, chosen.entries, prefix, targetDir, keepPaths, flags,
+                                 owner) != 0
+                   ? 2
+                   : 0;
     if (encrypted && !AskZipPassword(owner))
         return 2;
-    const size_t prefix = innerDir.empty() ? 0 : innerDir.size() + 1;
     const int result = UnpackEntriesInternally(archive, chosen.entries, targetDir, keepPaths,
                                                prefix, flags, owner, true, true);
     if (encrypted)
@@ -158,11 +167,22 @@ std::string ExtractToTemp(const std::string &archive, const std::string &innerPa
     const ArchiveEntry &e = chosen.entries.front();
     const std::string target = work + folder + leaf;
     const bool encrypted = (e.flags & ARCF_ENCRYPTED) != 0 && FormatCan(type, FORMAT_DECRYPT);
+    uint32_t flags = 0;
+    if (!InternalType(type) || ((e.flags & ARCF_ENCRYPTED) != 0 && !encrypted)) {
+        // The packer's turn; the copy's place is new, nothing is asked.
+        flags = CF_OVERWRITE_ALL;
+        if (ExtractWithPacker(archive, {e}, 0, work + folder, false, flags, owner) != 0 ||
+            !PathExists(target)) {
+            dropFolder();
+            return {};
+        }
+        copyName = folder + leaf;
+        return target;
+    }
     if (encrypted && !AskZipPassword(owner)) {
         dropFolder();
         return {};
     }
-    uint32_t flags = 0;
     const int result =
         UnpackEntryReport(archive, e, work + folder, false, 0, flags, owner, 0, false);
     if (encrypted)

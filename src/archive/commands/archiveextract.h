@@ -33,14 +33,17 @@ ChosenEntries ListChosenEntries(const std::string &archive, const std::string &i
 // paths below `innerDir` when `keepPaths`, else each under its last name.
 // Existing targets are asked about through the copy road's questions
 // (`flags`: the run's ConfirmFlags). Refused names are reported first.
-// 0 done, 1 not for the unpackers inside the program (the archive's type,
-// or encrypted entries of a type other than ZIP), 2 stopped or failed.
+// What the unpackers inside the program cannot do (the archive's type,
+// encrypted entries of a type other than ZIP) goes to the external packer
+// (externalextract.h). 0 done, 1 a type no packer unpacks, 2 stopped or
+// failed.
 int ExtractChosenEntries(const std::string &archive, const std::string &innerDir,
                          const std::vector<ArchiveChoice> &choices, const std::string &targetDir,
                          bool keepPaths, uint32_t &flags, HWND owner);
 
 // Unpacks the entry `innerPath` of `archive` into a folder of its own in the
-// work folder $qv. On success `copyName` is the copy's name relative to the
+// work folder $qv (through the external packer where the program's own
+// unpackers cannot). On success `copyName` is the copy's name relative to the
 // work folder and the result its full path; empty on failure (reported).
 std::string ExtractToTemp(const std::string &archive, const std::string &innerPath,
                           std::string &copyName, HWND owner);

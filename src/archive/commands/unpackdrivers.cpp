@@ -33,10 +33,6 @@ constexpr unsigned kUnpackPercentCommand = PC_ITEMPERCENT;
 constexpr unsigned kEscapeKey = 27;
 constexpr int64_t kAppendBlock = 32768;
 
-bool IsDirectoryEntry(const ArchiveEntry &e) {
-    return (!e.name.empty() && e.name.back() == '\\') || (e.attributes & 0x10) != 0;
-}
-
 uint32_t DosStamp(const ArchiveEntry &e) {
     return uint32_t(e.dosDate) << 16 | e.dosTime;
 }
@@ -248,6 +244,10 @@ std::string NextArjVolumeName(const std::string &volume) {
     return next;
 }
 
+bool IsDirectoryEntry(const ArchiveEntry &e) {
+    return (!e.name.empty() && e.name.back() == '\\') || (e.attributes & 0x10) != 0;
+}
+
 int ConfirmExtractTarget(HWND owner, const ArchiveEntry &entry, std::string &target,
                          uint32_t &flags, bool renameAllowed, bool *existed) {
     if (existed != nullptr)
@@ -409,31 +409,16 @@ int UnpackEntriesInternally(const std::string &archive, const std::vector<Archiv
     return result;
 }
 
-int UnpackAllInternally(const std::string &archive, const std::string &targetDir,
-                        const std::string &mask, bool keepPaths, uint32_t &flags, HWND owner,
-                        bool showProgress) {
-    const int type = GetArchiveType(archive);
-    if (!FormatCan(type, FORMAT_UNPACK))
-        return 1;
-    if (ArchiveSupportedMethods(type) == 0)
-        return 1; // the unpacker library is missing: the external packer's job
+bool ListMaskedEntries(const std::string &archive, const std::string &mask,
+                       std::vector<ArchiveEntry> &entries, HWND owner) {
+    entries.clear();
     ArchiveListingPtr listing;
     ArchiveEntry e;
-    std::vector<ArchiveEntry> entries;
-    bool encrypted = false;
     ListingResult r = OpenArchiveListing(archive, listing, e);
     for (; r == LISTING_ENTRY; r = NextArchiveEntry(listing, e)) {
-        const bool isDir = IsDirectoryEntry(e);
         if (mask != "*.*" && !MatchMaskList(mask, LastNamedComponentOf(e.name)))
             continue;
-        if ((e.flags & ARCF_ENCRYPTED) != 0) {
-            if (!FormatCan(e.type, FORMAT_DECRYPT)) {
-                CloseArchiveListing(listing);
-                return 3;
-            }
-            encrypted = true;
-        }
-        if (isDir) {
+        if (IsDirectoryEntry(e)) {
             if (e.name.empty() || e.name.back() != '\\')
                 e.name += '\\';
             e.size = 0;
@@ -444,7 +429,29 @@ int UnpackAllInternally(const std::string &archive, const std::string &targetDir
     if (r != LISTING_END) {
         MessageBox(owner, TextById(texts::kArchiveError), LastNamedComponentOf(archive),
                    MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+int UnpackAllInternally(const std::string &archive, const std::string &targetDir,
+                        const std::string &mask, bool keepPaths, uint32_t &flags, HWND owner,
+                        bool showProgress) {
+    const int type = GetArchiveType(archive);
+    if (!FormatCan(type, FORMAT_UNPACK))
+        return 1;
+    if (ArchiveSupportedMethods(type) == 0)
+        return 1; // the unpacker library is missing: the external packer's job
+    std::vector<ArchiveEntry> entries;
+    if (!ListMaskedEntries(archive, mask, entries, owner))
         return 2;
+    bool encrypted = false;
+    for (const ArchiveEntry &e : entries) {
+        if ((e.flags & ARCF_ENCRYPTED) == 0)
+            continue;
+        if (!FormatCan(e.type, FORMAT_DECRYPT))
+            return 3;
+        encrypted = true;
     }
     if (encrypted && !AskZipPassword(owner))
         return 2;

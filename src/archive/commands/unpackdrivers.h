@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// A folder entry: its name ends with "\" or it has the folder attribute.
+bool IsDirectoryEntry(const ArchiveEntry &e);
+
 // Answers of ConfirmExtractTarget.
 enum ExtractTargetAnswer : int {
     ET_WRITE = -1,
@@ -50,6 +53,12 @@ bool AskZipPassword(HWND owner);
 int UnpackEntriesInternally(const std::string &archive, const std::vector<ArchiveEntry> &entries,
                             const std::string &targetDir, bool keepPaths, size_t prefixLength,
                             uint32_t &flags, HWND owner, bool showProgress, bool renameAllowed);
+
+// Every entry of `archive` whose last name matches `mask` (a mask list,
+// "*.*" all), folders with a trailing "\\". False when the archive could not
+// be read whole (reported).
+bool ListMaskedEntries(const std::string &archive, const std::string &mask,
+                       std::vector<ArchiveEntry> &entries, HWND owner);
 
 // Every entry of `archive` whose last component matches `mask` (a mask list;
 // "*.*" all). 0 done, 1 not for the internal unpackers (RAR, ACE and types

@@ -9,12 +9,44 @@
 
 namespace {
 
+bool NamesUnar(const std::vector<std::string> &argv) {
+    if (argv.empty())
+        return false;
+    const size_t slash = argv[0].rfind('/');
+    return argv[0].substr(slash == std::string::npos ? 0 : slash + 1) == "unar";
+}
+
+// unar unpacks with the stored paths (a flat run is flattened by its caller)
+// and never asks; lsar beside it tests. Neither takes a password from its
+// environment, so an encrypted archive is refused rather than have the
+// password on a command line.
+int UnarLine(const PackerJob &job, const std::vector<PackerLineBuilder::Entry> &entries,
+             PackerLineBuilder &b) {
+    if (!job.password.empty() || job.askPassword)
+        return texts::kPackerNoPassword;
+    if (job.action == PackerAction::Test) {
+        const size_t slash = b.argv[0].rfind('/');
+        b.argv = {slash == std::string::npos ? "lsar" : b.argv[0].substr(0, slash + 1) + "lsar",
+                  "-t"};
+        b.Add({"--", job.archive});
+        return 0;
+    }
+    b.Add({"-q", "-D", job.overwrite ? "-f" : "-s", "-o", WithSlash(job.folder)});
+    b.AddSwitches();
+    b.Add({"--", job.archive});
+    for (const auto &e : entries)
+        b.argv.push_back(e.dir ? e.name + "/*" : e.name);
+    return 0;
+}
+
 int RarLine(const PackerJob &job, const std::string &listFile, PackerLine &line) {
     PackerLineBuilder b{job, listFile, line};
     std::vector<PackerLineBuilder::Entry> entries;
     if (!b.Packing())
         if (int err = b.Entries(entries, false))
             return err;
+    if (!b.Packing() && job.action != PackerAction::Delete && NamesUnar(b.argv))
+        return UnarLine(job, entries, b);
     const std::string overwrite = job.overwrite ? "-o+" : "-o-";
     b.ActionWords({{"a", "-c-"},
                    {"m", "-c-"},

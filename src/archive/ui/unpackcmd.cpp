@@ -3,6 +3,7 @@
 
 #include "archive/archive.h"
 #include "archive/archiveformat.h"
+#include "archive/commands/externalextract.h"
 #include "archive/commands/packerrun.h"
 #include "archive/commands/unpackdrivers.h"
 #include "archive/packersettings.h"
@@ -53,7 +54,7 @@ std::string PackerProgram(int type) {
     // Only the formats whose whole archives the external packer unpacks.
     const ArchiveFormat *format = FindArchiveFormat(type);
     const TextSetting *setting =
-        format != nullptr && format->wholeUnpackKey != nullptr ? format->unpackerCommand : nullptr;
+        format != nullptr && format->wholeUnpackKey != nullptr ? format->packerCommand : nullptr;
     if (setting == nullptr)
         return std::string();
     // Only what the file names: no default program.
@@ -110,6 +111,29 @@ bool AbsoluteTarget(std::string &target, const std::string &sourceDir) {
     return true;
 }
 
+// Tests each archive in turn, the caret on it while it is tested. A file
+// that is no archive is reported and the user may stop there; a failed
+// test (already reported) ends the run.
+void TestArchives(HWND owner, int side, const std::vector<std::string> &archives,
+                  const std::vector<int> &rows) {
+    for (size_t i = 0; i < archives.size(); ++i) {
+        if (archives.size() > 1 && i < rows.size())
+            SetPanelCaret(side, rows[i]);
+        bool go = true;
+        if (GetArchiveType(archives[i]) <= 0) {
+            OpBeep(MB_ICONEXCLAMATION);
+            go = MessageBox(owner, TextById(texts::kArchiveError), std::string(LeafOf(archives[i])),
+                            MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+        } else {
+            go = TestWholeArchive(owner, archives[i]);
+        }
+        if (i < rows.size())
+            SelectPanelItem(side, false, rows[i]);
+        if (!go)
+            break;
+    }
+}
+
 } // namespace
 
 std::vector<std::string> ExternalUnpackArguments(int packerType, const std::string &program,
@@ -146,19 +170,43 @@ bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::strin
             return true;
         if (r == 2)
             return false;
-        // Encrypted ARJ or LZH entries, or no unpacker library: the packer
-        // programs' turn, which is not there for these types yet.
-        ShowNotImplemented(owner);
-        return false;
-    }
-    if (FormatCan(type, FORMAT_UNPACK_WHOLE))
+        // Encrypted ARJ or LZH entries, or no unpacker library: the packer's
+        // turn, below.
+    } else if (FormatCan(type, FORMAT_UNPACK_WHOLE)) {
         return RunExternalUnpack(owner, type, archive, targetDir, mask, pathNames,
                                  (flags & CF_OVERWRITE_ALL) != 0);
-    ShowNotImplemented(owner);
-    return false;
+    }
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    if (format == nullptr || format->packerLine == nullptr) {
+        MessageBox(owner, TextById(texts::kArchiveError), std::string(LeafOf(archive)),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::vector<ArchiveEntry> entries;
+    return ListMaskedEntries(archive, mask, entries, owner) &&
+           ExtractWithPacker(archive, entries, 0, targetDir, pathNames, flags, owner) == 0;
 }
 
-void UnpackFilesCommand(HWND owner) {
+bool TestWholeArchive(HWND owner, const std::string &archive) {
+    const int type = GetArchiveType(archive);
+    if (FormatCan(type, FORMAT_TEST)) {
+        uint32_t flags = CF_OVERWRITE_ALL;
+        const int r = UnpackAllInternally(archive, std::string(), "*.*", true, flags, owner, true);
+        if (r == 0)
+            return true;
+        if (r == 2)
+            return false;
+    }
+    const ArchiveFormat *format = FindArchiveFormat(type);
+    if (format == nullptr || format->packerLine == nullptr) {
+        MessageBox(owner, TextById(texts::kArchiveError), std::string(LeafOf(archive)),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return TestWithPacker(archive, owner);
+}
+
+void UnpackFilesCommand(HWND owner, bool testOnly) {
     const int side = SourceSide;
     if (IsConnectionPanel(side)) {
         OpBeep(MB_ICONEXCLAMATION);
@@ -190,12 +238,14 @@ void UnpackFilesCommand(HWND owner) {
             if (!IsPanelItemSelected(side, i))
                 continue;
             const std::string path = JoinPath(sourceDir, list->At(i)->GetName());
-            if (GetArchiveType(path) > 0) {
+            // A test reports every file that is no archive; unpacking
+            // passes over them.
+            if (testOnly || GetArchiveType(path) > 0) {
                 archives.push_back(path);
                 rows.push_back(i);
             }
         }
-        if (archives.empty()) {
+        if (archives.empty() && !testOnly) {
             if (caretOnly)
                 MessageBox(owner, TextById(texts::kArchiveError), std::string(caretItem->GetName()),
                            MB_OK | MB_ICONEXCLAMATION);
@@ -205,6 +255,12 @@ void UnpackFilesCommand(HWND owner) {
             UndoCaretSelection(owner, side);
             return;
         }
+    }
+    if (testOnly) {
+        TestArchives(owner, side, archives, rows);
+        if (undo)
+            UndoCaretSelection(owner, side);
+        return;
     }
     const int other = TargetSide();
     std::string target = IsConnectionPanel(other) ? sourceDir : GetPanelPath(other);

@@ -2,7 +2,9 @@
 // panel shows, or the selected archives of a directory panel (the caret
 // entry when nothing is selected), unpacked into a folder the user confirms
 // in TDLGUNZIPALL. ZIP, ARJ, LZH, GZIP and TAR go through the internal
-// unpack drivers; RAR and ACE through the packer program the settings name.
+// unpack drivers; RAR and ACE through the packer program the settings name;
+// UC2, encrypted ARJ entries and what the unpacker library cannot do through
+// the external packer by way of a private work folder (externalextract.h).
 #pragma once
 
 #include "platform/core/winmsg.h"
@@ -12,8 +14,14 @@
 #include <vector>
 
 // The command on the source panel; `owner` is the main window, which gets
-// UM_REFRESH for both panels after an unpacking.
-void UnpackFilesCommand(HWND owner);
+// UM_REFRESH for both panels after an unpacking. With `testOnly` nothing is
+// unpacked: each archive is tested (inside the program for ZIP, ARJ, LZH,
+// GZIP and TAR, by the external packer for the rest), each fault shown as
+// it is found, and a selected file that is no archive is reported.
+void UnpackFilesCommand(HWND owner, bool testOnly = false);
+
+// Tests one archive; true when no fault was found (faults are shown).
+bool TestWholeArchive(HWND owner, const std::string &archive);
 
 // One whole archive into `targetDir` (program path form): the files whose
 // names match `mask`, with or without their paths. `flags` are the run's

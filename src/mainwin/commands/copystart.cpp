@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/commands/archivecommands.h"
+#include "archive/commands/internalzip.h"
 #include "archive/ui/packcmd.h"
 #include "fileops/attrib.h"
 #include "fileops/deletesel.h"
@@ -116,6 +117,24 @@ void RenameCommand(TQORVANMAIN &w) {
         w.StartInPlaceRename(SourceSide);
 }
 
+// F7 in a ZIP archive's panel: a relative name becomes a folder entry below
+// the folder the panel shows; a name with a drive or a leading "\" is a
+// folder on disk as elsewhere.
+static void MakeDirInArchivePanel(TQORVANMAIN &w, int src) {
+    std::string name;
+    if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(texts::kNewDirectory), name) !=
+            IDOK ||
+        name.empty())
+        return;
+    if (name[0] == '\\' || name[0] == '/' || HasDriveOrUnc(name)) {
+        InstallCopyEngineHooks();
+        MakeDirectoryPath(name, w.Handle(), src);
+        return;
+    }
+    const ArchivePath shown = PanelArchivePath(src);
+    MakeDirInZip(w.Handle(), shown.archive, shown.inner.empty() ? name : shown.inner + "\\" + name);
+}
+
 void MakeDirectoryCommand(TQORVANMAIN &w) {
     const int src = SourceSide;
     if (IsArchivePanel(src) && !SourceArchiveIsZip()) {
@@ -130,8 +149,7 @@ void MakeDirectoryCommand(TQORVANMAIN &w) {
         if (IsConnectionPanel(src)) {
             MakeRemoteDirCommand(w.Handle(), src);
         } else if (IsArchivePanel(src)) {
-            // Folders inside a ZIP archive belong to the archive engine.
-            NotImplemented(w);
+            MakeDirInArchivePanel(w, src);
         } else {
             std::string name;
             if (ShowInputLinePlain(w.Handle(), kProductCaption, TextById(texts::kNewDirectory),
@@ -253,16 +271,17 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         AppendTreeCursorDir(tgt, target);
 
     if (IsArchivePanel(src)) {
-        // Out of an archive only copying acts: unpacked into the target
-        // folder, or repacked into the target panel's archive.
-        if (kind != KindCopy)
+        // Out of an archive: unpacked into the target folder (a move then
+        // deletes what came out whole), or repacked into the target panel's
+        // archive.
+        if (kind != KindCopy && kind != KindMove)
             return;
         std::string full = GetPanelFullPath(tgt);
         if (Panels[tgt].viewMode == ViewTree)
             AppendTreeCursorDir(tgt, full);
         if (!IsArchivePanel(tgt))
-            ExtractSelectedFiles(RequestForPanel(me, src), full);
-        else
+            ExtractSelectedFiles(RequestForPanel(me, src), full, kind == KindMove);
+        else if (kind == KindCopy)
             CopyFromArchive(WithArchiveSeparator(tgt, full), me, false);
         return;
     }

@@ -1,0 +1,484 @@
+// Archive commands of the panels (offscreen), driven by their keys against
+// archives the Debian packers made and the sample archives (read in place,
+// through links in the panel's folder): Shift+Alt+F9 and Shift+Alt+F6 test
+// and never unpack; F5 out of archives the program's own unpackers cannot
+// read goes through the external packer and a private work folder, so only
+// complete plain files under the names asked for reach the target.
+#include "windowfixture.h"
+
+#include "archive/builtinreaders.h"
+#include "archive/tempcopies.h"
+#include "archive/tempdirs.h"
+#include "archive/ui/packdlg.h"
+#include "archive/ui/packinfo.h"
+#include "config/confignb.h"
+#include "mainwin/editors/editors.h"
+#include "panel/panelread.h"
+#include "shared/filesys.h"
+#include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/stdtreed.h"
+#include "testutil/fixtures.h"
+#include "testutil/mounts.h"
+#include "testutil/sandbox.h"
+#include "viewer/viewersettings.h"
+
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Records every question; message boxes get OK (Yes where they ask Yes or
+// No), input boxes OK with the text given for their form (the password),
+// else Cancel.
+class ArchiveCmdDialogs : public DialogProvider {
+  public:
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req);
+        if (req.kind == DialogKind::MessageBox)
+            return (req.flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+        if (req.kind == DialogKind::Input && req.formName == "Password" && !password.empty()) {
+            req.input = password;
+            return IDOK;
+        }
+        if (req.kind == DialogKind::Input && req.formName == "UnzipDialog")
+            return IDOK; // the target as proposed
+        return 2;
+    }
+    std::vector<DialogRequest> asked;
+    std::string password;
+};
+
+class ArchiveCommands : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        RegisterBuiltinArchiveReaders();
+        SetDialogProvider(&ask_);
+        // RAR archives through unar (and lsar beside it), the Debian
+        // program that also tests them.
+        Run("crudini --set '" + Ini() + "' Packer RAR unar");
+        src_ = (root_ / "src").string();
+        std::filesystem::create_directories(root_ / "src" / "docs");
+        std::string notes;
+        for (int i = 0; i < 3000; ++i)
+            notes += "note " + std::to_string(i * 7919 % 10007) + "\n";
+        qvtest::WriteFile(src_ + "/notes.txt", notes);
+        qvtest::WriteFile(src_ + "/docs/readme.txt", "read me, " + std::string(5000, 'r'));
+    }
+    void TearDown() override {
+        ClearDialogAnswers();
+        TempCopies().clear();
+        SetDialogProvider(&dialogs_);
+        MainWindowTest::TearDown();
+        UnregisterBuiltinArchiveReaders();
+    }
+    static void Run(const std::string &cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+    void Caret(const std::string &name) {
+        const int i = IndexOf(LeftSide, name);
+        ASSERT_LT(i, GetPanelItemCount(LeftSide)) << name;
+        SetPanelCaret(LeftSide, i);
+        window_->P[LeftSide].list->setFocus();
+        QApplication::processEvents();
+    }
+    // Makes `name` in the left folder with the packer's command, run in the
+    // source folder ("%s" stands for the archive's path).
+    void Pack(const std::string &name, const std::string &cmd) {
+        std::string line = cmd;
+        const std::string path = (leftDir_ / name).string();
+        line.replace(line.find("%s"), 2, "'" + path + "'");
+        Run("cd '" + src_ + "' && " + line + " >/dev/null 2>&1");
+    }
+    // The sample archive `rel`, shown in the left folder through a link.
+    void Sample(const std::string &rel, const std::string &name) {
+        std::filesystem::create_symlink(qvtest::SampleArchives() + "/" + rel, leftDir_ / name);
+    }
+    // A copy of the left file `name` with the byte at `offset` flipped.
+    void Damaged(const std::string &name, const std::string &copy, long offset) {
+        const std::string from = (leftDir_ / name).string(), to = (leftDir_ / copy).string();
+        Run("cp -L '" + from + "' '" + to + "' && chmod u+w '" + to +
+            "' && printf '\\125' | dd of='" + to + "' bs=1 seek=" + std::to_string(offset) +
+            " conv=notrunc status=none");
+    }
+    void Reread() {
+        ShowPanelPath(LeftSide, leftProg_, 0, true);
+        QApplication::processEvents();
+    }
+    // A key pressed in a panel's list (as a user does with the focus there).
+    void ListKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, int side = LeftSide) {
+        window_->activateWindow();
+        window_->P[side].list->setFocus();
+        QTest::keyClick(window_->P[side].list, Qt::Key(key), mods);
+        QApplication::processEvents();
+    }
+    // Empties the right panel's folder (the folder itself stays).
+    void ClearRight() {
+        for (const auto &entry : std::filesystem::directory_iterator(rightDir_))
+            std::filesystem::remove_all(entry.path());
+    }
+    std::map<std::string, std::string> Right() { return qvtest::FilesBelow(rightDir_.string()); }
+    std::string Texts() {
+        std::string all;
+        for (const DialogRequest &r : ask_.asked)
+            all += "[" + r.caption + "] " + r.text + "\n";
+        return all;
+    }
+    // The line edit of a shown input box (those run their own loop, so no
+    // box is Qt's active modal widget), or null.
+    static QLineEdit *ShownInputLine() {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *box = dynamic_cast<TSTDTREEDLG *>(top); box && box->isVisible())
+                return box->InputLine;
+        return nullptr;
+    }
+    // Whether a question holding `part` was asked.
+    bool Asked(const std::string &part) {
+        for (const DialogRequest &r : ask_.asked)
+            if (r.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    // The entries of an archive panel as the panel shows them, entered with
+    // Enter on the archive.
+    void EnterArchive(const std::string &name) {
+        Caret(name);
+        ListKey(Qt::Key_Return);
+        ASSERT_TRUE(IsArchivePanel(LeftSide)) << name;
+    }
+
+    ArchiveCmdDialogs ask_;
+    std::string src_;
+};
+
+// Shift+Alt+F9 and Shift+Alt+F6 test the caret archive: a sound archive of
+// every type passes without a word, one with a flipped byte is reported,
+// and nothing is ever unpacked.
+TEST_F(ArchiveCommands, ShiftAltF9TestsEveryTypeAndReportsDamage) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    struct Case {
+        const char *name, *make, *sample;
+        long flip; // the byte flipped in the damaged copy: inside packed data,
+                   // for TAR inside the first header
+    } cases[] = {
+        {"made.zip", "zip -qr %s notes.txt docs", nullptr, 2000},
+        {"made.arj", "arj a -r %s notes.txt docs", nullptr, 2000},
+        {"made.lzh", "lha aq %s notes.txt docs", nullptr, 2000},
+        {"made.tgz", "tar czf %s notes.txt docs", nullptr, 2000},
+        {"made.tar", "tar cf %s notes.txt docs", nullptr, 101},
+        {"made.gz", "gzip -c notes.txt > %s; true", nullptr, 2000},
+        {"sample.zip", nullptr, "zip/defacto2_HWIMPODE.ZIP", 1000},
+        {"sample.arj", nullptr, "arj/gen_m1.arj", 2000},
+        {"sample.lzh", nullptr, "lzh/gen_lh5_h2_unix.lzh", 1000},
+        {"sample.rar", nullptr, "rar/sharpcompress_Rar15.rar", 30000},
+    };
+    for (const Case &c : cases) {
+        if (c.make != nullptr)
+            Pack(c.name, c.make);
+        else
+            Sample(c.sample, c.name);
+        Damaged(c.name, std::string("bad-") + c.name, c.flip);
+    }
+    ShowLeft();
+    const auto before = qvtest::FilesBelow(root_.string());
+    const Qt::Key keys[] = {Qt::Key_F9, Qt::Key_F6};
+    for (const Case &c : cases) {
+        for (Qt::Key key : keys) {
+            ask_.asked.clear();
+            Caret(c.name);
+            ListKey(key, Qt::ShiftModifier | Qt::AltModifier);
+            EXPECT_EQ(Texts(), "") << c.name << " " << key;
+            ask_.asked.clear();
+            Caret(std::string("bad-") + c.name);
+            ListKey(key, Qt::ShiftModifier | Qt::AltModifier);
+            EXPECT_FALSE(ask_.asked.empty()) << "damage not reported: bad-" << c.name;
+            EXPECT_FALSE(IsArchivePanel(LeftSide));
+        }
+    }
+    // Nothing was unpacked anywhere, and the work folders are gone.
+    EXPECT_EQ(qvtest::FilesBelow(root_.string()), before);
+    EXPECT_EQ(Right().count("notes.txt"), 0u);
+}
+
+// Several selected files: each archive is tested; a file that is no
+// archive is reported with its name, and OK there goes on.
+TEST_F(ArchiveCommands, TestingASelectionReportsFilesThatAreNoArchives) {
+    Pack("one.zip", "zip -q %s notes.txt");
+    Pack("two.zip", "zip -q %s docs/readme.txt");
+    ShowLeft();
+    for (const char *n : {"a.txt", "one.zip", "two.zip"})
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, n));
+    Caret("one.zip");
+    ListKey(Qt::Key_F9, Qt::ShiftModifier | Qt::AltModifier);
+    ASSERT_EQ(ask_.asked.size(), 1u) << Texts();
+    EXPECT_EQ(ask_.asked[0].text, "Error in archive file!");
+    EXPECT_EQ(ask_.asked[0].caption, "a.txt");
+    EXPECT_TRUE(Selected(LeftSide).empty());
+}
+
+// An ARJ archive with encrypted entries is tested by arj itself with the
+// password the user types into the real password box; a wrong one fails.
+TEST_F(ArchiveCommands, EncryptedArjIsTestedByArjWithTheTypedPassword) {
+    Pack("locked.arj", "arj a -gsecret -r %s notes.txt docs");
+    TQORVANMAIN &w = ShowLeft();
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    for (const char *typed : {"secret", "wrong"}) {
+        // The password typed into the real box, then Enter; every message
+        // box answered with Enter and kept.
+        std::vector<std::string> boxes;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&boxes, typed = std::string(typed)] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible())
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                boxes.push_back(box->text().toStdString());
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+        });
+        QTimer password;
+        password.setInterval(0);
+        QObject::connect(&password, &QTimer::timeout, [typed = std::string(typed)] {
+            QLineEdit *edit = ShownInputLine();
+            if (edit == nullptr || !edit->text().isEmpty())
+                return;
+            QTest::keyClicks(edit, QString::fromStdString(typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        password.start();
+        answer.start();
+        Caret("locked.arj");
+        QTest::keyClick(w.P[LeftSide].list, Qt::Key_F9, Qt::ShiftModifier | Qt::AltModifier);
+        QApplication::processEvents();
+        answer.stop();
+        password.stop();
+        // The right password: no box; the wrong one: arj's message.
+        EXPECT_EQ(boxes.size(), std::string(typed) == "wrong" ? 1u : 0u)
+            << typed << ": " << ::testing::PrintToString(boxes);
+    }
+    SetDialogProvider(&ask_);
+    EXPECT_EQ(Right().count("notes.txt"), 0u);
+}
+
+// F5 out of archives that arj and unar unpack: the chosen files land in the
+// other panel's folder as the packers' own programs unpack them; a link
+// entry and names outside the selection never land; a damaged archive
+// leaves nothing behind.
+TEST_F(ArchiveCommands, CopyKeyOutOfPackerArchivesLandsOnlyWhatWasChosen) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    Sample("rar/sharpcompress_Rar15.rar", "r15.rar");
+    Sample("rar/libarchive_rar.rar", "links.rar");
+    Pack("locked.arj", "arj a -gsecret -r %s notes.txt docs");
+    Damaged("r15.rar", "bad.rar", 30000);
+    const std::string peer = (root_ / "peer").string();
+    Run("mkdir -p '" + peer + "/r15' && cd '" + peer + "/r15' && unar -q -D '" +
+        qvtest::SampleArchives() + "/rar/sharpcompress_Rar15.rar' >/dev/null");
+    struct Case {
+        const char *archive;
+        std::vector<std::string> chosen;
+        std::map<std::string, std::string> after; // the target's files
+        bool reported;                            // a box tells of a fault
+    } cases[] = {
+        {"r15.rar",
+         {"TECT.TXT", "JPG"},
+         {{"TECT.TXT", qvtest::ReadFile(peer + "/r15/TECT.TXT")},
+          {"JPG/TEST.JPG", qvtest::ReadFile(peer + "/r15/JPG/TEST.JPG")}},
+         false},
+        {"links.rar", {"test.txt", "testlink"}, {{"test.txt", "test text document\r\n"}}, true},
+        {"locked.arj",
+         {"notes.txt", "docs"},
+         {{"notes.txt", qvtest::ReadFile(src_ + "/notes.txt")},
+          {"docs/readme.txt", qvtest::ReadFile(src_ + "/docs/readme.txt")}},
+         false},
+        {"bad.rar", {"JPG"}, {}, true},
+    };
+    ask_.password = "secret";
+    ShowLeft();
+    for (const Case &c : cases) {
+        ClearRight();
+        ask_.asked.clear();
+        Reread();
+        EnterArchive(c.archive);
+        for (const std::string &n : c.chosen) {
+            ASSERT_LT(IndexOf(LeftSide, n), GetPanelItemCount(LeftSide)) << c.archive << " " << n;
+            SelectPanelItem(LeftSide, true, IndexOf(LeftSide, n));
+        }
+        ListKey(Qt::Key_F5);
+        EXPECT_EQ(Right(), c.after) << c.archive << "\n" << Texts();
+        bool fault = false;
+        for (const DialogRequest &r : ask_.asked)
+            fault = fault || r.kind == DialogKind::MessageBox;
+        EXPECT_EQ(fault, c.reported) << c.archive << "\n" << Texts();
+        struct stat st {};
+        EXPECT_NE(::lstat((rightDir_ / "testlink").c_str(), &st), 0) << c.archive;
+        Caret("..");
+        ListKey(Qt::Key_Return);
+    }
+    // The private work folders are gone.
+    std::string base;
+    ASSERT_TRUE(ProgramToLinux(GetTempBaseDir(), base));
+    EXPECT_TRUE(qvtest::FilesBelow(base).empty());
+}
+
+// Enter on a packed file shows its properties; Esc leaves it packed, a click
+// on "&Unpack and execute" opens a copy of it alone, on "Unpack &all and
+// execute" the file beside everything else the archive holds, and
+// the copies go once the program has ended. A RAR entry comes out through
+// unar. The opener is a script standing in for the desktop's.
+TEST_F(ArchiveCommands, EnterOnAPackedFileShowsItsPropertiesAndStartsIt) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    const char *oldPath = getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    const std::string bin = (root_ / "bin").string(), seen = (root_ / "seen").string();
+    std::filesystem::create_directories(bin);
+    qvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n{ basename \"$1\"; cat \"$1\"; echo; ls "
+                                         "\"$(dirname \"$1\")\"; } > '" +
+                                             seen + ".part'\nmv '" + seen + ".part' '" + seen +
+                                             "'\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    qvtest::WriteFile(src_ + "/doc.txt", "the document");
+    qvtest::WriteFile(src_ + "/other.txt", "its neighbour");
+    Pack("t.zip", "zip -q %s doc.txt other.txt");
+    Sample("rar/sharpcompress_Rar15.rar", "r15.rar");
+    struct Case {
+        const char *archive, *entry;
+        int button;       // 0 Esc, 1 "&Unpack and execute", 2 "Unpack &all and execute"
+        std::string seen; // what the opener saw: name, content, its folder
+        bool askedToWait; // "Click OK when program terminates!"
+    } cases[] = {
+        {"t.zip", "doc.txt", 0, "", false},
+        {"t.zip", "doc.txt", 1, "doc.txt\nthe document\ndoc.txt\n", false},
+        {"t.zip", "doc.txt", 2, "doc.txt\nthe document\ndoc.txt\nother.txt\n", true},
+        {"r15.rar", "TECT.TXT", 1, "", false},
+    };
+    ShowLeft();
+    for (const Case &c : cases) {
+        std::filesystem::remove(seen);
+        ask_.asked.clear();
+        Reread();
+        EnterArchive(c.archive);
+        Caret(c.entry);
+        std::string shownName;
+        EveryPass([&shownName, button = c.button] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TDLGPACKERINFO *>(top); f && f->isVisible()) {
+                    shownName = f->packed_file->text().toStdString();
+                    if (button == 0)
+                        QTest::keyClick(f, Qt::Key_Escape);
+                    else
+                        QTest::mouseClick(button == 1 ? f->id_Unpackandstart : f->Button1,
+                                          Qt::LeftButton);
+                    return true;
+                }
+            return false;
+        });
+        ListKey(Qt::Key_Return);
+        EXPECT_EQ(shownName, c.entry) << c.archive;
+        if (c.button == 0) {
+            EXPECT_FALSE(std::filesystem::exists(seen));
+            EXPECT_TRUE(TempCopies().empty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(seen); }, 10000))
+                << c.archive;
+            if (!c.seen.empty())
+                EXPECT_EQ(qvtest::ReadFile(seen), c.seen) << c.archive;
+            else
+                EXPECT_EQ(qvtest::ReadFile(seen).substr(0, 9), std::string(c.entry) + "\n");
+            // The copies go once the opener has ended.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 10000));
+        }
+        EXPECT_EQ(Asked("Click OK when program terminates!"), c.askedToWait) << c.archive << "\n"
+                                                                             << Texts();
+        EXPECT_FALSE(IsArchivePanel(RightSide));
+        Caret("..");
+        ListKey(Qt::Key_Return);
+    }
+    std::string base;
+    ASSERT_TRUE(ProgramToLinux(GetTempBaseDir(), base));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qvtest::FilesBelow(base).empty(); }, 10000))
+        << ::testing::PrintToString(qvtest::FilesBelow(base));
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
+// F7 in a ZIP panel makes a folder entry below the folder it shows, the
+// name typed into the real input box.
+TEST_F(ArchiveCommands, MakeDirInsideAZipPanel) {
+    Pack("t.zip", "zip -qr %s notes.txt docs");
+    TQORVANMAIN &w = ShowLeft();
+    const std::string zip = (leftDir_ / "t.zip").string();
+    auto listed = [&] { return qvtest::Shell("unzip -Z1 '" + zip + "' | sort | tr '\\n' ' '"); };
+    EnterArchive("t.zip");
+    Caret("docs");
+    ListKey(Qt::Key_Return);
+    // F7: the name typed into the real input box.
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    EveryPass([] {
+        QLineEdit *edit = ShownInputLine();
+        if (edit == nullptr)
+            return false;
+        QTest::keyClicks(edit, "new folder");
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    });
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F7);
+    QApplication::processEvents();
+    SetDialogProvider(&ask_);
+    EXPECT_EQ(listed(), "docs/ docs/new folder/ docs/readme.txt notes.txt ");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return IndexOf(LeftSide, "new folder") < GetPanelItemCount(LeftSide); }, 5000));
+    EXPECT_TRUE(ask_.asked.empty()) << Texts();
+}
+
+// F6 out of an archive panel moves: the selection is unpacked into the
+// other panel's folder and deleted from the archive, but only what came out
+// whole; a file the user kept from being overwritten stays in the archive.
+TEST_F(ArchiveCommands, MoveKeyOutOfAnArchiveDeletesOnlyWhatCameOutWhole) {
+    Pack("m.zip", "zip -qr %s notes.txt docs");
+    Pack("m.arj", "arj a -r %s notes.txt docs");
+    struct Case {
+        const char *archive;
+        std::string list;     // lists the archive's names afterwards
+        std::string oldNotes; // an older notes.txt in the target, kept by Cancel
+        std::string left;     // what the archive still holds
+    } cases[] = {
+        {"m.zip", "unzip -Z1 m.zip", "", "docs/"},
+        {"m.zip", "unzip -Z1 m.zip", "older notes", "docs/\ndocs/readme.txt\nnotes.txt"},
+        // arj removes an archive it has emptied.
+        {"m.arj", "arj l m.arj 2>/dev/null | grep -c 'notes.txt\\|readme.txt'", "", "0"},
+    };
+    ShowLeft();
+    for (const Case &c : cases) {
+        // A fresh archive each time.
+        std::filesystem::remove(leftDir_ / c.archive);
+        Pack(c.archive, std::string(c.archive).ends_with(".zip") ? "zip -qr %s notes.txt docs"
+                                                                 : "arj a -r %s notes.txt docs");
+        ClearRight();
+        if (!c.oldNotes.empty())
+            qvtest::WriteFile((rightDir_ / "notes.txt").string(), c.oldNotes);
+        ask_.asked.clear();
+        Reread();
+        EnterArchive(c.archive);
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "notes.txt"));
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "docs"));
+        ListKey(Qt::Key_F6);
+        EXPECT_EQ(qvtest::Shell("cd '" + leftDir_.string() + "' && " + c.list + " | sort"), c.left)
+            << c.archive << " " << c.oldNotes << "\n"
+            << Texts();
+        // Cancel at the first question stops the run before the rest.
+        EXPECT_EQ(qvtest::ReadFile((rightDir_ / "docs" / "readme.txt").string()),
+                  c.oldNotes.empty() ? qvtest::ReadFile(src_ + "/docs/readme.txt") : "")
+            << c.archive;
+        EXPECT_EQ(qvtest::ReadFile((rightDir_ / "notes.txt").string()),
+                  c.oldNotes.empty() ? qvtest::ReadFile(src_ + "/notes.txt") : c.oldNotes);
+        Caret("..");
+        ListKey(Qt::Key_Return);
+    }
+}
+
+} // namespace
