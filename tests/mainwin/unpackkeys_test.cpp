@@ -67,9 +67,8 @@ TEST_F(UnpackKeys, AltF6EscUnpacksNothing) {
     EXPECT_TRUE(dialogs_.asked.empty());
 }
 
-// Shift+Alt+F9 and Shift+Alt+F6 ask for a test of the archive: no unpack
-// dialog shows, nothing is unpacked anywhere, and the user is told that the
-// command is not there yet.
+// Shift+Alt+F9 and Shift+Alt+F6 test the archive: no unpack dialog shows,
+// nothing is unpacked anywhere, and a sound archive gives no message.
 TEST_F(UnpackKeys, ShiftAltF9AndShiftAltF6TestAndNeverUnpack) {
     ShowLeft();
     for (int key : {Qt::Key_F9, Qt::Key_F6}) {
@@ -88,8 +87,7 @@ TEST_F(UnpackKeys, ShiftAltF9AndShiftAltF6TestAndNeverUnpack) {
         Key(key, Qt::AltModifier | Qt::ShiftModifier);
         QApplication::processEvents();
         EXPECT_FALSE(dialogShown) << key;
-        ASSERT_EQ(dialogs_.asked.size(), 1u) << key;
-        EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!") << key;
+        EXPECT_TRUE(dialogs_.asked.empty()) << key;
         ForgetHeldModifiers();
     }
     EXPECT_EQ(qvtest::Shell("find '" + root_.string() + "/data' -name one.txt -o -name two.txt"),
