@@ -234,17 +234,34 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
         if ((bits != 0 && (bits & unsigned(run.versionBits)) == 0) ||
             !PassesLanguageFilter(run, name))
             continue;
+        // Members of the "windows/" and "system/" folders belong to the
+        // settings folder, as entries of kind W and S do.
+        char kind = ' ';
+        for (auto [prefix, letter] : {std::pair{"windows/", 'W'}, std::pair{"system/", 'S'}}) {
+            if (name.rfind(prefix, 0) == 0) {
+                name.erase(0, std::string(prefix).size());
+                kind = letter;
+                break;
+            }
+        }
+        if (kind != ' ' && name.empty())
+            continue; // the folder itself
+        const std::string &top = kind == ' ' ? run.target : run.configDir;
         std::string path;
         bool isDir = false;
-        if (!MemberTargetPath(run.target, name, path, isDir)) {
+        if (!MemberTargetPath(top, name, path, isDir)) {
             refused.push_back(r.member.name);
+            continue;
+        }
+        if (kind != ' ' && MakeFolders(top) != 0) {
+            if (run.warn && !isDir)
+                run.warn(path);
             continue;
         }
         // No folder on the way may be a link that leads out of the target:
         // the folder, resolved, must lie below the resolved target.
         const std::string folder = isDir ? path : FolderOf(path);
-        if (!InsideTarget(folder, run.target) || MakeFolders(folder) != 0 ||
-            !InsideTarget(folder, run.target)) {
+        if (!InsideTarget(folder, top) || MakeFolders(folder) != 0 || !InsideTarget(folder, top)) {
             ZipDirClose(r);
             return InstallWriteError;
         }
@@ -252,12 +269,22 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
             continue;
         const uint64_t before = done, unpacked = r.member.unpackedSize;
         done += unpacked;
+        FsStat st;
+        if (kind != ' ' && FsLinkStatPath(path, st) == 0 && st.exists)
+            continue; // a settings-folder file is never simply overwritten
         const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
             if (!run.progress)
                 return true;
             const uint64_t now = before + unpacked * uint64_t(percent) / 100;
             return run.progress(path, percent, total == 0 ? 100 : int(now * 100 / total));
         });
+        if (res == ExtractCannotCreate && kind != ' ') {
+            // The settings folder's file stays as it was; the user is told
+            // and the installation goes on.
+            if (run.warn)
+                run.warn(path);
+            continue;
+        }
         if (res == ExtractOk)
             continue;
         ZipDirClose(r);

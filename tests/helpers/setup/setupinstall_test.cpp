@@ -356,4 +356,84 @@ TEST_F(SetupInstall, TheProgramGroupIsValidWhateverItsNamesHold) {
     EXPECT_NE(entry.find("Name=Quorvane %u \"two\"\n"), std::string::npos) << entry;
 }
 
+// Members of the archive's "windows/" and "system/" folders (exact case)
+// land in the settings folder without that folder name, with the version
+// folders applied first; a file there is not overwritten by a member that
+// is not read-only; other members, "Windows/" among them, stay below the
+// target.
+TEST_F(SetupInstall, WindowsAndSystemMembersGoIntoTheSettingsFolder) {
+    MakeArchive("program.zip", {{"readme.txt", "r"},
+                                {"windows/qvx.ini", "new ini"},
+                                {"windows/sub/deep.ini", "deep"},
+                                {"system/lib.so", "lib"},
+                                {"32/system/lib32.so", "32"},
+                                {"16/system/lib16.so", "16"},
+                                {"Windows/case.txt", "case"}});
+    qvtest::WriteFile(run_.configDir + "/qvx.ini", "theirs");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=program.zip,Z\n");
+    run_.versionBits = 2;
+    std::vector<std::string> warned;
+    run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_TRUE(refused.empty());
+    EXPECT_TRUE(warned.empty());
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true),
+              (std::map<std::string, std::string>{{"qvx.ini", "theirs"},
+                                                  {"sub/", ""},
+                                                  {"sub/deep.ini", "deep"},
+                                                  {"lib.so", "lib"},
+                                                  {"lib32.so", "32"}}));
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{
+                  {"readme.txt", "r"}, {"Windows/", ""}, {"Windows/case.txt", "case"}}));
+    // A settings folder that does not exist yet is made.
+    qvtest::RemoveTree(run_.configDir);
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/qvx.ini"), "new ini");
+    // One that cannot be made: each member of it is told, the rest installs.
+    qvtest::RemoveTree(run_.configDir);
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    qvtest::WriteFile(run_.configDir, "a file in the way");
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(warned.size(), 4u);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "r");
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir), "a file in the way");
+}
+
+// Names in those folders pass the same checks as every member: nothing
+// lands outside the settings folder, not through "..", nor through a link
+// inside it.
+TEST_F(SetupInstall, SettingsFolderMembersCannotWriteOutsideIt) {
+    qvtest::WriteFile(dir_ + "/mk.py", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                       "z.writestr('windows/../escape.ini','x')\n"
+                                       "z.writestr('system/../../up.so','x')\n"
+                                       "z.writestr('system//tmp/qv-setup-sys.so','x')\n"
+                                       "z.writestr('windows/','')\n"
+                                       "z.writestr('system/ok.so','fine')\nz.close()\n");
+    qvtest::Shell("python3 " + dir_ + "/mk.py " + run_.installerDir + "/evil.zip");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=evil.zip,Z\n");
+    std::string failed;
+    std::vector<std::string> refused;
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallDone);
+    EXPECT_EQ(refused, (std::vector<std::string>{"windows/../escape.ini", "system/../../up.so",
+                                                 "system//tmp/qv-setup-sys.so"}));
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true),
+              (std::map<std::string, std::string>{{"ok.so", "fine"}}));
+    EXPECT_TRUE(qvtest::FilesBelow(run_.target, true).empty());
+    EXPECT_NE(::access((dir_ + "/escape.ini").c_str(), F_OK), 0);
+    EXPECT_NE(::access((dir_ + "/up.so").c_str(), F_OK), 0);
+    EXPECT_NE(::access("/tmp/qv-setup-sys.so", F_OK), 0);
+    // A link in the settings folder that leads out of it.
+    ASSERT_EQ(::symlink((dir_ + "/files").c_str(), (run_.configDir + "/out").c_str()), 0);
+    qvtest::WriteFile(dir_ + "/mk2.py", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                        "z.writestr('windows/out/planted.ini','x')\nz.close()\n");
+    qvtest::Shell("python3 " + dir_ + "/mk2.py " + run_.installerDir + "/link.zip");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=link.zip,Z\n");
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallWriteError);
+    EXPECT_TRUE(qvtest::FilesBelow(dir_ + "/files", true).empty());
+}
+
 } // namespace setupinstall_test
