@@ -4,12 +4,15 @@
 // that desktop-file-validate accepts whatever the names hold.
 #include "helpers/setup/setupinstall.h"
 
+#include "testutil/mounts.h"
 #include "testutil/sandbox.h"
+#include "testutil/scopedtz.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace setupinstall_test {
@@ -356,6 +359,18 @@ TEST_F(SetupInstall, TheProgramGroupIsValidWhateverItsNamesHold) {
     EXPECT_NE(entry.find("Name=Quorvane %u \"two\"\n"), std::string::npos) << entry;
 }
 
+// An archive made with Debian's zip from the files of `stage` (relative
+// names as listed), keeping their modes and times.
+void ZipStage(const std::string &archive, const std::string &stage,
+              const std::vector<std::string> &names) {
+    std::string list;
+    for (const std::string &n : names)
+        list += " '" + n + "'";
+    int status = 0;
+    qvtest::Shell("cd '" + stage + "' && zip -q -X -D '" + archive + "'" + list, &status);
+    ASSERT_EQ(status, 0);
+}
+
 // Members of the archive's "windows/" and "system/" folders (exact case)
 // land in the settings folder without that folder name, with the version
 // folders applied first; a file there is not overwritten by a member that
@@ -434,6 +449,141 @@ TEST_F(SetupInstall, SettingsFolderMembersCannotWriteOutsideIt) {
     qvtest::WriteFile(run_.inf.file, "[install]\n1=link.zip,Z\n");
     EXPECT_EQ(InstallEntries(run_, failed, refused), InstallWriteError);
     EXPECT_TRUE(qvtest::FilesBelow(dir_ + "/files", true).empty());
+}
+
+// A read-only member whose file is installed already replaces it only when
+// it is newer: by the manifests' versions (the archive's beside the member,
+// the installed one beside the file), else by the times. The new file comes
+// whole under its name; nothing else is left beside it.
+TEST_F(SetupInstall, ReadOnlyMembersReplaceOnlyOlderInstalledFiles) {
+    qvtest::ScopedTz tz("UTC");
+    const time_t older = 1262304000 /* 2010 */, newer = 1577836800 /* 2020 */;
+    const struct {
+        const char *newVersion;       // the archive's manifest; "" none
+        const char *installedVersion; // the installed manifest; "" none
+        time_t newTime, installedTime;
+        bool replaced;
+    } rows[] = {
+        {"2.0", "1.0", older, newer, true},  {"1.0", "2.0", newer, older, false},
+        {"1.5", "1.5", newer, older, false}, {"1.0.1", "1.0", older, newer, true},
+        {"1.0", "", older, newer, true},     {"", "", newer, older, true},
+        {"", "", older, newer, false},       {"", "3.0", newer, older, true},
+    };
+    for (const char *folder : {"bin", "system"}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(folder) + ": " + row.newVersion + " over " +
+                         row.installedVersion + (row.newTime > row.installedTime ? " later" : ""));
+            qvtest::RemoveTree(dir_ + "/files");
+            qvtest::RemoveTree(run_.configDir);
+            qvtest::RemoveTree(run_.target);
+            const std::string stage = dir_ + "/files";
+            qvtest::Shell("mkdir -p '" + stage + "/" + folder + "' '" + run_.configDir + "' '" +
+                          run_.target + "/bin'");
+            std::vector<std::string> names{std::string(folder) + "/tool"};
+            qvtest::WriteFile(stage + "/" + names[0], "new tool");
+            const timespec nt[2] = {{row.newTime, 0}, {row.newTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (stage + "/" + names[0]).c_str(), nt, 0), 0);
+            ASSERT_EQ(::chmod((stage + "/" + names[0]).c_str(), 0444), 0);
+            if (row.newVersion[0]) {
+                names.push_back(std::string(folder) + "/qorvan.manifest");
+                qvtest::WriteFile(stage + "/" + names[1],
+                                  std::string("version=") + row.newVersion + "\n");
+                ASSERT_EQ(::chmod((stage + "/" + names[1]).c_str(), 0444), 0);
+                // The manifest comes first in the archive: the installed
+                // files' versions are still those before it.
+                std::swap(names[0], names[1]);
+            }
+            ::unlink((run_.installerDir + "/tools.zip").c_str());
+            ZipStage(run_.installerDir + "/tools.zip", stage, names);
+            const std::string installedDir =
+                std::string(folder) == "bin" ? run_.target + "/bin" : run_.configDir;
+            const std::string installed = installedDir + "/tool";
+            qvtest::WriteFile(installed, "old tool");
+            ASSERT_EQ(::chmod(installed.c_str(), 0444), 0);
+            const timespec it[2] = {{row.installedTime, 0}, {row.installedTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, installed.c_str(), it, 0), 0);
+            if (row.installedVersion[0])
+                qvtest::WriteFile(installedDir + "/qorvan.manifest",
+                                  std::string("version=") + row.installedVersion + "\n");
+            qvtest::WriteFile(run_.inf.file, "[install]\n1=tools.zip,Z\n");
+            std::vector<std::string> warned;
+            run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+            std::string failed;
+            std::vector<std::string> refused;
+            ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+            EXPECT_TRUE(warned.empty());
+            EXPECT_EQ(qvtest::ReadFile(installed), row.replaced ? "new tool" : "old tool");
+            struct stat st {};
+            ASSERT_EQ(::stat(installed.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_EQ(st.st_mtime, row.replaced ? row.newTime : row.installedTime);
+            // Only the file itself and its manifest: no "$" name, no staged file.
+            for (const std::string &top : {run_.target, run_.configDir}) {
+                for (const auto &[name, content] : qvtest::FilesBelow(top, false)) {
+                    const std::string leaf = name.substr(name.rfind('/') + 1);
+                    EXPECT_TRUE(leaf == "tool" || leaf == "qorvan.manifest") << name;
+                }
+            }
+        }
+    }
+}
+
+// The installed file cannot be replaced (a folder the user may not write,
+// a read-only mount): the warning names it, it stays as it was, and nothing
+// half-written is left beside it; the rest of the archive installs.
+TEST_F(SetupInstall, AFileThatCannotBeReplacedIsToldAndKept) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    qvtest::Shell("mkdir -p '" + stage + "/system'");
+    qvtest::WriteFile(stage + "/system/lib.so", "new lib");
+    qvtest::WriteFile(stage + "/system/qorvan.manifest", "version=2.0\n");
+    qvtest::WriteFile(stage + "/readme.txt", "readme");
+    ASSERT_EQ(::chmod((stage + "/system/lib.so").c_str(), 0444), 0);
+    ZipStage(run_.installerDir + "/lib.zip", stage,
+             {"system/lib.so", "system/qorvan.manifest", "readme.txt"});
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=lib.zip,Z\n");
+    qvtest::WriteFile(run_.configDir + "/lib.so", "old lib");
+    qvtest::WriteFile(run_.configDir + "/qorvan.manifest", "version=1.0\n");
+    const std::map<std::string, std::string> before = qvtest::FilesBelow(run_.configDir, true);
+    // The child reports through its exit code: 0 all as expected.
+    const auto install = [this] {
+        std::vector<std::string> warned;
+        run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+        std::string failed;
+        std::vector<std::string> refused;
+        if (InstallEntries(run_, failed, refused) != InstallDone)
+            return 1;
+        return warned == std::vector<std::string>{run_.configDir + "/lib.so"} ? 0 : 2;
+    };
+    // The user nobody, in a settings folder only root may write.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(run_.target.c_str(), 0777), 0);
+    const int asNobody = qvtest::RunAsNobody(install);
+    if (asNobody == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(asNobody, 0);
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true), before);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
+    // Root, with the settings folder on a read-only mount of a private
+    // mount namespace.
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    const int status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            ::mount(run_.configDir.c_str(), run_.configDir.c_str(), nullptr, MS_BIND, nullptr) !=
+                0 ||
+            ::mount(nullptr, run_.configDir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) != 0)
+            return qvtest::kCannotChangeUser;
+        return install();
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true), before);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
 }
 
 } // namespace setupinstall_test
