@@ -6,6 +6,7 @@
 #include "platform/core/fsposix.h"
 
 #include <fcntl.h>
+#include <map>
 
 namespace {
 
@@ -206,25 +207,49 @@ int CompareWithInstalled(const std::vector<unsigned> &sourceVersion, int64_t sou
 const char kManifestName[] = "qorvan.manifest";
 constexpr size_t kMaxManifest = 64 * 1024;
 
-// The version an archive gives its member `member`: that of the manifest
-// member in the same folder of the archive; empty when there is none.
-std::vector<unsigned> ArchiveVersionOf(const std::string &archive, uint64_t base, uint64_t size,
-                                       const std::string &member) {
+bool IsManifest(const std::string &member) {
     const size_t slash = member.rfind('/');
-    const std::string manifest =
-        (slash == std::string::npos ? std::string() : member.substr(0, slash + 1)) + kManifestName;
-    ZipDirReader r;
-    for (int more = ZipDirOpen(archive, r, base, size); more == 0; more = ZipDirNext(r)) {
-        if (r.member.name != manifest)
-            continue;
-        std::string text;
-        const ExtractResult res = ReadZipEntryText(r, text, kMaxManifest);
-        ZipDirClose(r);
-        return res == ExtractOk ? ManifestVersion(text) : std::vector<unsigned>();
-    }
-    ZipDirClose(r);
-    return {};
+    return member.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                          kManifestName) == 0;
 }
+
+// The manifests of one archive: found in one walk of its directory, each
+// unpacked at most once, when a member of its folder needs its version.
+struct ArchiveVersions {
+    std::map<std::string, ZipMember> manifests; // by member name
+    std::map<std::string, std::vector<unsigned>> read;
+
+    void Collect(const std::string &archive, uint64_t base, uint64_t size) {
+        ZipDirReader r;
+        for (int more = ZipDirOpen(archive, r, base, size); more == 0; more = ZipDirNext(r))
+            if (IsManifest(r.member.name))
+                manifests.emplace(r.member.name, r.member);
+        ZipDirClose(r);
+    }
+    // The version the archive gives member `member` of the reader's
+    // archive: that of the manifest in the same folder; empty without one.
+    std::vector<unsigned> Of(const ZipDirReader &reader, const std::string &member) {
+        const size_t slash = member.rfind('/');
+        const std::string name =
+            (slash == std::string::npos ? std::string() : member.substr(0, slash + 1)) +
+            kManifestName;
+        const auto found = manifests.find(name);
+        if (found == manifests.end())
+            return {};
+        auto [at, fresh] = read.emplace(name, std::vector<unsigned>());
+        if (fresh) {
+            ZipDirReader view; // the same open archive, at the manifest
+            view.fd = reader.fd;
+            view.base = reader.base;
+            view.size = reader.size;
+            view.member = found->second;
+            std::string text;
+            if (ReadZipEntryText(view, text, kMaxManifest) == ExtractOk)
+                at->second = ManifestVersion(text);
+        }
+        return at->second;
+    }
+};
 
 } // namespace
 
@@ -259,9 +284,8 @@ uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_
 }
 
 namespace {
-int InstallCurrentMember(const SetupRun &run, const std::string &archive, ZipDirReader &r,
-                         uint64_t &done, uint64_t total, std::vector<std::string> &refused,
-                         uint64_t base, uint64_t size);
+int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &versions,
+                         uint64_t &done, uint64_t total, std::vector<std::string> &refused);
 } // namespace
 
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
@@ -269,6 +293,8 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
                       uint64_t size) {
     if (base == 0 && !IsZipFile(archive))
         return InstallReadError;
+    ArchiveVersions versions;
+    versions.Collect(archive, base, size);
     // The manifests come last: the installed files' versions are those
     // from before this archive, whichever order it stores its members in.
     for (const bool manifests : {false, true}) {
@@ -277,12 +303,9 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
         if (more < 0)
             return InstallReadError;
         for (; more == 0; more = ZipDirNext(r)) {
-            const size_t slash = r.member.name.rfind('/');
-            if ((r.member.name.substr(slash == std::string::npos ? 0 : slash + 1) ==
-                 kManifestName) != manifests)
+            if (IsManifest(r.member.name) != manifests)
                 continue;
-            if (const int result =
-                    InstallCurrentMember(run, archive, r, done, total, refused, base, size);
+            if (const int result = InstallCurrentMember(run, r, versions, done, total, refused);
                 result != InstallDone) {
                 ZipDirClose(r);
                 return result;
@@ -297,9 +320,8 @@ int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t 
 namespace {
 
 // Installs the member the reader is at (see InstallZipArchive).
-int InstallCurrentMember(const SetupRun &run, const std::string &archive, ZipDirReader &r,
-                         uint64_t &done, uint64_t total, std::vector<std::string> &refused,
-                         uint64_t base, uint64_t size) {
+int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &versions,
+                         uint64_t &done, uint64_t total, std::vector<std::string> &refused) {
     std::string name = r.member.name;
     const unsigned bits = SplitVersionFolder(name);
     if ((bits != 0 && (bits & unsigned(run.versionBits)) == 0) || !PassesLanguageFilter(run, name))
@@ -344,8 +366,8 @@ int InstallCurrentMember(const SetupRun &run, const std::string &archive, ZipDir
         // A read-only member replaces an installed file only with a
         // newer version (or, without versions, a later time); the new
         // file is staged beside it and renamed over it when complete.
-        const int check = CompareWithInstalled(ArchiveVersionOf(archive, base, size, r.member.name),
-                                               MemberTimeNs(r.member), path);
+        const int check =
+            CompareWithInstalled(versions.Of(r, r.member.name), MemberTimeNs(r.member), path);
         if (check < 0)
             return InstallDone;
     } else if (exists && kind != ' ') {

@@ -254,17 +254,24 @@ namespace {
 
 using BlockSink = std::function<ExtractResult(const char *data, size_t n)>;
 
-// Unpacks the current member's data (stored or deflated) block by block into
-// `put`; fails unless the whole member came out with its size and CRC.
-ExtractResult DecodeMember(const ZipDirReader &reader, const BlockSink &sink,
-                           const ExtractProgress &progress) {
+// 0 and where the current member's data starts, or why it cannot be
+// unpacked (encrypted, an unknown method, a local header that is not sound).
+ExtractResult UnpackableData(const ZipDirReader &reader, uint64_t &dataAt) {
     const ZipMember &m = reader.member;
     if (m.flags & 1)
         return ExtractEncrypted;
     if (m.method != 0 && m.method != 8)
         return ExtractBadMethod;
+    return DataOffset(reader, dataAt);
+}
+
+// Unpacks the current member's data (stored or deflated) block by block into
+// `sink`; fails unless the whole member came out with its size and CRC.
+ExtractResult DecodeMember(const ZipDirReader &reader, const BlockSink &sink,
+                           const ExtractProgress &progress) {
+    const ZipMember &m = reader.member;
     uint64_t dataAt = 0;
-    if (const ExtractResult r = DataOffset(reader, dataAt); r != ExtractOk)
+    if (const ExtractResult r = UnpackableData(reader, dataAt); r != ExtractOk)
         return r;
 
     z_stream z{};
@@ -365,12 +372,8 @@ ExtractResult ReadZipEntryText(const ZipDirReader &reader, std::string &text, si
 ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
                               const ExtractProgress &progress) {
     const ZipMember &m = reader.member;
-    if (m.flags & 1)
-        return ExtractEncrypted;
-    if (m.method != 0 && m.method != 8)
-        return ExtractBadMethod;
     uint64_t dataAt = 0;
-    if (const ExtractResult r = DataOffset(reader, dataAt); r != ExtractOk)
+    if (const ExtractResult r = UnpackableData(reader, dataAt); r != ExtractOk)
         return r;
 
     FsStat st;
