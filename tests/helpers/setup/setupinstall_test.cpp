@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <sys/mount.h>
@@ -584,6 +585,45 @@ TEST_F(SetupInstall, AFileThatCannotBeReplacedIsToldAndKept) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true), before);
     EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
+}
+
+// Killed while a read-only member replaces an installed file: the file is
+// the old one, whole, and nothing else is left beside it; the next run
+// replaces it whole.
+TEST_F(SetupInstall, KilledWhileReplacingTheOldFileStaysWhole) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run_.target + "/bin'");
+    int status = 0;
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
+                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    ZipStage(run_.installerDir + "/big.zip", stage, {"bin/big"});
+    const std::string installed = run_.target + "/bin/big";
+    qvtest::WriteFile(installed, "old");
+    const timespec old[2] = {{1262304000, 0}, {1262304000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, installed.c_str(), old, 0), 0);
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=big.zip,Z\n");
+    status = qvtest::RunInChild([&] {
+        run_.progress = [](const std::string &name, int item, int) {
+            if (!name.empty() && item >= 50)
+                qvtest::KillSelf();
+            return true;
+        };
+        std::string failed;
+        std::vector<std::string> refused;
+        InstallEntries(run_, failed, refused);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{{"bin/", ""}, {"bin/big", "old"}}));
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(installed), qvtest::ReadFile(stage + "/bin/big"));
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, false).size(), 1u);
 }
 
 } // namespace setupinstall_test
