@@ -626,4 +626,45 @@ TEST_F(SetupInstall, KilledWhileReplacingTheOldFileStaysWhole) {
     EXPECT_EQ(qvtest::FilesBelow(run_.target, false).size(), 1u);
 }
 
+// A disk that fills up while a read-only member replaces an installed file
+// (a small tmpfs in a private mount namespace): "Disk full", and the old
+// file stays whole with nothing beside it.
+TEST_F(SetupInstall, AFullDiskWhileReplacingKeepsTheOldFile) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run_.target + "/bin'");
+    int status = 0;
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
+                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    ZipStage(run_.installerDir + "/big.zip", stage, {"bin/big"});
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=big.zip,Z\n");
+    const std::string bin = run_.target + "/bin", installed = bin + "/big";
+    // The child reports: 0 as expected, 1 another result, 2 the old file
+    // changed or something beside it.
+    status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            ::mount("tmpfs", bin.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return int(qvtest::kCannotChangeUser);
+        qvtest::WriteFile(installed, "old");
+        const timespec old[2] = {{1262304000, 0}, {1262304000, 0}};
+        ::utimensat(AT_FDCWD, installed.c_str(), old, 0);
+        std::string failed;
+        std::vector<std::string> refused;
+        if (InstallEntries(run_, failed, refused) != InstallDiskFull)
+            return 1;
+        return qvtest::FilesBelow(bin, true) == std::map<std::string, std::string>{{"big", "old"}}
+                   ? 0
+                   : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The tmpfs was the child's only: nothing reached the real folder.
+    EXPECT_TRUE(qvtest::FilesBelow(bin, true).empty());
+}
+
 } // namespace setupinstall_test
