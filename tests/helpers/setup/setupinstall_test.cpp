@@ -587,25 +587,32 @@ TEST_F(SetupInstall, AFileThatCannotBeReplacedIsToldAndKept) {
     EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
 }
 
+// A distribution whose one archive holds a read-only "bin/big" of 3 MB
+// stamped 2020 (made from `stage`), and the empty folder "bin" below the
+// target.
+void StageBigTool(const std::string &stage, const SetupRun &run) {
+    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run.target + "/bin'");
+    int status = 0;
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
+                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    ZipStage(run.installerDir + "/big.zip", stage, {"bin/big"});
+    qvtest::WriteFile(run.inf.file, "[install]\n1=big.zip,Z\n");
+}
+
 // Killed while a read-only member replaces an installed file: the file is
 // the old one, whole, and nothing else is left beside it; the next run
 // replaces it whole.
 TEST_F(SetupInstall, KilledWhileReplacingTheOldFileStaysWhole) {
     qvtest::ScopedTz tz("UTC");
     const std::string stage = dir_ + "/files";
-    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run_.target + "/bin'");
-    int status = 0;
-    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
-                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
-                  &status);
-    ASSERT_EQ(status, 0);
-    ZipStage(run_.installerDir + "/big.zip", stage, {"bin/big"});
+    ASSERT_NO_FATAL_FAILURE(StageBigTool(stage, run_));
     const std::string installed = run_.target + "/bin/big";
     qvtest::WriteFile(installed, "old");
     const timespec old[2] = {{1262304000, 0}, {1262304000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, installed.c_str(), old, 0), 0);
-    qvtest::WriteFile(run_.inf.file, "[install]\n1=big.zip,Z\n");
-    status = qvtest::RunInChild([&] {
+    const int status = qvtest::RunInChild([&] {
         run_.progress = [](const std::string &name, int item, int) {
             if (!name.empty() && item >= 50)
                 qvtest::KillSelf();
@@ -632,18 +639,11 @@ TEST_F(SetupInstall, KilledWhileReplacingTheOldFileStaysWhole) {
 TEST_F(SetupInstall, AFullDiskWhileReplacingKeepsTheOldFile) {
     qvtest::ScopedTz tz("UTC");
     const std::string stage = dir_ + "/files";
-    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run_.target + "/bin'");
-    int status = 0;
-    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
-                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
-                  &status);
-    ASSERT_EQ(status, 0);
-    ZipStage(run_.installerDir + "/big.zip", stage, {"bin/big"});
-    qvtest::WriteFile(run_.inf.file, "[install]\n1=big.zip,Z\n");
+    ASSERT_NO_FATAL_FAILURE(StageBigTool(stage, run_));
     const std::string bin = run_.target + "/bin", installed = bin + "/big";
     // The child reports: 0 as expected, 1 another result, 2 the old file
     // changed or something beside it.
-    status = qvtest::RunInChild([&] {
+    const int status = qvtest::RunInChild([&] {
         std::string why;
         if (!qvtest::UsePrivateMounts(&why) ||
             ::mount("tmpfs", bin.c_str(), "tmpfs", 0, "size=1m") != 0)
