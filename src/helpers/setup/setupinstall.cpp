@@ -6,6 +6,7 @@
 #include "platform/core/fsposix.h"
 
 #include <fcntl.h>
+#include <map>
 
 namespace {
 
@@ -160,12 +161,11 @@ void DeleteIdenticalBackups(const SetupRun &run) {
     }
 }
 
-std::vector<unsigned> FileVersion(const std::string &path) {
-    std::string manifest;
-    const std::string folder = FolderOf(path);
-    if (FsReadFile((folder.empty() ? std::string(".") : folder) + "/qorvan.manifest", manifest) !=
-        0)
-        return {};
+namespace {
+
+// The version of a manifest's `version=` line, as numbers; empty when there
+// is none.
+std::vector<unsigned> ManifestVersion(const std::string &manifest) {
     const size_t at = manifest.rfind("version=", 0) == 0 ? 0 : manifest.find("\nversion=");
     if (at == std::string::npos)
         return {};
@@ -189,19 +189,83 @@ std::vector<unsigned> FileVersion(const std::string &path) {
     return numbers;
 }
 
-int CompareFileVersions(const std::string &source, const std::string &target) {
+// CompareFileVersions for a new file given by its version and time
+// (`sourceTimeNs` < 0: the source is not there).
+int CompareWithInstalled(const std::vector<unsigned> &sourceVersion, int64_t sourceTimeNs,
+                         const std::string &target) {
     FsStat to;
     if (FsStatPath(target, to) != 0 || !to.exists)
         return 0;
-    const std::vector<unsigned> sourceVersion = FileVersion(source);
-    if (sourceVersion.empty()) {
-        FsStat from;
-        return FsStatPath(source, from) == 0 && from.exists && from.mtimeNs > to.mtimeNs ? 2 : -2;
-    }
+    if (sourceVersion.empty())
+        return sourceTimeNs >= 0 && sourceTimeNs > to.mtimeNs ? 2 : -2;
     const std::vector<unsigned> targetVersion = FileVersion(target);
     if (targetVersion.empty())
         return 1;
     return targetVersion < sourceVersion ? 1 : -1;
+}
+
+const char kManifestName[] = "qorvan.manifest";
+constexpr size_t kMaxManifest = 64 * 1024;
+
+bool IsManifest(const std::string &member) {
+    const size_t slash = member.rfind('/');
+    return member.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                          kManifestName) == 0;
+}
+
+// The manifests of one archive: found in one walk of its directory, each
+// unpacked at most once, when a member of its folder needs its version.
+struct ArchiveVersions {
+    std::map<std::string, ZipMember> manifests; // by member name
+    std::map<std::string, std::vector<unsigned>> read;
+
+    void Collect(const std::string &archive, uint64_t base, uint64_t size) {
+        ZipDirReader r;
+        for (int more = ZipDirOpen(archive, r, base, size); more == 0; more = ZipDirNext(r))
+            if (IsManifest(r.member.name))
+                manifests.emplace(r.member.name, r.member);
+        ZipDirClose(r);
+    }
+    // The version the archive gives member `member` of the reader's
+    // archive: that of the manifest in the same folder; empty without one.
+    std::vector<unsigned> Of(const ZipDirReader &reader, const std::string &member) {
+        const size_t slash = member.rfind('/');
+        const std::string name =
+            (slash == std::string::npos ? std::string() : member.substr(0, slash + 1)) +
+            kManifestName;
+        const auto found = manifests.find(name);
+        if (found == manifests.end())
+            return {};
+        auto [at, fresh] = read.emplace(name, std::vector<unsigned>());
+        if (fresh) {
+            ZipDirReader view; // the same open archive, at the manifest
+            view.fd = reader.fd;
+            view.base = reader.base;
+            view.size = reader.size;
+            view.member = found->second;
+            std::string text;
+            if (ReadZipEntryText(view, text, kMaxManifest) == ExtractOk)
+                at->second = ManifestVersion(text);
+        }
+        return at->second;
+    }
+};
+
+} // namespace
+
+std::vector<unsigned> FileVersion(const std::string &path) {
+    std::string manifest;
+    const std::string folder = FolderOf(path);
+    if (FsReadFile((folder.empty() ? std::string(".") : folder) + "/" + kManifestName, manifest) !=
+        0)
+        return {};
+    return ManifestVersion(manifest);
+}
+
+int CompareFileVersions(const std::string &source, const std::string &target) {
+    FsStat from;
+    const bool there = FsStatPath(source, from) == 0 && from.exists;
+    return CompareWithInstalled(FileVersion(source), there ? from.mtimeNs : -1, target);
 }
 
 uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_t base,
@@ -219,63 +283,122 @@ uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_
     return sum;
 }
 
+namespace {
+int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &versions,
+                         uint64_t &done, uint64_t total, std::vector<std::string> &refused);
+} // namespace
+
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
                       uint64_t total, std::vector<std::string> &refused, uint64_t base,
                       uint64_t size) {
     if (base == 0 && !IsZipFile(archive))
         return InstallReadError;
-    ZipDirReader r;
-    int more = ZipDirOpen(archive, r, base, size);
-    if (more < 0)
-        return InstallReadError;
-    for (; more == 0; more = ZipDirNext(r)) {
-        std::string name = r.member.name;
-        const unsigned bits = SplitVersionFolder(name);
-        if ((bits != 0 && (bits & unsigned(run.versionBits)) == 0) ||
-            !PassesLanguageFilter(run, name))
-            continue;
-        std::string path;
-        bool isDir = false;
-        if (!MemberTargetPath(run.target, name, path, isDir)) {
-            refused.push_back(r.member.name);
-            continue;
-        }
-        // No folder on the way may be a link that leads out of the target:
-        // the folder, resolved, must lie below the resolved target.
-        const std::string folder = isDir ? path : FolderOf(path);
-        if (!InsideTarget(folder, run.target) || MakeFolders(folder) != 0 ||
-            !InsideTarget(folder, run.target)) {
-            ZipDirClose(r);
-            return InstallWriteError;
-        }
-        if (isDir)
-            continue;
-        const uint64_t before = done, unpacked = r.member.unpackedSize;
-        done += unpacked;
-        const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
-            if (!run.progress)
-                return true;
-            const uint64_t now = before + unpacked * uint64_t(percent) / 100;
-            return run.progress(path, percent, total == 0 ? 100 : int(now * 100 / total));
-        });
-        if (res == ExtractOk)
-            continue;
-        ZipDirClose(r);
-        switch (res) {
-        case ExtractCannotCreate:
-            return InstallWriteError;
-        case ExtractAborted:
-            return InstallAborted;
-        case ExtractDiskFull:
-            return InstallDiskFull;
-        default:
+    ArchiveVersions versions;
+    versions.Collect(archive, base, size);
+    // The manifests come last: the installed files' versions are those
+    // from before this archive, whichever order it stores its members in.
+    for (const bool manifests : {false, true}) {
+        ZipDirReader r;
+        int more = ZipDirOpen(archive, r, base, size);
+        if (more < 0)
             return InstallReadError;
+        for (; more == 0; more = ZipDirNext(r)) {
+            if (IsManifest(r.member.name) != manifests)
+                continue;
+            if (const int result = InstallCurrentMember(run, r, versions, done, total, refused);
+                result != InstallDone) {
+                ZipDirClose(r);
+                return result;
+            }
         }
+        if (r.badEntry)
+            return InstallReadError;
     }
-    return r.badEntry ? InstallReadError : InstallDone;
+    return InstallDone;
 }
 
 namespace {
+
+// Installs the member the reader is at (see InstallZipArchive).
+int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &versions,
+                         uint64_t &done, uint64_t total, std::vector<std::string> &refused) {
+    std::string name = r.member.name;
+    const unsigned bits = SplitVersionFolder(name);
+    if ((bits != 0 && (bits & unsigned(run.versionBits)) == 0) || !PassesLanguageFilter(run, name))
+        return InstallDone;
+    // Members of the "windows/" and "system/" folders belong to the
+    // settings folder, as entries of kind W and S do.
+    char kind = ' ';
+    for (auto [prefix, letter] : {std::pair{"windows/", 'W'}, std::pair{"system/", 'S'}}) {
+        if (name.rfind(prefix, 0) == 0) {
+            name.erase(0, std::string(prefix).size());
+            kind = letter;
+            break;
+        }
+    }
+    if (kind != ' ' && name.empty())
+        return InstallDone; // the folder itself
+    const std::string &top = kind == ' ' ? run.target : run.configDir;
+    std::string path;
+    bool isDir = false;
+    if (!MemberTargetPath(top, name, path, isDir)) {
+        refused.push_back(r.member.name);
+        return InstallDone;
+    }
+    if (kind != ' ' && MakeFolders(top) != 0) {
+        if (run.warn && !isDir)
+            run.warn(path);
+        return InstallDone;
+    }
+    // No folder on the way may be a link that leads out of the target:
+    // the folder, resolved, must lie below the resolved target.
+    const std::string folder = isDir ? path : FolderOf(path);
+    if (!InsideTarget(folder, top) || MakeFolders(folder) != 0 || !InsideTarget(folder, top))
+        return InstallWriteError;
+    if (isDir)
+        return InstallDone;
+    const uint64_t before = done, unpacked = r.member.unpackedSize;
+    done += unpacked;
+    FsStat st;
+    const bool exists = FsLinkStatPath(path, st) == 0 && st.exists;
+    const bool replacing = exists && MemberReadOnly(r.member);
+    if (replacing) {
+        // A read-only member replaces an installed file only with a
+        // newer version (or, without versions, a later time); the new
+        // file is staged beside it and renamed over it when complete.
+        const int check =
+            CompareWithInstalled(versions.Of(r, r.member.name), MemberTimeNs(r.member), path);
+        if (check < 0)
+            return InstallDone;
+    } else if (exists && kind != ' ') {
+        return InstallDone; // a settings-folder file is never simply overwritten
+    }
+    const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
+        if (!run.progress)
+            return true;
+        const uint64_t now = before + unpacked * uint64_t(percent) / 100;
+        return run.progress(path, percent, total == 0 ? 100 : int(now * 100 / total));
+    });
+    if (res == ExtractCannotCreate && (kind != ' ' || replacing)) {
+        // The installed file stays as it was; the user is told and the
+        // installation goes on.
+        if (run.warn)
+            run.warn(path);
+        return InstallDone;
+    }
+    switch (res) {
+    case ExtractOk:
+        return InstallDone;
+    case ExtractCannotCreate:
+        return InstallWriteError;
+    case ExtractAborted:
+        return InstallAborted;
+    case ExtractDiskFull:
+        return InstallDiskFull;
+    default:
+        return InstallReadError;
+    }
+}
 
 // Calls `act` (base, size) for each stored member of `archive` that an M
 // entry installs; stops at the first non-zero result and returns it.

@@ -70,10 +70,16 @@ int CompareFileVersions(const std::string &source, const std::string &target);
 // file).
 uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_t base = 0,
                         uint64_t size = 0);
-// Installs the members of `archive` below the target folder. Members whose
-// names cannot be paths below the target are refused (`refused` lists
-// them) and nothing is written for them. `done` and `total` are the job's
-// bytes for the progress.
+// Installs the members of `archive` below the target folder; members of
+// the archive's "windows/" and "system/" folders go into the settings folder
+// (without that folder name) and never replace a file there, except as a
+// read-only member does. A read-only member whose destination exists
+// replaces it only when it is newer (CompareFileVersions gives 1 or 2, its
+// version being that of the archive's manifest in its folder, its time the
+// member's); one that cannot replace it is told to `warn` and the
+// installation goes on. Members whose names cannot be paths below their
+// folder are refused (`refused` lists them) and nothing is written for
+// them. `done` and `total` are the job's bytes for the progress.
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
                       uint64_t total, std::vector<std::string> &refused, uint64_t base = 0,
                       uint64_t size = 0);

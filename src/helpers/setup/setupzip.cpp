@@ -250,32 +250,33 @@ bool MemberDataPlace(const ZipDirReader &reader, uint64_t &base, uint64_t &size)
     return true;
 }
 
-ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
-                              const ExtractProgress &progress) {
+namespace {
+
+using BlockSink = std::function<ExtractResult(const char *data, size_t n)>;
+
+// 0 and where the current member's data starts, or why it cannot be
+// unpacked (encrypted, an unknown method, a local header that is not sound).
+ExtractResult UnpackableData(const ZipDirReader &reader, uint64_t &dataAt) {
     const ZipMember &m = reader.member;
     if (m.flags & 1)
         return ExtractEncrypted;
     if (m.method != 0 && m.method != 8)
         return ExtractBadMethod;
-    uint64_t dataAt = 0;
-    if (const ExtractResult r = DataOffset(reader, dataAt); r != ExtractOk)
-        return r;
+    return DataOffset(reader, dataAt);
+}
 
-    FsStat st;
-    const bool exists = FsLinkStatPath(target, st) == 0 && st.exists;
-    if (exists && st.isDir && !st.isLink)
-        return ExtractCannotCreate;
-    FsStagedFile out;
-    if ((exists ? FsReplaceBegin(target, false, out) : FsNewFileBegin(target, out)) != 0)
-        return ExtractCannotCreate;
-    auto fail = [&](ExtractResult r) {
-        FsStagedAbort(out);
+// Unpacks the current member's data (stored or deflated) block by block into
+// `sink`; fails unless the whole member came out with its size and CRC.
+ExtractResult DecodeMember(const ZipDirReader &reader, const BlockSink &sink,
+                           const ExtractProgress &progress) {
+    const ZipMember &m = reader.member;
+    uint64_t dataAt = 0;
+    if (const ExtractResult r = UnpackableData(reader, dataAt); r != ExtractOk)
         return r;
-    };
 
     z_stream z{};
     if (m.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return fail(ExtractReadError);
+        return ExtractReadError;
     struct End {
         z_stream *z;
         bool on;
@@ -303,23 +304,19 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
         if (written > m.unpackedSize)
             return ExtractCrcError; // more than the directory promised
         crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
-        int sysErr = 0;
-        const int e = FsWriteAll(out.fd, data, n, &sysErr);
-        if (e == FS_DISK_FULL)
-            return ExtractDiskFull;
-        return e == 0 ? ExtractOk : ExtractCannotCreate;
+        return sink(data, n);
     };
     if (!report())
-        return fail(ExtractAborted);
+        return ExtractAborted;
     bool streamEnd = m.method == 0;
     while (read < m.packedSize) {
         const size_t n = size_t(std::min<uint64_t>(kBlock, m.packedSize - read));
         if (!ReadExactly(reader.fd, in.data(), n, reader.base + dataAt + read))
-            return fail(ExtractReadError);
+            return ExtractReadError;
         read += n;
         if (m.method == 0) {
             if (ExtractResult r = put(in.data(), n); r != ExtractOk)
-                return fail(r);
+                return r;
         } else {
             z.next_in = reinterpret_cast<Bytef *>(in.data());
             z.avail_in = uInt(n);
@@ -331,10 +328,10 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
                 if (zr == Z_BUF_ERROR && z.avail_out == outBuf.size())
                     break; // needs more input
                 if (zr != Z_OK && zr != Z_STREAM_END)
-                    return fail(ExtractCrcError);
+                    return ExtractCrcError;
                 if (ExtractResult r = put(outBuf.data(), outBuf.size() - z.avail_out);
                     r != ExtractOk)
-                    return fail(r);
+                    return r;
                 if (zr == Z_STREAM_END) {
                     streamEnd = true;
                     break;
@@ -342,10 +339,64 @@ ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &tar
             } while (z.avail_in > 0 || z.avail_out == 0);
         }
         if (!report())
-            return fail(ExtractAborted);
+            return ExtractAborted;
     }
     if (!streamEnd || written != m.unpackedSize || crc != m.crc)
-        return fail(ExtractCrcError);
+        return ExtractCrcError;
+    return ExtractOk;
+}
+
+} // namespace
+
+int64_t MemberTimeNs(const ZipMember &m) {
+    return DosTimeNs(m.dateTime);
+}
+
+bool MemberReadOnly(const ZipMember &m) {
+    return (m.attributes & 0x01) != 0 || (m.unixMode != 0 && (m.unixMode & 0222) == 0);
+}
+
+ExtractResult ReadZipEntryText(const ZipDirReader &reader, std::string &text, size_t limit) {
+    text.clear();
+    if (reader.member.unpackedSize > limit)
+        return ExtractReadError;
+    return DecodeMember(
+        reader,
+        [&](const char *data, size_t n) {
+            text.append(data, n);
+            return ExtractOk;
+        },
+        nullptr);
+}
+
+ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
+                              const ExtractProgress &progress) {
+    const ZipMember &m = reader.member;
+    uint64_t dataAt = 0;
+    if (const ExtractResult r = UnpackableData(reader, dataAt); r != ExtractOk)
+        return r;
+
+    FsStat st;
+    const bool exists = FsLinkStatPath(target, st) == 0 && st.exists;
+    if (exists && st.isDir && !st.isLink)
+        return ExtractCannotCreate;
+    FsStagedFile out;
+    if ((exists ? FsReplaceBegin(target, false, out) : FsNewFileBegin(target, out)) != 0)
+        return ExtractCannotCreate;
+    const ExtractResult decoded = DecodeMember(
+        reader,
+        [&](const char *data, size_t n) {
+            int sysErr = 0;
+            const int e = FsWriteAll(out.fd, data, n, &sysErr);
+            if (e == FS_DISK_FULL)
+                return ExtractDiskFull;
+            return e == 0 ? ExtractOk : ExtractCannotCreate;
+        },
+        progress);
+    if (decoded != ExtractOk) {
+        FsStagedAbort(out);
+        return decoded;
+    }
     FsSetFdMode(out.fd, MemberFileMode(m));
     FsSetFdMTime(out.fd, DosTimeNs(m.dateTime));
     const int e = FsStagedCommit(out, true);

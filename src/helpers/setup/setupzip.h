@@ -85,6 +85,12 @@ bool MemberDataPlace(const ZipDirReader &reader, uint64_t &base, uint64_t &size)
 // setgid and sticky; 0755 or 0644 from the DOS attributes otherwise.
 unsigned MemberFileMode(const ZipMember &m);
 
+// Whether a member was stored read-only (the DOS read-only bit, or no write
+// permission in its Unix mode).
+bool MemberReadOnly(const ZipMember &m);
+// The member's modification time (its DOS time read as local time), in ns.
+int64_t MemberTimeNs(const ZipMember &m);
+
 // Results of ExtractZipEntry.
 enum ExtractResult {
     ExtractOk = 0,
@@ -108,3 +114,6 @@ using ExtractProgress = std::function<bool(int percent)>;
 // MemberFileMode; the modification time the member's DOS time.
 ExtractResult ExtractZipEntry(const ZipDirReader &reader, const std::string &target,
                               const ExtractProgress &progress);
+// Unpacks the current member into `text`, CRC checked; ExtractReadError for
+// a member over `limit` bytes.
+ExtractResult ReadZipEntryText(const ZipDirReader &reader, std::string &text, size_t limit);

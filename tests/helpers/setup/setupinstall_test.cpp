@@ -4,12 +4,16 @@
 // that desktop-file-validate accepts whatever the names hold.
 #include "helpers/setup/setupinstall.h"
 
+#include "testutil/mounts.h"
 #include "testutil/sandbox.h"
+#include "testutil/scopedtz.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace setupinstall_test {
@@ -354,6 +358,313 @@ TEST_F(SetupInstall, TheProgramGroupIsValidWhateverItsNamesHold) {
     const std::string entry = qvtest::ReadFile(written[1]);
     EXPECT_NE(entry.find("Exec=\"" + run_.target + "/qorvan16\"\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Name=Quorvane %u \"two\"\n"), std::string::npos) << entry;
+}
+
+// An archive made with Debian's zip from the files of `stage` (relative
+// names as listed), keeping their modes and times.
+void ZipStage(const std::string &archive, const std::string &stage,
+              const std::vector<std::string> &names) {
+    std::string list;
+    for (const std::string &n : names)
+        list += " '" + n + "'";
+    int status = 0;
+    qvtest::Shell("cd '" + stage + "' && zip -q -X -D '" + archive + "'" + list, &status);
+    ASSERT_EQ(status, 0);
+}
+
+// Members of the archive's "windows/" and "system/" folders (exact case)
+// land in the settings folder without that folder name, with the version
+// folders applied first; a file there is not overwritten by a member that
+// is not read-only; other members, "Windows/" among them, stay below the
+// target.
+TEST_F(SetupInstall, WindowsAndSystemMembersGoIntoTheSettingsFolder) {
+    MakeArchive("program.zip", {{"readme.txt", "r"},
+                                {"windows/qvx.ini", "new ini"},
+                                {"windows/sub/deep.ini", "deep"},
+                                {"system/lib.so", "lib"},
+                                {"32/system/lib32.so", "32"},
+                                {"16/system/lib16.so", "16"},
+                                {"Windows/case.txt", "case"}});
+    qvtest::WriteFile(run_.configDir + "/qvx.ini", "theirs");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=program.zip,Z\n");
+    run_.versionBits = 2;
+    std::vector<std::string> warned;
+    run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_TRUE(refused.empty());
+    EXPECT_TRUE(warned.empty());
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true),
+              (std::map<std::string, std::string>{{"qvx.ini", "theirs"},
+                                                  {"sub/", ""},
+                                                  {"sub/deep.ini", "deep"},
+                                                  {"lib.so", "lib"},
+                                                  {"lib32.so", "32"}}));
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{
+                  {"readme.txt", "r"}, {"Windows/", ""}, {"Windows/case.txt", "case"}}));
+    // A settings folder that does not exist yet is made.
+    qvtest::RemoveTree(run_.configDir);
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir + "/qvx.ini"), "new ini");
+    // One that cannot be made: each member of it is told, the rest installs.
+    qvtest::RemoveTree(run_.configDir);
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    qvtest::WriteFile(run_.configDir, "a file in the way");
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(warned.size(), 4u);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "r");
+    EXPECT_EQ(qvtest::ReadFile(run_.configDir), "a file in the way");
+}
+
+// Names in those folders pass the same checks as every member: nothing
+// lands outside the settings folder, not through "..", nor through a link
+// inside it.
+TEST_F(SetupInstall, SettingsFolderMembersCannotWriteOutsideIt) {
+    qvtest::WriteFile(dir_ + "/mk.py", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                       "z.writestr('windows/../escape.ini','x')\n"
+                                       "z.writestr('system/../../up.so','x')\n"
+                                       "z.writestr('system//tmp/qv-setup-sys.so','x')\n"
+                                       "z.writestr('windows/','')\n"
+                                       "z.writestr('system/ok.so','fine')\nz.close()\n");
+    qvtest::Shell("python3 " + dir_ + "/mk.py " + run_.installerDir + "/evil.zip");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=evil.zip,Z\n");
+    std::string failed;
+    std::vector<std::string> refused;
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallDone);
+    EXPECT_EQ(refused, (std::vector<std::string>{"windows/../escape.ini", "system/../../up.so",
+                                                 "system//tmp/qv-setup-sys.so"}));
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true),
+              (std::map<std::string, std::string>{{"ok.so", "fine"}}));
+    EXPECT_TRUE(qvtest::FilesBelow(run_.target, true).empty());
+    EXPECT_NE(::access((dir_ + "/escape.ini").c_str(), F_OK), 0);
+    EXPECT_NE(::access((dir_ + "/up.so").c_str(), F_OK), 0);
+    EXPECT_NE(::access("/tmp/qv-setup-sys.so", F_OK), 0);
+    // A link in the settings folder that leads out of it.
+    ASSERT_EQ(::symlink((dir_ + "/files").c_str(), (run_.configDir + "/out").c_str()), 0);
+    qvtest::WriteFile(dir_ + "/mk2.py", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                        "z.writestr('windows/out/planted.ini','x')\nz.close()\n");
+    qvtest::Shell("python3 " + dir_ + "/mk2.py " + run_.installerDir + "/link.zip");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=link.zip,Z\n");
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallWriteError);
+    EXPECT_TRUE(qvtest::FilesBelow(dir_ + "/files", true).empty());
+}
+
+// A read-only member whose file is installed already replaces it only when
+// it is newer: by the manifests' versions (the archive's beside the member,
+// the installed one beside the file), else by the times. The new file comes
+// whole under its name; nothing else is left beside it.
+TEST_F(SetupInstall, ReadOnlyMembersReplaceOnlyOlderInstalledFiles) {
+    qvtest::ScopedTz tz("UTC");
+    const time_t older = 1262304000 /* 2010 */, newer = 1577836800 /* 2020 */;
+    const struct {
+        const char *newVersion;       // the archive's manifest; "" none
+        const char *installedVersion; // the installed manifest; "" none
+        time_t newTime, installedTime;
+        bool replaced;
+    } rows[] = {
+        {"2.0", "1.0", older, newer, true},  {"1.0", "2.0", newer, older, false},
+        {"1.5", "1.5", newer, older, false}, {"1.0.1", "1.0", older, newer, true},
+        {"1.0", "", older, newer, true},     {"", "", newer, older, true},
+        {"", "", older, newer, false},       {"", "3.0", newer, older, true},
+    };
+    for (const char *folder : {"bin", "system"}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(folder) + ": " + row.newVersion + " over " +
+                         row.installedVersion + (row.newTime > row.installedTime ? " later" : ""));
+            qvtest::RemoveTree(dir_ + "/files");
+            qvtest::RemoveTree(run_.configDir);
+            qvtest::RemoveTree(run_.target);
+            const std::string stage = dir_ + "/files";
+            qvtest::Shell("mkdir -p '" + stage + "/" + folder + "' '" + run_.configDir + "' '" +
+                          run_.target + "/bin'");
+            std::vector<std::string> names{std::string(folder) + "/tool"};
+            qvtest::WriteFile(stage + "/" + names[0], "new tool");
+            const timespec nt[2] = {{row.newTime, 0}, {row.newTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (stage + "/" + names[0]).c_str(), nt, 0), 0);
+            ASSERT_EQ(::chmod((stage + "/" + names[0]).c_str(), 0444), 0);
+            if (row.newVersion[0]) {
+                names.push_back(std::string(folder) + "/qorvan.manifest");
+                qvtest::WriteFile(stage + "/" + names[1],
+                                  std::string("version=") + row.newVersion + "\n");
+                ASSERT_EQ(::chmod((stage + "/" + names[1]).c_str(), 0444), 0);
+                // The manifest comes first in the archive: the installed
+                // files' versions are still those before it.
+                std::swap(names[0], names[1]);
+            }
+            ::unlink((run_.installerDir + "/tools.zip").c_str());
+            ZipStage(run_.installerDir + "/tools.zip", stage, names);
+            const std::string installedDir =
+                std::string(folder) == "bin" ? run_.target + "/bin" : run_.configDir;
+            const std::string installed = installedDir + "/tool";
+            qvtest::WriteFile(installed, "old tool");
+            ASSERT_EQ(::chmod(installed.c_str(), 0444), 0);
+            const timespec it[2] = {{row.installedTime, 0}, {row.installedTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, installed.c_str(), it, 0), 0);
+            if (row.installedVersion[0])
+                qvtest::WriteFile(installedDir + "/qorvan.manifest",
+                                  std::string("version=") + row.installedVersion + "\n");
+            qvtest::WriteFile(run_.inf.file, "[install]\n1=tools.zip,Z\n");
+            std::vector<std::string> warned;
+            run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+            std::string failed;
+            std::vector<std::string> refused;
+            ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+            EXPECT_TRUE(warned.empty());
+            EXPECT_EQ(qvtest::ReadFile(installed), row.replaced ? "new tool" : "old tool");
+            struct stat st {};
+            ASSERT_EQ(::stat(installed.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_EQ(st.st_mtime, row.replaced ? row.newTime : row.installedTime);
+            // Only the file itself and its manifest: no "$" name, no staged file.
+            for (const std::string &top : {run_.target, run_.configDir}) {
+                for (const auto &[name, content] : qvtest::FilesBelow(top, false)) {
+                    const std::string leaf = name.substr(name.rfind('/') + 1);
+                    EXPECT_TRUE(leaf == "tool" || leaf == "qorvan.manifest") << name;
+                }
+            }
+        }
+    }
+}
+
+// The installed file cannot be replaced (a folder the user may not write,
+// a read-only mount): the warning names it, it stays as it was, and nothing
+// half-written is left beside it; the rest of the archive installs.
+TEST_F(SetupInstall, AFileThatCannotBeReplacedIsToldAndKept) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    qvtest::Shell("mkdir -p '" + stage + "/system'");
+    qvtest::WriteFile(stage + "/system/lib.so", "new lib");
+    qvtest::WriteFile(stage + "/system/qorvan.manifest", "version=2.0\n");
+    qvtest::WriteFile(stage + "/readme.txt", "readme");
+    ASSERT_EQ(::chmod((stage + "/system/lib.so").c_str(), 0444), 0);
+    ZipStage(run_.installerDir + "/lib.zip", stage,
+             {"system/lib.so", "system/qorvan.manifest", "readme.txt"});
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=lib.zip,Z\n");
+    qvtest::WriteFile(run_.configDir + "/lib.so", "old lib");
+    qvtest::WriteFile(run_.configDir + "/qorvan.manifest", "version=1.0\n");
+    const std::map<std::string, std::string> before = qvtest::FilesBelow(run_.configDir, true);
+    // The child reports through its exit code: 0 all as expected.
+    const auto install = [this] {
+        std::vector<std::string> warned;
+        run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+        std::string failed;
+        std::vector<std::string> refused;
+        if (InstallEntries(run_, failed, refused) != InstallDone)
+            return 1;
+        return warned == std::vector<std::string>{run_.configDir + "/lib.so"} ? 0 : 2;
+    };
+    // The user nobody, in a settings folder only root may write.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(run_.target.c_str(), 0777), 0);
+    const int asNobody = qvtest::RunAsNobody(install);
+    if (asNobody == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(asNobody, 0);
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true), before);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
+    // Root, with the settings folder on a read-only mount of a private
+    // mount namespace.
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    const int status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            ::mount(run_.configDir.c_str(), run_.configDir.c_str(), nullptr, MS_BIND, nullptr) !=
+                0 ||
+            ::mount(nullptr, run_.configDir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) != 0)
+            return qvtest::kCannotChangeUser;
+        return install();
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(qvtest::FilesBelow(run_.configDir, true), before);
+    EXPECT_EQ(qvtest::ReadFile(run_.target + "/readme.txt"), "readme");
+}
+
+// A distribution whose one archive holds a read-only "bin/big" of 3 MB
+// stamped 2020 (made from `stage`), and the empty folder "bin" below the
+// target.
+void StageBigTool(const std::string &stage, const SetupRun &run) {
+    qvtest::Shell("mkdir -p '" + stage + "/bin' '" + run.target + "/bin'");
+    int status = 0;
+    qvtest::Shell("head -c 3000000 /dev/urandom > '" + stage + "/bin/big' && chmod 444 '" + stage +
+                      "/bin/big' && touch -d '2020-01-01 00:00:00' '" + stage + "/bin/big'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    ZipStage(run.installerDir + "/big.zip", stage, {"bin/big"});
+    qvtest::WriteFile(run.inf.file, "[install]\n1=big.zip,Z\n");
+}
+
+// Killed while a read-only member replaces an installed file: the file is
+// the old one, whole, and nothing else is left beside it; the next run
+// replaces it whole.
+TEST_F(SetupInstall, KilledWhileReplacingTheOldFileStaysWhole) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    ASSERT_NO_FATAL_FAILURE(StageBigTool(stage, run_));
+    const std::string installed = run_.target + "/bin/big";
+    qvtest::WriteFile(installed, "old");
+    const timespec old[2] = {{1262304000, 0}, {1262304000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, installed.c_str(), old, 0), 0);
+    const int status = qvtest::RunInChild([&] {
+        run_.progress = [](const std::string &name, int item, int) {
+            if (!name.empty() && item >= 50)
+                qvtest::KillSelf();
+            return true;
+        };
+        std::string failed;
+        std::vector<std::string> refused;
+        InstallEntries(run_, failed, refused);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{{"bin/", ""}, {"bin/big", "old"}}));
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::ReadFile(installed), qvtest::ReadFile(stage + "/bin/big"));
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, false).size(), 1u);
+}
+
+// A disk that fills up while a read-only member replaces an installed file
+// (a small tmpfs in a private mount namespace): "Disk full", and the old
+// file stays whole with nothing beside it.
+TEST_F(SetupInstall, AFullDiskWhileReplacingKeepsTheOldFile) {
+    qvtest::ScopedTz tz("UTC");
+    const std::string stage = dir_ + "/files";
+    ASSERT_NO_FATAL_FAILURE(StageBigTool(stage, run_));
+    const std::string bin = run_.target + "/bin", installed = bin + "/big";
+    // The child reports: 0 as expected, 1 another result, 2 the old file
+    // changed or something beside it.
+    const int status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            ::mount("tmpfs", bin.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return int(qvtest::kCannotChangeUser);
+        qvtest::WriteFile(installed, "old");
+        const timespec old[2] = {{1262304000, 0}, {1262304000, 0}};
+        ::utimensat(AT_FDCWD, installed.c_str(), old, 0);
+        std::string failed;
+        std::vector<std::string> refused;
+        if (InstallEntries(run_, failed, refused) != InstallDiskFull)
+            return 1;
+        return qvtest::FilesBelow(bin, true) == std::map<std::string, std::string>{{"big", "old"}}
+                   ? 0
+                   : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The tmpfs was the child's only: nothing reached the real folder.
+    EXPECT_TRUE(qvtest::FilesBelow(bin, true).empty());
 }
 
 } // namespace setupinstall_test

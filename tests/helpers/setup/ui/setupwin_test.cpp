@@ -9,6 +9,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/registry.h"
 
+#include "testutil/mounts.h"
 #include "testutil/sandbox.h"
 #include "testutil/waits.h"
 
@@ -28,6 +29,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace setupwin_test {
@@ -363,6 +365,57 @@ TEST_F(SetupWindow, CancelInTheLanguageDialogInstallsNothing) {
     a.Then("LANGUAGEDIALOG", [](QWidget *w) { Press(w, Qt::Key_Escape); });
     EXPECT_EQ(Run(a), 1);
     EXPECT_TRUE(qvtest::FilesBelow(dir_ + "/home", "").empty());
+}
+
+// A file of the settings folder that a newer read-only member would replace
+// but cannot (the folder is on a read-only mount): the warning box names it,
+// the user closes it with Enter, the rest installs and nothing in the
+// settings folder changed.
+TEST_F(SetupWindow, AFileThatCannotBeReplacedIsNamedInAWarning) {
+    const std::string dist = dir_ + "/dist", stage = dir_ + "/stage";
+    qvtest::Shell("mkdir -p '" + dist + "' '" + stage + "/system' '" + places_.configDir + "'");
+    qvtest::WriteFile(stage + "/system/lib.so", "new lib");
+    qvtest::WriteFile(stage + "/system/qorvan.manifest", "version=2.0\n");
+    qvtest::WriteFile(stage + "/readme.txt", "readme");
+    ASSERT_EQ(::chmod((stage + "/system/lib.so").c_str(), 0444), 0);
+    int status = 0;
+    qvtest::Shell("cd '" + stage + "' && zip -q -X -D '" + dist +
+                      "/lib.zip' system/lib.so system/qorvan.manifest readme.txt",
+                  &status);
+    ASSERT_EQ(status, 0);
+    qvtest::WriteFile(dist + "/qvsetup.inf",
+                      "[Installation]\nProgram=Lib\n"
+                      "[Languages]\nCount=3\nDefault=1\n1=English\n2=Deutsch,D\n3=Français,F\n"
+                      "[LangName]\n0=qvrn_eng\nD=qvrn_deu\nF=qvrn_fra\nlangdir=language\n"
+                      "[Destination]\nDir=~/lib\n[install]\n1=lib.zip,Z\n");
+    qvtest::WriteFile(places_.configDir + "/lib.so", "old lib");
+    qvtest::WriteFile(places_.configDir + "/qorvan.manifest", "version=1.0\n");
+    const auto before = qvtest::FilesBelow(places_.configDir, true);
+    places_.installerDir = dist;
+    // This thread's own mount namespace: nobody else sees the mount.
+    std::string why;
+    ASSERT_TRUE(qvtest::UsePrivateMounts(&why)) << why;
+    const char *config = places_.configDir.c_str();
+    ASSERT_EQ(::mount(config, config, nullptr, MS_BIND, nullptr), 0);
+    struct Unmount {
+        const char *path;
+        ~Unmount() { ::umount(path); }
+    } unmount{config};
+    ASSERT_EQ(::mount(nullptr, config, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    const std::string target = dir_ + "/lib";
+    Answers a;
+    ChooseLanguage(a, 0);
+    TypeTarget(a, target);
+    a.Then("SetupBox", [](QWidget *w) { Press(w, Qt::Key_Return); }); // the warning
+    a.Then("SetupBox", [](QWidget *w) { Press(w, Qt::Key_Return); }); // success
+    EXPECT_EQ(Run(a), 0);
+    ASSERT_EQ(a.seen.size(), 5u);
+    EXPECT_NE(a.seen[3].find("Could not install the file " + places_.configDir + "/lib.so"),
+              std::string::npos)
+        << a.seen[3];
+    EXPECT_NE(a.seen[4].find("Installation successful!"), std::string::npos) << a.seen[4];
+    EXPECT_EQ(qvtest::FilesBelow(places_.configDir, true), before);
+    EXPECT_EQ(qvtest::ReadFile(target + "/readme.txt"), "readme");
 }
 
 } // namespace setupwin_test
