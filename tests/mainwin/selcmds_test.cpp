@@ -34,7 +34,6 @@ class PanelCommands : public MainWindowTest {
     void TearDown() override {
         MarkDirectories.Reset();
         InitSelectionMask(); // the next test's box offers the start's mask
-
         MainWindowTest::TearDown();
     }
 
