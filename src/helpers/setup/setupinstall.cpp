@@ -372,6 +372,10 @@ int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &
             return InstallDone;
     } else if (exists && kind != ' ') {
         return InstallDone; // a settings-folder file is never simply overwritten
+    } else if (exists && (r.member.dateTime & 0xFFFF) == 0) {
+        // A member stamped 00:00:00 is a default: it is installed only where
+        // no file of its name is yet, so the user's own copy stays.
+        return InstallDone;
     }
     const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
         if (!run.progress)

@@ -419,6 +419,33 @@ TEST_F(SetupInstall, WindowsAndSystemMembersGoIntoTheSettingsFolder) {
     EXPECT_EQ(qvtest::ReadFile(run_.configDir), "a file in the way");
 }
 
+// A member stamped midnight (DOS time 00:00:00) is a default: it lands only
+// where no file of its name is; one with any other time replaces the file.
+TEST_F(SetupInstall, MidnightMembersAreInstalledOnlyWhereNothingIs) {
+    const std::string stage = dir_ + "/files/defaults.d";
+    qvtest::Shell("mkdir -p '" + stage + "'");
+    qvtest::WriteFile(stage + "/default.bar", "shipped bar");
+    qvtest::WriteFile(stage + "/new.bar", "shipped new");
+    qvtest::WriteFile(stage + "/program", "new program");
+    int status = 0;
+    qvtest::Shell("cd '" + stage +
+                      "' && TZ=UTC touch -d '2020-01-01 00:00:00' default.bar new.bar" +
+                      " && TZ=UTC touch -d '2020-01-01 12:34:56' program && TZ=UTC zip -q -X -D '" +
+                      run_.installerDir + "/defaults.zip' default.bar new.bar program",
+                  &status);
+    ASSERT_EQ(status, 0);
+    qvtest::WriteFile(run_.target + "/default.bar", "the user's bar");
+    qvtest::WriteFile(run_.target + "/program", "old program");
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=defaults.zip,Z\n");
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{{"default.bar", "the user's bar"},
+                                                  {"new.bar", "shipped new"},
+                                                  {"program", "new program"}}));
+}
+
 // Names in those folders pass the same checks as every member: nothing
 // lands outside the settings folder, not through "..", nor through a link
 // inside it.
