@@ -2,7 +2,7 @@
 // clicks, Enter, Esc and mnemonic letters: what they write into the
 // association table, and that the edited open command is what Enter on a
 // file of the type then starts (as an argument list).
-#include "windowfixture.h"
+#include "assocfixture.h"
 
 #include "mainwin/cmdnumbers.h"
 #include "shared/widgets/testutil.h"
@@ -48,25 +48,10 @@ class PickingProvider : public WidgetsDialogProvider {
     std::vector<std::string> opened;
 };
 
-class FileTypeTest : public MainWindowTest {
+class FileTypeTest : public AssociationSandboxTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_.Clear(kVars);
-        setenv("XDG_DATA_HOME", (root_ / "xdg-data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "xdg-config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (root_ / "xdg-etc").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root_ / "xdg-share").string().append(":/usr/share").c_str(), 1);
-        InstallEditorHooks();
-        // A program that writes down the arguments it got, one a line.
-        bin_ = root_ / "my tools";
-        fs::create_directories(bin_);
-        marker_ = root_ / "args";
-        program_ = (bin_ / "show args").string();
-        std::ofstream(program_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker_.string()
-                                << ".tmp'\nmv '" << marker_.string() << ".tmp' '"
-                                << marker_.string() << "'\n";
-        fs::permissions(program_, fs::perms::owner_all);
+        AssociationSandboxTest::SetUp();
         // A text type with an open command and a print action.
         Set(".txt", "txt_file");
         Set("txt_file", "Text document");
@@ -76,9 +61,7 @@ class FileTypeTest : public MainWindowTest {
     }
     void TearDown() override {
         SetDialogProvider(&dialogs_);
-        RemoveEditorHooks();
-        MainWindowTest::TearDown();
-        saved_.Restore();
+        AssociationSandboxTest::TearDown();
     }
     static void Set(const std::string &key, const std::string &value) {
         ASSERT_TRUE(SetAssociationValue(key, "", value)) << key;
@@ -86,10 +69,6 @@ class FileTypeTest : public MainWindowTest {
     static std::string Value(const std::string &key) {
         std::string v;
         return AssociationValue(key, "", v) ? v : "<missing>";
-    }
-    std::string WinIni(const std::string &section, const std::string &key) {
-        return qvtest::Shell("crudini --get '" + (root_ / "config" / "win.ini").string() + "' '" +
-                             section + "' '" + key + "' 2>/dev/null");
     }
     // Real boxes from here on (the window must be shown for AnswerRealBox).
     void UseRealBoxes() { SetDialogProvider(&real_); }
@@ -140,12 +119,7 @@ class FileTypeTest : public MainWindowTest {
         QTest::keyClicks(edit, QString::fromStdString(text));
     }
 
-    static constexpr const char *kVars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                            "XDG_DATA_DIRS"};
-    qvtest::SavedEnv saved_;
     PickingProvider real_;
-    fs::path bin_, marker_;
-    std::string program_;
 };
 
 // Files -> Associate With -> Alt+E: the description and open command typed
@@ -155,6 +129,10 @@ TEST_F(FileTypeTest, EditedOpenCommandIsWhatEnterStarts) {
     TQORVANMAIN &w = ShowLeft();
     SetPanelCaret(LeftSide, IndexOf(LeftSide, "a.txt"));
     const std::string edited = "\"" + program_ + "\" --edited \"%1\"";
+    // What Enter started so far, as the Associate box stores it.
+    qvtest::Shell("crudini --set '" + (root_ / "config" / "win.ini").string() +
+                  "' Extensions txt '\"" + program_ + "\" --old ^.txt'");
+    ASSERT_EQ(WinIni("Extensions", "txt"), "\"" + program_ + "\" --old ^.txt");
     bool typeShown = false;
     WhenActive<TASSOCIATEDLG>([&](TASSOCIATEDLG *d) {
         EXPECT_TRUE(d->id_as_edit->isVisible());
@@ -189,14 +167,7 @@ TEST_F(FileTypeTest, EditedOpenCommandIsWhatEnterStarts) {
     EXPECT_EQ(WinIni("Extensions", "txt"), "\"" + program_ + "\" --edited ^.txt");
 
     const std::string doc = (leftDir_ / "a.txt").string();
-    w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.P[LeftSide].list->setFocus();
-    SetPanelCaret(LeftSide, IndexOf(LeftSide, "a.txt"));
-    QTest::keyClick(w.P[LeftSide].list, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker_); }, 20000))
-        << "Enter did not start the edited command";
-    EXPECT_EQ(qvtest::ReadFile(marker_.string()), "--edited\n" + doc + "\n");
+    EXPECT_EQ(ArgumentsOfEnterOn(w, "a.txt"), "--edited\n" + doc + "\n");
 }
 
 // Esc leaves the type as it was.

@@ -58,6 +58,33 @@ void SetBold(QWidget *w, bool bold) {
     w->setFont(f);
 }
 
+// The OK, Cancel and Help row at the foot of both forms; Cancel ends the
+// form with mrCancel.
+QHBoxLayout *NewOkCancelRow(tMorvaForm *form, QPushButton *&ok, QPushButton *&cancel) {
+    ok = new QPushButton("OK", form);
+    ok->setObjectName("btn_OK");
+    ok->setDefault(true);
+    cancel = new QPushButton("Cancel", form);
+    cancel->setObjectName("btn_cancel");
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, form,
+                     [form] { form->SetModalResult(mrCancel); });
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(NewHelpButton(form));
+    return row;
+}
+
+// A labelled edit in row `r` of a grid; the label's letter focuses the edit.
+void AddEditRow(QGridLayout *grid, int r, const char *text, QLineEdit *edit) {
+    auto *label = new QLabel(text, edit->parentWidget());
+    label->setBuddy(edit);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(edit, r, 1);
+}
+
 // The value of a key, "" when it is missing.
 std::string KeyValue(const std::string &key) {
     std::string value;
@@ -146,13 +173,8 @@ TEditTypeForm::TEditTypeForm(QWidget *owner, const std::string &typeName)
     btn_remove->setObjectName("btn_remove");
     BtnSetDefault = new QPushButton("Set &default", this);
     BtnSetDefault->setObjectName("BtnSetDefault");
-    btn_OK = new QPushButton("OK", this);
-    btn_OK->setObjectName("btn_OK");
-    btn_OK->setDefault(true);
-    btn_cancel = new QPushButton("Cancel", this);
-    btn_cancel->setObjectName("btn_cancel");
-    for (QPushButton *b :
-         {btn_ChangeIcon, btn_open, btn_new, btn_edit, btn_remove, BtnSetDefault, btn_cancel})
+    QHBoxLayout *buttons = NewOkCancelRow(this, btn_OK, btn_cancel);
+    for (QPushButton *b : {btn_ChangeIcon, btn_open, btn_new, btn_edit, btn_remove, BtnSetDefault})
         b->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
@@ -177,15 +199,9 @@ TEditTypeForm::TEditTypeForm(QWidget *owner, const std::string &typeName)
     grid->addLayout(actionButtons, 5, 1, 1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(NewHelpButton(this));
     layout->addLayout(buttons);
 
     connect(btn_OK, &QPushButton::clicked, this, &TEditTypeForm::btn_OKClick);
-    connect(btn_cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(BtnSetDefault, &QPushButton::clicked, this, &TEditTypeForm::BtnSetDefaultClick);
     connect(btn_remove, &QPushButton::clicked, this, &TEditTypeForm::btn_removeClick);
     connect(btn_new, &QPushButton::clicked, this, &TEditTypeForm::btn_newClick);
@@ -404,10 +420,8 @@ void TEditTypeForm::btn_ChangeIconClick() {
 void TEditTypeForm::btn_OKClick() {
     if (openChanged_)
         SaveOpenCommand();
-    if (typeChanged_) {
+    if (typeChanged_)
         SetAssociationValue(type_, "", StdStr(edt_Type->text()));
-        FollowTypeCommand(type_);
-    }
     if (iconFile_ != shownIconFile_ || iconIndex_ != shownIconIndex_)
         SetAssociationValue(type_ + "\\DefaultIcon", "",
                             iconIndex_ == 0 ? iconFile_
@@ -450,49 +464,26 @@ TEdActionForm::TEdActionForm(QWidget *owner, const std::string &typeName, const 
     edt_DDE_App = edit("edt_DDE_App");
     edt_DDE_App_NotRunning = edit("edt_DDE_App_NotRunning");
     edt_DDE_Topic = edit("edt_DDE_Topic");
-    btn_OK = new QPushButton("OK", this);
-    btn_OK->setObjectName("btn_OK");
-    btn_OK->setDefault(true);
-    btn_cancel = new QPushButton("Cancel", this);
-    btn_cancel->setObjectName("btn_cancel");
-    btn_cancel->setAutoDefault(false);
+    QHBoxLayout *buttons = NewOkCancelRow(this, btn_OK, btn_cancel);
 
     auto *grid = new QGridLayout;
-    auto row = [&](int r, const char *text, QLineEdit *e) {
-        auto *label = new QLabel(text, this);
-        label->setBuddy(e);
-        grid->addWidget(label, r, 0);
-        grid->addWidget(e, r, 1);
-    };
-    row(0, "&Action:", edt_verb);
-    row(1, "&Description:", edt_descript);
-    row(2, "&Command:", edt_program);
+    AddEditRow(grid, 0, "&Action:", edt_verb);
+    AddEditRow(grid, 1, "&Description:", edt_descript);
+    AddEditRow(grid, 2, "&Command:", edt_program);
     grid->addWidget(btm_ProgramSearch, 2, 2);
     grid->addWidget(Check_Use_DDE, 3, 1);
     auto *ddeGrid = new QGridLayout(DdeGroup);
-    auto ddeRow = [&](int r, const char *text, QLineEdit *e) {
-        auto *label = new QLabel(text, DdeGroup);
-        label->setBuddy(e);
-        ddeGrid->addWidget(label, r, 0);
-        ddeGrid->addWidget(e, r, 1);
-    };
-    ddeRow(0, "&Message:", edt_DDE_Message);
-    ddeRow(1, "A&pplication:", edt_DDE_App);
-    ddeRow(2, "&Not running:", edt_DDE_App_NotRunning);
-    ddeRow(3, "&Topic:", edt_DDE_Topic);
+    AddEditRow(ddeGrid, 0, "&Message:", edt_DDE_Message);
+    AddEditRow(ddeGrid, 1, "A&pplication:", edt_DDE_App);
+    AddEditRow(ddeGrid, 2, "&Not running:", edt_DDE_App_NotRunning);
+    AddEditRow(ddeGrid, 3, "&Topic:", edt_DDE_Topic);
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(grid);
     layout->addWidget(DdeGroup);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(NewHelpButton(this));
     layout->addLayout(buttons);
 
     connect(btn_OK, &QPushButton::clicked, this, &TEdActionForm::btn_OKClick);
-    connect(btn_cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(btm_ProgramSearch, &QPushButton::clicked, this, &TEdActionForm::btm_ProgramSearchClick);
     connect(Check_Use_DDE, &QCheckBox::clicked, this, &TEdActionForm::Check_Use_DDEClick);
     OnShowModal = [this] { FormShow(); };
