@@ -2,7 +2,7 @@
 // Enter starts for the extension (with the file as one argument, no shell),
 // what the association table names and what the desktop's own tool
 // (`xdg-mime query default`) answers, all in private XDG folders.
-#include "windowfixture.h"
+#include "assocfixture.h"
 
 #include "mainwin/cmdnumbers.h"
 #include "shared/widgets/testutil.h"
@@ -25,34 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AssociateTest : public MainWindowTest {
+class AssociateTest : public AssociationSandboxTest {
   protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_.Clear(kVars);
-        setenv("XDG_DATA_HOME", (root_ / "xdg-data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "xdg-config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (root_ / "xdg-etc").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root_ / "xdg-share").string().append(":/usr/share").c_str(), 1);
-        InstallEditorHooks();
-        // A viewer that writes down the arguments it got, one a line.
-        bin_ = root_ / "my tools";
-        fs::create_directories(bin_);
-        marker_ = root_ / "args";
-        std::ofstream(bin_ / "show args")
-            << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker_.string() << ".tmp'\nmv '"
-            << marker_.string() << ".tmp' '" << marker_.string() << "'\n";
-        fs::permissions(bin_ / "show args", fs::perms::owner_all);
-    }
-    void TearDown() override {
-        RemoveEditorHooks(); // other tests expect the stand-ins
-        MainWindowTest::TearDown();
-        saved_.Restore();
-    }
-    std::string WinIni(const std::string &section, const std::string &key) {
-        return qvtest::Shell("crudini --get '" + (root_ / "config" / "win.ini").string() + "' '" +
-                             section + "' '" + key + "' 2>/dev/null");
-    }
     std::string XdgMimeDefault(const std::string &mime) {
         return qvtest::Shell("XDG_CURRENT_DESKTOP= DE= xdg-mime query default '" + mime +
                              "' 2>/dev/null");
@@ -69,10 +43,6 @@ class AssociateTest : public MainWindowTest {
         w.ExecuteCommand(cm_Associate, 0);
         EXPECT_TRUE(shown);
     }
-    static constexpr const char *kVars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                            "XDG_DATA_DIRS"};
-    qvtest::SavedEnv saved_;
-    fs::path bin_, marker_;
 };
 
 TEST_F(AssociateTest, TheChosenProgramIsWhatEnterAndTheDesktopUse) {
@@ -109,15 +79,7 @@ TEST_F(AssociateTest, TheChosenProgramIsWhatEnterAndTheDesktopUse) {
     const std::string doc = (leftDir_ / "a.txt").string();
     EXPECT_EQ(AssociatedCommand(doc, "open"),
               (std::vector<std::string>{program, "--from-qv", doc}));
-    w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.P[LeftSide].list->setFocus();
-    SetPanelCaret(LeftSide, IndexOf(LeftSide, "a.txt"));
-    QTest::keyClick(w.P[LeftSide].list, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker_); }, 20000))
-        << "Enter did not start the associated program: "
-        << (dialogs_.asked.empty() ? std::string("no message") : dialogs_.asked.back().text);
-    EXPECT_EQ(qvtest::ReadFile(marker_.string()), "--from-qv\n" + doc + "\n");
+    EXPECT_EQ(ArgumentsOfEnterOn(w, "a.txt"), "--from-qv\n" + doc + "\n");
 }
 
 // Choosing "(none)" takes the association back everywhere; the desktop's

@@ -9,6 +9,7 @@
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/editors/assocdlg.h"
 #include "mainwin/editors/buttondlg.h"
+#include "mainwin/editors/filetypedlg.h"
 #include "mainwin/editors/menuedit.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/panels/fonts.h"
@@ -476,6 +477,8 @@ TEST_F(HelpCommands, TheEditorsHelpButtonsOpenTheHelp) {
         [bar] { return std::make_unique<TONEBUTTONCHANGEDLG>(nullptr, bar, 1); },
         [] { return std::make_unique<TUSERMENUCHANGE>(nullptr, false); },
         [] { return std::make_unique<TUSERMENUCHANGE>(nullptr, true); },
+        [] { return std::make_unique<TEditTypeForm>(nullptr, "txt_file"); },
+        [] { return std::make_unique<TEdActionForm>(nullptr, "txt_file", "", false); },
     };
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {

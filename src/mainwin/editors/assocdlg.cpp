@@ -2,6 +2,7 @@
 #include "mainwin/editors/assocdlg.h"
 
 #include "mainwin/editors/editors.h"
+#include "mainwin/editors/filetypedlg.h"
 
 #include "mainwin/mainsettings.h"
 #include "platform/core/ascii.h"
@@ -53,12 +54,14 @@ bool StartsWith(const std::string &s, const std::string &head) {
     return s.compare(0, head.size(), head) == 0;
 }
 
-// A command cut before the blank in front of its first "%" ("prog %1" -> "prog").
+// A command cut before the blank in front of the word that holds its first
+// "%" ("prog %1" and prog "%1" -> "prog").
 std::string CutBeforePercent(const std::string &command) {
     const size_t pct = command.find('%');
     if (pct == std::string::npos)
         return command;
-    size_t end = pct;
+    const size_t blank = command.rfind(' ', pct);
+    size_t end = blank == std::string::npos ? 0 : blank;
     while (end > 0 && command[end - 1] == ' ')
         --end;
     return command.substr(0, end);
@@ -136,7 +139,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(QWidget *owner, const std::string &extension, bool 
     setObjectName("ASSOCIATEDLG");
     setWindowTitle("Associate");
     HelpContext = 130;
-    auto *extLabel = new QLabel("&Extension:", this);
+    auto *extLabel = new QLabel("E&xtension:", this);
     id_as_extension = new QComboBox(this);
     id_as_extension->setObjectName("id_as_extension");
     id_as_extension->setEditable(true);
@@ -154,6 +157,11 @@ TASSOCIATEDLG::TASSOCIATEDLG(QWidget *owner, const std::string &extension, bool 
     id_as_search = new QPushButton("&New type...", this);
     id_as_search->setObjectName("id_as_search");
     id_as_search->setAutoDefault(false);
+    id_as_edit = new QPushButton("&Edit type...", this);
+    id_as_edit->setObjectName("id_as_edit");
+    id_as_edit->setAutoDefault(false);
+    // File types exist in the association table only.
+    id_as_edit->setVisible(registry_);
     Ok = new QPushButton("OK", this);
     Ok->setObjectName("Ok");
     Ok->setDefault(true);
@@ -168,6 +176,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(QWidget *owner, const std::string &extension, bool 
     layout->addWidget(id_as_assotiations);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(id_as_search);
+    buttons->addWidget(id_as_edit);
     buttons->addStretch();
     buttons->addWidget(Ok);
     buttons->addWidget(Cancel);
@@ -178,6 +187,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(QWidget *owner, const std::string &extension, bool 
     connect(Ok, &QPushButton::clicked, this, &TASSOCIATEDLG::OkClick);
     connect(Cancel, &QPushButton::clicked, this, &TASSOCIATEDLG::CancelClick);
     connect(id_as_search, &QPushButton::clicked, this, &TASSOCIATEDLG::id_as_searchClick);
+    connect(id_as_edit, &QPushButton::clicked, this, &TASSOCIATEDLG::id_change_click);
     connect(id_as_extension, &QComboBox::currentTextChanged, this, [this] {
         if (!filling_)
             id_as_extensionChange();
@@ -322,18 +332,14 @@ void TASSOCIATEDLG::id_as_extensionChange() {
     filling_ = false;
 }
 
-bool TASSOCIATEDLG::AssignExistingType(const std::string &subKey, const std::string &text) {
-    const int i = EntryStartingWith(text);
-    if (i < 0 || size_t(i) >= typeNames_.size() || typeNames_[size_t(i)].empty())
-        return false;
-    const std::string &type = typeNames_[size_t(i)];
-    if (!SetAssociationValue(subKey, "", type))
-        return false;
-    DeleteAssociationKey(subKey + "\\shell");
+namespace {
+
+// Enter (win.ini's [Extensions]) and the desktop's default of the extension
+// `subKey` (".ext") start the open command of `type`.
+void StoreTypeCommandFor(const std::string &subKey, const std::string &type) {
     std::string command;
     AssociationValue(type + "\\shell\\open\\command", "", command);
-    WriteExtensions(subKey.substr(1), CutBeforePercent(command) + " ^" + subKey);
-    // The desktop follows: the type's command becomes the MIME type's default.
+    SystemExtensions.WriteAt(subKey.substr(1), CutBeforePercent(command) + " ^" + subKey);
     std::string program;
     std::vector<std::string> params;
     const std::string mime = MimeTypeOfExtension(subKey);
@@ -343,6 +349,28 @@ bool TASSOCIATEDLG::AssignExistingType(const std::string &subKey, const std::str
         std::string id;
         SetDesktopDefault(mime, argv, type, id);
     }
+}
+
+} // namespace
+
+void FollowTypeCommand(const std::string &type) {
+    for (const std::string &key : AssociationTableKeys()) {
+        std::string value;
+        if (key.size() > 1 && key[0] == '.' && key.find('\\') == std::string::npos &&
+            AssociationValue(key, "", value) && EqualNoCaseAscii(value, type))
+            StoreTypeCommandFor(key, type);
+    }
+}
+
+bool TASSOCIATEDLG::AssignExistingType(const std::string &subKey, const std::string &text) {
+    const int i = EntryStartingWith(text);
+    if (i < 0 || size_t(i) >= typeNames_.size() || typeNames_[size_t(i)].empty())
+        return false;
+    const std::string &type = typeNames_[size_t(i)];
+    if (!SetAssociationValue(subKey, "", type))
+        return false;
+    DeleteAssociationKey(subKey + "\\shell");
+    StoreTypeCommandFor(subKey, type);
     saved_ = true;
     return true;
 }
@@ -470,6 +498,25 @@ void TASSOCIATEDLG::id_as_searchClick() {
     }
     id_as_assotiations->setEditText(QString::fromStdString(QuoteCommandWord(req.input)));
     changed_ = true;
+}
+
+void TASSOCIATEDLG::id_change_click() {
+    const int i = id_as_assotiations->currentIndex();
+    if (i < 0 || size_t(i) >= typeNames_.size() || typeNames_[size_t(i)].empty() ||
+        id_as_assotiations->itemText(i) != id_as_assotiations->currentText())
+        return;
+    const std::string type = typeNames_[size_t(i)];
+    EditFileType(Handle(), type);
+    // The entry shows the type's description and open command as they are now.
+    const bool changed = changed_;
+    filling_ = true;
+    FillLists();
+    for (size_t k = 0; k < typeNames_.size(); ++k)
+        if (typeNames_[k] == type)
+            id_as_assotiations->setCurrentIndex(int(k));
+    id_as_extension->setEditText(QString::fromStdString(subKey_.substr(1)));
+    filling_ = false;
+    changed_ = changed;
 }
 
 bool RunAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile) {

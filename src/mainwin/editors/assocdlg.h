@@ -30,6 +30,7 @@ class TASSOCIATEDLG : public tMorvaForm {
     QComboBox *id_as_extension;
     QComboBox *id_as_assotiations;
     QPushButton *id_as_search;
+    QPushButton *id_as_edit;
     QPushButton *Ok;
     QPushButton *Cancel;
     QPushButton *id_globalhelp;
@@ -39,6 +40,8 @@ class TASSOCIATEDLG : public tMorvaForm {
     void OkClick();
     void CancelClick();
     void id_as_searchClick();
+    // "Edit type...": the file type of the chosen association entry.
+    void id_change_click();
     // Stores the association text for `extension`; false (with the message
     // the user saw) when it could not be stored.
     bool SaveAssociation(const std::string &extension);
@@ -66,6 +69,11 @@ class TASSOCIATEDLG : public tMorvaForm {
 // The dialog over `owner`; true when it ended with OK or stored an
 // association (what ShowAssociateDialog answers).
 bool RunAssociateDialog(HWND owner, const std::string &extension, const std::string &iniFile);
+
+// After the open command of `type` changed: every extension of the table
+// that names the type gets it as what Enter (win.ini's [Extensions]) and
+// the desktop start.
+void FollowTypeCommand(const std::string &type);
 
 // The program's own form of a command line: the program found (the longest
 // blank-separated prefix of `text` that names an executable file, after
