@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "archive/archiveformat.h"
 #include "archive/arj/arjreader.h"
+#include "archive/commands/externalextract.h"
 #include "archive/unpackdispatch.h"
 #include "archive/zip/zipunpack.h"
 #include "fileops/confirm.h"
@@ -21,6 +22,7 @@
 #include "shared/textids.h"
 #include "shared/texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -354,15 +356,11 @@ int UnpackEntryReport(const std::string &archive, const ArchiveEntry &entry,
 }
 
 bool AskZipPassword(HWND owner) {
-    DialogRequest req;
-    req.kind = DialogKind::Input;
-    req.owner = owner;
-    req.caption = TextById(texts::kPasswordCaption);
-    req.text = TextById(texts::kPasswordPrompt);
-    req.formName = "Password";
-    if (AskDialog(req) != IDOK)
+    std::string password;
+    if (!AskArchivePassword(owner, password))
         return false;
-    SetZipPassword(&req.input);
+    SetZipPassword(&password);
+    std::fill(password.begin(), password.end(), '\0');
     return true;
 }
 
