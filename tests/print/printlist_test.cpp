@@ -42,11 +42,11 @@ class PrintFileListTest : public EngineTest {
 
 TEST_F(PrintFileListTest, SubfoldersOfTheChosenTypesDepthFirstWithoutEnteringLinks) {
     SetUpTree();
-    FileListPrintSpec spec;
-    spec.withSubdirs = true;
-    spec.masks = "*.txt";
-    spec.levels = -1;
-    auto list = BuildPrintFileList(RequestForPanel(0, LeftSide), spec);
+    FileListPrintSpec wanted;
+    wanted.withSubdirs = true;
+    wanted.masks = "*.txt";
+    wanted.levels = -1;
+    auto list = BuildPrintFileList(RequestForPanel(0, LeftSide), wanted);
     const std::vector<std::string> want = {
         "a.txt",
         "|3 k in 1 files",
@@ -64,25 +64,25 @@ TEST_F(PrintFileListTest, SubfoldersOfTheChosenTypesDepthFirstWithoutEnteringLin
 
 TEST_F(PrintFileListTest, LevelsLimitTheWalkAndZeroPrintsFoldersAsEntries) {
     SetUpTree();
-    FileListPrintSpec spec;
-    spec.withSubdirs = true;
-    spec.masks = "*.txt";
-    spec.levels = 1;
-    std::vector<std::string> got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), spec));
+    FileListPrintSpec wanted;
+    wanted.withSubdirs = true;
+    wanted.masks = "*.txt";
+    wanted.levels = 1;
+    std::vector<std::string> got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), wanted));
     EXPECT_EQ(std::count(got.begin(), got.end(), "d.txt"), 0);
     EXPECT_EQ(std::count(got.begin(), got.end(), "c.txt"), 1);
 
-    spec.levels = 0;
-    got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), spec));
+    wanted.levels = 0;
+    got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), wanted));
     EXPECT_NE(std::find(got.begin(), got.end(), "sub"), got.end());
     EXPECT_EQ(std::count(got.begin(), got.end(), "c.txt"), 0);
 }
 
 TEST_F(PrintFileListTest, AllTypesKeepEmptyFoldersAndTheSelectionAloneHasTotals) {
     SetUpTree();
-    FileListPrintSpec spec;
-    spec.withSubdirs = true;
-    std::vector<std::string> got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), spec));
+    FileListPrintSpec wanted;
+    wanted.withSubdirs = true;
+    std::vector<std::string> got = Lines(*BuildPrintFileList(RequestForPanel(0, LeftSide), wanted));
     EXPECT_NE(std::find(got.begin(), got.end(), "|" + P("sub") + "\\none"), got.end());
     EXPECT_NE(std::find(got.begin(), got.end(), "e.doc"), got.end());
     // The link inside "sub" is listed as an entry, never walked.
