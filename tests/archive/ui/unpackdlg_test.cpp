@@ -270,22 +270,21 @@ TEST_F(UnpackCommandTest, SeveralArchivesAreListedAndUnpackedWithTheMask) {
 TEST_F(UnpackCommandTest, CaretOnAFileThatIsNoArchiveIsRefused) {
     qvtest::WriteFile(dir + "/d/plain.txt", "no archive");
     Panel({"plain.txt"});
-    // Should the dialog show, it is closed; the watch ends soon, so that it
-    // never reaches the next test's dialog.
+    // Should the dialog show, it is closed; the watch ends with this test.
     int asked = 0;
     IfFormShows<TDLGUNZIPALL>(
         [&](TDLGUNZIPALL *f) {
             ++asked;
             Key(f, Qt::Key_Escape);
         },
-        190);
+        5000);
     UnpackRecorder recorder;
     SetDialogProvider(&recorder);
     UnpackFilesCommand(ownerWnd);
     ASSERT_EQ(recorder.asked.size(), 1u);
     EXPECT_EQ(recorder.asked[0].text, "Error in archive file!");
     EXPECT_EQ(recorder.asked[0].caption, "plain.txt");
-    QTest::qWait(500); // past the watch's last look
+    QTest::qWait(500); // time for a dialog that should not come
     EXPECT_EQ(asked, 0);
 }
 

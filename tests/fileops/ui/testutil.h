@@ -41,23 +41,21 @@ template <typename T> void OnForm(std::function<void(T *)> act) {
     WhenActive<T>(act);
 }
 
-// For a form that should not show: runs `act` on it should it become active
-// within `tries` looks 30 ms apart, and quietly gives up after that.
-template <typename T> void IfFormShows(std::function<void(T *)> act, int tries) {
-    QTimer::singleShot(30, [=] {
-        T *form = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *t = qobject_cast<T *>(w); t != nullptr && t->isVisible())
-                form = t;
-        if (form != nullptr && !form->isActiveWindow())
-            form->activateWindow();
-        if (form == nullptr || !form->isActiveWindow()) {
-            if (tries > 0)
-                IfFormShows<T>(act, tries - 1);
-            return;
-        }
-        act(form);
-    });
+// For a form that should not show: runs `act` on it should it become the
+// active window within `ms`, or before the test ends, and quietly gives up
+// after that; it never reaches a later test's window.
+template <typename T> void IfFormShows(std::function<void(T *)> act, int ms) {
+    qvtest_waits::WhenFound<T>(
+        [] {
+            T *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *t = qobject_cast<T *>(w); t != nullptr && t->isVisible())
+                    form = t;
+            if (form != nullptr && !form->isActiveWindow())
+                form->activateWindow();
+            return form != nullptr && form->isActiveWindow() ? form : nullptr;
+        },
+        act, ms, "IfFormShows", false);
 }
 
 // Keys go where the user's would: to the focused control of the window `w`.

@@ -25,6 +25,7 @@ namespace qvtest_waits {
 struct Pending {
     QTimer *timer;
     std::string what;
+    bool required = true; // a window that never comes fails the test
 };
 
 inline std::vector<std::shared_ptr<Pending>> &PendingWaits() {
@@ -45,7 +46,8 @@ class PendingWaitCheck : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override {
         while (!PendingWaits().empty()) {
             auto wait = PendingWaits().front();
-            ADD_FAILURE() << wait->what << " was never shown while the test ran";
+            if (wait->required)
+                ADD_FAILURE() << wait->what << " was never shown while the test ran";
             Forget(wait);
         }
     }
@@ -58,13 +60,15 @@ inline const bool kPendingWaitCheckInstalled = [] {
 
 // Polls the event loop until `find` returns a window, then calls `act` with
 // it; a window not found within `ceilingMs`, or before the test ends, fails
-// the test.
+// the test unless it is not `required`. Either way the wait ends with the
+// test.
 template <class T>
 void WhenFound(std::function<T *()> find, std::function<void(T *)> act, int ceilingMs = 30000,
-               std::string what = "The window the test waited for") {
+               std::string what = "The window the test waited for", bool required = true) {
     auto wait = std::make_shared<Pending>();
     wait->timer = new QTimer;
     wait->what = std::move(what);
+    wait->required = required;
     PendingWaits().push_back(wait);
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
@@ -81,8 +85,9 @@ void WhenFound(std::function<T *()> find, std::function<void(T *)> act, int ceil
                              return;
                          }
                          if (since->elapsed() > ceilingMs) {
-                             ADD_FAILURE() << wait->what << " was not shown within "
-                                           << ceilingMs / 1000 << " s";
+                             if (wait->required)
+                                 ADD_FAILURE() << wait->what << " was not shown within "
+                                               << ceilingMs / 1000 << " s";
                              Forget(wait);
                          }
                      });
