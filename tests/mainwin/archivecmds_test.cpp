@@ -181,7 +181,13 @@ TEST_F(ArchiveCommands, ShiftAltF9TestsEveryTypeAndReportsDamage) {
         Damaged(c.name, std::string("bad-") + c.name, c.flip);
     }
     ShowLeft();
-    const auto before = qvtest::FilesBelow(root_.string());
+    // The drive list follows the machine's mounts, which may change meanwhile.
+    const auto allBut = [this] {
+        auto files = qvtest::FilesBelow(root_.string());
+        files.erase("config/drives.ini");
+        return files;
+    };
+    const auto before = allBut();
     const Qt::Key keys[] = {Qt::Key_F9, Qt::Key_F6};
     for (const Case &c : cases) {
         for (Qt::Key key : keys) {
@@ -197,7 +203,7 @@ TEST_F(ArchiveCommands, ShiftAltF9TestsEveryTypeAndReportsDamage) {
         }
     }
     // Nothing was unpacked anywhere, and the work folders are gone.
-    EXPECT_EQ(qvtest::FilesBelow(root_.string()), before);
+    EXPECT_EQ(allBut(), before);
     EXPECT_EQ(Right().count("notes.txt"), 0u);
 }
 
