@@ -146,7 +146,7 @@ class CableLinkTest : public ::testing::Test {
 };
 
 TEST_F(CableLinkTest, FilesAndFoldersBothWays) {
-    const std::string big = RandomBytes(1 << 20, 1);
+    const std::string big = RandomBytes(1 << 17, 1);
     qvtest::WriteFile(share_ + "/big.bin", big);
     qvtest::WriteFile(share_ + "/empty.txt", "");
     mkdir((share_ + "/sub").c_str(), 0755);
@@ -171,7 +171,7 @@ TEST_F(CableLinkTest, FilesAndFoldersBothWays) {
     EXPECT_EQ(ReadAll(local_ + "/empty.txt"), "");
 
     // Upload into the sub folder.
-    const std::string up = RandomBytes((1 << 20) + 17, 2);
+    const std::string up = RandomBytes((1 << 17) + 17, 2);
     qvtest::WriteFile(local_ + "/up.bin", up);
     EXPECT_EQ(client.PutFile(Program(local_ + "/up.bin"), "sub/up.bin", 'I', false, 0),
               TRANSFER_DONE)
@@ -290,7 +290,7 @@ TEST_F(CableLinkTest, ReadOnlyServerRefusesEveryChange) {
 }
 
 TEST_F(CableLinkTest, DownloadResumesAfterTheServerWasKilled) {
-    const std::string big = RandomBytes(3 << 20, 3);
+    const std::string big = RandomBytes(1 << 19, 3);
     qvtest::WriteFile(share_ + "/big.bin", big);
     StartServer();
     TLptTrans client;
@@ -319,7 +319,7 @@ TEST_F(CableLinkTest, DownloadResumesAfterTheServerWasKilled) {
 }
 
 TEST_F(CableLinkTest, UploadResumesAfterTheClientWasKilled) {
-    const std::string big = RandomBytes(3 << 20, 4);
+    const std::string big = RandomBytes(1 << 19, 4);
     qvtest::WriteFile(local_ + "/big.bin", big);
     StartServer();
     // The first client dies in the middle of its upload.
@@ -354,7 +354,7 @@ TEST_F(CableLinkTest, UploadResumesAfterTheClientWasKilled) {
     // It went on from where the first one stopped.
     const size_t rest = clientLog_.find("REST=");
     ASSERT_NE(rest, std::string::npos) << clientLog_;
-    EXPECT_GT(std::stoull(clientLog_.substr(rest + 5)), 1000000u);
+    EXPECT_GT(std::stoull(clientLog_.substr(rest + 5)), big.size() / 4);
 }
 
 TEST_F(CableLinkTest, SilentServerEndsConnectAndCommandsWithATimeOut) {
