@@ -207,13 +207,7 @@ int TLister::VisibleRowCount() const {
 bool TLister::FormShow() {
     topPos_ = 0;
     hScrollPos_ = 0;
-    // The end table covers a window as tall as the screen in the smallest font.
-    int minHeight = INT_MAX;
-    for (ListerFontKind k : {FontAscii, FontVariable, FontAnsi})
-        minHeight = std::min(minHeight, CreateListerFont(k).lineHeight);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->availableGeometry().height() : 1080;
-    core_.AllocateEndTable(screenHeight / std::max(1, minHeight) + 1);
+    AllocateLineTable();
 
     const int startup = ListerStartup.Read();
     const int modeNibble = startup & 0x0F, fontNibble = (startup >> 4) & 0x0F;
@@ -245,6 +239,16 @@ bool TLister::FormShow() {
         pane_->setFocus();
     }
     return true;
+}
+
+// The end table covers a window as tall as the screen in the smallest font.
+void TLister::AllocateLineTable() {
+    int minHeight = INT_MAX;
+    for (ListerFontKind k : {FontAscii, FontVariable, FontAnsi})
+        minHeight = std::min(minHeight, CreateListerFont(k).lineHeight);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->availableGeometry().height() : 1080;
+    core_.AllocateEndTable(screenHeight / std::max(1, minHeight) + 1);
 }
 
 bool TLister::ListerLoad(bool advance) {

@@ -103,6 +103,9 @@ class TLister : public QMainWindow, public FormHandle {
     void MenuPercentClick();
     void Reread();
     void OptionsSavepositionClick();
+    // The settings dialog; on OK the current file is shown again as the
+    // new settings say.
+    void OptionsConfigureClick();
     void FileOpenClick();
     // Fit the picture to the window, or show it at its size (mode 4 only).
     void ShrinkBitmapiftoolarge1Click();
@@ -118,6 +121,7 @@ class TLister : public QMainWindow, public FormHandle {
   private:
     friend class ListerPane;
     bool ListerLoad(bool advance);
+    void AllocateLineTable();
     bool OpenCurrent();
     void ShowPlaceholder();
     bool ConvertHtml();

@@ -13,6 +13,7 @@
 #include "shared/widgets/stdtreed.h"
 #include "viewer/listersearch.h"
 #include "viewer/ui/lister.h"
+#include "viewer/ui/lstcnf.h"
 #include "viewer/viewerapi.h"
 #include "viewer/viewersettings.h"
 
@@ -235,6 +236,8 @@ void TLister::BuildMenu() {
                        [this] { ShrinkBitmapiftoolarge1Click(); });
     fit->setCheckable(true);
     optionsMenu_->addSeparator();
+    add(optionsMenu_, "OptionsConfigure", texts::kListerMenuConfigure, {},
+        [this] { OptionsConfigureClick(); });
     add(optionsMenu_, "OptionsSaveposition", texts::kListerMenuSavePosition, {},
         [this] { OptionsSavepositionClick(); });
     UpdateMarks();
@@ -824,6 +827,24 @@ void TLister::OptionsSavepositionClick() {
     ListerY.Write(r.top());
     ListerDx.Write(r.width());
     ListerDy.Write(r.height());
+}
+
+void TLister::OptionsConfigureClick() {
+    if (!ShowListerSettings(Handle()))
+        return;
+    // The fonts may have new sizes: the end table is made for them anew.
+    AllocateLineTable();
+    if (files_.names.empty()) {
+        QApplication::beep();
+        close();
+        return;
+    }
+    cursor_ = 0;
+    ApplyFont();
+    ListerLoad(false);
+    if (core_.mode != ModePicture)
+        OnSize();
+    Area()->viewport()->update();
 }
 
 void TLister::FileOpenClick() {
