@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/ui/formhandle.h"
+#include "viewer/htmltotext.h"
 #include "viewer/listercore.h"
 #include "viewer/listerfiles.h"
 #include "viewer/ui/listerfonts.h"
@@ -109,6 +110,17 @@ class TLister : public QMainWindow, public FormHandle {
     void FileOpenClick();
     // Fit the picture to the window, or show it at its size (mode 4 only).
     void ShrinkBitmapiftoolarge1Click();
+    // The links and anchors of the page shown in HTML mode.
+    const HtmlLinks &Links() const { return links_; }
+    // Follows a link of the page as a click on it does: an anchor of this
+    // page scrolls, a local page opens in this viewer behind the current
+    // entry of the list, an http, https or ftp address or a mailto goes to
+    // the desktop's opener; any other address is only offered for copying.
+    void FollowLink(const std::string &target);
+    // Scrolls to the named anchor of the page; false when there is none.
+    bool GoToAnchor(const std::string &name);
+    // Copies the target of the link at `pos` to the clipboard.
+    void CopyURL1Click(int64_t pos);
     // Handles a key as the viewer's key table says; false for keys it leaves alone.
     bool HandleKey(QKeyEvent *event);
     // Ctrl+P: prints the file, or its selection, through the print dialog.
@@ -130,7 +142,11 @@ class TLister : public QMainWindow, public FormHandle {
     void Paint(class QPainter &p);
     void MouseDown(QMouseEvent *e);
     void MouseMove(const QPoint &at);
-    void MouseUp();
+    void MouseUp(const QPoint &at);
+    void MouseHover(const QPoint &at);
+    int LinkUnder(const QPoint &at);
+    void ContextMenu(const QPoint &at, const QPoint &global);
+    QString ToolTipAt(const QPoint &at);
     void DoubleClick(const QPoint &at);
     int RowPixels(std::string_view bytes, size_t count) const;
     void UpdatePercent(int64_t endOfLastRow);
@@ -194,6 +210,10 @@ class TLister : public QMainWindow, public FormHandle {
     QMenu *optionsMenu_ = nullptr;
     QImage picture_;
     bool pictureWanted_ = false; // the next load tries the picture first
+    HtmlLinks links_;
+    bool converting_ = false, stopConvert_ = false; // an HTML page is converted; Esc stops it
+    QPoint pressAt_;                                // where the left button went down
+    bool moved_ = false;                            // the mouse moved while the button was down
 };
 
 // Opens a top-level viewer on the files; its handle, 0 when none was made.

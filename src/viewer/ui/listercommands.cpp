@@ -1,6 +1,8 @@
 // The viewer window's commands: its menu with the marks of mode, font and
 // wrap, the key table, the search with its find-text dialog, copying as
 // text, select all, save as, going to a percentage and re-reading.
+#include "platform/core/ascii.h"
+#include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -8,6 +10,8 @@
 #include "shared/filesys.h"
 #include "shared/historylist.h"
 #include "shared/startenv.h"
+#include "shared/startprog.h"
+#include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/stdtreed.h"
@@ -29,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -167,6 +172,10 @@ void TLister::BuildMenu() {
         QAction *a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, run] {
+            if (converting_) {
+                stopConvert_ = true;
+                return;
+            }
             if (searching_) {
                 stopSearch_ = true; // any command stops a running search
                 return;
@@ -309,13 +318,14 @@ void TLister::SetMode(ListerMode mode) {
         picture_ = QImage();
     }
     if (mode == ModeHtml && old != ModeHtml) {
-        if (!ListerHtmlToText || !ConvertHtml()) {
+        if (!ConvertHtml()) {
             QApplication::beep();
             UpdateMarks();
             return;
         }
         topPos_ = 0;
     } else if (old == ModeHtml && mode != ModeHtml) {
+        links_.Clear();
         if (!ReattachFile()) {
             QApplication::beep();
             UpdateMarks();
@@ -384,6 +394,11 @@ bool TLister::HandleKey(QKeyEvent *e) {
     if (saving_) {
         if (key == Qt::Key_Escape && !(mods & Qt::ControlModifier))
             stopSave_ = true;
+        return true;
+    }
+    if (converting_) {
+        if (key == Qt::Key_Escape)
+            stopConvert_ = true;
         return true;
     }
     if (searching_) {
@@ -863,4 +878,190 @@ void TLister::FileOpenClick() {
     files_ = ListerFileList{{}, {LinuxToProgram(req.input)}, false};
     cursor_ = 0;
     FileNextFileClick();
+}
+
+// ---- Links of a page ----
+
+namespace {
+
+// The scheme of an address ("http" of "http://..."): letters before a ":"
+// that comes before any "/", "?" or "#"; empty for a path.
+std::string SchemeOf(const std::string &target) {
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > target.find_first_of("/?#"))
+        return {};
+    std::string scheme;
+    for (char c : target.substr(0, colon)) {
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return {};
+        scheme += LowerAsciiChar(c);
+    }
+    return scheme;
+}
+
+// A local target of a page as a Linux path: a file address gives its path,
+// a relative one is taken from the page's folder ("/" from the root, each
+// leading "../" one folder up, never above the root, "./" dropped). The
+// query is cut and percent escapes decoded. False for an address of
+// another computer.
+bool LocalTarget(const std::string &target, const std::string &pageFolder, std::string &path) {
+    std::string rest = target.substr(0, target.find('?'));
+    if (SchemeOf(rest) == "file") {
+        rest.erase(0, rest.find(':') + 1);
+        if (rest.rfind("//", 0) == 0) {
+            const size_t slash = rest.find('/', 2);
+            const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
+            if (!host.empty() && !EqualNoCaseAscii(host, "localhost"))
+                return false;
+            rest = slash == std::string::npos ? "/" : rest.substr(slash);
+        }
+        DecodePercentEscapes(rest);
+        path = rest.empty() || rest[0] != '/' ? "/" + rest : rest;
+        return true;
+    }
+    DecodePercentEscapes(rest);
+    if (!rest.empty() && rest[0] == '/') {
+        path = rest;
+        return true;
+    }
+    std::string folder = pageFolder;
+    for (;;) {
+        if (rest.rfind("../", 0) == 0) {
+            const size_t slash = folder.find_last_of('/');
+            folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+            rest.erase(0, 3);
+        } else if (rest.rfind("./", 0) == 0) {
+            rest.erase(0, 2);
+        } else {
+            break;
+        }
+    }
+    path = folder + (folder.size() > 1 ? "/" : "") + rest;
+    return true;
+}
+
+} // namespace
+
+void TLister::FollowLink(const std::string &target) {
+    if (target.empty())
+        return;
+    std::string linuxCurrent;
+    FsToLinux(fullName_, linuxCurrent);
+    const std::string folder = linuxCurrent.substr(0, std::max<size_t>(1, linuxCurrent.rfind('/')));
+    const std::string scheme = SchemeOf(target);
+    if (!scheme.empty() && scheme != "file") {
+        if (!IsOpenableUrl(target)) {
+            // Not something to hand on: the user may take it along.
+            if (MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNotOpened), {target}),
+                           TextById(texts::kListerCaption), MB_YESNO | MB_ICONQUESTION) == IDYES)
+                QGuiApplication::clipboard()->setText(QString::fromStdString(target));
+            return;
+        }
+        if (OpenWithDesktop(target) != DesktopOpenResult::Started)
+            MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNoOpener), {target}),
+                       TextById(texts::kListerCaption), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A local page, or a place in this one.
+    std::string link = target, anchor;
+    const size_t hash = link.rfind('#');
+    if (hash != std::string::npos) {
+        anchor = link.substr(hash + 1);
+        link.erase(hash);
+        const std::string leaf = linuxCurrent.substr(linuxCurrent.rfind('/') + 1);
+        if (link.empty() || (link == leaf && scheme.empty())) {
+            GoToAnchor(anchor);
+            return;
+        }
+    }
+    std::string path;
+    if (!LocalTarget(link, folder, path)) {
+        if (MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNotOpened), {target}),
+                       TextById(texts::kListerCaption), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            QGuiApplication::clipboard()->setText(QString::fromStdString(target));
+        return;
+    }
+    FsStat st;
+    if (FsStatPath(path, st) == 0 && st.isDir) {
+        // A folder shows its index page.
+        const std::string base = path + (path.back() == '/' ? "" : "/");
+        path = base + "index.html";
+        if (FsStatPath(path, st) != 0 || !st.isRegular)
+            path = base + "index.htm";
+    }
+    if (FsStatPath(path, st) != 0 || !st.isRegular) {
+        MessageBox(Handle(), path, TextById(texts::kPackerFileNotFound),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // The page joins the list right behind the current one, so going back
+    // (P) returns to the page that held the link.
+    if (files_.tempCopies)
+        DropTempCopies();
+    const std::string page = LinuxToProgram(path);
+    if (!files_.directory.empty()) {
+        files_.names = {fullName_, page};
+        files_.directory.clear();
+        cursor_ = 1;
+    } else {
+        files_.names.resize(std::min(files_.names.size(), current_ + 1));
+        files_.names.push_back(page);
+        cursor_ = files_.names.size() - 1;
+    }
+    links_.Clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FileNextFileClick();
+    QApplication::restoreOverrideCursor();
+    if (!anchor.empty())
+        GoToAnchor(anchor);
+}
+
+bool TLister::GoToAnchor(const std::string &name) {
+    const ListerAnchor *a = links_.FindAnchor(name);
+    if (a == nullptr || core_.mode != ModeHtml)
+        return false;
+    // The row that holds the anchor at the top.
+    int64_t top = a->pos;
+    if (top > 0) {
+        core_.ReadBlock(std::max<int64_t>(0, top - 8000));
+        const std::string_view before = core_.Bytes(top - 1, 1);
+        if (before.empty() || (before[0] != '\r' && before[0] != '\n')) {
+            top = core_.PrevLineStart(top);
+            if (core_.NextLineStart(top) <= a->pos && core_.NextLineStart(top) > top)
+                top = core_.NextLineStart(top);
+        }
+    }
+    topPos_ = std::clamp<int64_t>(top, 0, maxTopPos_);
+    foundPos_ = topPos_ - 1;
+    settingBars_ = true;
+    Area()->verticalScrollBar()->setValue(
+        maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
+    settingBars_ = false;
+    Area()->viewport()->repaint();
+    return true;
+}
+
+void TLister::CopyURL1Click(int64_t pos) {
+    const int link = core_.mode == ModeHtml ? links_.LinkAt(pos) : -1;
+    if (link >= 0)
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(links_.links[size_t(link)].target));
+}
+
+void TLister::ContextMenu(const QPoint &at, const QPoint &global) {
+    if (converting_ || searching_ || !fileOk_)
+        return;
+    const int link = LinkUnder(at);
+    QMenu menu(this);
+    menu.setObjectName("PopupMenu1");
+    if (selEnd_ > selStart_)
+        menu.addAction(T(texts::kListerMenuCopyAsText), this, [this] { EditCopyastextClick(); })
+            ->setObjectName("CopyAsText");
+    if (link >= 0) {
+        const int64_t pos = links_.links[size_t(link)].start;
+        menu.addAction(T(texts::kListerCopyUrl), this, [this, pos] { CopyURL1Click(pos); })
+            ->setObjectName("CopyURL1");
+    }
+    if (!menu.isEmpty())
+        menu.exec(global);
 }

@@ -523,44 +523,26 @@ TEST_F(ListerWindow, FontsFromTheirTextsOrTheSystem) {
     EXPECT_EQ(CreateListerFont(FontAnsi).font.pixelSize(), 20);
 }
 
-// The HTML conversion is not part of the viewer window; a stand-in shows
-// how the window uses it: the text it writes is shown, and its temporary file
-// is gone at once.
+// A page is shown as its text; its temporary file is gone at once. A page
+// without a body is converted again from its start.
 TEST_F(ListerWindow, HtmlIsShownAsTheConvertedText) {
-    Write("page.htm", "<html>\n<body>\nHello\n</body></html>\n");
+    Write("page.htm", "<html>\n<body>\nHello\n<br><a href=x.htm>link</a>\n</body></html>\n");
     Write("plain.txt", "<body> alone\nis no page\n");
-    int calls = 0;
-    std::vector<int> retries;
-    int failures = 0;
-    struct Unset {
-        ~Unset() { ListerHtmlToText = nullptr; }
-    } unset;
-    ListerHtmlToText = [&](const std::string &, int fd, int retry) -> int64_t {
-        ++calls;
-        retries.push_back(retry);
-        if (failures-- > 0)
-            return -1;
-        const std::string text = "Hello\r\n{link}\r\n";
-        return ::write(fd, text.data(), text.size());
-    };
+    Write("nobody.htm", "<html><title>T</title>only text</html>");
     auto tempFiles = [] {
         return qvtest::Shell("ls '" + PrivateTempDir() + "' | grep -c '^HTM' || true");
     };
-    TLister *lister = Open(Files({"page.htm", "plain.txt"}));
+    TLister *lister = Open(Files({"page.htm", "plain.txt", "nobody.htm"}));
     ASSERT_NE(lister, nullptr);
     EXPECT_EQ(lister->Mode(), ModeHtml);
-    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Hello", "{link}"}));
+    // A blank before a tag stays, one after it counts again.
+    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Hello ", "{link}  "}));
     EXPECT_EQ(tempFiles(), "0");
     lister->FileNextFileClick();
     EXPECT_EQ(lister->Mode(), ModeText);
-    EXPECT_EQ(calls, 1);
-
-    // Failing twice: shown empty; the second try is told how the first failed.
-    failures = 2;
     lister->FileNextFileClick();
     EXPECT_EQ(lister->Mode(), ModeHtml);
-    EXPECT_EQ(lister->Core().FileSize(), 0);
-    EXPECT_EQ(retries, (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Tonly text"}));
     EXPECT_EQ(tempFiles(), "0");
     delete lister;
 

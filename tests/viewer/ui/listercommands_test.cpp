@@ -174,7 +174,7 @@ TEST_F(ListerCommands, ModeKeysSwitchTheViewAndMarkTheMenu) {
         {'3', ModeHex, "OptionsHex", 16},          {'2', ModeBinary, "OptionsBinary", 75},
         {'7', ModeUtf8, "OptionsUnicodeUTF8", 81}, {'6', ModeUnicode, "OptionsUnicode", 81},
         {'4', ModeUnicode, "OptionsUnicode", 81}, // no picture in a text file: nothing changes
-        {'5', ModeUnicode, "OptionsUnicode", 81}, // no HTML converter: nothing changes
+        {'5', ModeHtml, "OptionsHTML", 81},       // any file converts
         {'1', ModeText, "OptionsText", 81},
     };
     for (auto &s : steps) {

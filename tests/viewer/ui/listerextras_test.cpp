@@ -1,4 +1,5 @@
-// The viewer's settings dialog and font choice through their real windows.
+// The viewer's settings dialog and font choice through their real windows,
+// and pages shown as text with links that are clicked.
 #include "viewer/ui/lister.h"
 #include "viewer/ui/lstcnf.h"
 
@@ -279,6 +280,173 @@ TEST_F(ListerExtras, TheFontButtonTakesTheFontChosenInTheFontDialog) {
     italic.setItalic(true);
     EXPECT_EQ(ListerFontText(italic, 238), "DejaVu Sans,-20,i,238");
     EXPECT_EQ(ListerFontText(italic, 255), "DejaVu Sans,-20,i");
+}
+
+// ---- Pages and their links ----
+
+class ListerPages : public ListerExtras {
+  protected:
+    void SetUp() override {
+        ListerExtras::SetUp();
+        Write("a.html", "<html><head><title>A</title></head><body><a name=top></a>"
+                        "Intro <a href=\"b.html#sec\">to b</a> <a href=\"http://example.org/x\">"
+                        "web</a> <a href=\"javascript:alert(1)\">js</a><br>"
+                        "<a href=\"sub/\">folder</a> <a href=\"missing.html\">gone</a> "
+                        "<a href=\"#bottom\">down</a> <a href=\"file://" +
+                            dir_ + "/b.html\">file</a><br>" + PageLines(200, "a") +
+                            "<a name=bottom>Bottom</a></body></html>");
+        Write("b.html",
+              "<html><body>" + PageLines(100, "b") + "<a name=sec>Section</a> of b</body></html>");
+        ::mkdir((dir_ + "/sub").c_str(), 0700);
+        Write("sub/index.htm", "<html><body>Index of sub <a href=\"../a.html\">up</a>"
+                               "</body></html>");
+    }
+};
+
+TEST_F(ListerPages, APageShowsItsTextAndItsLinks) {
+    TLister *l = Open({"a.html"});
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Mode(), ModeHtml);
+    EXPECT_TRUE(l->MenuAction("OptionsHTML")->isChecked());
+    EXPECT_EQ(l->VisibleRows().value(0), "Intro {to b} {web} {js}");
+    EXPECT_EQ(l->VisibleRows().value(1), "{folder} {gone} {down} {file}");
+    ASSERT_EQ(l->Links().links.size(), 7u);
+    // The cursor: a hand over an address, the arrow over a page of the
+    // site, the I-beam over text.
+    QWidget *vp = Viewport(l);
+    auto moveTo = [&](const char *text) {
+        const QPoint at = PointOf(l, text);
+        QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        return vp->cursor().shape();
+    };
+    EXPECT_EQ(moveTo("web"), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo("to b"), Qt::ArrowCursor);
+    EXPECT_EQ(moveTo("Intro"), Qt::IBeamCursor);
+    // The target shows as a tip where the mouse rests.
+    const QPoint web = PointOf(l, "web");
+    QHelpEvent tip(QEvent::ToolTip, web, vp->mapToGlobal(web));
+    QApplication::sendEvent(vp, &tip);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text() == "http://example.org/x"; }, 30000));
+    // Without braces the link texts stand alone.
+    WriteMain("[Lister]\nLinkBraces=0\n");
+    l->FileNextFileClick();
+    EXPECT_EQ(l->VisibleRows().value(0), "Intro to b web js");
+}
+
+TEST_F(ListerPages, ClickedLinksOpenPagesAnchorsAndFolders) {
+    TLister *l = Open({"a.html"});
+    ASSERT_NE(l, nullptr);
+    // Another page, at its anchor; P comes back.
+    Click(l, "to b");
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/b.html"));
+    EXPECT_GT(l->TopPos(), 0);
+    EXPECT_TRUE(l->VisibleRows().value(0).startsWith("Section of b") ||
+                l->VisibleRows().join("\n").contains("Section of b"));
+    PressKey(l, Qt::Key_P);
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/a.html"));
+    // An anchor of the same page scrolls.
+    Click(l, "down");
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/a.html"));
+    EXPECT_GT(l->TopPos(), 0);
+    EXPECT_TRUE(l->VisibleRows().join("\n").contains("Bottom"));
+    l->ThumbPosition(0);
+    // A folder shows its index page (index.htm when there is no index.html).
+    Click(l, "folder");
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/sub/index.htm"));
+    Click(l, "up"); // "../a.html"
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/a.html"));
+    // A file address opens in the viewer too.
+    Click(l, "file");
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/b.html"));
+    PressKey(l, Qt::Key_P);
+    // A page that is not there: the box says so and nothing changes.
+    questions_.asked.clear();
+    Click(l, "gone");
+    ASSERT_EQ(questions_.asked.size(), 1u);
+    EXPECT_EQ(questions_.asked[0], "File not found!|" + dir_ + "/missing.html");
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/a.html"));
+}
+
+TEST_F(ListerPages, AddressesGoToTheDesktopAndNothingElseDoes) {
+    const std::string note = root + "/opened.txt";
+    FakeProgram("xdg-open", note);
+    TLister *l = Open({"a.html"});
+    ASSERT_NE(l, nullptr);
+    Click(l, "web");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::access(note.c_str(), F_OK) == 0; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return qvtest::ReadFile(note) == "http://example.org/x\n"; }, 30000));
+    ::unlink(note.c_str());
+    // Any other address is never started: the real box asks whether to copy it.
+    QtDialogProvider real;
+    SetDialogProvider(&real);
+    QGuiApplication::clipboard()->clear();
+    bool asked = false;
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
+        asked = true;
+        EXPECT_TRUE(box->text().contains("javascript:alert(1)"));
+        QAbstractButton *yes = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == "&Yes")
+                yes = b;
+        ASSERT_NE(yes, nullptr);
+        QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    Click(l, "js");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == "javascript:alert(1)"; }, 30000));
+    QTest::qWait(200);
+    EXPECT_NE(::access(note.c_str(), F_OK), 0);
+    EXPECT_EQ(l->CurrentName(), LinuxToProgram(dir_ + "/a.html"));
+}
+
+TEST_F(ListerPages, ThePopupMenuCopiesALinksAddress) {
+    TLister *l = Open({"a.html"});
+    ASSERT_NE(l, nullptr);
+    QGuiApplication::clipboard()->clear();
+    QWidget *vp = Viewport(l);
+    const QPoint at = PointOf(l, "web");
+    WhenMenuOpen([](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        ASSERT_NE(menu, nullptr);
+        QAction *copy = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->objectName() == "CopyURL1")
+                copy = a;
+        ASSERT_NE(copy, nullptr);
+        menu->setActiveAction(copy);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &event);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == "http://example.org/x"; }, 30000));
+}
+
+TEST_F(ListerPages, TheConvertedTextLeavesNoFileBehind) {
+    auto htmFiles = [] {
+        return qvtest::Shell("ls '" + PrivateTempDir() + "' | grep -c '^HTM' || true");
+    };
+    TLister *l = Open({"a.html", "b.html"});
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(htmFiles(), "0");
+    // Key 1 shows the markup, 5 the text again.
+    PressKey(l, Qt::Key_1);
+    EXPECT_EQ(l->Mode(), ModeText);
+    EXPECT_TRUE(l->VisibleRows().value(0).startsWith("<html>"));
+    PressKey(l, Qt::Key_5);
+    EXPECT_EQ(l->Mode(), ModeHtml);
+    EXPECT_EQ(l->VisibleRows().value(0), "Intro {to b} {web} {js}");
+    EXPECT_EQ(htmFiles(), "0");
+    // A fragment without a body is converted whole.
+    Write("frag.htm", "<html><b>bold</b> and <i>more</i><br>next");
+    ListerFileList files{LinuxToProgram(dir_), {"frag.htm"}, false};
+    ListerLoadFile(files, l->Handle());
+    EXPECT_EQ(l->Mode(), ModeHtml);
+    EXPECT_EQ(l->VisibleRows(), (QStringList{"bold and more", "next"}));
 }
 
 } // namespace listerextras
