@@ -288,11 +288,23 @@ bool TLister::ListerLoad(bool advance) {
     ResetSearchState();
     picture_ = QImage();
     links_.Clear();
-    if (!OpenCurrent())
+    mediaLengthText_.clear();
+    inOutsideViewer_ = false;
+    if (!OpenCurrent()) {
+        CloseMedia();
         return false;
+    }
     detectedSwap_ = false;
-    if (core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_) && LoadPicture()) {
-        // A picture Qt's image readers open is shown as one.
+    const bool pictures = core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_);
+    const bool media =
+        core_.FileSize() > 0 && !mediaOff_ && (ListerMultimedia.Read() || pictureWanted_);
+    if (pictures && LoadPicture())
+        CloseMedia();
+    else if (!(media && IsMediaFile() && StartMedia()))
+        CloseMedia();
+    if (!picture_.isNull() || MediaShown()) {
+        // A picture Qt's image readers open is shown as one, sound and
+        // video play in the media window.
         core_.mode = ModePicture;
         topPos_ = 0;
         UpdateMarks();
@@ -302,6 +314,8 @@ bool TLister::ListerLoad(bool advance) {
         firstLoad_ = false;
         return true;
     }
+    if (pictures)
+        ShowInOutsideViewer(core_.Window().substr(0, 512));
 
     if (autoMode_) {
         const ListerDetection d = DetectListerMode(core_.Window(), fileName_);
@@ -465,12 +479,15 @@ void TLister::ApplyFont() {
 
 void TLister::SetCaption() {
     QString caption = "Lister - [" + QString::fromStdString(ShownPath(fullName_)) + "]";
+    if (!mediaLengthText_.empty())
+        caption += " - " + QString::fromStdString(mediaLengthText_);
     setWindowTitle(caption);
 }
 
 void TLister::OnSize() {
     if (core_.mode == ModePicture) {
         SetPictureRanges();
+        PlaceMedia();
         return;
     }
     const int lineHeight = std::max(1, font_.lineHeight);
@@ -962,6 +979,7 @@ void TLister::closeEvent(QCloseEvent *event) {
         return;
     }
     ListerShrinkBitmap.Save();
+    CloseMedia();
     if (files_.tempCopies) {
         DropTempCopies();
         if (owner_ != 0)
@@ -1052,6 +1070,8 @@ void ListerUnloadFile(HWND viewer) {
         lister->UnloadFiles();
 }
 
-void GetImageViewerName(std::string &name, HWND) {
+void GetImageViewerName(std::string &name, HWND viewer) {
     name.clear();
+    if (TLister *lister = ListerOfHandle(viewer); lister != nullptr && lister->InOutsideViewer())
+        name = lister->ImageViewerName();
 }

@@ -23,6 +23,7 @@
 class QAbstractScrollArea;
 class QAction;
 class QLabel;
+class ListerMediaWindow;
 class ListerPane;
 struct ListerNeedle;
 
@@ -86,6 +87,15 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HighlightPos() const { return highlightPos_; }
     bool Wrap() const { return wrap_; }
     bool Searching() const { return searching_; }
+    // Media in mode 4: whether a media window plays the file, its length
+    // ("m:ss", empty while unknown) and the position text it shows.
+    bool MediaShown() const;
+    bool MediaPlaying() const;
+    const std::string &MediaLengthText() const { return mediaLengthText_; }
+    QString MediaPositionText() const;
+    // The outside image viewer shows the current picture, and its name.
+    bool InOutsideViewer() const { return inOutsideViewer_; }
+    const std::string &ImageViewerName() const { return imageViewerName_; }
     // The picture shown in mode 4 (null outside it) and the size it is drawn at.
     const QImage &Picture() const { return picture_; }
     QSize PictureShownSize() const;
@@ -160,6 +170,12 @@ class TLister : public QMainWindow, public FormHandle {
     void PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin);
     QAbstractScrollArea *Area() const;
     bool LoadPicture();
+    bool IsMediaFile() const;
+    bool StartMedia();
+    void PlaceMedia();
+    void CloseMedia();
+    void MediaFailed();
+    bool ShowInOutsideViewer(std::string_view head);
     void PaintPicture(QPainter &p);
     void SetPictureRanges();
     void BuildMenu();
@@ -211,6 +227,11 @@ class TLister : public QMainWindow, public FormHandle {
     QImage picture_;
     bool pictureWanted_ = false; // the next load tries the picture first
     HtmlLinks links_;
+    ListerMediaWindow *mediaWindow_ = nullptr;
+    std::string mediaLengthText_;
+    bool mediaOff_ = false; // the next load plays no media
+    bool inOutsideViewer_ = false;
+    std::string imageViewerName_;
     bool converting_ = false, stopConvert_ = false; // an HTML page is converted; Esc stops it
     QPoint pressAt_;                                // where the left button went down
     bool moved_ = false;                            // the mouse moved while the button was down

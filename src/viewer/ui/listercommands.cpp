@@ -311,8 +311,12 @@ void TLister::SetMode(ListerMode mode) {
         return;
     }
     if (old == ModePicture) {
-        // Out of the picture: the name loaded again as text, then the mode.
+        // Out of the picture or media: the name loaded again as text, then
+        // the mode.
+        CloseMedia();
+        mediaOff_ = true;
         ListerLoad(false);
+        mediaOff_ = false;
         if (core_.mode == ModePicture)
             core_.mode = ModeText;
         picture_ = QImage();

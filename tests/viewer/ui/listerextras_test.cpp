@@ -1,5 +1,6 @@
 // The viewer's settings dialog and font choice through their real windows,
-// and pages shown as text with links that are clicked.
+// pages shown as text with links that are clicked, sound played from a file
+// sox made, and pictures handed to an outside viewer.
 #include "viewer/ui/lister.h"
 #include "viewer/ui/lstcnf.h"
 
@@ -447,6 +448,80 @@ TEST_F(ListerPages, TheConvertedTextLeavesNoFileBehind) {
     ListerLoadFile(files, l->Handle());
     EXPECT_EQ(l->Mode(), ModeHtml);
     EXPECT_EQ(l->VisibleRows(), (QStringList{"bold and more", "next"}));
+}
+
+// ---- Sound ----
+
+TEST_F(ListerExtras, AWavFromSoxPlaysAndShowsItsLength) {
+    if (qvtest::Shell("command -v sox").empty())
+        GTEST_SKIP() << "sox is not installed";
+    qvtest::Shell("sox -n -r 8000 -c 1 '" + dir_ + "/tone.wav' synth 2 sine 440");
+    TLister *l = Open({"tone.wav"});
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Mode(), ModePicture);
+    EXPECT_TRUE(l->MenuAction("OptionsPicture")->isChecked());
+    ASSERT_TRUE(l->MediaShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return l->MediaLengthText() == "0:02"; }, 30000))
+        << l->MediaLengthText();
+    EXPECT_TRUE(l->windowTitle().endsWith("tone.wav] - 0:02")) << l->windowTitle().toStdString();
+    // Key 1 shows the bytes; the media window goes.
+    PressKey(l, Qt::Key_1);
+    EXPECT_FALSE(l->MediaShown());
+    EXPECT_EQ(l->Mode(), ModeText);
+    EXPECT_FALSE(l->windowTitle().contains("0:02"));
+}
+
+TEST_F(ListerExtras, MediaFilesPlayOneAfterTheOther) {
+    if (qvtest::Shell("command -v sox").empty())
+        GTEST_SKIP() << "sox is not installed";
+    qvtest::Shell("sox -n -r 8000 -c 1 '" + dir_ + "/one.wav' synth 0.3 sine 440");
+    qvtest::Shell("sox -n -r 8000 -c 1 '" + dir_ + "/two.wav' synth 0.3 sine 660");
+    TLister *l = Open({"one.wav", "two.wav"});
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(l->MediaShown());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return l->CurrentName() == LinuxToProgram(dir_ + "/two.wav"); }, 30000));
+    EXPECT_TRUE(l->MediaShown());
+}
+
+TEST_F(ListerExtras, MediaThatCannotPlayIsShownAsText) {
+    Write("broken.wav", "this is no sound at all\r\n");
+    TLister *l = Open({"broken.wav"});
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !l->MediaShown() && l->Mode() == ModeText; }, 30000));
+    EXPECT_EQ(l->VisibleRows().value(0), "this is no sound at all");
+    // Switched off in the settings, a sound file is bytes from the start.
+    WriteMain("[Lister]\nMultimedia=0\n");
+    l->FileNextFileClick();
+    EXPECT_FALSE(l->MediaShown());
+}
+
+// ---- The outside image viewer ----
+
+TEST_F(ListerExtras, PicturesQtCannotReadGoToTheOutsideViewerWhenAsked) {
+    if (qvtest::Shell("command -v convert").empty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    qvtest::Shell("convert -size 9x9 xc:red '" + dir_ + "/pic.psd'");
+    const std::string note = root + "/viewer.txt";
+    FakeProgram("myview", note);
+    TLister *l = Open({"pic.psd"});
+    ASSERT_NE(l, nullptr);
+    EXPECT_FALSE(l->InOutsideViewer()); // not asked for
+    WriteMain("[Lister]\nIView=1\nIViewPath=" + root + "/bin/myview\n");
+    l->FileNextFileClick();
+    EXPECT_TRUE(l->InOutsideViewer());
+    std::string name;
+    GetImageViewerName(name, l->Handle());
+    EXPECT_EQ(name, "myview");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return qvtest::ReadFile(note) == dir_ + "/pic.psd\n"; }, 30000));
+    // A text named like a picture is never handed over.
+    ::unlink(note.c_str());
+    Write("text.psd", "plain text\r\n");
+    ListerLoadFile({LinuxToProgram(dir_), {"text.psd"}, false}, l->Handle());
+    EXPECT_FALSE(l->InOutsideViewer());
+    QTest::qWait(300);
+    EXPECT_NE(::access(note.c_str(), F_OK), 0);
 }
 
 } // namespace listerextras
