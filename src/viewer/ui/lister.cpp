@@ -30,6 +30,7 @@
 #include <optional>
 
 std::optional<bool> ListerSharedWrap;
+ListerQuickViewHooks ListerQuickView;
 
 namespace {
 
@@ -398,6 +399,8 @@ bool TLister::OpenCurrent() {
         } else if (fullName_ != lastFailedName_) {
             ShowPlaceholder();
             lastFailedName_ = fullName_;
+            // Mostly a folder: its summary comes in its place.
+            PostMessage(Handle(), UM_LISTERDIRSUMMARY, 0, 0);
             if (fontKind_ == FontAscii)
                 fontKind_ = FontAnsi;
         }
@@ -461,6 +464,40 @@ bool TLister::ConvertHtml() {
     core_.Attach(std::move(text));
     core_.ReadBlock(0);
     return true;
+}
+
+// The space summary of the current name in place of the file: the folder's
+// name, an empty row and the summary's lines; "?" for a name that is no
+// folder or cannot be summed. The name "..\" stands for the folder itself,
+// ".\." for nothing.
+void TLister::ShowDirectorySummary() {
+    // Only while the name that could not be opened is still the one shown.
+    if (!fileOk_ || files_.names.empty() || fullName_ != lastFailedName_)
+        return;
+    std::string name = fileName_;
+    if (name == ".\\.")
+        return;
+    std::string full = name == "..\\" ? files_.directory : fullName_;
+    if (!full.empty() && full.back() != '\\' && name == "..\\")
+        full += '\\';
+    std::string text = "?";
+    std::string linux, lines;
+    FsStat st;
+    if (!full.empty() && full.back() == '\\' && FsToLinux(full, linux) &&
+        FsStatPath(linux, st) == 0 && st.isDir && ListerQuickView.folderSummary &&
+        ListerQuickView.folderSummary(full, lines)) {
+        std::string shown = ShownPath(full);
+        text = shown + "\r\r" + lines;
+    }
+    if (text.size() > size_t(kListerCapacity))
+        text.resize(size_t(kListerCapacity));
+    core_.mode = ModeText;
+    core_.ShowText(text);
+    core_.BuildEndTable();
+    topPos_ = 0;
+    UpdateMarks();
+    OnSize();
+    pane_->viewport()->update();
 }
 
 void TLister::ShowPlaceholder() {
@@ -1019,6 +1056,9 @@ LRESULT TLister::HandleMessage(unsigned msg, WPARAM wParam, LPARAM) {
             files_.names.clear();
             files_.directory.clear();
         }
+        return 0;
+    case UM_LISTERDIRSUMMARY:
+        ShowDirectorySummary();
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)

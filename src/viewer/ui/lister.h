@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include <functional>
 #include <optional>
 
 class QAbstractScrollArea;
@@ -38,6 +39,19 @@ extern ListerSearchState ListerSearchShared;
 // The wrap switch all viewers of a run share: read from [Lister] Wrap by the
 // first viewer, changed by W in any.
 extern std::optional<bool> ListerSharedWrap;
+
+// What the quick-view viewer asks of the window it lies in, filled by that
+// window; while a hook is empty the viewer does without:
+// - N and P move the caret of the list the quick view follows one row down
+//   or up (`down`), so the view follows; without the hook they walk the
+//   viewer's own list.
+// - The space summary of a folder (program form, ending in "\"): the lines
+//   that follow its name; false when it cannot be summed ("?" is shown).
+struct ListerQuickViewHooks {
+    std::function<void(HWND viewer, bool down)> step;
+    std::function<bool(const std::string &folder, std::string &lines)> folderSummary;
+};
+extern ListerQuickViewHooks ListerQuickView;
 
 constexpr unsigned UM_LISTERJOBDONE = WM_USER + 10;
 constexpr unsigned UM_LISTERDIRSUMMARY = WM_USER + 211;
@@ -176,6 +190,7 @@ class TLister : public QMainWindow, public FormHandle {
     void CloseMedia();
     void MediaFailed();
     bool ShowInOutsideViewer(std::string_view head);
+    void ShowDirectorySummary();
     void PaintPicture(QPainter &p);
     void SetPictureRanges();
     void BuildMenu();

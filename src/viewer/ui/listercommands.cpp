@@ -509,7 +509,8 @@ bool TLister::HandleKey(QKeyEvent *e) {
         }
         break;
     case Qt::Key_Escape:
-        close();
+        if (!isChild_)
+            close(); // the quick view is closed by its panel
         return true;
     default:
         break;
@@ -533,10 +534,14 @@ bool TLister::HandleKey(QKeyEvent *e) {
             SetFontKind(FontVariable);
             return true;
         case Qt::Key_N:
-            FileNextFileClick();
-            return true;
         case Qt::Key_P:
-            FilePreviousClick();
+            // In the quick view the caret of the followed list moves.
+            if (isChild_ && ListerQuickView.step)
+                ListerQuickView.step(Handle(), key == Qt::Key_N);
+            else if (key == Qt::Key_N)
+                FileNextFileClick();
+            else
+                FilePreviousClick();
             return true;
         default:
             break;

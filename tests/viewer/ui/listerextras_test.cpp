@@ -1,6 +1,7 @@
 // The viewer's settings dialog and font choice through their real windows,
 // pages shown as text with links that are clicked, sound played from a file
-// sox made, and pictures handed to an outside viewer.
+// sox made, and what the quick view asks of the viewer: its N and P keys and
+// the summary of a folder.
 #include "viewer/ui/lister.h"
 #include "viewer/ui/lstcnf.h"
 
@@ -61,6 +62,7 @@ class ListerExtras : public qvtest::SettingsFilesTest {
         ExtrasApp();
         SettingsFilesTest::SetUp();
         ListerSharedWrap.reset();
+        ListerQuickView = ListerQuickViewHooks();
         dir_ = root + "/files";
         ::mkdir(dir_.c_str(), 0700);
         SetDialogProvider(&questions_);
@@ -74,6 +76,7 @@ class ListerExtras : public qvtest::SettingsFilesTest {
                 viewers.emplace_back(l);
         for (auto &l : viewers)
             delete l.data();
+        ListerQuickView = ListerQuickViewHooks();
         ::setenv("PATH", oldPath_.c_str(), 1);
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
@@ -522,6 +525,80 @@ TEST_F(ListerExtras, PicturesQtCannotReadGoToTheOutsideViewerWhenAsked) {
     EXPECT_FALSE(l->InOutsideViewer());
     QTest::qWait(300);
     EXPECT_NE(::access(note.c_str(), F_OK), 0);
+}
+
+// ---- The quick view ----
+
+class QuickHost : public QWidget, public FormHandle {
+  public:
+    QuickHost() : FormHandle(this) {}
+};
+
+TEST_F(ListerExtras, QuickViewKeysMoveTheFollowedListThroughItsHook) {
+    Write("one.txt", "one\r\n");
+    Write("two.txt", "two\r\n");
+    QuickHost host;
+    host.resize(400, 300);
+    host.show();
+    const HWND h = CreateQuickViewLister(host.Handle(), LinuxToProgram(dir_), "one.txt");
+    TLister *quick = ListerOfHandle(h);
+    ASSERT_NE(quick, nullptr);
+    quick->setGeometry(0, 0, 400, 300);
+    quick->show();
+    ListerLoadFile({LinuxToProgram(dir_), {"one.txt", "two.txt"}, false}, h);
+    // Without the hook N walks the viewer's own list.
+    PressKey(quick, Qt::Key_N);
+    EXPECT_EQ(quick->VisibleRows().value(0), "two");
+    std::vector<bool> steps;
+    ListerQuickView.step = [&](HWND viewer, bool down) {
+        EXPECT_EQ(viewer, h);
+        steps.push_back(down);
+    };
+    PressKey(quick, Qt::Key_N);
+    PressKey(quick, Qt::Key_P);
+    EXPECT_EQ(steps, (std::vector<bool>{true, false}));
+    EXPECT_EQ(quick->VisibleRows().value(0), "two");
+    // Keys that close a viewer window leave the quick view alone.
+    PressKey(quick, Qt::Key_Q);
+    PressKey(quick, Qt::Key_F10);
+    QTest::qWait(50);
+    EXPECT_TRUE(IsWindow(h));
+}
+
+TEST_F(ListerExtras, QuickViewShowsTheSummaryOfAFolder) {
+    ::mkdir((dir_ + "/sub").c_str(), 0700);
+    Write("sub/a.txt", "aaaa");
+    Write("one.txt", "one\r\n");
+    QuickHost host;
+    host.resize(400, 300);
+    host.show();
+    const HWND h = CreateQuickViewLister(host.Handle(), LinuxToProgram(dir_), "");
+    TLister *quick = ListerOfHandle(h);
+    ASSERT_NE(quick, nullptr);
+    quick->setGeometry(0, 0, 400, 300);
+    quick->show();
+    std::vector<std::string> summed;
+    ListerQuickView.folderSummary = [&](const std::string &folder, std::string &lines) {
+        summed.push_back(folder);
+        lines = "1 file(s), 4 bytes";
+        return true;
+    };
+    ListerLoadFile({LinuxToProgram(dir_), {"sub\\"}, false}, h);
+    EXPECT_EQ(quick->VisibleRows(), QStringList{"..."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quick->VisibleRows().size() == 3; }, 30000));
+    EXPECT_EQ(summed, std::vector<std::string>{LinuxToProgram(dir_) + "\\sub\\"});
+    EXPECT_EQ(quick->VisibleRows(),
+              (QStringList{QString::fromStdString(dir_ + "/sub/"), "", "1 file(s), 4 bytes"}));
+    // A name that is no folder shows "?".
+    ListerLoadFile({LinuxToProgram(dir_), {"nothing-here"}, false}, h);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quick->VisibleRows() == QStringList{"?"}; }, 30000));
+    // A summary still on its way never covers the file shown after it.
+    ListerLoadFile({LinuxToProgram(dir_), {"sub\\"}, false}, h);
+    ListerLoadFile({LinuxToProgram(dir_), {"one.txt"}, false}, h);
+    QTest::qWait(100);
+    EXPECT_EQ(quick->VisibleRows().value(0), "one");
+    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(h); }, 30000));
 }
 
 } // namespace listerextras
