@@ -200,6 +200,8 @@ class TLister : public QMainWindow, public FormHandle {
     bool ReattachFile();
     void ListerSearch();
     void ShowAfterSearch(int64_t hit);
+    void ShowTopPos();
+    int64_t RowStartOf(int64_t pos);
     void ResetSearchState();
     int64_t BottomPos();
 

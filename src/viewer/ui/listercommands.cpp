@@ -661,27 +661,13 @@ void TLister::ListerSearch() {
 
 // Scrolls a hit into view: its row a few rows below the top.
 void TLister::ShowAfterSearch(int64_t hit) {
-    int64_t top;
-    if (core_.mode == ModeBinary || core_.mode == ModeHex) {
-        top = hit - hit % std::max(1, core_.lineWidth);
-    } else {
-        core_.ReadBlock(std::max<int64_t>(0, hit - 8000));
-        const std::string_view before = core_.Bytes(hit - 1, 1);
-        top = !before.empty() && (before[0] == '\r' || before[0] == '\n')
-                  ? hit
-                  : core_.PrevLineStart(hit);
-        // PrevLineStart gives the row before a row start: keep the hit's own row.
-        if (core_.NextLineStart(top) <= hit && core_.NextLineStart(top) > top)
-            top = core_.NextLineStart(top);
-    }
+    int64_t top = core_.mode == ModeBinary || core_.mode == ModeHex
+                      ? hit - hit % std::max(1, core_.lineWidth)
+                      : RowStartOf(hit);
     for (int i = ListerSearchGoBack.Read(); i > 0 && top > 0; --i)
         top = core_.PrevLineStart(top);
     topPos_ = std::min(top, maxTopPos_);
-    settingBars_ = true;
-    Area()->verticalScrollBar()->setValue(
-        maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
-    settingBars_ = false;
-    Area()->viewport()->repaint();
+    ShowTopPos();
     if (isMinimized())
         QApplication::beep();
 }
@@ -820,11 +806,31 @@ void TLister::MenuPercentClick() {
         top = core_.PrevLineStart(top);
     topPos_ = std::clamp<int64_t>(top, 0, maxTopPos_);
     foundPos_ = topPos_ - 1;
+    ShowTopPos();
+}
+
+// The thumb follows the top position, and the window shows it at once.
+void TLister::ShowTopPos() {
     settingBars_ = true;
     Area()->verticalScrollBar()->setValue(
         maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
     settingBars_ = false;
     Area()->viewport()->repaint();
+}
+
+// The start of the text row that holds `pos`.
+int64_t TLister::RowStartOf(int64_t pos) {
+    if (pos <= 0)
+        return 0;
+    core_.ReadBlock(std::max<int64_t>(0, pos - 8000));
+    const std::string_view before = core_.Bytes(pos - 1, 1);
+    if (!before.empty() && (before[0] == '\r' || before[0] == '\n'))
+        return pos;
+    // PrevLineStart gives the row before a row start: keep the position's own row.
+    int64_t top = core_.PrevLineStart(pos);
+    if (core_.NextLineStart(top) <= pos && core_.NextLineStart(top) > top)
+        top = core_.NextLineStart(top);
+    return top;
 }
 
 void TLister::Reread() {
@@ -1030,23 +1036,9 @@ bool TLister::GoToAnchor(const std::string &name) {
     if (a == nullptr || core_.mode != ModeHtml)
         return false;
     // The row that holds the anchor at the top.
-    int64_t top = a->pos;
-    if (top > 0) {
-        core_.ReadBlock(std::max<int64_t>(0, top - 8000));
-        const std::string_view before = core_.Bytes(top - 1, 1);
-        if (before.empty() || (before[0] != '\r' && before[0] != '\n')) {
-            top = core_.PrevLineStart(top);
-            if (core_.NextLineStart(top) <= a->pos && core_.NextLineStart(top) > top)
-                top = core_.NextLineStart(top);
-        }
-    }
-    topPos_ = std::clamp<int64_t>(top, 0, maxTopPos_);
+    topPos_ = std::clamp<int64_t>(RowStartOf(a->pos), 0, maxTopPos_);
     foundPos_ = topPos_ - 1;
-    settingBars_ = true;
-    Area()->verticalScrollBar()->setValue(
-        maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
-    settingBars_ = false;
-    Area()->viewport()->repaint();
+    ShowTopPos();
     return true;
 }
 

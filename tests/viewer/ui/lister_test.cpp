@@ -7,6 +7,7 @@
 #include "viewer/viewersettings.h"
 
 #include "testutil/settingsfiles.h"
+#include "viewer/ui/listertestutil.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -22,14 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QApplication *App() {
-    static int argc = 1;
-    static char name[] = "viewer_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 // The window that opened the viewer: notes the messages it gets.
 class Opener : public MessageTarget {
@@ -57,7 +50,7 @@ class Questions : public DialogProvider {
 class ListerWindow : public qvtest::SettingsFilesTest {
   protected:
     void SetUp() override {
-        App();
+        listertest::App();
         SettingsFilesTest::SetUp();
         ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
@@ -65,13 +58,7 @@ class ListerWindow : public qvtest::SettingsFilesTest {
         SetDialogProvider(&questions_);
     }
     void TearDown() override {
-        // The viewers first, then each (their menus are top-level widgets too).
-        std::vector<QPointer<TLister>> viewers;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = dynamic_cast<TLister *>(w))
-                viewers.emplace_back(l);
-        for (auto &l : viewers)
-            delete l.data();
+        listertest::DeleteViewers();
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
     }

@@ -13,6 +13,7 @@
 
 #include "shared/widgets/testutil.h"
 #include "testutil/settingsfiles.h"
+#include "viewer/ui/listertestutil.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -38,14 +39,6 @@
 
 namespace listerextras {
 
-QApplication *ExtrasApp() {
-    static int argc = 1;
-    static char name[] = "viewer_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
-
 // Notes every question and answers it with OK (No for yes/no questions).
 class NotedQuestions : public DialogProvider {
   public:
@@ -59,7 +52,7 @@ class NotedQuestions : public DialogProvider {
 class ListerExtras : public qvtest::SettingsFilesTest {
   protected:
     void SetUp() override {
-        ExtrasApp();
+        listertest::App();
         SettingsFilesTest::SetUp();
         ListerSharedWrap.reset();
         ListerQuickView = ListerQuickViewHooks();
@@ -70,12 +63,7 @@ class ListerExtras : public qvtest::SettingsFilesTest {
         oldPath_ = path != nullptr ? path : "";
     }
     void TearDown() override {
-        std::vector<QPointer<TLister>> viewers;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = dynamic_cast<TLister *>(w))
-                viewers.emplace_back(l);
-        for (auto &l : viewers)
-            delete l.data();
+        listertest::DeleteViewers();
         ListerQuickView = ListerQuickViewHooks();
         ::setenv("PATH", oldPath_.c_str(), 1);
         SetDialogProvider(nullptr);
@@ -529,22 +517,32 @@ TEST_F(ListerExtras, PicturesQtCannotReadGoToTheOutsideViewerWhenAsked) {
 
 // ---- The quick view ----
 
+// A window holding a quick-view viewer, as the main window holds one.
 class QuickHost : public QWidget, public FormHandle {
   public:
-    QuickHost() : FormHandle(this) {}
+    QuickHost() : FormHandle(this) {
+        resize(400, 300);
+        show();
+    }
+    TLister *Viewer(const std::string &dir, const std::string &name) {
+        handle = CreateQuickViewLister(Handle(), LinuxToProgram(dir), name);
+        TLister *quick = ListerOfHandle(handle);
+        if (quick != nullptr) {
+            quick->setGeometry(0, 0, 400, 300);
+            quick->show();
+        }
+        return quick;
+    }
+    HWND handle = 0;
 };
 
 TEST_F(ListerExtras, QuickViewKeysMoveTheFollowedListThroughItsHook) {
     Write("one.txt", "one\r\n");
     Write("two.txt", "two\r\n");
     QuickHost host;
-    host.resize(400, 300);
-    host.show();
-    const HWND h = CreateQuickViewLister(host.Handle(), LinuxToProgram(dir_), "one.txt");
-    TLister *quick = ListerOfHandle(h);
+    TLister *quick = host.Viewer(dir_, "one.txt");
     ASSERT_NE(quick, nullptr);
-    quick->setGeometry(0, 0, 400, 300);
-    quick->show();
+    const HWND h = host.handle;
     ListerLoadFile({LinuxToProgram(dir_), {"one.txt", "two.txt"}, false}, h);
     // Without the hook N walks the viewer's own list.
     PressKey(quick, Qt::Key_N);
@@ -570,13 +568,9 @@ TEST_F(ListerExtras, QuickViewShowsTheSummaryOfAFolder) {
     Write("sub/a.txt", "aaaa");
     Write("one.txt", "one\r\n");
     QuickHost host;
-    host.resize(400, 300);
-    host.show();
-    const HWND h = CreateQuickViewLister(host.Handle(), LinuxToProgram(dir_), "");
-    TLister *quick = ListerOfHandle(h);
+    TLister *quick = host.Viewer(dir_, "");
     ASSERT_NE(quick, nullptr);
-    quick->setGeometry(0, 0, 400, 300);
-    quick->show();
+    const HWND h = host.handle;
     std::vector<std::string> summed;
     ListerQuickView.folderSummary = [&](const std::string &folder, std::string &lines) {
         summed.push_back(folder);
