@@ -45,6 +45,8 @@ ListerCharTable MakeTable(const std::string &codepage) {
     return t;
 }
 
+} // namespace
+
 void AppendUtf8(std::string &out, char32_t c) {
     if (c < 0x80) {
         out += char(c);
@@ -62,8 +64,6 @@ void AppendUtf8(std::string &out, char32_t c) {
         out += char(0x80 | (c & 0x3F));
     }
 }
-
-} // namespace
 
 const ListerCharTable &AnsiCharTable() {
     static const ListerCharTable table = MakeTable("CP1252");

@@ -14,5 +14,7 @@ using ListerCharTable = std::array<char32_t, 256>;
 const ListerCharTable &AnsiCharTable();
 // Built for the OEM code page in force when first asked.
 const ListerCharTable &OemCharTable();
+// Appends a character as UTF-8.
+void AppendUtf8(std::string &out, char32_t c);
 // Bytes to UTF-8 through a table; TAB is kept when `keepTabs`.
 std::string BytesToUtf8(std::string_view bytes, const ListerCharTable &table, bool keepTabs);

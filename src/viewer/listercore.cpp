@@ -137,8 +137,6 @@ std::unique_ptr<ListerSource> ListerSourceOfFd(int fd) {
     return fd < 0 ? nullptr : std::make_unique<FileSource>(fd);
 }
 
-std::function<int64_t(const std::string &, int, int)> ListerHtmlToText;
-
 int HexDigitsFor(int64_t size) {
     int digits = 0;
     for (uint64_t v = uint64_t(std::max<int64_t>(size, 0)); v != 0; v >>= 4)
@@ -367,7 +365,7 @@ int ListerCore::MeasureLine(int offset, int &length) const {
                     break;
                 }
         }
-        if (mode == ModeUtf8)
+        if (mode == ModeUtf8 || mode == ModeHtml)
             // A cut row keeps a character whole.
             while (end > offset + 1 && (buffer_[size_t(end)] & 0xC0) == 0x80)
                 --end;

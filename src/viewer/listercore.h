@@ -49,13 +49,6 @@ std::unique_ptr<ListerSource> OpenListerFile(const std::string &programPath, int
 // A source over an open descriptor, which it then owns.
 std::unique_ptr<ListerSource> ListerSourceOfFd(int fd);
 
-// Turns an HTML file (the program's path form) into text with links,
-// written to `outFd`; returns the text's length, a negative number when it
-// failed. `retry` is 0 for the first try, then 2 after a result of -1 and 1
-// after other failures. Empty while the program has no HTML conversion.
-extern std::function<int64_t(const std::string &programPath, int outFd, int retry)>
-    ListerHtmlToText;
-
 // Digits of the offset column of hex rows: the hex digits of the size, at least 8.
 int HexDigitsFor(int64_t size);
 

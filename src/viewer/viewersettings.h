@@ -22,10 +22,17 @@ extern TextSetting ListerFont1, ListerFont2, ListerFont3;
 extern IntSetting ListerTextWidth; // 2..512, default 81
 extern IntSetting ListerBinWidth;  // 2..256, default 75
 extern SwitchSetting ListerBmpStartup, ListerMultimedia, ListerHtmlAsText, ListerLinkBraces;
+// Pictures Qt cannot read are handed to the outside image viewer (IView)
+// named by IViewPath.
+extern SwitchSetting ListerIView;
+extern TextSetting ListerIViewPath;
+// WIN.INI [mci extensions]: each key is an extension (without the dot) of
+// files the viewer plays as media.
+extern TextSetting ListerMciExtensions;
 extern SwitchSetting ListerWrap, ListerWordWrap, ListerShrinkBitmap;
 extern IntSetting ListerTabWidth;     // default 8
 extern IntSetting ListerMaximized;    // 1: open maximised
-extern IntSetting ListerSearchGoBack; // rows shown above a search hit, default 3
+extern IntSetting ListerSearchGoBack; // rows shown above a search hit, 0..256, default 3
 // The normal window position; kListerNoPosition when not saved.
 constexpr int kListerNoPosition = -32000;
 extern IntSetting ListerX, ListerY, ListerDx, ListerDy;

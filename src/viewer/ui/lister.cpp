@@ -15,6 +15,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,11 +24,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 #include <optional>
 
 std::optional<bool> ListerSharedWrap;
+ListerQuickViewHooks ListerQuickView;
 
 namespace {
 
@@ -47,6 +50,7 @@ class ListerPane : public QAbstractScrollArea {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         viewport()->setAutoFillBackground(false);
+        viewport()->setMouseTracking(true); // the cursor shows where links are
     }
 
   protected:
@@ -66,10 +70,28 @@ class ListerPane : public QAbstractScrollArea {
     void mouseMoveEvent(QMouseEvent *e) override {
         if (e->buttons() & Qt::LeftButton)
             lister_->MouseMove(e->position().toPoint());
+        else
+            lister_->MouseHover(e->position().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton)
-            lister_->MouseUp();
+            lister_->MouseUp(e->position().toPoint());
+    }
+    void contextMenuEvent(QContextMenuEvent *e) override {
+        lister_->ContextMenu(e->pos(), e->globalPos());
+    }
+    bool viewportEvent(QEvent *e) override {
+        if (e->type() == QEvent::ToolTip) {
+            // A link's target shows while the mouse rests on it.
+            auto *help = static_cast<QHelpEvent *>(e);
+            const QString tip = lister_->ToolTipAt(help->pos());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos() + QPoint(16, 16), tip, viewport());
+            return true;
+        }
+        return QAbstractScrollArea::viewportEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton)
@@ -207,13 +229,7 @@ int TLister::VisibleRowCount() const {
 bool TLister::FormShow() {
     topPos_ = 0;
     hScrollPos_ = 0;
-    // The end table covers a window as tall as the screen in the smallest font.
-    int minHeight = INT_MAX;
-    for (ListerFontKind k : {FontAscii, FontVariable, FontAnsi})
-        minHeight = std::min(minHeight, CreateListerFont(k).lineHeight);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->availableGeometry().height() : 1080;
-    core_.AllocateEndTable(screenHeight / std::max(1, minHeight) + 1);
+    AllocateLineTable();
 
     const int startup = ListerStartup.Read();
     const int modeNibble = startup & 0x0F, fontNibble = (startup >> 4) & 0x0F;
@@ -247,6 +263,16 @@ bool TLister::FormShow() {
     return true;
 }
 
+// The end table covers a window as tall as the screen in the smallest font.
+void TLister::AllocateLineTable() {
+    int minHeight = INT_MAX;
+    for (ListerFontKind k : {FontAscii, FontVariable, FontAnsi})
+        minHeight = std::min(minHeight, CreateListerFont(k).lineHeight);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->availableGeometry().height() : 1080;
+    core_.AllocateEndTable(screenHeight / std::max(1, minHeight) + 1);
+}
+
 bool TLister::ListerLoad(bool advance) {
     if (files_.names.empty())
         return false;
@@ -262,11 +288,24 @@ bool TLister::ListerLoad(bool advance) {
         core_.mode = ModeText; // detected anew for each file
     ResetSearchState();
     picture_ = QImage();
-    if (!OpenCurrent())
+    links_.Clear();
+    mediaLengthText_.clear();
+    inOutsideViewer_ = false;
+    if (!OpenCurrent()) {
+        CloseMedia();
         return false;
+    }
     detectedSwap_ = false;
-    if (core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_) && LoadPicture()) {
-        // A picture Qt's image readers open is shown as one.
+    const bool pictures = core_.FileSize() > 0 && (ListerBmpStartup.Read() || pictureWanted_);
+    const bool media =
+        core_.FileSize() > 0 && !mediaOff_ && (ListerMultimedia.Read() || pictureWanted_);
+    if (pictures && LoadPicture())
+        CloseMedia();
+    else if (!(media && IsMediaFile() && StartMedia()))
+        CloseMedia();
+    if (!picture_.isNull() || MediaShown()) {
+        // A picture Qt's image readers open is shown as one, sound and
+        // video play in the media window.
         core_.mode = ModePicture;
         topPos_ = 0;
         UpdateMarks();
@@ -276,6 +315,8 @@ bool TLister::ListerLoad(bool advance) {
         firstLoad_ = false;
         return true;
     }
+    if (pictures)
+        ShowInOutsideViewer(core_.Window().substr(0, 512));
 
     if (autoMode_) {
         const ListerDetection d = DetectListerMode(core_.Window(), fileName_);
@@ -299,8 +340,7 @@ bool TLister::ListerLoad(bool advance) {
             break;
         }
     }
-    if (ListerHtmlAsText.Read() && ListerHtmlToText && LooksLikeHtml(core_.Window(), fileName_) &&
-        ConvertHtml())
+    if (ListerHtmlAsText.Read() && LooksLikeHtml(core_.Window(), fileName_) && ConvertHtml())
         core_.mode = ModeHtml;
     if (core_.mode != ModeUnicode)
         core_.byteSwapped = false;
@@ -359,6 +399,8 @@ bool TLister::OpenCurrent() {
         } else if (fullName_ != lastFailedName_) {
             ShowPlaceholder();
             lastFailedName_ = fullName_;
+            // Mostly a folder: its summary comes in its place.
+            PostMessage(Handle(), UM_LISTERDIRSUMMARY, 0, 0);
             if (fontKind_ == FontAscii)
                 fontKind_ = FontAnsi;
         }
@@ -380,27 +422,82 @@ bool TLister::OpenCurrent() {
     return true;
 }
 
-// Shows the text the HTML conversion makes of the current file. The text
-// lives in a file of the private temporary folder that is unlinked as soon
-// as it is written: the viewer reads it through its descriptor, and no run,
-// however it ends, leaves it behind.
+// Shows the text the HTML conversion makes of the current file, with its
+// links. The text lives in a file of the private temporary folder that is
+// unlinked as soon as it is made: the viewer reads it through its
+// descriptor, and no run, however it ends, leaves it behind. A long page
+// converts with the window alive; Esc stops it with the text made so far.
+// False (the file stays as it was shown) when the page cannot be read or no
+// temporary file can be made.
 bool TLister::ConvertHtml() {
+    int err = 0;
+    std::unique_ptr<ListerSource> page = OpenListerFile(fullName_, err);
+    if (!page)
+        return false;
     std::string path;
     const int fd = CreateListerTempFile("HTM", path);
     if (fd < 0)
-        return false; // no temporary file: the file stays text
-    std::unique_ptr<ListerSource> source = ListerSourceOfFd(fd);
-    int64_t size = ListerHtmlToText(fullName_, fd, 0);
-    if (size < 0) {
-        FsTruncateFd(fd, 0);
-        size = ListerHtmlToText(fullName_, fd, size == -1 ? 2 : 1);
-        if (size < 0)
-            FsTruncateFd(fd, 0); // the converted text counts as empty
-    }
+        return false;
+    std::unique_ptr<ListerSource> text = ListerSourceOfFd(fd);
     FsRemoveFile(path);
-    core_.Attach(std::move(source));
+    const bool braces = ListerLinkBraces.Read();
+    converting_ = true;
+    stopConvert_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto stop = [this] {
+        QApplication::processEvents();
+        return stopConvert_;
+    };
+    int64_t size = HtmlToText(*page, fd, 0, braces, links_, stop);
+    if (size == -1 || size == -2) {
+        // No body: once more from the end of the head, or from the start.
+        FsTruncateFd(fd, 0);
+        FsSeek(fd, 0, FsSeekFrom::Start, err);
+        size = HtmlToText(*page, fd, size == -1 ? 2 : 1, braces, links_, stop);
+    }
+    QApplication::restoreOverrideCursor();
+    converting_ = false;
+    if (size < 0) {
+        links_.Clear();
+        return false;
+    }
+    core_.Attach(std::move(text));
     core_.ReadBlock(0);
     return true;
+}
+
+// The space summary of the current name in place of the file: the folder's
+// name, an empty row and the summary's lines; "?" for a name that is no
+// folder or cannot be summed. The name "..\" stands for the folder itself,
+// ".\." for nothing.
+void TLister::ShowDirectorySummary() {
+    // Only while the name that could not be opened is still the one shown.
+    if (!fileOk_ || files_.names.empty() || fullName_ != lastFailedName_)
+        return;
+    std::string name = fileName_;
+    if (name == ".\\.")
+        return;
+    std::string full = name == "..\\" ? files_.directory : fullName_;
+    if (!full.empty() && full.back() != '\\' && name == "..\\")
+        full += '\\';
+    std::string text = "?";
+    std::string linux, lines;
+    FsStat st;
+    if (!full.empty() && full.back() == '\\' && FsToLinux(full, linux) &&
+        FsStatPath(linux, st) == 0 && st.isDir && ListerQuickView.folderSummary &&
+        ListerQuickView.folderSummary(full, lines)) {
+        std::string shown = ShownPath(full);
+        text = shown + "\r\r" + lines;
+    }
+    if (text.size() > size_t(kListerCapacity))
+        text.resize(size_t(kListerCapacity));
+    core_.mode = ModeText;
+    core_.ShowText(text);
+    core_.BuildEndTable();
+    topPos_ = 0;
+    UpdateMarks();
+    OnSize();
+    pane_->viewport()->update();
 }
 
 void TLister::ShowPlaceholder() {
@@ -419,12 +516,15 @@ void TLister::ApplyFont() {
 
 void TLister::SetCaption() {
     QString caption = "Lister - [" + QString::fromStdString(ShownPath(fullName_)) + "]";
+    if (!mediaLengthText_.empty())
+        caption += " - " + QString::fromStdString(mediaLengthText_);
     setWindowTitle(caption);
 }
 
 void TLister::OnSize() {
     if (core_.mode == ModePicture) {
         SetPictureRanges();
+        PlaceMedia();
         return;
     }
     const int lineHeight = std::max(1, font_.lineHeight);
@@ -505,6 +605,7 @@ void TLister::ScrollLines(int count) {
 QString TLister::RowText(std::string_view bytes) const {
     switch (core_.mode) {
     case ModeUtf8:
+    case ModeHtml: // the converted text is UTF-8
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     case ModeUnicode:
         return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data()),
@@ -585,7 +686,19 @@ void TLister::Paint(QPainter &p) {
             continue;
         }
         int x = origin;
-        // Pieces of one colour kind: selected bytes inverted, the rest plain.
+        // Pieces of one colour kind: selected bytes and the search hit
+        // inverted, links of a page in the link colour, the rest plain.
+        size_t link = core_.mode == ModeHtml ? links_.FirstLinkAtOrAfter(row.pos) : 0;
+        auto kind = [&](int64_t pos) {
+            if (Marked(pos))
+                return 1;
+            if (core_.mode != ModeHtml)
+                return 2;
+            while (link < links_.links.size() &&
+                   links_.links[link].start + links_.links[link].length <= pos)
+                ++link;
+            return link < links_.links.size() && links_.links[link].start <= pos ? 3 : 2;
+        };
         size_t i = 0;
         const std::string &b = row.bytes;
         while (i < b.size()) {
@@ -594,16 +707,18 @@ void TLister::Paint(QPainter &p) {
                 ++i;
                 continue;
             }
-            const bool selected = Marked(row.pos + int64_t(i));
+            const int pieceKind = kind(row.pos + int64_t(i));
             size_t j = i;
             while (j < b.size() && !(tabs && b[j] == '\t') &&
-                   Marked(row.pos + int64_t(j)) == selected)
+                   kind(row.pos + int64_t(j)) == pieceKind)
                 ++j;
             const QString text = RowText(std::string_view(b).substr(i, j - i));
             const int w = m.horizontalAdvance(text);
-            if (selected) {
+            if (pieceKind == 1) {
                 p.fillRect(QRect(x, y, w, lineHeight), pal.color(QPalette::Text));
                 p.setPen(pal.color(QPalette::Base));
+            } else if (pieceKind == 3) {
+                p.setPen(QColor(0, 0, 128));
             } else {
                 p.setPen(pal.color(QPalette::Text));
             }
@@ -701,6 +816,8 @@ int64_t TLister::HitTestPosition(int row, int x, bool forSelection) {
 }
 
 void TLister::MouseDown(QMouseEvent *e) {
+    if (converting_)
+        return;
     if (searching_) {
         stopSearch_ = true; // a click stops a running search
         return;
@@ -712,6 +829,8 @@ void TLister::MouseDown(QMouseEvent *e) {
     selecting_ = true;
     const QPoint at = e->position().toPoint();
     lastMouse_ = at;
+    pressAt_ = at;
+    moved_ = false;
     selAnchor_ = HitTestPosition(at.y() / std::max(1, font_.lineHeight), at.x(), true);
     selStart_ = selEnd_ = selAnchor_;
     pane_->viewport()->update();
@@ -721,6 +840,8 @@ void TLister::MouseMove(const QPoint &at) {
     if (!selecting_ || QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ < 200)
         return;
     lastMouse_ = at;
+    if ((at - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+        moved_ = true;
     const int h = pane_->viewport()->height();
     const int lineHeight = std::max(1, font_.lineHeight);
     const int y = std::min(at.y(), h + 1);
@@ -743,10 +864,51 @@ void TLister::MouseMove(const QPoint &at) {
     }
 }
 
-void TLister::MouseUp() {
+void TLister::MouseUp(const QPoint &at) {
+    const bool click = selecting_ && !moved_ && selEnd_ <= selStart_;
     selecting_ = false;
     autoScroll_->stop();
     pane_->viewport()->update();
+    // A click on a link of a page follows it (not the second click of a
+    // double click).
+    if (click && core_.mode == ModeHtml &&
+        QDateTime::currentMSecsSinceEpoch() - lastDoubleClick_ >= 200) {
+        const int link = LinkUnder(at);
+        if (link >= 0)
+            FollowLink(links_.links[size_t(link)].target);
+    }
+}
+
+// The link under a point of the client area, or -1.
+int TLister::LinkUnder(const QPoint &at) {
+    if (core_.mode != ModeHtml || links_.links.empty() || !fileOk_ || at.y() < 0 ||
+        !pane_->viewport()->rect().contains(at))
+        return -1;
+    const int64_t pos = HitTestPosition(at.y() / std::max(1, font_.lineHeight), at.x(), false);
+    return pos < 0 ? -1 : links_.LinkAt(pos);
+}
+
+// The cursor over a page: a hand over an address, the arrow over a link
+// within the site, the I-beam over text.
+void TLister::MouseHover(const QPoint &at) {
+    if (core_.mode == ModePicture) {
+        pane_->viewport()->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    const int link = LinkUnder(at);
+    if (link < 0)
+        pane_->viewport()->setCursor(Qt::IBeamCursor);
+    else if (links_.links[size_t(link)].target.find(':') != std::string::npos)
+        pane_->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        pane_->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+QString TLister::ToolTipAt(const QPoint &at) {
+    if (selecting_ || (QApplication::mouseButtons() & Qt::RightButton))
+        return {};
+    const int link = LinkUnder(at);
+    return link < 0 ? QString() : QString::fromStdString(links_.links[size_t(link)].target);
 }
 
 void TLister::DoubleClick(const QPoint &at) {
@@ -809,6 +971,12 @@ void TLister::FilePreviousClick() {
 }
 
 void TLister::LoadFiles(const ListerFileList &files) {
+    if (converting_) {
+        // A page is being converted: it stops, and the new file comes after.
+        stopConvert_ = true;
+        QTimer::singleShot(0, this, [this, files] { LoadFiles(files); });
+        return;
+    }
     if (savedMode_ != 0) {
         core_.mode = savedMode_;
         savedMode_ = ListerMode(0);
@@ -822,6 +990,8 @@ void TLister::LoadFiles(const ListerFileList &files) {
 }
 
 void TLister::UnloadFiles() {
+    stopConvert_ = true;
+    links_.Clear();
     if (files_.tempCopies)
         DropTempCopies();
     core_.Detach();
@@ -833,6 +1003,12 @@ void TLister::DropTempCopies() {
 }
 
 void TLister::closeEvent(QCloseEvent *event) {
+    if (converting_) {
+        stopConvert_ = true; // closing waits for the page, which stops now
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
     if (searching_) {
         // Closing waits for the search, which stops now.
         stopSearch_ = true;
@@ -840,6 +1016,7 @@ void TLister::closeEvent(QCloseEvent *event) {
         return;
     }
     ListerShrinkBitmap.Save();
+    CloseMedia();
     if (files_.tempCopies) {
         DropTempCopies();
         if (owner_ != 0)
@@ -879,6 +1056,9 @@ LRESULT TLister::HandleMessage(unsigned msg, WPARAM wParam, LPARAM) {
             files_.names.clear();
             files_.directory.clear();
         }
+        return 0;
+    case UM_LISTERDIRSUMMARY:
+        ShowDirectorySummary();
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
@@ -930,6 +1110,8 @@ void ListerUnloadFile(HWND viewer) {
         lister->UnloadFiles();
 }
 
-void GetImageViewerName(std::string &name, HWND) {
+void GetImageViewerName(std::string &name, HWND viewer) {
     name.clear();
+    if (TLister *lister = ListerOfHandle(viewer); lister != nullptr && lister->InOutsideViewer())
+        name = lister->ImageViewerName();
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/ui/formhandle.h"
+#include "viewer/htmltotext.h"
 #include "viewer/listercore.h"
 #include "viewer/listerfiles.h"
 #include "viewer/ui/listerfonts.h"
@@ -17,11 +18,13 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include <functional>
 #include <optional>
 
 class QAbstractScrollArea;
 class QAction;
 class QLabel;
+class ListerMediaWindow;
 class ListerPane;
 struct ListerNeedle;
 
@@ -36,6 +39,19 @@ extern ListerSearchState ListerSearchShared;
 // The wrap switch all viewers of a run share: read from [Lister] Wrap by the
 // first viewer, changed by W in any.
 extern std::optional<bool> ListerSharedWrap;
+
+// What the quick-view viewer asks of the window it lies in, filled by that
+// window; while a hook is empty the viewer does without:
+// - N and P move the caret of the list the quick view follows one row down
+//   or up (`down`), so the view follows; without the hook they walk the
+//   viewer's own list.
+// - The space summary of a folder (program form, ending in "\"): the lines
+//   that follow its name; false when it cannot be summed ("?" is shown).
+struct ListerQuickViewHooks {
+    std::function<void(HWND viewer, bool down)> step;
+    std::function<bool(const std::string &folder, std::string &lines)> folderSummary;
+};
+extern ListerQuickViewHooks ListerQuickView;
 
 constexpr unsigned UM_LISTERJOBDONE = WM_USER + 10;
 constexpr unsigned UM_LISTERDIRSUMMARY = WM_USER + 211;
@@ -85,6 +101,15 @@ class TLister : public QMainWindow, public FormHandle {
     int64_t HighlightPos() const { return highlightPos_; }
     bool Wrap() const { return wrap_; }
     bool Searching() const { return searching_; }
+    // Media in mode 4: whether a media window plays the file, its length
+    // ("m:ss", empty while unknown) and the position text it shows.
+    bool MediaShown() const;
+    bool MediaPlaying() const;
+    const std::string &MediaLengthText() const { return mediaLengthText_; }
+    QString MediaPositionText() const;
+    // The outside image viewer shows the current picture, and its name.
+    bool InOutsideViewer() const { return inOutsideViewer_; }
+    const std::string &ImageViewerName() const { return imageViewerName_; }
     // The picture shown in mode 4 (null outside it) and the size it is drawn at.
     const QImage &Picture() const { return picture_; }
     QSize PictureShownSize() const;
@@ -103,9 +128,23 @@ class TLister : public QMainWindow, public FormHandle {
     void MenuPercentClick();
     void Reread();
     void OptionsSavepositionClick();
+    // The settings dialog; on OK the current file is shown again as the
+    // new settings say.
+    void OptionsConfigureClick();
     void FileOpenClick();
     // Fit the picture to the window, or show it at its size (mode 4 only).
     void ShrinkBitmapiftoolarge1Click();
+    // The links and anchors of the page shown in HTML mode.
+    const HtmlLinks &Links() const { return links_; }
+    // Follows a link of the page as a click on it does: an anchor of this
+    // page scrolls, a local page opens in this viewer behind the current
+    // entry of the list, an http, https or ftp address or a mailto goes to
+    // the desktop's opener; any other address is only offered for copying.
+    void FollowLink(const std::string &target);
+    // Scrolls to the named anchor of the page; false when there is none.
+    bool GoToAnchor(const std::string &name);
+    // Copies the target of the link at `pos` to the clipboard.
+    void CopyURL1Click(int64_t pos);
     // Handles a key as the viewer's key table says; false for keys it leaves alone.
     bool HandleKey(QKeyEvent *event);
     // Ctrl+P: prints the file, or its selection, through the print dialog.
@@ -118,6 +157,7 @@ class TLister : public QMainWindow, public FormHandle {
   private:
     friend class ListerPane;
     bool ListerLoad(bool advance);
+    void AllocateLineTable();
     bool OpenCurrent();
     void ShowPlaceholder();
     bool ConvertHtml();
@@ -126,7 +166,11 @@ class TLister : public QMainWindow, public FormHandle {
     void Paint(class QPainter &p);
     void MouseDown(QMouseEvent *e);
     void MouseMove(const QPoint &at);
-    void MouseUp();
+    void MouseUp(const QPoint &at);
+    void MouseHover(const QPoint &at);
+    int LinkUnder(const QPoint &at);
+    void ContextMenu(const QPoint &at, const QPoint &global);
+    QString ToolTipAt(const QPoint &at);
     void DoubleClick(const QPoint &at);
     int RowPixels(std::string_view bytes, size_t count) const;
     void UpdatePercent(int64_t endOfLastRow);
@@ -140,6 +184,13 @@ class TLister : public QMainWindow, public FormHandle {
     void PaintHexRow(QPainter &p, const ListerCore::Row &row, int y, int origin);
     QAbstractScrollArea *Area() const;
     bool LoadPicture();
+    bool IsMediaFile() const;
+    bool StartMedia();
+    void PlaceMedia();
+    void CloseMedia();
+    void MediaFailed();
+    bool ShowInOutsideViewer(std::string_view head);
+    void ShowDirectorySummary();
     void PaintPicture(QPainter &p);
     void SetPictureRanges();
     void BuildMenu();
@@ -149,6 +200,8 @@ class TLister : public QMainWindow, public FormHandle {
     bool ReattachFile();
     void ListerSearch();
     void ShowAfterSearch(int64_t hit);
+    void ShowTopPos();
+    int64_t RowStartOf(int64_t pos);
     void ResetSearchState();
     int64_t BottomPos();
 
@@ -190,6 +243,15 @@ class TLister : public QMainWindow, public FormHandle {
     QMenu *optionsMenu_ = nullptr;
     QImage picture_;
     bool pictureWanted_ = false; // the next load tries the picture first
+    HtmlLinks links_;
+    ListerMediaWindow *mediaWindow_ = nullptr;
+    std::string mediaLengthText_;
+    bool mediaOff_ = false; // the next load plays no media
+    bool inOutsideViewer_ = false;
+    std::string imageViewerName_;
+    bool converting_ = false, stopConvert_ = false; // an HTML page is converted; Esc stops it
+    QPoint pressAt_;                                // where the left button went down
+    bool moved_ = false;                            // the mouse moved while the button was down
 };
 
 // Opens a top-level viewer on the files; its handle, 0 when none was made.

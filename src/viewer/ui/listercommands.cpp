@@ -1,6 +1,8 @@
 // The viewer window's commands: its menu with the marks of mode, font and
 // wrap, the key table, the search with its find-text dialog, copying as
 // text, select all, save as, going to a percentage and re-reading.
+#include "platform/core/ascii.h"
+#include "platform/core/desktop.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "platform/core/fsposix.h"
@@ -8,11 +10,14 @@
 #include "shared/filesys.h"
 #include "shared/historylist.h"
 #include "shared/startenv.h"
+#include "shared/startprog.h"
+#include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/stdtreed.h"
 #include "viewer/listersearch.h"
 #include "viewer/ui/lister.h"
+#include "viewer/ui/lstcnf.h"
 #include "viewer/viewerapi.h"
 #include "viewer/viewersettings.h"
 
@@ -28,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -166,6 +172,10 @@ void TLister::BuildMenu() {
         QAction *a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, run] {
+            if (converting_) {
+                stopConvert_ = true;
+                return;
+            }
             if (searching_) {
                 stopSearch_ = true; // any command stops a running search
                 return;
@@ -235,6 +245,8 @@ void TLister::BuildMenu() {
                        [this] { ShrinkBitmapiftoolarge1Click(); });
     fit->setCheckable(true);
     optionsMenu_->addSeparator();
+    add(optionsMenu_, "OptionsConfigure", texts::kListerMenuConfigure, {},
+        [this] { OptionsConfigureClick(); });
     add(optionsMenu_, "OptionsSaveposition", texts::kListerMenuSavePosition, {},
         [this] { OptionsSavepositionClick(); });
     UpdateMarks();
@@ -299,20 +311,25 @@ void TLister::SetMode(ListerMode mode) {
         return;
     }
     if (old == ModePicture) {
-        // Out of the picture: the name loaded again as text, then the mode.
+        // Out of the picture or media: the name loaded again as text, then
+        // the mode.
+        CloseMedia();
+        mediaOff_ = true;
         ListerLoad(false);
+        mediaOff_ = false;
         if (core_.mode == ModePicture)
             core_.mode = ModeText;
         picture_ = QImage();
     }
     if (mode == ModeHtml && old != ModeHtml) {
-        if (!ListerHtmlToText || !ConvertHtml()) {
+        if (!ConvertHtml()) {
             QApplication::beep();
             UpdateMarks();
             return;
         }
         topPos_ = 0;
     } else if (old == ModeHtml && mode != ModeHtml) {
+        links_.Clear();
         if (!ReattachFile()) {
             QApplication::beep();
             UpdateMarks();
@@ -381,6 +398,11 @@ bool TLister::HandleKey(QKeyEvent *e) {
     if (saving_) {
         if (key == Qt::Key_Escape && !(mods & Qt::ControlModifier))
             stopSave_ = true;
+        return true;
+    }
+    if (converting_) {
+        if (key == Qt::Key_Escape)
+            stopConvert_ = true;
         return true;
     }
     if (searching_) {
@@ -487,7 +509,8 @@ bool TLister::HandleKey(QKeyEvent *e) {
         }
         break;
     case Qt::Key_Escape:
-        close();
+        if (!isChild_)
+            close(); // the quick view is closed by its panel
         return true;
     default:
         break;
@@ -511,10 +534,14 @@ bool TLister::HandleKey(QKeyEvent *e) {
             SetFontKind(FontVariable);
             return true;
         case Qt::Key_N:
-            FileNextFileClick();
-            return true;
         case Qt::Key_P:
-            FilePreviousClick();
+            // In the quick view the caret of the followed list moves.
+            if (isChild_ && ListerQuickView.step)
+                ListerQuickView.step(Handle(), key == Qt::Key_N);
+            else if (key == Qt::Key_N)
+                FileNextFileClick();
+            else
+                FilePreviousClick();
             return true;
         default:
             break;
@@ -634,27 +661,13 @@ void TLister::ListerSearch() {
 
 // Scrolls a hit into view: its row a few rows below the top.
 void TLister::ShowAfterSearch(int64_t hit) {
-    int64_t top;
-    if (core_.mode == ModeBinary || core_.mode == ModeHex) {
-        top = hit - hit % std::max(1, core_.lineWidth);
-    } else {
-        core_.ReadBlock(std::max<int64_t>(0, hit - 8000));
-        const std::string_view before = core_.Bytes(hit - 1, 1);
-        top = !before.empty() && (before[0] == '\r' || before[0] == '\n')
-                  ? hit
-                  : core_.PrevLineStart(hit);
-        // PrevLineStart gives the row before a row start: keep the hit's own row.
-        if (core_.NextLineStart(top) <= hit && core_.NextLineStart(top) > top)
-            top = core_.NextLineStart(top);
-    }
+    int64_t top = core_.mode == ModeBinary || core_.mode == ModeHex
+                      ? hit - hit % std::max(1, core_.lineWidth)
+                      : RowStartOf(hit);
     for (int i = ListerSearchGoBack.Read(); i > 0 && top > 0; --i)
         top = core_.PrevLineStart(top);
     topPos_ = std::min(top, maxTopPos_);
-    settingBars_ = true;
-    Area()->verticalScrollBar()->setValue(
-        maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
-    settingBars_ = false;
-    Area()->viewport()->repaint();
+    ShowTopPos();
     if (isMinimized())
         QApplication::beep();
 }
@@ -793,11 +806,31 @@ void TLister::MenuPercentClick() {
         top = core_.PrevLineStart(top);
     topPos_ = std::clamp<int64_t>(top, 0, maxTopPos_);
     foundPos_ = topPos_ - 1;
+    ShowTopPos();
+}
+
+// The thumb follows the top position, and the window shows it at once.
+void TLister::ShowTopPos() {
     settingBars_ = true;
     Area()->verticalScrollBar()->setValue(
         maxTopPos_ != 0 ? int(std::llround(double(topPos_) * 1000 / double(maxTopPos_))) : 0);
     settingBars_ = false;
     Area()->viewport()->repaint();
+}
+
+// The start of the text row that holds `pos`.
+int64_t TLister::RowStartOf(int64_t pos) {
+    if (pos <= 0)
+        return 0;
+    core_.ReadBlock(std::max<int64_t>(0, pos - 8000));
+    const std::string_view before = core_.Bytes(pos - 1, 1);
+    if (!before.empty() && (before[0] == '\r' || before[0] == '\n'))
+        return pos;
+    // PrevLineStart gives the row before a row start: keep the position's own row.
+    int64_t top = core_.PrevLineStart(pos);
+    if (core_.NextLineStart(top) <= pos && core_.NextLineStart(top) > top)
+        top = core_.NextLineStart(top);
+    return top;
 }
 
 void TLister::Reread() {
@@ -826,6 +859,24 @@ void TLister::OptionsSavepositionClick() {
     ListerDy.Write(r.height());
 }
 
+void TLister::OptionsConfigureClick() {
+    if (!ShowListerSettings(Handle()))
+        return;
+    // The fonts may have new sizes: the end table is made for them anew.
+    AllocateLineTable();
+    if (files_.names.empty()) {
+        QApplication::beep();
+        close();
+        return;
+    }
+    cursor_ = 0;
+    ApplyFont();
+    ListerLoad(false);
+    if (core_.mode != ModePicture)
+        OnSize();
+    Area()->viewport()->update();
+}
+
 void TLister::FileOpenClick() {
     DialogRequest req;
     req.kind = DialogKind::OpenFile;
@@ -842,4 +893,176 @@ void TLister::FileOpenClick() {
     files_ = ListerFileList{{}, {LinuxToProgram(req.input)}, false};
     cursor_ = 0;
     FileNextFileClick();
+}
+
+// ---- Links of a page ----
+
+namespace {
+
+// The scheme of an address ("http" of "http://..."): letters before a ":"
+// that comes before any "/", "?" or "#"; empty for a path.
+std::string SchemeOf(const std::string &target) {
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > target.find_first_of("/?#"))
+        return {};
+    std::string scheme;
+    for (char c : target.substr(0, colon)) {
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return {};
+        scheme += LowerAsciiChar(c);
+    }
+    return scheme;
+}
+
+// A local target of a page as a Linux path: a file address gives its path,
+// a relative one is taken from the page's folder ("/" from the root, each
+// leading "../" one folder up, never above the root, "./" dropped). The
+// query is cut and percent escapes decoded. False for an address of
+// another computer.
+bool LocalTarget(const std::string &target, const std::string &pageFolder, std::string &path) {
+    std::string rest = target.substr(0, target.find('?'));
+    if (SchemeOf(rest) == "file") {
+        rest.erase(0, rest.find(':') + 1);
+        if (rest.rfind("//", 0) == 0) {
+            const size_t slash = rest.find('/', 2);
+            const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
+            if (!host.empty() && !EqualNoCaseAscii(host, "localhost"))
+                return false;
+            rest = slash == std::string::npos ? "/" : rest.substr(slash);
+        }
+        DecodePercentEscapes(rest);
+        path = rest.empty() || rest[0] != '/' ? "/" + rest : rest;
+        return true;
+    }
+    DecodePercentEscapes(rest);
+    if (!rest.empty() && rest[0] == '/') {
+        path = rest;
+        return true;
+    }
+    std::string folder = pageFolder;
+    for (;;) {
+        if (rest.rfind("../", 0) == 0) {
+            const size_t slash = folder.find_last_of('/');
+            folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+            rest.erase(0, 3);
+        } else if (rest.rfind("./", 0) == 0) {
+            rest.erase(0, 2);
+        } else {
+            break;
+        }
+    }
+    path = folder + (folder.size() > 1 ? "/" : "") + rest;
+    return true;
+}
+
+} // namespace
+
+void TLister::FollowLink(const std::string &target) {
+    if (target.empty())
+        return;
+    std::string linuxCurrent;
+    FsToLinux(fullName_, linuxCurrent);
+    const std::string folder = linuxCurrent.substr(0, std::max<size_t>(1, linuxCurrent.rfind('/')));
+    const std::string scheme = SchemeOf(target);
+    if (!scheme.empty() && scheme != "file") {
+        if (!IsOpenableUrl(target)) {
+            // Not something to hand on: the user may take it along.
+            if (MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNotOpened), {target}),
+                           TextById(texts::kListerCaption), MB_YESNO | MB_ICONQUESTION) == IDYES)
+                QGuiApplication::clipboard()->setText(QString::fromStdString(target));
+            return;
+        }
+        if (OpenWithDesktop(target) != DesktopOpenResult::Started)
+            MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNoOpener), {target}),
+                       TextById(texts::kListerCaption), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A local page, or a place in this one.
+    std::string link = target, anchor;
+    const size_t hash = link.rfind('#');
+    if (hash != std::string::npos) {
+        anchor = link.substr(hash + 1);
+        link.erase(hash);
+        const std::string leaf = linuxCurrent.substr(linuxCurrent.rfind('/') + 1);
+        if (link.empty() || (link == leaf && scheme.empty())) {
+            GoToAnchor(anchor);
+            return;
+        }
+    }
+    std::string path;
+    if (!LocalTarget(link, folder, path)) {
+        if (MessageBox(Handle(), FormatText(TextById(texts::kListerLinkNotOpened), {target}),
+                       TextById(texts::kListerCaption), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            QGuiApplication::clipboard()->setText(QString::fromStdString(target));
+        return;
+    }
+    FsStat st;
+    if (FsStatPath(path, st) == 0 && st.isDir) {
+        // A folder shows its index page.
+        const std::string base = path + (path.back() == '/' ? "" : "/");
+        path = base + "index.html";
+        if (FsStatPath(path, st) != 0 || !st.isRegular)
+            path = base + "index.htm";
+    }
+    if (FsStatPath(path, st) != 0 || !st.isRegular) {
+        MessageBox(Handle(), path, TextById(texts::kPackerFileNotFound),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // The page joins the list right behind the current one, so going back
+    // (P) returns to the page that held the link.
+    if (files_.tempCopies)
+        DropTempCopies();
+    const std::string page = LinuxToProgram(path);
+    if (!files_.directory.empty()) {
+        files_.names = {fullName_, page};
+        files_.directory.clear();
+        cursor_ = 1;
+    } else {
+        files_.names.resize(std::min(files_.names.size(), current_ + 1));
+        files_.names.push_back(page);
+        cursor_ = files_.names.size() - 1;
+    }
+    links_.Clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FileNextFileClick();
+    QApplication::restoreOverrideCursor();
+    if (!anchor.empty())
+        GoToAnchor(anchor);
+}
+
+bool TLister::GoToAnchor(const std::string &name) {
+    const ListerAnchor *a = links_.FindAnchor(name);
+    if (a == nullptr || core_.mode != ModeHtml)
+        return false;
+    // The row that holds the anchor at the top.
+    topPos_ = std::clamp<int64_t>(RowStartOf(a->pos), 0, maxTopPos_);
+    foundPos_ = topPos_ - 1;
+    ShowTopPos();
+    return true;
+}
+
+void TLister::CopyURL1Click(int64_t pos) {
+    const int link = core_.mode == ModeHtml ? links_.LinkAt(pos) : -1;
+    if (link >= 0)
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(links_.links[size_t(link)].target));
+}
+
+void TLister::ContextMenu(const QPoint &at, const QPoint &global) {
+    if (converting_ || searching_ || !fileOk_)
+        return;
+    const int link = LinkUnder(at);
+    QMenu menu(this);
+    menu.setObjectName("PopupMenu1");
+    if (selEnd_ > selStart_)
+        menu.addAction(T(texts::kListerMenuCopyAsText), this, [this] { EditCopyastextClick(); })
+            ->setObjectName("CopyAsText");
+    if (link >= 0) {
+        const int64_t pos = links_.links[size_t(link)].start;
+        menu.addAction(T(texts::kListerCopyUrl), this, [this, pos] { CopyURL1Click(pos); })
+            ->setObjectName("CopyURL1");
+    }
+    if (!menu.isEmpty())
+        menu.exec(global);
 }

@@ -99,7 +99,7 @@ void TLister::PaintPicture(QPainter &p) {
 }
 
 void TLister::ShrinkBitmapiftoolarge1Click() {
-    if (core_.mode != ModePicture) {
+    if (core_.mode != ModePicture || MediaShown()) {
         QApplication::beep();
         return;
     }

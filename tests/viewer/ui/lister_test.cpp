@@ -7,6 +7,7 @@
 #include "viewer/viewersettings.h"
 
 #include "testutil/settingsfiles.h"
+#include "viewer/ui/listertestutil.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -22,14 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QApplication *App() {
-    static int argc = 1;
-    static char name[] = "viewer_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 // The window that opened the viewer: notes the messages it gets.
 class Opener : public MessageTarget {
@@ -57,7 +50,7 @@ class Questions : public DialogProvider {
 class ListerWindow : public qvtest::SettingsFilesTest {
   protected:
     void SetUp() override {
-        App();
+        listertest::App();
         SettingsFilesTest::SetUp();
         ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
@@ -65,13 +58,7 @@ class ListerWindow : public qvtest::SettingsFilesTest {
         SetDialogProvider(&questions_);
     }
     void TearDown() override {
-        // The viewers first, then each (their menus are top-level widgets too).
-        std::vector<QPointer<TLister>> viewers;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = dynamic_cast<TLister *>(w))
-                viewers.emplace_back(l);
-        for (auto &l : viewers)
-            delete l.data();
+        listertest::DeleteViewers();
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
     }
@@ -523,44 +510,26 @@ TEST_F(ListerWindow, FontsFromTheirTextsOrTheSystem) {
     EXPECT_EQ(CreateListerFont(FontAnsi).font.pixelSize(), 20);
 }
 
-// The HTML conversion is not part of the viewer window; a stand-in shows
-// how the window uses it: the text it writes is shown, and its temporary file
-// is gone at once.
+// A page is shown as its text; its temporary file is gone at once. A page
+// without a body is converted again from its start.
 TEST_F(ListerWindow, HtmlIsShownAsTheConvertedText) {
-    Write("page.htm", "<html>\n<body>\nHello\n</body></html>\n");
+    Write("page.htm", "<html>\n<body>\nHello\n<br><a href=x.htm>link</a>\n</body></html>\n");
     Write("plain.txt", "<body> alone\nis no page\n");
-    int calls = 0;
-    std::vector<int> retries;
-    int failures = 0;
-    struct Unset {
-        ~Unset() { ListerHtmlToText = nullptr; }
-    } unset;
-    ListerHtmlToText = [&](const std::string &, int fd, int retry) -> int64_t {
-        ++calls;
-        retries.push_back(retry);
-        if (failures-- > 0)
-            return -1;
-        const std::string text = "Hello\r\n{link}\r\n";
-        return ::write(fd, text.data(), text.size());
-    };
+    Write("nobody.htm", "<html><title>T</title>only text</html>");
     auto tempFiles = [] {
         return qvtest::Shell("ls '" + PrivateTempDir() + "' | grep -c '^HTM' || true");
     };
-    TLister *lister = Open(Files({"page.htm", "plain.txt"}));
+    TLister *lister = Open(Files({"page.htm", "plain.txt", "nobody.htm"}));
     ASSERT_NE(lister, nullptr);
     EXPECT_EQ(lister->Mode(), ModeHtml);
-    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Hello", "{link}"}));
+    // A blank before a tag stays, one after it counts again.
+    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Hello ", "{link}  "}));
     EXPECT_EQ(tempFiles(), "0");
     lister->FileNextFileClick();
     EXPECT_EQ(lister->Mode(), ModeText);
-    EXPECT_EQ(calls, 1);
-
-    // Failing twice: shown empty; the second try is told how the first failed.
-    failures = 2;
     lister->FileNextFileClick();
     EXPECT_EQ(lister->Mode(), ModeHtml);
-    EXPECT_EQ(lister->Core().FileSize(), 0);
-    EXPECT_EQ(retries, (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(lister->VisibleRows(), (QStringList{"Tonly text"}));
     EXPECT_EQ(tempFiles(), "0");
     delete lister;
 

@@ -10,6 +10,7 @@
 #include "viewer/viewersettings.h"
 
 #include "testutil/settingsfiles.h"
+#include "viewer/ui/listertestutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,14 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-QApplication *CommandsApp() {
-    static int argc = 1;
-    static char name[] = "viewer_ui_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 // Answers message boxes with OK and file dialogs with `file`; notes them all.
 class CommandAnswers : public DialogProvider {
@@ -82,7 +75,7 @@ void OnNextDialog(std::function<void(QDialog *)> act) {
 class ListerCommands : public qvtest::SettingsFilesTest {
   protected:
     void SetUp() override {
-        CommandsApp();
+        listertest::App();
         SettingsFilesTest::SetUp();
         ListerSharedWrap.reset(); // each test reads [Lister] Wrap afresh
         dir_ = root + "/files";
@@ -91,13 +84,7 @@ class ListerCommands : public qvtest::SettingsFilesTest {
         ListerSearchShared = ListerSearchState();
     }
     void TearDown() override {
-        // The viewers first, then each (their menus are top-level widgets too).
-        std::vector<QPointer<TLister>> viewers;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = dynamic_cast<TLister *>(w))
-                viewers.emplace_back(l);
-        for (auto &l : viewers)
-            delete l.data();
+        listertest::DeleteViewers();
         SetDialogProvider(nullptr);
         SettingsFilesTest::TearDown();
     }
@@ -174,7 +161,7 @@ TEST_F(ListerCommands, ModeKeysSwitchTheViewAndMarkTheMenu) {
         {'3', ModeHex, "OptionsHex", 16},          {'2', ModeBinary, "OptionsBinary", 75},
         {'7', ModeUtf8, "OptionsUnicodeUTF8", 81}, {'6', ModeUnicode, "OptionsUnicode", 81},
         {'4', ModeUnicode, "OptionsUnicode", 81}, // no picture in a text file: nothing changes
-        {'5', ModeUnicode, "OptionsUnicode", 81}, // no HTML converter: nothing changes
+        {'5', ModeHtml, "OptionsHTML", 81},       // any file converts
         {'1', ModeText, "OptionsText", 81},
     };
     for (auto &s : steps) {
