@@ -209,7 +209,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     case WM_QUERYENDSESSION:
-        return MainCloseQuery() ? 1 : 0;
+        return MainCloseQuery(true) ? 1 : 0;
     case WM_SYSCOLORCHANGE:
         LoadColors(true);
         update();
