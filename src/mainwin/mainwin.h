@@ -273,6 +273,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void CreateButtonBar();
     void FreeButtonBar();
     int PlaceTopBars(int clientWidth);
+    // The height drive bar 2 takes below the divider (panels one above the
+    // other), else 0.
+    int DriveBarBelowDivider() const;
     QFrame *barBevel_ = nullptr;
     TDriveTip *driveTip_ = nullptr;
     QObject *driveTipWatch_ = nullptr;
