@@ -64,6 +64,16 @@ void SetCoveredShown(TQORVANMAIN &w, int covered, bool shown) {
             c->setVisible(shown);
 }
 
+// The viewer shows `name` of the work folder as its temporary copy, which it
+// deletes when it shows the next.
+void ShowWorkCopy(HWND viewer, const std::string &work, const std::string &name) {
+    ListerFileList files;
+    files.directory = work;
+    files.names.push_back(name);
+    files.tempCopies = true;
+    ListerLoadFile(files, viewer);
+}
+
 // What the viewer shows for a folder: its name and the space its files take.
 bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &name) {
     std::string full = dir;
@@ -79,11 +89,7 @@ bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &n
     std::string linux;
     if (work.empty() || !FsToLinux(work + "\\" + name, linux) || FsReplaceContent(linux, text) != 0)
         return false;
-    ListerFileList files;
-    files.directory = work;
-    files.names.push_back(name);
-    files.tempCopies = true;
-    ListerLoadFile(files, viewer);
+    ShowWorkCopy(viewer, work, name);
     return true;
 }
 
@@ -107,11 +113,7 @@ bool ShowUnpackedEntry(HWND viewer, const std::string &archive, const ArchiveEnt
     QApplication::restoreOverrideCursor();
     if (r != UNPACK_OK)
         return false;
-    ListerFileList files;
-    files.directory = work;
-    files.names.push_back(leaf);
-    files.tempCopies = true;
-    ListerLoadFile(files, viewer);
+    ShowWorkCopy(viewer, work, leaf);
     return true;
 }
 

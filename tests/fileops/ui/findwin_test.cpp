@@ -61,6 +61,14 @@ class FindWindowTest : public ::testing::Test {
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), text);
     }
+    // Searches with the duplicate finder comparing contents, not names.
+    static void SearchDuplicatesByContents(TFindFile *w) {
+        w->Pages->setCurrentIndex(1);
+        w->DupeFinderBox->setChecked(true);
+        w->SameNames->setChecked(false);
+        w->SameContents->setChecked(true);
+        QTest::mouseClick(w->StartBtn, Qt::LeftButton);
+    }
     static std::vector<std::string> Rows(TFindFile *w) {
         std::vector<std::string> rows;
         for (int i = 0; i < w->ResultBox->count(); ++i)
@@ -162,11 +170,7 @@ TEST_F(FindWindowTest, DuplicatesFedWithTwoHashes) {
     Write("tree/y/three", "other\n");
     std::vector<std::string> rows;
     WhenShown<TFindFile>([&](TFindFile *w) {
-        w->Pages->setCurrentIndex(1);
-        w->DupeFinderBox->setChecked(true);
-        w->SameNames->setChecked(false);
-        w->SameContents->setChecked(true);
-        QTest::mouseClick(w->StartBtn, Qt::LeftButton);
+        SearchDuplicatesByContents(w);
         rows = Rows(w);
         QTest::keyClick(w, Qt::Key_L, Qt::AltModifier);
     });
@@ -189,11 +193,7 @@ TEST_F(FindWindowTest, ALineIsDrawnUnderTheLastRowOfEachGroup) {
     Write("tree/y/three", "other\n");
     std::vector<int> dots; // per row, the text-coloured pixels of its bottom line
     WhenShown<TFindFile>([&](TFindFile *w) {
-        w->Pages->setCurrentIndex(1);
-        w->DupeFinderBox->setChecked(true);
-        w->SameNames->setChecked(false);
-        w->SameContents->setChecked(true);
-        QTest::mouseClick(w->StartBtn, Qt::LeftButton);
+        SearchDuplicatesByContents(w);
         w->ResultBox->setCurrentRow(0);
         const QColor text = w->ResultBox->palette().color(QPalette::Text);
         for (int i = 0; i < w->ResultBox->count(); ++i) {
