@@ -230,8 +230,10 @@ std::unique_ptr<tfilecollection> FoundFilesToCollection(const std::vector<FoundF
     for (const FoundFile &f : found) {
         auto *item = new tsearchfileitem(f.path, "", uint32_t(f.size), uint32_t(f.size >> 32),
                                          f.dosTime, ++number, int64_t(f.headerOffset), f.attr,
-                                         uint8_t(f.supported ? 1 : 0),
-                                         f.groupEnd ? uint16_t(1) : f.entryFlags);
+                                         uint8_t(f.supported ? 1 : 0), f.entryFlags);
+        // Bit 0 of a local entry's permission word marks the last file of a
+        // group of duplicates (local entries have no permission bits).
+        item->Permissions = f.groupEnd ? 1 : 0;
         item->ModTimeNs = f.mtimeNs;
         item->IsLink = f.isLink;
         if (!list->Insert(item))

@@ -7,12 +7,14 @@
 #include "fileops/opshelpers.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/panels/quickview.h"
+#include "mainwin/programstart.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
 #include "shared/shellsvc.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 #include "shared/widgets/filedlgs.h"
+#include "viewer/ui/lister.h"
 
 #include <QApplication>
 
@@ -23,9 +25,17 @@ bool TQORVANMAIN::LongWorkRunning() const {
            !isEnabled();
 }
 
-bool TQORVANMAIN::MainCloseQuery() {
+bool TQORVANMAIN::MainCloseQuery(bool sessionEnds) {
     if (LongWorkRunning()) {
         Beep(MB_ICONEXCLAMATION);
+        return false;
+    }
+    // A viewer's search serves the event loop from inside; the window it
+    // runs in must stay until it ends.
+    if (ListerSearchShared.running > 0) {
+        Beep(MB_ICONEXCLAMATION);
+        MessageBox(Handle(), TextById(texts::kListerSearchRunning), ProgramTitle,
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     const bool copiesInUse = !TempCopies().empty();
@@ -39,6 +49,14 @@ bool TQORVANMAIN::MainCloseQuery() {
         Beep(MB_ICONQUESTION);
         if (MessageBox(Handle(), FormatTextV(TextById(texts::kOperationsStillRunning), BusyCounter),
                        ProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+    }
+    // As the session's shell the last copy's end ends the session: the user
+    // says so first (OK closes, Cancel keeps the window). When the session
+    // ends anyway, nobody is asked.
+    if (!sessionEnds && ShellStartFlag && IsWindowsShell() && !OtherCopyRunning()) {
+        if (MessageBox(Handle(), TextById(texts::kEndsShellSession), ProgramTitle,
+                       MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
             return false;
     }
     // Agreed: from here on the window stops and saves.

@@ -16,6 +16,7 @@
 #include "mainwin/menus/pathpopup.h"
 #include "mainwin/panels/fonts.h"
 #include "mainwin/panels/paneldraw.h"
+#include "mainwin/panels/quickview.h"
 #include "panel/panelread.h"
 #include "panel/panelsettings.h"
 #include "panel/selection.h"
@@ -173,6 +174,8 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         KillTimer(Handle(), unsigned(wParam));
         if (wParam == 2)
             RenameClickTimer();
+        if (wParam == kQuickViewTimer)
+            QuickViewTimer(*this);
         if (wParam == 7)
             DriveRecheck();
         if (wParam == kPathHistoryTimer)
@@ -209,7 +212,7 @@ LRESULT TQORVANMAIN::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     case WM_QUERYENDSESSION:
-        return MainCloseQuery() ? 1 : 0;
+        return MainCloseQuery(true) ? 1 : 0;
     case WM_SYSCOLORCHANGE:
         LoadColors(true);
         update();

@@ -6,6 +6,7 @@
 
 #include "mainwin/commands/tempwatch.h"
 
+#include "mainwin/bars/drivebars.h"
 #include "mainwin/bars/drivefilter.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
@@ -760,12 +761,17 @@ void TQORVANMAIN::FormResize() {
     const int top = PlaceTopBars(cw);
     const int avail = BottomPanel->y() - top;
     if (PanelsVertical) {
-        const int upper = avail * dividerRatio_ / 1000 - 3;
-        const int lower = avail - upper - 4;
+        // Drive bar 2 stands directly below the divider, above the lower panel.
+        const int bar2 = DriveBarBelowDivider();
+        const int available = avail - bar2;
+        const int upper = available * dividerRatio_ / 1000 - 3;
+        const int lower = available - upper - 4;
         P[LeftSide].frame->setGeometry(0, top, cw, std::max(upper, 0));
         SplitPanel->setGeometry(0, top + upper + 1, cw, 2);
         SplitPanel->setCursor(Qt::SplitVCursor);
-        P[RightSide].frame->setGeometry(0, top + upper + 4, cw, std::max(lower, 0));
+        if (bar2 > 0)
+            DriveBar[1]->move(0, top + upper + 4);
+        P[RightSide].frame->setGeometry(0, top + upper + 4 + bar2, cw, std::max(lower, 0));
     } else {
         const int leftW = cw * dividerRatio_ / 1000 - 3;
         const int rightW = cw - leftW - 4;

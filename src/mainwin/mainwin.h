@@ -159,10 +159,12 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void SaveMainPlacement();
     // The panel settings and the placement, as at a close.
     void SaveForSessionEnd();
-    // Whether the window may close (closing.cpp): refuses while work runs,
-    // asks about copies in use and background work; only when agreed stops
-    // the timers and saves the panels, placement and command history.
-    bool MainCloseQuery();
+    // Whether the window may close (closing.cpp): refuses while work runs
+    // or a viewer searches, asks about copies in use and background work
+    // and, as the session's shell, whether the session may end (not when
+    // `sessionEnds`, it ends anyway); only when agreed stops the timers and
+    // saves the panels, placement and command history.
+    bool MainCloseQuery(bool sessionEnds = false);
     bool LongWorkRunning() const;
     // Brings the lists, headers and captions in line with the engine.
     void SyncPanel(int side);
@@ -271,6 +273,9 @@ class TQORVANMAIN : public QMainWindow, public FormHandle, public PanelHost {
     void CreateButtonBar();
     void FreeButtonBar();
     int PlaceTopBars(int clientWidth);
+    // The height drive bar 2 takes below the divider (panels one above the
+    // other), else 0.
+    int DriveBarBelowDivider() const;
     QFrame *barBevel_ = nullptr;
     TDriveTip *driveTip_ = nullptr;
     QObject *driveTipWatch_ = nullptr;

@@ -89,6 +89,10 @@ bool IsWindowsShell() {
     return !shell.empty() && !own.empty() && EqualNoCaseAscii(LastComponentOf(shell), own);
 }
 
+bool OtherCopyRunning() {
+    return FindOtherWindowRemote(AppClass, ProgramTitle);
+}
+
 bool RunShellStartup(const std::vector<std::string> &params) {
     shellStartupRan = true;
     return RunShellStartupItems(params);

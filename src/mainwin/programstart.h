@@ -17,6 +17,9 @@ extern bool ShellStartFlag;
 // program: the part after the last "\" or "/" equals the executable's file
 // name without regard to case.
 bool IsWindowsShell();
+// True when another copy of the program has its main window up (this
+// process's own window does not count).
+bool OtherCopyRunning();
 // The shell's start-up duties (shellmode.h); true when the main window is
 // to be shown minimised first.
 bool RunShellStartup(const std::vector<std::string> &params);

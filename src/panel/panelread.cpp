@@ -558,11 +558,23 @@ void ReadTreeView(const std::string &pathIn, int side, bool keepPos) {
     }
     std::unique_ptr<tfilecollection> tree;
     if (OldStyleTree) {
-        bool ok = ReadTreeCache(root, tree);
-        if (!ok && !(tree && tree->Count() > 0 && tree->At(0)->GetNameText() == ".\\." &&
-                     p.storedChecksum != 0 && !TreeCacheTouched))
-            ScanDirectoryTree(0, root, tree, TextById(texts::kReadingDirectories));
+        // A cache that reads whole is what the tree shows, whoever changed
+        // it. One that cannot be read (missing, cut short, unreadable) is
+        // scanned again, unless this panel shows this drive's tree already
+        // and nothing of this program changed a cache since: that tree
+        // stays, so a drive whose cache cannot be written is not scanned at
+        // every reread (Ctrl+R scans it anew).
+        const bool ok = ReadTreeCache(root, tree);
+        const bool keepShown = !ok && p.storedChecksum != 0 && !TreeCacheTouched &&
+                               p.collection->Count() > 0 &&
+                               SameTextFolded(p.collection->TreeRoot, root);
         TreeCacheTouched = false;
+        if (keepShown) {
+            SetPanelPath(side, root, true);
+            return;
+        }
+        if (!ok)
+            ScanDirectoryTree(0, root, tree, TextById(texts::kReadingDirectories));
     } else {
         ReadTreeOneLevel(0, root, tree);
     }

@@ -549,4 +549,76 @@ TEST_F(ButtonBarTest, IconsFromPictureFilesAndTheIconTheme) {
     EXPECT_TRUE(BarIconImage("", 0, 16).isNull());
 }
 
+// The pixels of a pure colour inside `area` of an image, as one rectangle.
+QRect ColourBox(const QImage &img, const QRect &area, QRgb colour) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixel(x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A button held down is drawn sunken, its face a pixel right and down; let
+// go of it over another button, it comes back up and nothing runs.
+TEST_F(ButtonBarTest, APressedButtonIsDrawnSunken) {
+    TQORVANMAIN &w = Show();
+    TButtonBar &bar = Bar(w);
+    const QRect r = bar.ButtonRect(1);
+    const QRgb red = qRgb(255, 0, 0);
+    const QRect up = ColourBox(bar.grab().toImage(), r, red);
+    ASSERT_FALSE(up.isEmpty());
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+    const QImage down = bar.grab().toImage();
+    EXPECT_EQ(ColourBox(down, r, red), up.translated(1, 1));
+    // The black line inside the shadow along the top and the left.
+    EXPECT_EQ(down.pixel(r.x() + 2, r.y() + 5), qRgb(0, 0, 0));
+    EXPECT_EQ(down.pixel(r.x() + 5, r.y() + 1), qRgb(0, 0, 0));
+    // Moved off the button, it is up again while the button is still held.
+    QMouseEvent move(QEvent::MouseMove, QPointF(bar.ButtonRect(3).center()),
+                     QPointF(bar.mapToGlobal(bar.ButtonRect(3).center())), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
+    EXPECT_EQ(ColourBox(bar.grab().toImage(), r, red), up);
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, bar.ButtonRect(3).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(marker_));
+    EXPECT_EQ(ColourBox(bar.grab().toImage(), r, red), up);
+}
+
+// After a button was changed (as "Change..." on the bar's menu does through
+// the one-button editor, whose run the editor tests cover) only that
+// button's face is drawn anew: the strip equals one built from scratch and
+// is the one the cache keeps.
+TEST_F(ButtonBarTest, AChangedButtonGetsItsNewFaceInStripAndCache) {
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const std::string bluePath = (root_ / "config" / "blue.png").string();
+    ASSERT_TRUE(blue.save(QString::fromStdString(bluePath)));
+    TQORVANMAIN &w = Show();
+    TButtonBar &bar = Bar(w);
+    const QRgb red = qRgb(255, 0, 0), blueRgb = qRgb(0, 0, 255);
+    const QRect first = bar.ButtonRect(1), third = bar.ButtonRect(3);
+    ASSERT_FALSE(ColourBox(bar.Strip(), third.translated(1, 0), red).isEmpty());
+    const int oldWidth = third.width();
+    WriteBar({{"red.png", "/usr/bin/touch", marker_.string(), "", "Make a mark", ""},
+              {"x.ico", "", "", "", "", ""},
+              {"blue.png", "cm_SrcFull", "", "", "", ""},
+              {"nothing-here.png", "cm_SrcBrief", "", "", "Brief", ""}});
+    bar.RefreshBarButton(3, oldWidth);
+    const QImage strip = bar.Strip();
+    EXPECT_FALSE(ColourBox(strip, third.translated(1, 0), blueRgb).isEmpty());
+    EXPECT_TRUE(ColourBox(strip, third.translated(1, 0), red).isEmpty());
+    EXPECT_FALSE(ColourBox(strip, first.translated(1, 0), red).isEmpty());
+    EXPECT_FALSE(ColourBox(bar.grab().toImage(), third, blueRgb).isEmpty());
+    // The same as a strip built afresh, and the cache holds it.
+    TButtonBar fresh(nullptr, 0, bar.ButtonSize(), true, true);
+    ASSERT_TRUE(fresh.LoadBarFile(true, bar_));
+    EXPECT_EQ(fresh.Strip(), strip);
+    TButtonBar cached(nullptr, 0, bar.ButtonSize(), true, true);
+    ASSERT_TRUE(cached.LoadBarFile(false, bar_));
+    EXPECT_TRUE(cached.StripFromCache());
+    EXPECT_EQ(cached.Strip(), strip);
+}
+
 } // namespace

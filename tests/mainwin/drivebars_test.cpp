@@ -6,6 +6,8 @@
 
 #include "../testutil/sandbox.h"
 #include "mainwin/bars/drivebars.h"
+#include "mainwin/cmdnumbers.h"
+#include "mainwin/mainsettings.h"
 #include "shared/widgets/cbox.h"
 #include "shared/widgets/mypanel.h"
 #include "shared/widgets/myspeed.h"
@@ -178,6 +180,53 @@ TEST_F(DriveBarTest, LayoutSwitchesMakeFreeAndShapeTheBars) {
     EXPECT_EQ(w.DriveBar[0], nullptr);
     EXPECT_EQ(w.DriveBar[1], nullptr);
     EXPECT_EQ(w.P[LeftSide].frame->y(), 0);
+}
+
+// With the panels one above the other, drive bar 2 goes with the lower
+// panel: directly below the divider, the whole width, and it follows the
+// divider; side by side again, it stands beside bar 1.
+TEST_F(DriveBarTest, VerticalPanelsPutBarTwoBelowTheDivider) {
+    const bool vertical = PanelsVertical;
+    TQORVANMAIN &w = ShowLeft();
+    w.Layout.driveBar2 = true;
+    w.ArrangeMainWindow();
+    w.FormResize();
+    ASSERT_NE(w.DriveBar[1], nullptr);
+    TDrivePanel &bar1 = *w.DriveBar[0], &bar2 = *w.DriveBar[1];
+    if (PanelsVertical)
+        w.ExecuteCommand(cm_VerticalArrangement, 0);
+    ASSERT_FALSE(PanelsVertical);
+    EXPECT_EQ(bar2.y(), bar1.y());
+
+    w.ExecuteCommand(cm_VerticalArrangement, 0);
+    ASSERT_TRUE(PanelsVertical);
+    const int cw = w.BottomPanel->width();
+    auto checkPlaces = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(bar1.width(), cw);
+        EXPECT_EQ(bar2.x(), 0);
+        EXPECT_EQ(bar2.width(), cw);
+        EXPECT_EQ(bar2.y(), w.SplitPanel->y() + w.SplitPanel->height() + 1);
+        EXPECT_LT(w.P[LeftSide].frame->geometry().bottom(), w.SplitPanel->y());
+        EXPECT_EQ(w.P[LeftSide].frame->y(), bar1.y() + bar1.height());
+        EXPECT_EQ(w.P[RightSide].frame->y(), bar2.y() + bar2.height());
+        EXPECT_EQ(w.P[RightSide].frame->y() + w.P[RightSide].frame->height(), w.BottomPanel->y());
+        EXPECT_TRUE(bar2.isVisible());
+    };
+    checkPlaces("half and half");
+    w.SetDividerRatio(250);
+    checkPlaces("a quarter above");
+    // Bar 2 still serves the lower (right) panel.
+    QTest::mouseClick(bar2.Button('R'), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].path.rfind("r:", 0) == 0; }, 30000));
+    EXPECT_EQ(Panels[LeftSide].path.rfind("r:", 0), std::string::npos);
+
+    w.ExecuteCommand(cm_VerticalArrangement, 0);
+    EXPECT_FALSE(PanelsVertical);
+    EXPECT_EQ(bar2.y(), bar1.y());
+    EXPECT_EQ(bar2.x(), bar1.width());
+    EXPECT_EQ(w.P[RightSide].frame->y(), w.P[LeftSide].frame->y());
+    PanelsVertical = vertical;
 }
 
 TEST_F(DriveBarTest, DescriptionsByKindOfDrive) {

@@ -3,14 +3,18 @@
 // list, and "Go to file" puts the panel's caret on the file chosen.
 #include "fileops/ui/findwin.h"
 #include "mainwin/cmdnumbers.h"
+#include "mainwin/panels/fonts.h"
+#include "mainwin/panels/paneldraw.h"
 #include "shared/texts.h"
 #include "viewer/ui/lister.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 
 namespace {
 
@@ -110,6 +114,54 @@ TEST_F(FindFilesCommand, ResultsFedToThePanel) {
         names.insert(p.collection->At(i)->GetNameText());
     EXPECT_EQ(names,
               (std::set<std::string>{leftProg_ + "\\a.txt", leftProg_ + "\\sub\\inner.txt"}));
+}
+
+// The duplicates fed to the panel: the last row of each group has a dotted
+// line along its bottom while the list keeps the order the finder gave it;
+// sorted by the date column the groups break up, and the lines go.
+TEST_F(FindFilesCommand, DuplicateGroupsEndWithALineInThePanel) {
+    std::ofstream(leftDir_ / "sub" / "a.txt") << "hello";
+    std::ofstream(leftDir_ / "sub" / "b.bin") << std::string(3000, 'x');
+    TQORVANMAIN &w = Show();
+    OnFindWindow([](TFindFile *f) {
+        f->Pages->setCurrentIndex(1);
+        f->DupeFinderBox->setChecked(true);
+        f->Pages->setCurrentIndex(0);
+        SearchFor(f, "*");
+        QTest::keyClick(f, Qt::Key_L, Qt::AltModifier);
+    });
+    w.ExecuteCommand(cm_SearchFor, 0);
+    FocusLeftList(w);
+    const PanelState &p = Panels[LeftSide];
+    ASSERT_EQ(p.resultListMark, 2);
+    ASSERT_EQ(p.collection->Count(), 4);
+    // Dotted pixels in the fore colour along the bottom of each row.
+    auto bottomDots = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < p.collection->Count(); ++i) {
+            QImage img(400, 20, QImage::Format_RGB32);
+            QPainter painter(&img);
+            painter.setFont(MainFonts.panelFont);
+            DrawFileItem(painter, LeftSide, i, QRect(0, 0, 400, 20), DrawRowOptions{});
+            painter.end();
+            int n = 0;
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, 19)) == PanelColors.fore)
+                    ++n;
+            out.push_back(n);
+        }
+        return out;
+    };
+    const std::vector<int> dots = bottomDots();
+    // A dotted line takes every third pixel; a letter reaching the row's
+    // bottom only a few.
+    EXPECT_LT(dots[0], 40);
+    EXPECT_GT(dots[1], 100);
+    EXPECT_LT(dots[2], 40);
+    EXPECT_GT(dots[3], 100);
+    SetSortColumn(LeftSide, 3);
+    for (int n : bottomDots())
+        EXPECT_LT(n, 40);
 }
 
 TEST_F(FindFilesCommand, GoToFileShowsItsFolder) {

@@ -12,7 +12,10 @@
 #include "testutil.h"
 #include "testutil/sandbox.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +41,18 @@ class ProgramRun : public PrivateTree {
     int RunOnce(std::vector<std::string> args = {}) {
         TestApp();
         clock_.start();
+        // A question of the close (the session's shell asks one) is
+        // answered in its real box with Enter, from a timer of its own: the
+        // closer's stays blocked while the box runs inside its close.
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                box != nullptr && box->isVisible()) {
+                closeQuestions_.push_back(box->text().toStdString());
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        answerer.start(20);
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
             if (QORVANMAIN != nullptr && QORVANMAIN->isVisible()) {
@@ -57,6 +72,7 @@ class ProgramRun : public PrivateTree {
         return ProgramStart(static_cast<int>(args.size()), argv.data());
     }
     QString title_, displayName_;
+    std::vector<std::string> closeQuestions_;
     bool windowShown_ = false;
     QElapsedTimer clock_;
     qint64 shownAfterMs_ = -1;
@@ -175,6 +191,8 @@ TEST_F(ProgramRun, ShellModeRunsTheShellStartup) {
     EXPECT_TRUE(windowShown_);
     EXPECT_TRUE(ShellStartFlag);
     EXPECT_TRUE(ShellStartupRan());
+    // As the only copy, the close asked whether the session may end.
+    EXPECT_EQ(closeQuestions_, std::vector<std::string>{"This will end your Windows session!"});
 }
 
 TEST_F(ProgramRun, StartupDelayFromTheCommandLineComesBeforeTheWindow) {

@@ -3,6 +3,8 @@
 // folder (its space summary); Ctrl+Q again gives the panel back as it was.
 #include "mainwin/panels/quickview.h"
 
+#include "archive/builtinreaders.h"
+
 #include "mainwin/dispatch.h"
 #include "mainwin/panels/fonts.h"
 
@@ -179,6 +181,99 @@ TEST_F(QuickView, KeepsADividerOfItsOwn) {
     w.ExecuteCommand(cm_SrcQuickView, 0);
     EXPECT_EQ(w.DividerRatio(), 400);
     EXPECT_EQ(Crudini(FormatScreenKey(), "DividerQuickView"), "800");
+}
+
+// Packs files of `folder` (name, contents) into `archive` with Debian's zip.
+void ZipFiles(const fs::path &archive, const fs::path &folder,
+              const std::vector<std::pair<std::string, std::string>> &files) {
+    fs::create_directories(folder);
+    QStringList args{"-q", "-j", QString::fromStdString(archive.string())};
+    for (const auto &[name, text] : files) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        args << QString::fromStdString((folder / name).string());
+    }
+    QProcess zip;
+    zip.start("zip", args);
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+}
+
+// An archive under the caret shows its description: file_id.diz before a
+// read-me, a read-me before other texts, files of 32 KB or more never; the
+// covered panel's label names the archive and the file. Without one the
+// archive itself is shown.
+class QuickViewArchives : public QuickView {
+  protected:
+    void SetUp() override {
+        QuickView::SetUp();
+        RegisterBuiltinArchiveReaders();
+    }
+    void TearDown() override {
+        QuickView::TearDown();
+        UnregisterBuiltinArchiveReaders();
+    }
+};
+
+TEST_F(QuickViewArchives, AnArchiveShowsItsDescriptionFile) {
+    const fs::path made = root_ / "made";
+    ZipFiles(leftDir_ / "both.zip", made / "1",
+             {{"readme.txt", "read me first\n"},
+              {"file_id.diz", "the diz\n"},
+              {"notes.txt", "notes\n"}});
+    ZipFiles(leftDir_ / "readme.zip", made / "2",
+             {{"notes.txt", "notes\n"}, {"ReadMe", "the read-me\n"}, {"x.nfo", "info\n"}});
+    ZipFiles(leftDir_ / "none.zip", made / "3",
+             {{"big.txt", std::string(40000, 'b')}, {"prog.bin", "\x01\x02"}});
+    TQORVANMAIN &w = ShowLeft();
+    CaretTo("both.zip");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    EXPECT_EQ(Rows(), "the diz");
+    EXPECT_EQ(w.P[RightSide].path->Caption(), "both.zip/file_id.diz");
+    CaretTo("readme.zip");
+    EXPECT_EQ(Rows(), "the read-me");
+    EXPECT_EQ(w.P[RightSide].path->Caption(), "readme.zip/ReadMe");
+    CaretTo("none.zip");
+    EXPECT_EQ(Shown(), leftProg_ + "\\none.zip");
+    EXPECT_EQ(w.P[RightSide].path->Caption(), "none.zip");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(fs::path(temp_) / "$qv" / "$q"));
+    EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+// In an archive's panel the entry under the caret is unpacked into the
+// view's work folder, once the caret rested 500 ms: not at the key, but
+// soon after; each entry's copy goes when the next is shown, the folder
+// with the view.
+TEST_F(QuickViewArchives, AnArchivePanelShowsItsEntriesOnceTheCaretRests) {
+    ZipFiles(leftDir_ / "pack.zip", root_ / "made",
+             {{"a1.dat", "alpha text\n"}, {"b2.dat", "bravo text\n"}});
+    TQORVANMAIN &w = ShowLeft();
+    CaretTo("pack.zip");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsArchivePanel(LeftSide); }, 30000));
+    ASSERT_TRUE(QuickViewOpen());
+    const fs::path work = fs::path(temp_) / "$qv" / "$q";
+    for (const char *name : {"a1.dat", "b2.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string before = Rows();
+        CaretTo(name);
+        EXPECT_EQ(Rows(), before) << "shown at the key already";
+        const std::string want = name[0] == 'a' ? "alpha text" : "bravo text";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == want; }, 30000)) << Rows();
+        std::vector<std::string> copies;
+        for (const auto &e : fs::directory_iterator(work))
+            copies.push_back(e.path().filename().string());
+        EXPECT_EQ(copies, std::vector<std::string>{name});
+    }
+    EXPECT_EQ(w.P[RightSide].path->Caption(), "b2.dat");
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(QuickViewOpen());
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::exists(leftDir_ / "pack.zip"));
+    EXPECT_TRUE(dialogs_.asked.empty());
 }
 
 } // namespace

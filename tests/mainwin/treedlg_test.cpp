@@ -2,9 +2,11 @@
 // folder of the test (with links, a link loop and a name that is no UTF-8),
 // the quick search, F2 after a folder appeared, Esc during the scan, and the
 // cache file read back byte for byte.
+#include "mainwin/cmdnumbers.h"
 #include "mainwin/commands/treedlg.h"
 
 #include "panel/treecache.h"
+#include "shared/widgets/placement.h"
 #include "windowfixture.h"
 
 #include <QKeyEvent>
@@ -182,6 +184,70 @@ TEST_F(TreeDialog, TreeButtonsChooseThroughTheDialog) {
 
 // A cache file cut short, or with its last line end gone, is never trusted:
 // the dialog scans the drive and writes it whole again.
+// Where the user put the dialog and the size given it come back at the next
+// opening, and are kept per screen layout under "TreeDlg".
+TEST_F(TreeDialog, ThePlaceAndSizeComeBackAtTheNextOpening) {
+    ShowLeft();
+    QRect moved;
+    WithDialog([&](TCHANGETREEDLG &d) {
+        d.setGeometry(d.x() + 37, d.y() + 23, d.width() + 50, d.height() + 40);
+        QApplication::processEvents();
+        moved = d.geometry();
+        Press(d, Qt::Key_Escape);
+    });
+    const std::string sec = ScreenSectionName();
+    EXPECT_EQ(Crudini(sec, "TreeDlgX"), std::to_string(moved.x()));
+    EXPECT_EQ(Crudini(sec, "TreeDlgY"), std::to_string(moved.y()));
+    EXPECT_EQ(Crudini(sec, "TreeDlgDX"), std::to_string(moved.width()));
+    EXPECT_EQ(Crudini(sec, "TreeDlgDY"), std::to_string(moved.height()));
+    QRect again;
+    WithDialog([&](TCHANGETREEDLG &d) {
+        again = d.geometry();
+        Press(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(again, moved);
+}
+
+// A cache another program changed (still ending with a line end) is what
+// the tree shows: the tree view of a panel (the right one, showing the left
+// panel's drive) reads it again at its reread and takes the folder it
+// names; one cut short leaves the tree shown until Ctrl+R scans the drive.
+TEST_F(TreeDialog, AChangedCacheIsReadAgainByTheTreeView) {
+    WriteConfig("QORVAN.INI", "[left]\r\npath=d:\\\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[Configuration]\r\nOldStyleTree=1\r\n");
+    TQORVANMAIN &w = ShowLeft();
+    w.ExecuteCommand(cm_RightTree, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panels[RightSide].viewMode == ViewTree; }, 30000));
+    auto names = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetPanelItemCount(RightSide); ++i)
+            out.push_back(Panels[RightSide].collection->At(i)->GetNameText());
+        return out;
+    };
+    ASSERT_EQ(Cache(), "[alpha]\r\n[alpha\\beta]\r\n[bravo]\r\n[caf\xe9]\r\n[charlie]\r\n");
+    const size_t before = names().size();
+    // Another copy noted a folder it made: a whole line more.
+    fs::create_directory(drive_ / "zulu");
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::app) << "[zulu]\r\n";
+    w.RefreshPanels(2, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == before + 1; }, 30000));
+    EXPECT_EQ(names().back(), "zulu");
+    // Cut short: a reread keeps the tree shown (it never shows a tree made
+    // of the part that was left); Ctrl+R scans the drive again and writes
+    // the cache whole.
+    fs::create_directory(drive_ / "yankee");
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::app) << "[yank";
+    const std::vector<std::string> shown = names();
+    w.RefreshPanels(2, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(names(), shown);
+    w.P[RightSide].list->setFocus();
+    Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == before + 2; }, 30000));
+    EXPECT_EQ(Cache(), "[alpha]\r\n[alpha\\beta]\r\n[bravo]\r\n[caf\xe9]\r\n[charlie]\r\n"
+                       "[yankee]\r\n[zulu]\r\n");
+}
+
 TEST_F(TreeDialog, ACacheCutShortIsBuiltAgain) {
     const std::string whole = "[alpha]\r\n[alpha\\beta]\r\n[bravo]\r\n[caf\xe9]\r\n[charlie]\r\n";
     ShowLeft();

@@ -4,9 +4,11 @@
 // changes nothing.
 #include "windowfixture.h"
 
+#include "mainwin/bars/drivebars.h"
 #include "mainwin/commands/vollabel.h"
 #include "mainwin/dispatch.h"
 #include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/myspeed.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -111,6 +113,32 @@ TEST_F(VolumeLabel, EscChangesNothingAndLongLabelsAreCut) {
     Run(w, {"ABCDEFGHIJKLMNOP"});
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "Access denied on file\nABCDEFGHIJK!");
+}
+
+// After the label dialog the drive buttons' hints are switched off and
+// described afresh when the pointer comes to a button again.
+class VolumeLabelWithDriveBar : public VolumeLabel {
+  protected:
+    void SetUp() override {
+        extraIni_ = "[Layout]\r\nDriveBar1=1\r\n[DriveHints]\r\nC=System disk\r\n";
+        VolumeLabel::SetUp();
+    }
+};
+
+TEST_F(VolumeLabelWithDriveBar, TheDriveHintsAreDescribedAfresh) {
+    TQORVANMAIN &w = ShowLeft();
+    ASSERT_NE(w.DriveBar[0], nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w.DriveBar[0]->Button('C'), &enter);
+    ASSERT_EQ(w.DriveBar[0]->Button('C')->toolTip(), "System disk");
+    Run(w, {"DATA"});
+    ASSERT_EQ(boxes_.size(), 1u); // the layer sets no labels of mounted file systems
+    TDrivePanel &bar = *w.DriveBar[0];
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (bar.Button(c) != nullptr)
+            EXPECT_EQ(bar.Button(c)->toolTip(), "") << c;
+    QApplication::sendEvent(bar.Button('C'), &enter);
+    EXPECT_EQ(bar.Button('C')->toolTip(), "System disk");
 }
 
 } // namespace

@@ -28,11 +28,37 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// Rows of the result list; the last row of each group of duplicates gets a
+// dotted line along its bottom.
+constexpr int kGroupEndRole = Qt::UserRole + 1;
+
+class ResultRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        if (!index.data(kGroupEndRole).toBool())
+            return;
+        p->save();
+        p->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        const QRect r = option.rect;
+        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p->restore();
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -210,6 +236,7 @@ TFindFile::TFindFile(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
 
     ResultLabel = new QLabel("Search res&ults:");
     ResultBox = new QListWidget;
+    ResultBox->setItemDelegate(new ResultRowDelegate(ResultBox));
     ResultLabel->setBuddy(ResultBox);
     StatusPanel = new QLabel;
     ViewBtn = new QPushButton("&View");
@@ -613,8 +640,11 @@ void TFindFile::RunSearch() {
         dupes_ = nullptr;
         files = int(Results.size());
         dirs = 0;
-        for (const FoundFile &f : Results)
-            ResultBox->addItem(Q(std::string(LastComponentOf(f.path)) + "  -  " + f.path));
+        for (const FoundFile &f : Results) {
+            auto *row = new QListWidgetItem(
+                Q(std::string(LastComponentOf(f.path)) + "  -  " + f.path), ResultBox);
+            row->setData(kGroupEndRole, f.groupEnd);
+        }
     }
     QApplication::restoreOverrideCursor();
     QApplication::beep();

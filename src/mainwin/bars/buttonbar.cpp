@@ -244,16 +244,8 @@ bool TButtonBar::LoadBarFile(bool noCache, const std::string &file) {
         total += ButtonWidth(i);
     w_ = AlignStripWidth(total, 24);
 
-    const QPalette pal = palette();
-    const BarLook look{ColorRef(pal.color(QPalette::Button)),
-                       ColorRef(pal.color(QPalette::Dark)),
-                       ColorRef(pal.color(QPalette::Light)),
-                       flat_,
-                       small_,
-                       PictureSourcesKey(barFile_, n_)};
-    const std::string barPath = ResolveProfilePath(barFile_);
-    const uint32_t key = BarCacheKey(barPath, look);
-    const std::string cache = BarCacheName(barPath);
+    uint32_t key = 0;
+    const std::string cache = CachePlace(key);
     BarStripBits bits;
     if (!noCache && !cache.empty() && LoadBarCache(cache, key, w_, h_, 24, bits)) {
         strip_ = StripImage(bits);
@@ -267,6 +259,64 @@ bool TButtonBar::LoadBarFile(bool noCache, const std::string &file) {
     AdjustBarHeight();
     update();
     return true;
+}
+
+std::string TButtonBar::CachePlace(uint32_t &key) const {
+    const QPalette pal = palette();
+    const BarLook look{ColorRef(pal.color(QPalette::Button)),
+                       ColorRef(pal.color(QPalette::Dark)),
+                       ColorRef(pal.color(QPalette::Light)),
+                       flat_,
+                       small_,
+                       PictureSourcesKey(barFile_, n_)};
+    const std::string barPath = ResolveProfilePath(barFile_);
+    key = BarCacheKey(barPath, look);
+    return BarCacheName(barPath);
+}
+
+void TButtonBar::RefreshBarButton(int b, int oldWidth) {
+    const std::vector<bool> wasSeparator = separators_;
+    if (b < 1 || b > n_ || ReadBarButtonCount(barFile_) != n_) {
+        LoadBarFile(true, barFile_);
+        return;
+    }
+    ReadButtonCommands();
+    if (separators_ != wasSeparator || strip_.isNull()) {
+        // A separator's neighbours are drawn by what stands beside them.
+        LoadBarFile(true, barFile_);
+        return;
+    }
+    // Only this entry's face is drawn anew; the faces left and right of it
+    // are taken from the strip as it is, the right ones moved when the
+    // entry's width changed.
+    int left = 1, used = 1;
+    for (int i = 1; i <= n_; ++i) {
+        if (i < b)
+            left += ButtonWidth(i);
+        used += ButtonWidth(i);
+    }
+    const int width = ButtonWidth(b);
+    const int oldUsed = used - width + oldWidth;
+    QImage strip(AlignStripWidth(used, 24), h_, QImage::Format_RGB32);
+    strip.fill(palette().color(QPalette::Button));
+    FillBarBackground(strip, 0, h_, strip.width(), h_);
+    {
+        QPainter p(&strip);
+        p.drawImage(QPoint(0, 0), strip_, QRect(0, 0, left, h_));
+        p.drawImage(QPoint(left + width, 0), strip_,
+                    QRect(left + oldWidth, 0, std::max(0, oldUsed - left - oldWidth), h_));
+    }
+    FillBarBackground(strip, left, h_, left + width - 1, h_);
+    const bool whole = DrawBarButtonFace(strip, left + width, b, ReadBarItem(barFile_, b).button);
+    strip_ = strip;
+    w_ = strip_.width();
+    fromCache_ = false;
+    uint32_t key = 0;
+    const std::string cache = CachePlace(key);
+    if (whole && !cache.empty())
+        SaveBarCache(cache, key, StripBits(strip_));
+    AdjustBarHeight();
+    update();
 }
 
 // ---- the strip ------------------------------------------------------------------
@@ -450,20 +500,53 @@ void TButtonBar::paintEvent(QPaintEvent *) {
         p.drawImage(QPoint(0, h_), strip_, QRect(firstRow_, 0, w_ - firstRow_, h_));
         fillRest(w_ - firstRow_, h_);
     }
-    // The pressed button sunken, the hot one raised.
-    const int shown = leftDown_ && pressed_ > 0 ? pressed_ : hot_;
-    const QRect r = ButtonRect(shown);
+    // The pressed button sunken while the pointer is over it, else the hot
+    // one raised.
+    const bool sunken =
+        leftDown_ && pressed_ > 0 && BarButtonAt(lastPos_.x(), lastPos_.y()) == pressed_;
+    if (sunken) {
+        DrawPressedButton(p, pressed_);
+        return;
+    }
+    const QRect r = ButtonRect(leftDown_ && pressed_ > 0 ? pressed_ : hot_);
     if (r.isValid()) {
-        const bool sunken =
-            leftDown_ && pressed_ > 0 && BarButtonAt(lastPos_.x(), lastPos_.y()) == pressed_;
         const QRect f = r.adjusted(1, 0, -2, -2);
-        p.setPen(sunken ? pal.color(QPalette::Dark) : pal.color(QPalette::Light));
+        p.setPen(pal.color(QPalette::Light));
         p.drawLine(f.topLeft(), f.topRight());
         p.drawLine(f.topLeft(), f.bottomLeft());
-        p.setPen(sunken ? pal.color(QPalette::Light) : pal.color(QPalette::Dark));
+        p.setPen(pal.color(QPalette::Dark));
         p.drawLine(f.bottomLeft(), f.bottomRight());
         p.drawLine(f.topRight(), f.bottomRight());
     }
+}
+
+void TButtonBar::DrawPressedButton(QPainter &p, int b) {
+    const QRect r = ButtonRect(b);
+    if (!r.isValid() || separators_[size_t(b - 1)])
+        return;
+    int stripLeft = 1;
+    for (int i = 1; i < b; ++i)
+        stripLeft += ButtonWidth(i);
+    const int k = flat_ && small_ ? 1 : 0;
+    const int n = h_ - 1;
+    const QPalette pal = palette();
+    QImage img(n, n, QImage::Format_RGB32);
+    img.fill(pal.color(QPalette::Button));
+    {
+        QPainter q(&img);
+        // The face one pixel further right and down than the strip has it.
+        q.drawImage(QPoint(1, 1), strip_, QRect(stripLeft, 0, n - 3, n - 3));
+        q.setPen(pal.color(QPalette::Dark));
+        q.drawLine(0, 0, n - 1, 0);
+        q.drawLine(0, 0, 0, n - 1);
+        q.setPen(Qt::black);
+        q.drawLine(1, 1, n - 2, 1);
+        q.drawLine(1, 1, 1, n - 2);
+        q.setPen(pal.color(QPalette::Light));
+        q.drawLine(n - 1, 0, n - 1, n - 1);
+        q.drawLine(0, n - 1, n - 1, n - 1);
+    }
+    p.drawImage(QPoint(r.x() + 1, r.y()), img, QRect(0, 0, n, n - k));
 }
 
 // ---- tooltips --------------------------------------------------------------------
@@ -755,9 +838,12 @@ void TButtonBar::ContextCommand(int item, QPoint at) {
     case 200:
         if (raw == -(n_ + 1)) {
             PostMessage(owner_, UM_COMMAND, cm_ButtonConfig, 0);
-        } else if (b >= 1 && b <= n_ && EditOneButton(owner_, barFile_, b)) {
-            LoadBarFile(true, barFile_);
-            emit BarResized();
+        } else if (b >= 1 && b <= n_) {
+            const int oldWidth = ButtonWidth(b);
+            if (EditOneButton(owner_, barFile_, b)) {
+                RefreshBarButton(b, oldWidth);
+                emit BarResized();
+            }
         }
         break;
     case 300: {

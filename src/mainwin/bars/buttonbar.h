@@ -17,6 +17,7 @@
 #include "shared/barfile.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -97,6 +98,10 @@ class TButtonBar : public QWidget {
     bool InsertButtonAt(QPoint at, const BarItemValues &v);
     // Removes the button at the point; true when the bar file changed.
     bool RemoveBarButton(QPoint at);
+    // After button b (1..n) was edited in the bar file: the commands are
+    // read again and only b's face is drawn anew (with its new width) into
+    // the strip, which goes to the cache. `oldWidth` is the width b had.
+    void RefreshBarButton(int b, int oldWidth);
 
     // Runs an item of the button's context menu (100 run, 200 change,
     // 300 delete, 350 cd, 400 cut, 500 copy, 600 paste) for the point.
@@ -136,6 +141,10 @@ class TButtonBar : public QWidget {
     void ShowContextMenu(QPoint at);
     void FocusSourceList();
     bool InsertBarButton(int p, const BarItemValues &v);
+    // The bar's cache file and the check value its strip is kept under.
+    std::string CachePlace(uint32_t &key) const;
+    // The pressed button sunken, its face moved a pixel right and down.
+    void DrawPressedButton(QPainter &p, int b);
 
     HWND owner_;
     std::string barFile_;

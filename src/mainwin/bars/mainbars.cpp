@@ -79,8 +79,9 @@ int TQORVANMAIN::PlaceTopBars(int clientWidth) {
         top += ConnectionBarHeight;
     }
     if (DriveBar[0] != nullptr) {
-        // Two bars stand side by side, or one above the other when the
-        // panels do.
+        // Two bars stand side by side; when the panels stand one above the
+        // other, bar 2 goes with the lower panel, below the divider
+        // (FormResize places it there).
         const bool beside = DriveBar[1] != nullptr && !PanelsVertical;
         const int w = beside ? clientWidth / 2 : clientWidth;
         DriveBar[0]->ArrangeDriveButtons(w);
@@ -88,12 +89,18 @@ int TQORVANMAIN::PlaceTopBars(int clientWidth) {
         int below = top + DriveBar[0]->height();
         if (DriveBar[1] != nullptr) {
             DriveBar[1]->ArrangeDriveButtons(w);
-            DriveBar[1]->move(beside ? clientWidth / 2 : 0, beside ? top : below);
-            below = std::max(below, DriveBar[1]->y() + DriveBar[1]->height());
+            if (beside) {
+                DriveBar[1]->move(clientWidth / 2, top);
+                below = std::max(below, top + DriveBar[1]->height());
+            }
         }
         top = below;
     }
     return top;
+}
+
+int TQORVANMAIN::DriveBarBelowDivider() const {
+    return PanelsVertical && DriveBar[1] != nullptr ? DriveBar[1]->height() : 0;
 }
 
 // ---- drive bars ------------------------------------------------------------------

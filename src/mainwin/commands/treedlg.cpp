@@ -21,6 +21,7 @@
 #include "shared/texts.h"
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/lbox.h"
+#include "shared/widgets/placement.h"
 #include "shared/widgets/translat.h"
 #include "viewer/viewerapi.h"
 
@@ -352,11 +353,14 @@ void TCHANGETREEDLG::DrawRow(QPainter *p, int index, const QRect &rect, bool sel
 
 namespace {
 
+// Where the dialog stood and how large it was, per screen layout.
+WindowPlacementSettings TreeDlgPlacement{"TreeDlg"};
+
 bool RunTreeDialog(HWND owner, QWidget *ownerWidget, const std::string &startPath, bool centre,
                    std::string &result) {
     TCHANGETREEDLG dlg(MainForm());
     dlg.Path = startPath;
-    if (centre) {
+    if (!RestoreWindowPlacement(&dlg, TreeDlgPlacement, dlg.width(), dlg.height()) && centre) {
         if (QScreen *s = QApplication::primaryScreen())
             dlg.move(s->availableGeometry().center() - dlg.rect().center());
     }
@@ -365,6 +369,7 @@ bool RunTreeDialog(HWND owner, QWidget *ownerWidget, const std::string &startPat
     const int r =
         ownerWidget != nullptr ? dlg.ShowModalOverWidget(ownerWidget) : dlg.ShowModalOver(owner);
     gRunning = previous;
+    SaveWindowPlacement(&dlg, TreeDlgPlacement);
     if (r != mrOk)
         return false;
     result = dlg.Path;

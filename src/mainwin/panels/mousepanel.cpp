@@ -359,7 +359,7 @@ bool TQORVANMAIN::SplitPanelEvent(QEvent *e) {
 void TQORVANMAIN::DragDivider(QPoint at, Qt::KeyboardModifiers mods) {
     const int cw = client_->width();
     const int upperTop = P[LeftSide].frame->y();
-    const int available = BottomPanel->y() - upperTop - 4;
+    const int available = BottomPanel->y() - upperTop - 4 - DriveBarBelowDivider();
     int ratio = PanelsVertical ? DividerRatioVertical(at.y(), SplitPanel->y(), upperTop, available)
                                : DividerRatioSideBySide(at.x(), SplitPanel->x(), cw);
     if (mods & (Qt::ControlModifier | Qt::ShiftModifier))

@@ -514,6 +514,14 @@ void DrawFileItem(QPainter &p, int side, int index, const QRect &rectIn, const D
             DrawText(p, left + TabStops.b2, rect, FormatAttributes(e, connection));
     }
 
+    // A duplicate list in the order the finder gave it: a dotted line under
+    // the last file of each group. Sorted otherwise, the groups no longer
+    // stand together, and the lines would join what does not belong.
+    if (!o.forStatus && ps.resultListMark == 2 && (e.Permissions & 1) &&
+        list.SortMode() == SortUnsorted && !list.Reverse()) {
+        p.setPen(QPen(textColor, 1, Qt::DotLine));
+        p.drawLine(rectIn.left(), rectIn.bottom(), rectIn.right(), rectIn.bottom());
+    }
     // Quick-search match and caret.
     if ((e.Flags & 0x80) && !o.forStatus) {
         p.setPen(QPen(c.fore, 1, Qt::DotLine));

@@ -1,6 +1,7 @@
 // The quick-view panel (see quickview.h).
 #include "mainwin/panels/quickview.h"
 
+#include "archive/archive.h"
 #include "archive/tempdirs.h"
 #include "fileops/space.h"
 #include "mainwin/dispatch.h"
@@ -12,6 +13,7 @@
 #include "panel/panel.h"
 #include "panel/panelread.h"
 #include "panel/treecache.h"
+#include "platform/core/ascii.h"
 #include "platform/core/fsposix.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -62,6 +64,16 @@ void SetCoveredShown(TQORVANMAIN &w, int covered, bool shown) {
             c->setVisible(shown);
 }
 
+// The viewer shows `name` of the work folder as its temporary copy, which it
+// deletes when it shows the next.
+void ShowWorkCopy(HWND viewer, const std::string &work, const std::string &name) {
+    ListerFileList files;
+    files.directory = work;
+    files.names.push_back(name);
+    files.tempCopies = true;
+    ListerLoadFile(files, viewer);
+}
+
 // What the viewer shows for a folder: its name and the space its files take.
 bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &name) {
     std::string full = dir;
@@ -77,12 +89,81 @@ bool ShowFolderSummary(HWND viewer, const std::string &dir, const std::string &n
     std::string linux;
     if (work.empty() || !FsToLinux(work + "\\" + name, linux) || FsReplaceContent(linux, text) != 0)
         return false;
-    ListerFileList files;
-    files.directory = work;
-    files.names.push_back(name);
-    files.tempCopies = true;
-    ListerLoadFile(files, viewer);
+    ShowWorkCopy(viewer, work, name);
     return true;
+}
+
+// Unpacks `entry` of `archive` into the view's work folder and shows it
+// there as a temporary copy; false when it could not be unpacked (a type the
+// program's own unpackers cannot read among them).
+bool ShowUnpackedEntry(HWND viewer, const std::string &archive, const ArchiveEntry &entry) {
+    const std::string work = WorkFolder();
+    const std::string leaf(LeafOf(entry.name));
+    if (work.empty() || leaf.empty())
+        return false;
+    const std::string dest = work + "\\" + leaf;
+    std::string linux;
+    if (!FsToLinux(dest, linux))
+        return false;
+    FsRemoveFile(linux); // a copy of an earlier entry of that name
+    uint16_t status = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int r = ArchiveUnpackFile(entry.type, archive, entry.name, dest, entry.attributes,
+                                    entry.headerOffset, status, 27);
+    QApplication::restoreOverrideCursor();
+    if (r != UNPACK_OK)
+        return false;
+    ShowWorkCopy(viewer, work, leaf);
+    return true;
+}
+
+// How well an entry's name part serves as the archive's description: 1
+// "file_id.diz", 2 a name beginning with "read" (no ".com"), 3 ".nfo", 4
+// ".txt", 5 ".doc"; 0 none.
+int DescriptionRank(const std::string &leaf) {
+    std::string lower = leaf;
+    for (char &c : lower)
+        c = LowerAsciiChar(c);
+    auto holds = [&](const char *a, const char *b) {
+        return leaf.find(a) != std::string::npos || leaf.find(b) != std::string::npos;
+    };
+    if (lower == "file_id.diz")
+        return 1;
+    if (lower.rfind("read", 0) == 0 && !holds(".com", ".COM"))
+        return 2;
+    if (holds(".nfo", ".NFO"))
+        return 3;
+    if (holds(".txt", ".TXT"))
+        return 4;
+    if (holds(".doc", ".DOC"))
+        return 5;
+    return 0;
+}
+
+// The best description file among the small files of an archive of a type
+// the program lists itself; false when it has none.
+bool FindDescriptionFile(const std::string &archive, ArchiveEntry &best) {
+    const int type = GetArchiveType(archive);
+    if (type != PACKER_ZIP && type != PACKER_ARJ && type != PACKER_LZH && type != PACKER_GZIP &&
+        type != PACKER_TAR)
+        return false;
+    int bestRank = 0;
+    ArchiveListingPtr listing;
+    ArchiveEntry e;
+    for (ListingResult r = OpenArchiveListing(archive, listing, e); r == LISTING_ENTRY;
+         r = NextArchiveEntry(listing, e)) {
+        if (e.size >= 32768 || e.name.empty() || e.name.back() == '\\' || (e.attributes & 0x10) ||
+            (e.flags & ARCF_NOT_A_FILE))
+            continue;
+        const int rank = DescriptionRank(std::string(LeafOf(e.name)));
+        // A later file_id.diz always wins; others only with a better rank.
+        if (rank != 0 && (bestRank == 0 || rank < bestRank || rank == 1)) {
+            best = e;
+            bestRank = rank;
+        }
+    }
+    CloseArchiveListing(listing);
+    return bestRank != 0;
 }
 
 // The divider while the view is open, as the left panel's share when the
@@ -147,22 +228,67 @@ void UpdateQuickView(TQORVANMAIN &w) {
         return;
     s.guard = true;
     s.shown = key;
-    if (IsArchivePanel(side) || IsConnectionPanel(side)) {
+    std::string caption = name;
+    if (IsConnectionPanel(side)) {
         ListerUnloadFile(s.handle);
+    } else if (IsArchivePanel(side)) {
+        // An entry of the archive: unpacked into the view's work folder.
+        ListerUnloadFile(s.handle);
+        if (!folder) {
+            const ArchivePath place = PanelArchivePath(side);
+            std::string inner = place.inner;
+            while (!inner.empty() && inner.back() == '\\')
+                inner.pop_back();
+            const std::string entryName = inner.empty() ? name : inner + "\\" + name;
+            const auto entries = ArchiveEntriesByName(place.archive);
+            if (const auto found = entries.find(entryName); found != entries.end())
+                ShowUnpackedEntry(s.handle, place.archive, found->second);
+        }
     } else if (folder) {
         if (name == "..")
             name.clear();
         if (name.empty() || !ShowFolderSummary(s.handle, dir, name))
             ListerUnloadFile(s.handle);
     } else {
-        ListerFileList files;
-        files.directory = dir;
-        files.names.push_back(name);
-        ListerLoadFile(files, s.handle);
+        // An archive shows its description file when it holds one.
+        std::string full = dir;
+        AppendBackslash(full);
+        full += name;
+        ArchiveEntry description;
+        bool shownDescription = false;
+        if (FindDescriptionFile(full, description)) {
+            ListerUnloadFile(s.handle);
+            shownDescription = ShowUnpackedEntry(s.handle, full, description);
+            if (shownDescription)
+                caption = name + "/" + std::string(LeafOf(description.name));
+        }
+        if (!shownDescription) {
+            ListerFileList files;
+            files.directory = dir;
+            files.names.push_back(name);
+            ListerLoadFile(files, s.handle);
+        }
     }
     if (w.P[1 - side].path != nullptr)
-        w.P[1 - side].path->SetCaption(QStr(name));
+        w.P[1 - side].path->SetCaption(QStr(caption));
     s.guard = false;
+}
+
+void QuickViewKeyUp(TQORVANMAIN &w, int side) {
+    if (side != QuickViewSourceSide())
+        return;
+    // In an archive each entry is unpacked first: only once the caret has
+    // rested for 500 ms (a held arrow key releases again and again, and
+    // every release starts the wait anew).
+    if (IsArchivePanel(side))
+        SetTimer(w.Handle(), kQuickViewTimer, 500);
+    else
+        UpdateQuickView(w);
+}
+
+void QuickViewTimer(TQORVANMAIN &w) {
+    if (w.isEnabled())
+        UpdateQuickView(w);
 }
 
 void OpenQuickView(TQORVANMAIN &w, int sourceSide) {

@@ -26,8 +26,19 @@ void PlaceQuickView(TQORVANMAIN &w);
 // After a panel was laid out: a covered panel's controls stay hidden under
 // the viewer.
 void QuickViewPanelResized(TQORVANMAIN &w, int side);
-// Shows the source panel's caret entry (nothing when it is still shown).
+// Shows the source panel's caret entry (nothing when it is still shown): a
+// file, a folder's space summary, an archive's description file (the best
+// of file_id.diz, read*, *.nfo, *.txt, *.doc under 32 KB), or an entry of
+// an archive panel unpacked into the work folder "$q".
 void UpdateQuickView(TQORVANMAIN &w);
+// The main window's timer that shows an archive panel's caret entry once
+// the caret rested.
+constexpr unsigned kQuickViewTimer = 6;
+// A key came up in the list of `side`: the view follows at once, or in an
+// archive panel 500 ms after the last key (kQuickViewTimer).
+void QuickViewKeyUp(TQORVANMAIN &w, int side);
+// kQuickViewTimer fired.
+void QuickViewTimer(TQORVANMAIN &w);
 // A key for the window's key preview while the view is open: Tab moves the
 // focus between the source list and the viewer (1, handled); the viewer's
 // own keys stay with it (-1, not the preview's); 0 for the others.

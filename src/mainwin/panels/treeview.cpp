@@ -214,8 +214,7 @@ int TreeBoxHitTest(int side, int index, int x) {
 
 void PanelListKeyUp(TQORVANMAIN &w, int side) {
     if (QuickViewOpen()) {
-        if (side == QuickViewSourceSide())
-            UpdateQuickView(w);
+        QuickViewKeyUp(w, side);
         return;
     }
     if (Panels[side].viewMode == ViewTree && AutoTreeChange && side == SourceSide)

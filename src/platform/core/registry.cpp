@@ -451,13 +451,18 @@ std::vector<std::string> Candidates(const std::string &dir, const std::string &p
 }
 
 // Runs the request against the first live publisher of (className, caption).
+// With `othersOnly` the windows this process published are passed over.
 bool Deliver(const std::string &className, const std::string &caption, const std::string &request,
-             LRESULT *result) {
+             LRESULT *result, bool othersOnly = false) {
     std::string dir = PrivateRuntimeDir();
     if (dir.empty())
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    for (const std::string &name : Candidates(dir, KeyPrefix(className, caption))) {
+    const std::string prefix = KeyPrefix(className, caption);
+    const std::string own = prefix + std::to_string(::getpid()) + "-";
+    for (const std::string &name : Candidates(dir, prefix)) {
+        if (othersOnly && name.compare(0, own.size(), own) == 0)
+            continue;
         switch (Exchange(dir, name, request, result, deadline)) {
         case Outcome::Answered:
             return true;
@@ -552,6 +557,10 @@ std::string EncodePostRequest(const std::string &className, const std::string &c
 
 bool FindWindowRemote(const std::string &className, const std::string &caption) {
     return Deliver(className, caption, Frame(OpFind, className, caption, {}), nullptr);
+}
+
+bool FindOtherWindowRemote(const std::string &className, const std::string &caption) {
+    return Deliver(className, caption, Frame(OpFind, className, caption, {}), nullptr, true);
 }
 
 bool PostMessageRemote(const std::string &className, const std::string &caption, unsigned msg,

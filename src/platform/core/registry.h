@@ -20,6 +20,8 @@ void UnpublishWindow(HWND wnd);
 
 // True when a live copy of this user has published (className, caption).
 bool FindWindowRemote(const std::string &className, const std::string &caption);
+// The same, passing over the windows this process published itself.
+bool FindOtherWindowRemote(const std::string &className, const std::string &caption);
 // Posts a message to that window; false when none answers.
 bool PostMessageRemote(const std::string &className, const std::string &caption, unsigned msg,
                        WPARAM wParam, LPARAM lParam);

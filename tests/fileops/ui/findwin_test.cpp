@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,6 +60,14 @@ class FindWindowTest : public ::testing::Test {
         box->setFocus();
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), text);
+    }
+    // Searches with the duplicate finder comparing contents, not names.
+    static void SearchDuplicatesByContents(TFindFile *w) {
+        w->Pages->setCurrentIndex(1);
+        w->DupeFinderBox->setChecked(true);
+        w->SameNames->setChecked(false);
+        w->SameContents->setChecked(true);
+        QTest::mouseClick(w->StartBtn, Qt::LeftButton);
     }
     static std::vector<std::string> Rows(TFindFile *w) {
         std::vector<std::string> rows;
@@ -161,11 +170,7 @@ TEST_F(FindWindowTest, DuplicatesFedWithTwoHashes) {
     Write("tree/y/three", "other\n");
     std::vector<std::string> rows;
     WhenShown<TFindFile>([&](TFindFile *w) {
-        w->Pages->setCurrentIndex(1);
-        w->DupeFinderBox->setChecked(true);
-        w->SameNames->setChecked(false);
-        w->SameContents->setChecked(true);
-        QTest::mouseClick(w->StartBtn, Qt::LeftButton);
+        SearchDuplicatesByContents(w);
         rows = Rows(w);
         QTest::keyClick(w, Qt::Key_L, Qt::AltModifier);
     });
@@ -176,6 +181,41 @@ TEST_F(FindWindowTest, DuplicatesFedWithTwoHashes) {
     EXPECT_TRUE(results[1].groupEnd);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].substr(0, 7), "one  - ");
+}
+
+// Each group of duplicates ends with a dotted line under its last row; the
+// other rows have none.
+TEST_F(FindWindowTest, ALineIsDrawnUnderTheLastRowOfEachGroup) {
+    Write("tree/x/one", "same\n");
+    Write("tree/y/two", "same\n");
+    Write("tree/z/a", "twin!\n");
+    Write("tree/z/b", "twin!\n");
+    Write("tree/y/three", "other\n");
+    std::vector<int> dots; // per row, the text-coloured pixels of its bottom line
+    WhenShown<TFindFile>([&](TFindFile *w) {
+        SearchDuplicatesByContents(w);
+        w->ResultBox->setCurrentRow(0);
+        const QColor text = w->ResultBox->palette().color(QPalette::Text);
+        for (int i = 0; i < w->ResultBox->count(); ++i) {
+            w->ResultBox->scrollToItem(w->ResultBox->item(i));
+            QApplication::processEvents();
+            const QImage img = w->ResultBox->viewport()->grab().toImage();
+            const QRect r = w->ResultBox->visualItemRect(w->ResultBox->item(i));
+            int n = 0;
+            for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
+                if (QColor(img.pixel(x, r.bottom())) == text)
+                    ++n;
+            dots.push_back(n);
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    std::vector<FoundFile> results;
+    Show(results);
+    ASSERT_EQ(dots.size(), 5u); // the summary and two groups of two
+    EXPECT_LT(dots[1], 10);
+    EXPECT_GT(dots[2], 40);
+    EXPECT_LT(dots[3], 10);
+    EXPECT_GT(dots[4], 40);
 }
 
 // A template saved under a name with brackets comes back by Load.

@@ -529,6 +529,20 @@ TEST_F(RegistryTest, TwoCopiesMayPublishTheSameWindow) {
     EXPECT_EQ(got, "msg 1024 1 1");
 }
 
+// A copy asking for the others passes over its own windows, but finds
+// another process's.
+TEST_F(RegistryTest, OtherWindowsAreThoseOfOtherProcesses) {
+    PeerWindow window;
+    HWND wnd = RegisterWindow(&window);
+    ASSERT_TRUE(PublishWindow(wnd, kClass, "Quorvane"));
+    EXPECT_FALSE(FindOtherWindowRemote(kClass, "Quorvane"));
+    Peer peer;
+    ASSERT_FALSE(StartServer(peer, "Quorvane").empty());
+    EXPECT_TRUE(FindOtherWindowRemote(kClass, "Quorvane"));
+    UnpublishWindow(wnd);
+    UnregisterWindow(wnd);
+}
+
 TEST_F(RegistryTest, LongRuntimeFolderStillWorks) {
     // Deeper than a socket address can name directly.
     std::string deep = base;
