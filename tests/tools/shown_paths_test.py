@@ -18,73 +18,66 @@ import re
 import tempfile
 import unittest
 
+from sourcetree import load_tool
+
+# Comments and the contents of literals set aside, as the source checks do.
+code_of = load_tool("check-text-ids").code_of
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
-# (file, text name, value as written) -> why it is shown as it is.
-REVIEWED = {
-    ("src/helpers/properties/propsheet.cpp", "PropertiesCaption", "p.name.c_str()"):
-        "the last component of a Linux path",
-    ("src/helpers/properties/propsheet.cpp", "LinkTo", "p.linkTarget.c_str()"):
-        "a link's text as it is stored on disk",
-    ("src/shared/startenv.cpp", "SettingsUnplaceable", "f.file"):
-        "a settings file name as given, which no folder takes",
-    ("src/fileops/space.cpp", "SpaceWithDirectories", "files"): "a count",
-    ("src/fileops/space.cpp", "SpaceFilesOnly", "files"): "a count",
-    ("src/fileops/copymove.cpp", "BadTarget", "target"): "the refused target as typed",
-    ("src/fileops/ui/splitcmds.cpp", "SplitDone", "name"): "ShownPath of the file above",
-    ("src/fileops/ui/splitcmds.cpp", "CannotOpenInput", "name"): "ShownPath of the file above",
-    ("src/fileops/ui/splitcmds.cpp", "FileReadError", "name"): "ShownPath of the file above",
-    ("src/fileops/ui/splitcmds.cpp", "BadTarget", "target"): "ShownPath of the target above",
-    ("src/fileops/ui/splitcmds.cpp", "OutputIsInput", "name"): "ShownPath of the file above",
-    ("src/fileops/ui/splitcmds.cpp", "CombineCrcOk", "name"): "ShownPath of the file above",
-    ("src/fileops/ui/splitcmds.cpp", "CombineNoCrc", "name"): "ShownPath of the file above",
-    ("src/config/confignb.cpp", "ConfigNotWritten", "path.empty() ? failed : path"):
-        "the settings file's Linux path (ResolveProfilePath), its name where it has none",
-    ("src/mainwin/editors/filetypedlg.cpp", "NotAProgram", "{FmtArg(req.input)}"):
-        "the program as typed",
-    ("src/mainwin/editors/assocdlg.cpp", "NotAProgram", "{FmtArg(req.input)}"):
-        "the program as typed",
-    ("src/mainwin/panels/renameinplace.cpp", "RenameFailedBecause",
-     "TextById(texts::kBackslashName)"): "a text",
-    ("src/mainwin/commands/editfiles.cpp", "CannotOpenOrCreate", "req.input"):
-        "the name as typed",
-    ("src/remote/remotetree.cpp", "TooDeepLeftAlone", "{name}"): "a remote folder",
-    ("src/remote/ftpdata.cpp", "PasvAddressIgnored", "{namedAddress.Text(), peer.Text()}"):
-        "network addresses",
-    ("src/remote/commands/connect.cpp", "LogFileFailed", "{logFile.name}"):
-        "the log file as the settings name it",
-    ("src/remote/commands/remotefiles.cpp", "DeleteDirectory", "e.GetNameText()"):
-        "a remote name",
-    ("src/remote/commands/remotefiles.cpp", "DirectoryNotCreated", "name"): "a remote name",
-    ("src/archive/ui/unpackcmd.cpp", "BadTarget", "target"): "the refused target as typed",
-    ("src/archive/ui/packcmd.cpp", "RemoveFromArchiveOne", "selection->At(0)->GetName()"):
-        "a name inside the archive",
-    ("src/archive/zip/zippack.cpp", "ReplaceInArchive", "target"): "a name inside the archive",
-    ("src/archive/commands/archivecommands.cpp", "BadTarget", "req.input"):
-        "the refused target as typed",
-    ("src/archive/commands/externalextract.cpp", "NoUnpackerProgram", "name"):
-        "the packer program's name",
-    ("src/archive/commands/unpackdrivers.cpp", "EncryptedSkipped", "entryName"):
-        "ShortenPath of the entry's name above",
-    ("src/archive/commands/unpackdrivers.cpp", "MethodNotSupported", "entryName"):
-        "ShortenPath of the entry's name above",
-    ("src/archive/commands/archiveextract.cpp", "EntryGone", "innerPath"):
-        "a path inside the archive",
-    ("src/archive/ui/unpackcmd.cpp", "NoUnpackerProgram", "TypeName(type)"):
-        "the name of an archive type",
-    ("src/print/printlist.cpp", "KInFiles", "FormatLongGrouped(files)"): "a count",
-    ("src/print/ui/printjob.cpp", "PrintFileFailed", "file"):
-        "the output file Qt's print dialog gives, a Linux path",
-    ("src/mainwin/commands/packedfiles.cpp", "ErrorInPackedFile", "name"):
-        "the entry's name inside the archive",
-    ("src/fileops/ui/encodecmds.cpp", "MimeState", "name"): "a file name without folder",
-    ("src/fileops/ui/encodecmds.cpp", "UueState", "name"): "a file name without folder",
-    ("src/fileops/ui/encodecmds.cpp", "XxeState", "name"): "a file name without folder",
-    ("src/fileops/ui/decodecmds.cpp", "MimeState", "names"): "file names without folder",
-    ("src/fileops/ui/decodecmds.cpp", "UueState", "names"): "file names without folder",
-    ("src/fileops/ui/decodecmds.cpp", "XxeState", "names"): "file names without folder",
-    ("src/fileops/ui/decodecmds.cpp", "HqxState", "names"): "file names without folder",
+# Places that hand a path-like value in unconverted, by why that is right:
+# (file, text name, value as written).
+REVIEWED_BY_REASON = {
+    "converted above the call (ShownPath, ShortenPath, ResolveProfilePath)": [
+        ("src/fileops/ui/splitcmds.cpp", t, v)
+        for t, v in [("SplitDone", "name"), ("CannotOpenInput", "name"),
+                     ("FileReadError", "name"), ("BadTarget", "target"),
+                     ("OutputIsInput", "name"), ("CombineCrcOk", "name"),
+                     ("CombineNoCrc", "name")]
+    ] + [
+        ("src/archive/commands/unpackdrivers.cpp", "EncryptedSkipped", "entryName"),
+        ("src/archive/commands/unpackdrivers.cpp", "MethodNotSupported", "entryName"),
+        ("src/config/confignb.cpp", "ConfigNotWritten", "path.empty() ? failed : path"),
+    ],
+    "the text as the user typed it (refused, or not found)": [
+        ("src/fileops/copymove.cpp", "BadTarget", "target"),
+        ("src/archive/ui/unpackcmd.cpp", "BadTarget", "target"),
+        ("src/archive/commands/archivecommands.cpp", "BadTarget", "req.input"),
+        ("src/mainwin/editors/filetypedlg.cpp", "NotAProgram", "{FmtArg(req.input)}"),
+        ("src/mainwin/editors/assocdlg.cpp", "NotAProgram", "{FmtArg(req.input)}"),
+        ("src/mainwin/commands/editfiles.cpp", "CannotOpenOrCreate", "req.input"),
+        ("src/shared/startenv.cpp", "SettingsUnplaceable", "f.file"),
+        ("src/remote/commands/connect.cpp", "LogFileFailed", "{logFile.name}"),
+    ],
+    "a name on the server": [
+        ("src/remote/remotetree.cpp", "TooDeepLeftAlone", "{name}"),
+        ("src/remote/commands/remotefiles.cpp", "DeleteDirectory", "e.GetNameText()"),
+        ("src/remote/commands/remotefiles.cpp", "DirectoryNotCreated", "name"),
+    ],
+    "a name inside an archive, or a file's name without its folder": [
+        ("src/archive/ui/packcmd.cpp", "RemoveFromArchiveOne", "selection->At(0)->GetName()"),
+        ("src/archive/zip/zippack.cpp", "ReplaceInArchive", "target"),
+        ("src/archive/commands/archiveextract.cpp", "EntryGone", "innerPath"),
+        ("src/mainwin/commands/packedfiles.cpp", "ErrorInPackedFile", "name"),
+        ("src/helpers/properties/propsheet.cpp", "PropertiesCaption", "p.name.c_str()"),
+    ] + [("src/fileops/ui/encodecmds.cpp", t, "name") for t in ("MimeState", "UueState",
+                                                                "XxeState")]
+      + [("src/fileops/ui/decodecmds.cpp", t, "names") for t in ("MimeState", "UueState",
+                                                                 "XxeState", "HqxState")],
+    "a Linux path already, or no path": [
+        ("src/print/ui/printjob.cpp", "PrintFileFailed", "file"),
+        ("src/helpers/properties/propsheet.cpp", "LinkTo", "p.linkTarget.c_str()"),
+        ("src/remote/ftpdata.cpp", "PasvAddressIgnored", "{namedAddress.Text(), peer.Text()}"),
+        ("src/mainwin/panels/renameinplace.cpp", "RenameFailedBecause",
+         "TextById(texts::kBackslashName)"),
+        ("src/archive/ui/unpackcmd.cpp", "NoUnpackerProgram", "TypeName(type)"),
+        ("src/archive/commands/externalextract.cpp", "NoUnpackerProgram", "name"),
+        ("src/fileops/space.cpp", "SpaceWithDirectories", "files"),
+        ("src/fileops/space.cpp", "SpaceFilesOnly", "files"),
+        ("src/print/printlist.cpp", "KInFiles", "FormatLongGrouped(files)"),
+    ],
 }
+REVIEWED = {place for places in REVIEWED_BY_REASON.values() for place in places}
 
 PATHY = re.compile(r"(?i)(path|name|file|dir|folder|target|source|archive|local|\bbar\b|"
                    r"barfile|cmd|chosen|dest|outer|inner|changed|input|where)")
@@ -94,32 +87,6 @@ SHOWN = re.compile(r"\b(ShownPath|ShortenPath|FormatWithShortPath|BarLinuxPath)\
 FORMAT = re.compile(r"\b(FormatText|FormatTextV|FormatTextArgs)\s*\(\s*TextById\s*\(")
 APPEND = re.compile(r"\bTextById\s*\(\s*texts::k(\w+)\s*\)\s*\+")
 TEXT_ID = re.compile(r"texts::k(\w+)")
-
-
-def code_of(text):
-    """The text without comments; string and character literals keep their
-    quotes but lose their contents. Line breaks stay where they were."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            i = n if end < 0 else end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append("\n" * text.count("\n", i, end) or " ")
-            i = end
-        elif text[i] in "\"'":
-            quote, j = text[i], i + 1
-            while j < n and text[j] != quote and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(quote + quote)
-            i = j + 1
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 def arguments(code, start):
