@@ -21,10 +21,17 @@ int main(int argc, char **argv) {
         ++n;
         list.Insert(new tfileitem(line, "", 0, 0, 0, n, 0x20, 0, 0));
     }
+    // Written as sort writes, through a buffer of its own size: the list
+    // is what is measured, not a copy of all of it.
     std::string out;
+    out.reserve(1 << 16);
     for (int i = 0; i < list.Count(); ++i) {
         out += list.At(i)->GetNameText();
         out += '\n';
+        if (out.size() >= (1 << 16) - 256) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

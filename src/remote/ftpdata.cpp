@@ -4,6 +4,7 @@
 #include "platform/core/waits.h"
 #include "remote/morvaftp.h"
 #include "shared/numdate.h"
+#include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -747,7 +748,8 @@ TransferResult TMorvaFtp::GetFile(bool resume, char mode, uint64_t expectedSize,
             ShowFtpErrorText(TextById(texts::kWriteErrorDiskFull));
             result = TRANSFER_FAILED;
         } else if (target != localName) {
-            DoStatusMessage(FormatText(TextById(texts::kSizeUnknown), {remoteName, target}));
+            DoStatusMessage(
+                FormatText(TextById(texts::kSizeUnknown), {remoteName, ShownPath(target)}));
             ++keptCount_;
             lastKept_ = target;
         }

@@ -5,6 +5,7 @@
 #include "remote/ftpproto.h"
 #include "remote/remotetree.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/progresscmd.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -65,14 +66,23 @@ std::string ListedSpelling(const std::vector<std::string> &names, const std::str
     return name;
 }
 
+// A local file (the target of a download) is shown and typed as a Linux
+// path; a remote name stays as the server spells it.
+bool IsLocalName(const std::string &name) {
+    return HasDriveOrUnc(name);
+}
+
 bool AskNewName(HWND owner, const std::string &prompt, std::string &name) {
+    const bool local = IsLocalName(name);
     DialogRequest req;
     req.kind = DialogKind::Input;
     req.owner = owner;
     req.caption = kFtpCaption;
     req.text = prompt;
-    req.input = name;
+    req.input = local ? ShownPath(name) : name;
     if (AskDialog(req) != IDOK || req.input.empty())
+        return false;
+    if (local && !InputPathToProgram(req.input))
         return false;
     name = req.input;
     return true;
@@ -101,7 +111,7 @@ bool AskTransferTarget(HWND owner, int16_t kind, std::string &name, uint16_t &au
         req.caption = kFtpCaption;
         req.text = FormatTextArgs(
             TextById(kind == RK_OTHER_CASE ? texts::kExistsInOtherCase : texts::kTargetExists),
-            name);
+            IsLocalName(name) ? ShownPath(name) : name);
         std::string buttons = TextById(texts::kTransferButtons);
         if (kind == RK_RESUMABLE)
             buttons += "\t" + TextById(texts::kResumeButton);
@@ -167,8 +177,8 @@ int UploadSingleFile(HWND window, HWND progress, ConnectionSlot slot, const std:
         return UPLOAD_FAILED;
     const FileHandle h = OpenFileHandle(localName, 0);
     if (h == INVALID_FILE_HANDLE) {
-        MessageBox(window, FormatTextArgs(TextById(texts::kCannotRead), localName), kFtpCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(window, FormatTextArgs(TextById(texts::kCannotRead), ShownPath(localName)),
+                   kFtpCaption, MB_OK | MB_ICONEXCLAMATION);
         return UPLOAD_UNREADABLE;
     }
     CloseFileHandle(h);

@@ -3,6 +3,8 @@
 // but has no fixed ceiling.
 #include "shared/collections.h"
 
+#include "shared/stablemerge.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -211,33 +213,14 @@ void TSortedCollection::Settle() {
         return;
     }
     std::vector<TObject *> &s = Slots();
-    // Stable bottom-up merge sort of the pending tail: an earlier item stays in
-    // front of a later one unless the later sorts strictly before it, exactly
-    // as one-by-one inserts behind a run of equal keys would place them.
+    // Stable merge sort of the pending tail: an earlier item stays in front
+    // of a later one unless the later sorts strictly before it, exactly as
+    // one-by-one inserts behind a run of equal keys would place them.
+    const auto before = [this](TObject *stored, TObject *later) { return Before(stored, later); };
     std::vector<TObject *> tail(s.begin() + settled_, s.begin() + n);
-    std::vector<TObject *> tmp(tail.size());
-    for (size_t width = 1; width < tail.size(); width *= 2) {
-        for (size_t lo = 0; lo < tail.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, tail.size());
-            size_t hi = std::min(lo + 2 * width, tail.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                tmp[k++] = Before(tail[i], tail[j]) ? tail[i++] : tail[j++];
-            while (i < mid)
-                tmp[k++] = tail[i++];
-            while (j < hi)
-                tmp[k++] = tail[j++];
-        }
-        tail.swap(tmp);
-    }
+    StableMergeSort(tail, before);
     // Merge with the settled head; on equal keys the head comes first.
-    std::vector<TObject *> head(s.begin(), s.begin() + settled_);
-    size_t i = 0, j = 0, k = 0;
-    while (i < head.size() && j < tail.size())
-        s[k++] = Before(head[i], tail[j]) ? head[i++] : tail[j++];
-    while (i < head.size())
-        s[k++] = head[i++];
-    while (j < tail.size())
-        s[k++] = tail[j++];
+    const std::vector<TObject *> head(s.begin(), s.begin() + settled_);
+    MergeSorted(head, tail, before, [&s](size_t k, TObject *item) { s[k] = item; });
     settled_ = n;
 }

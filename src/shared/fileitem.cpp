@@ -7,6 +7,7 @@
 #include "shared/casefold.h"
 #include "shared/progpath.h"
 #include "shared/settingfiles.h"
+#include "shared/stablemerge.h"
 
 SwitchSetting SortUpper{ConfigKey("SortUpper"), false};
 void (*BmpItemDeleteBitmap)(uint32_t bitmap) = nullptr;
@@ -26,16 +27,35 @@ tfileitem::~tfileitem() = default;
 // The extension is the text behind the last dot of the last path component;
 // a dot that starts the component does not count, nor does a trailing dot.
 void tfileitem::FindExtension() {
-    extStart_ = std::string::npos;
-    if (IsDirectory())
-        return;
-    const size_t compStart = name_.size() - LeafOf(name_).size();
-    size_t dot = name_.rfind('.');
-    if (dot == std::string::npos || dot < compStart || dot == compStart)
-        return;
-    if (dot + 1 >= name_.size())
-        return;
-    extStart_ = dot + 1;
+    extStart_ = kNoExt;
+    if (!IsDirectory()) {
+        const size_t compStart = name_.size() - LeafOf(name_).size();
+        const size_t dot = name_.rfind('.');
+        if (dot != std::string::npos && dot > compStart && dot + 1 < name_.size() &&
+            dot + 1 < kNoExt)
+            extStart_ = uint32_t(dot + 1);
+    }
+    // The sort prefix of the text CompareFolded sees first. Behind the end
+    // the zeros are sure (a shorter text sorts first); a byte that is not
+    // ASCII (or a zero byte) ends what is sure, since its folded form may be
+    // anything.
+    const size_t len = extStart_ == kNoExt ? name_.size() : extStart_;
+    sortPrefix_ = 0;
+    sortPrefixKnown_ = 8;
+    for (size_t i = 0; i < 8; ++i) {
+        uint64_t c = 0;
+        if (i < len) {
+            c = static_cast<unsigned char>(name_[i]);
+            if (c == 0 || c >= 0x80) {
+                sortPrefixKnown_ = uint8_t(i);
+                sortPrefix_ = i == 0 ? 0 : sortPrefix_ << (8 * (8 - i));
+                break;
+            }
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+        }
+        sortPrefix_ = (sortPrefix_ << 8) | c;
+    }
 }
 
 std::string tfileitem::GetAltName() const {
@@ -45,20 +65,20 @@ std::string tfileitem::GetAltName() const {
 }
 
 std::string_view tfileitem::Ext() const {
-    if (extStart_ == std::string::npos)
+    if (extStart_ == kNoExt)
         return {};
     return std::string_view(name_).substr(extStart_);
 }
 
 std::string_view tfileitem::GetExtOrBlanks() const {
-    if (extStart_ == std::string::npos)
+    if (extStart_ == kNoExt)
         return "   ";
     return Ext();
 }
 
 void tfileitem::GetDisplayParts(std::string &name, std::string &ext, uint32_t &sizeLow,
                                 uint32_t &dateTime, uint8_t &attr) const {
-    if (extStart_ != std::string::npos) {
+    if (extStart_ != kNoExt) {
         name = name_.substr(0, extStart_ - 1);
         ext = name_.substr(extStart_);
     } else {
@@ -303,6 +323,20 @@ int tfilecollection::NameCmp(std::string_view a, std::string_view b, bool dirs) 
     return CompareFolded(a, b);
 }
 
+int tfilecollection::N0Cmp(const tfileitem &a, const tfileitem &b, bool dirs) const {
+    // The prefixes hold the folded bytes of the whole name up to its
+    // extension: they serve the plain folded order only.
+    if (!lastComponentOnly_ && !SortUpper && !(dirs && hasSubPaths_)) {
+        const uint64_t x = a.SortPrefix(), y = b.SortPrefix();
+        if (x != y) {
+            const unsigned first = unsigned(__builtin_clzll(x ^ y)) / 8;
+            if (first < a.SortPrefixKnown() && first < b.SortPrefixKnown())
+                return x < y ? -1 : 1;
+        }
+    }
+    return NameCmp(N0Text(a), N0Text(b), dirs);
+}
+
 int tfilecollection::CompareDirs(const tfileitem &a, const tfileitem &b, bool &namesReversed) {
     if (IsDotDot(a.GetNameText()))
         return -1;
@@ -310,13 +344,13 @@ int tfilecollection::CompareDirs(const tfileitem &a, const tfileitem &b, bool &n
         return 1;
     namesReversed = false;
     if (dirsByName_)
-        return NameCmp(N0Text(a), N0Text(b), true);
+        return N0Cmp(a, b, true);
     if (sortMode_ == SortUnsorted)
         return ReadingOrder(a, b);
     int r = 0;
     switch (sortMode_) {
     case SortByName:
-        r = NameCmp(N0Text(a), N0Text(b), true);
+        r = N0Cmp(a, b, true);
         namesReversed = reverse_;
         break;
     case SortByExt: {
@@ -347,11 +381,11 @@ int tfilecollection::CompareDirs(const tfileitem &a, const tfileitem &b, bool &n
         r = -r;
     if (r == 0) {
         if (sortMode_ == SortByExt) {
-            r = NameCmp(N0Text(a), N0Text(b), true);
+            r = N0Cmp(a, b, true);
             if (reverse_)
                 r = -r;
         } else if (sortMode_ == SortBySize || sortMode_ == SortByDate) {
-            r = NameCmp(N0Text(a), N0Text(b), true);
+            r = N0Cmp(a, b, true);
         }
     }
     return r;
@@ -374,7 +408,7 @@ int tfilecollection::CompareFiles(const tfileitem &a, const tfileitem &b, bool &
         r = SizeOrder(a, b);
         break;
     case SortByName:
-        r = NameCmp(N0Text(a), N0Text(b), false);
+        r = N0Cmp(a, b, false);
         break;
     case SortByExt:
         r = NameCmp(N1Text(a), N1Text(b), false);
@@ -396,11 +430,11 @@ int tfilecollection::CompareFiles(const tfileitem &a, const tfileitem &b, bool &
         r = NameCmp(N1Text(a), N1Text(b), false);
         return reverse_ ? -r : r;
     case SortByExt:
-        r = NameCmp(N0Text(a), N0Text(b), false);
+        r = N0Cmp(a, b, false);
         return reverse_ ? -r : r;
     case SortBySize:
     case SortByDate:
-        r = NameCmp(N0Text(a), N0Text(b), false);
+        r = N0Cmp(a, b, false);
         return r != 0 ? r : NameCmp(N1Text(a), N1Text(b), false);
     case SortByLastName:
         r = NameCmp(N1Text(a), N1Text(b), false);
@@ -437,6 +471,60 @@ int tfilecollection::Compare(const tfileitem &a, const tfileitem &b) {
             r = -r;
     }
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool tfilecollection::KeyedOrder() const {
+    return sortMode_ == SortByName && !lastComponentOnly_ && !SortUpper;
+}
+
+tfilecollection::Keyed tfilecollection::KeyOf(TObject *item) const {
+    auto *e = static_cast<tfileitem *>(item);
+    uint64_t rank = 2, known = std::min(e->SortPrefixKnown(), 7u);
+    if (e->IsDirectory()) {
+        rank = IsDotDot(e->GetNameText()) ? 0 : 1;
+        // Two ".." and directories ordered by path components compare whole.
+        if (rank == 0 || hasSubPaths_)
+            known = 0;
+    }
+    return {rank << 62 | (e->SortPrefix() >> 8) << 6 | known, e};
+}
+
+bool tfilecollection::KeyedBefore(const Keyed &stored, const Keyed &later) {
+    const uint64_t x = stored.key >> 6, y = later.key >> 6; // the group, then the prefix
+    if (x != y) {
+        const uint64_t differ = x ^ y;
+        if (differ >> 56)
+            return x < y; // directories first, ".." first of all
+        const unsigned first = (unsigned(__builtin_clzll(differ)) - 8) / 8;
+        const unsigned known = unsigned(std::min(stored.key & 63, later.key & 63));
+        // Directories sorted by name whatever the mode never turn round.
+        const bool reversed = reverse_ && !((x >> 56) == 1 && dirsByName_);
+        if (first < known)
+            return (x < y) != reversed;
+    }
+    return Compare(*stored.item, *later.item) <= 0;
+}
+
+void tfilecollection::Settle() {
+    const int n = Count();
+    if (settled_ >= n || !KeyedOrder()) {
+        TSortedCollection::Settle();
+        return;
+    }
+    std::vector<TObject *> &s = Slots();
+    std::vector<Keyed> tail, head;
+    tail.reserve(size_t(n - settled_));
+    for (int i = settled_; i < n; ++i)
+        tail.push_back(KeyOf(s[size_t(i)]));
+    const auto before = [this](const Keyed &stored, const Keyed &later) {
+        return KeyedBefore(stored, later);
+    };
+    StableMergeSort(tail, before);
+    head.reserve(size_t(settled_));
+    for (int i = 0; i < settled_; ++i)
+        head.push_back(KeyOf(s[size_t(i)]));
+    MergeSorted(head, tail, before, [&s](size_t k, const Keyed &e) { s[k] = e.item; });
+    settled_ = n;
 }
 
 int tfilecollection::CompareKeys(const void *key1, const void *key2) {

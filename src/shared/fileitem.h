@@ -39,7 +39,14 @@ class tfileitem : public TObject {
     // Extension or empty.
     std::string_view Ext() const;
     // Offset of the extension in the name, npos when there is none.
-    size_t ExtStart() const { return extStart_; }
+    size_t ExtStart() const { return extStart_ == kNoExt ? std::string::npos : extStart_; }
+    // The first 8 bytes of the name up to its extension (the dot included),
+    // ASCII letters lowered, packed with the first byte highest and zeros
+    // behind the end; `SortPrefixKnown` of them are sure (up to the first
+    // byte that is not ASCII). Two names that differ within the sure bytes of
+    // both are ordered by one integer comparison.
+    uint64_t SortPrefix() const { return sortPrefix_; }
+    unsigned SortPrefixKnown() const { return sortPrefixKnown_; }
     // Name without ".ext" and the extension apart; the name stays whole.
     void GetDisplayParts(std::string &name, std::string &ext, uint32_t &sizeLow, uint32_t &dateTime,
                          uint8_t &attr) const;
@@ -73,19 +80,28 @@ class tfileitem : public TObject {
     uint8_t Flags = 0;
     uint16_t Group = 0;       // archive disk number, or directory depth (sort mode 6)
     uint16_t Permissions = 0; // remote permission bits; 0 for local entries
+    // The entry is a symbolic link (typed by what it points to).
+    bool IsLink = false;
+
+  private:
+    // Here the small fields fill the space before the 8-byte ones: a list of
+    // 100,000 entries is 100,000 of these, and every page of them costs.
+    static constexpr uint32_t kNoExt = UINT32_MAX;
+    uint8_t sortPrefixKnown_ = 0;
+    uint32_t extStart_ = kNoExt;
+
+  public:
     // Modification time at full resolution, nanoseconds since 1970-01-01 UTC
     // (kNoModTime when the source gives only the DOS value). Lists show this
     // time; the DOS value serves where one is stored or compared.
     static constexpr int64_t kNoModTime = INT64_MIN;
     int64_t ModTimeNs = kNoModTime;
-    // The entry is a symbolic link (typed by what it points to).
-    bool IsLink = false;
 
   private:
     void FindExtension();
     std::string name_;
     std::string secondName_;
-    size_t extStart_ = std::string::npos;
+    uint64_t sortPrefix_ = 0;
 };
 
 // A Find Files result: a file entry plus one value of its creator (the
@@ -154,11 +170,31 @@ class tfilecollection : public TSortedCollection {
     int LocateName(int start, std::string_view text, int &index);
     int FindName(int start, std::string_view text);
 
+  protected:
+    // Sorts the pending entries by their cached name prefixes where those
+    // tell the order (sorting by name), comparing whole entries only where
+    // they do not; the order is the one of Compare.
+    void Settle() override;
+
   private:
+    // An entry with what orders it without reading it, in one number: its
+    // group (".." 0, directories 1, files 2) in the top 2 bits, the first 7
+    // bytes of its name prefix, and in the low 6 bits how many of them are
+    // sure.
+    struct Keyed {
+        uint64_t key;
+        tfileitem *item;
+    };
+    bool KeyedOrder() const;
+    Keyed KeyOf(TObject *item) const;
+    bool KeyedBefore(const Keyed &stored, const Keyed &later);
     int Compare(const tfileitem &a, const tfileitem &b);
     int CompareDirs(const tfileitem &a, const tfileitem &b, bool &namesReversed);
     int CompareFiles(const tfileitem &a, const tfileitem &b, bool &namesReversed, bool &byName);
     int NameCmp(std::string_view a, std::string_view b, bool dirs) const;
+    // NameCmp of the names up to their extensions, settled by the cached
+    // prefixes where they tell.
+    int N0Cmp(const tfileitem &a, const tfileitem &b, bool dirs) const;
     std::string_view N0Text(const tfileitem &e) const;
     std::string_view N1Text(const tfileitem &e) const;
 

@@ -637,6 +637,9 @@ TEST_F(ConnectionBarServer, AnExistingTargetIsAskedAboutInTheTransferBox) {
         EXPECT_EQ(FileText(local), c.content) << c.key;
         ASSERT_EQ(texts.size(), 1u) << c.key;
         EXPECT_NE(texts[0].find("Target already exists"), std::string::npos) << texts[0];
+        // The local file as the user reads its path.
+        EXPECT_NE(texts[0].find(local.string()), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[0].find(prog), std::string::npos) << texts[0];
     }
 }
 

@@ -165,8 +165,11 @@ TEST_F(DragDrop, OntoTheBarsFreeAreaAddsAButtonOnceAgreed) {
         EXPECT_TRUE(Drop(w, *data, c.at, c.mods));
         ASSERT_TRUE(Wait([&] { return !texts.empty(); }));
         SetDialogProvider(&dialogs_);
-        const std::string shown = c.entry == "sub" ? "cd " + leftProg_ + "\\sub" : tool;
+        // The question shows a folder as the user reads it; the bar keeps
+        // the program's form.
+        const std::string shown = c.entry == "sub" ? "cd " + (leftDir_ / "sub").string() : tool;
         EXPECT_NE(texts[0].find(shown), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[0].find('\\'), std::string::npos) << texts[0];
         ASSERT_TRUE(Wait([&] { return ReadBarButtonCount(barFile) == c.buttons; }))
             << ReadBarButtonCount(barFile);
         EXPECT_EQ(bar.ButtonCount(), c.buttons);

@@ -140,8 +140,8 @@ TEST_F(TempWatch, AChangedCopyIsAskedAboutInTheRealBox) {
         ASSERT_TRUE(WaitUntilWatched()) << c.what;
         SetDialogProvider(&dialogs_);
         ASSERT_EQ(texts_.size(), c.boxes) << c.what;
-        // The archive is named as the user reads its path.
-        EXPECT_EQ(texts_[0], "The file z\\c.txt has changed. Do you want to repack it into "
+        // The entry and the archive are named as the user reads paths.
+        EXPECT_EQ(texts_[0], "The file z/c.txt has changed. Do you want to repack it into "
                              "/data/a.zip?")
             << c.what;
         EXPECT_EQ(std::filesystem::exists(copy), c.kept) << c.what;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -194,6 +195,69 @@ TEST_F(TransfersTest, UploadsAskAboutNamesThatAreThere) {
               UPLOAD_UNREADABLE);
     EXPECT_EQ(UploadSingleFile(0, 0, 7, Prog("/new.txt"), remote, &names, 'I', flags),
               UPLOAD_FAILED);
+}
+
+// Answers the first transfer question with Rename (106), the new-name input
+// with `typed` and any later question with Cancel, keeping what was asked.
+class RenameAnswers : public DialogProvider {
+  public:
+    int Ask(DialogRequest &req) override {
+        asked.push_back(req);
+        if (req.kind != DialogKind::Input)
+            return asked.size() == 1 ? 106 : 104;
+        req.input = typed;
+        return IDOK;
+    }
+    std::vector<DialogRequest> asked;
+    std::string typed;
+};
+
+// The transfer questions name a local file (a download's target) as the
+// user reads it, and a new name typed for it is read as a Linux path; a
+// remote name stays as the server spells it, backslashes and all.
+TEST_F(TransfersTest, QuestionsNameLocalFilesAsLinuxPaths) {
+    DialogProvider *before = GetDialogProvider();
+    struct Case {
+        const char *what;
+        int16_t kind;
+        std::string name, typed;
+        bool result;
+        std::string shown, after; // the name in the question, the name afterwards
+    } cases[] = {
+        {"local, exists", RK_TARGET_EXISTS, Prog("/a.bin"), Local("/b.bin"), true, Local("/a.bin"),
+         Prog("/b.bin")},
+        {"local, other case", RK_OTHER_CASE, Prog("/a.bin"), "b.bin", true, Local("/a.bin"),
+         "b.bin"},
+        {"local, cannot create", RK_CANNOT_CREATE, Prog("/a.bin"), Local("/c.bin"), true,
+         Local("/a.bin"), Prog("/c.bin")},
+        {"local, a backslash typed", RK_TARGET_EXISTS, Prog("/a.bin"), Local("/x\\y.bin"), false,
+         Local("/a.bin"), Prog("/a.bin")},
+        {"remote", RK_TARGET_EXISTS, "dir\\x.bin", "y.bin", true, "dir\\x.bin", "y.bin"},
+    };
+    for (const Case &c : cases) {
+        RenameAnswers answers;
+        answers.typed = c.typed;
+        SetDialogProvider(&answers);
+        std::string name = c.name;
+        uint16_t flags = AF_ASK;
+        const bool result = AskTransferTarget(0, c.kind, name, flags);
+        SetDialogProvider(before);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(name, c.after) << c.what;
+        // The new-name input proposes the name in the same form.
+        const auto input =
+            std::find_if(answers.asked.begin(), answers.asked.end(),
+                         [](const DialogRequest &r) { return r.kind == DialogKind::Input; });
+        ASSERT_NE(input, answers.asked.end()) << c.what;
+        EXPECT_EQ(input->input, c.shown) << c.what;
+        if (c.kind != RK_CANNOT_CREATE) {
+            const std::string &text = answers.asked.front().text;
+            EXPECT_NE(text.find(c.shown), std::string::npos) << c.what << ": " << text;
+            if (c.shown != c.name) {
+                EXPECT_EQ(text.find(c.name), std::string::npos) << c.what << ": " << text;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // File-list entries and the order of file lists: one table per sort mode.
 #include "shared/fileitem.h"
 
+#include "shared/casefold.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,82 @@ TEST(FileCollectionOrder, CaseVariantsStayDistinct) {
             EXPECT_FALSE(c.Insert(&same));
             EXPECT_EQ(c.TotalSize, 7);
             EXPECT_EQ(c.Count(), 3);
+        }
+    }
+}
+
+// Each entry keeps the start of its name as a number that orders most pairs
+// in one step; the order must be the one of the whole folded names, also
+// where names share long starts, hold letters outside ASCII (some fold to
+// ASCII letters: the Kelvin sign to "k", the long s to "s"), bytes that are
+// not UTF-8, or end early.
+TEST(FileCollectionOrder, CachedPrefixesOrderAsTheWholeNames) {
+    const std::vector<std::string> parts = {"a",
+                                            "A",
+                                            "b",
+                                            "K",
+                                            "k",
+                                            "s",
+                                            "S",
+                                            "_",
+                                            "~",
+                                            ".",
+                                            " ",
+                                            "0",
+                                            "9",
+                                            "-",
+                                            "é",
+                                            "É",
+                                            "\xE2\x84\xAA",
+                                            "\xC5\xBF",
+                                            "\xFF",
+                                            "\x7F",
+                                            "longstem",
+                                            "LONGSTEM"};
+    std::mt19937 rng(5);
+    std::set<std::string> names;
+    while (names.size() < 3000) {
+        std::string n;
+        const size_t count = 1 + rng() % 6;
+        for (size_t i = 0; i < count; ++i)
+            n += parts[rng() % parts.size()];
+        if (n != "." && n != "..")
+            names.insert(n);
+    }
+    for (const bool dirs : {false, true}) {
+        for (const int order : {0, 1, 2, 3, 4, 5, 6, 7}) {
+            // Directories kept by name (dirsByName) never turn round.
+            // Entries inserted one by one (each placed by a search) or
+            // all at once (sorted together when first read).
+            const bool reverse = order & 1, byName = order & 2, oneByOne = order & 4;
+            const bool turned = reverse && !(dirs && byName);
+            tfilecollection c(0, 16, SortByName, reverse, byName, 0);
+            c.Duplicates = !oneByOne;
+            std::vector<const tfileitem *> expected;
+            int32_t number = 0;
+            for (const std::string &n : names) {
+                auto *item = new tfileitem(n, "", 0, 0, 0, ++number, dirs ? 0x10 : 0x20, 0, 0);
+                c.Insert(item);
+                expected.push_back(item);
+            }
+            // The whole names: up to the extension, the extension, the bytes.
+            std::stable_sort(
+                expected.begin(), expected.end(), [turned](const tfileitem *a, const tfileitem *b) {
+                    auto base = [](const tfileitem *e) {
+                        const std::string_view s = e->GetNameText();
+                        return e->ExtStart() == std::string::npos ? s : s.substr(0, e->ExtStart());
+                    };
+                    int r = CompareFolded(base(a), base(b));
+                    if (r == 0)
+                        r = CompareFolded(a->Ext(), b->Ext());
+                    if (r == 0)
+                        r = a->GetNameText().compare(b->GetNameText());
+                    return turned ? r > 0 : r < 0;
+                });
+            ASSERT_EQ(c.Count(), int(expected.size()));
+            for (int i = 0; i < c.Count(); ++i)
+                ASSERT_EQ(c.At(i)->GetNameText(), expected[size_t(i)]->GetNameText())
+                    << "at " << i << (dirs ? " folders" : " files") << " order " << order;
         }
     }
 }

@@ -182,13 +182,9 @@ int ReportEntryFailure(int result, const std::string &archive, const ArchiveEntr
     case UNPACK_CANNOT_READ:
         text = TextById(texts::kDiskReadError);
         break;
-    case UNPACK_BAD_HEADER: {
-        std::string name = archive;
-        if (name.size() > 60)
-            name = "..." + name.substr(name.size() - 57);
-        text = TextById(texts::kErrorInPackedFile) + name;
+    case UNPACK_BAD_HEADER:
+        text = TextById(texts::kErrorInPackedFile) + ShortenPath(archive);
         break;
-    }
     case UNPACK_ABORTED:
         text = TextById(texts::kUserAbort);
         break;

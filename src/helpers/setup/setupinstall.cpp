@@ -5,28 +5,17 @@
 #include "platform/core/deskentry.h"
 #include "platform/core/fsposix.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <map>
 
 namespace {
 
+constexpr size_t kCopyBlock = 64 * 1024;
+
 bool Exists(const std::string &path) {
     FsStat st;
     return FsLinkStatPath(path, st) == 0 && st.exists;
-}
-
-// Writes `data` as `path`: complete under its name or not there.
-int WriteWhole(const std::string &path, const std::string &data) {
-    FsStagedFile f;
-    int e = Exists(path) ? FsReplaceBegin(path, false, f) : FsNewFileBegin(path, f);
-    if (e != 0)
-        return e;
-    e = FsWriteAll(f.fd, data.data(), data.size());
-    if (e != 0) {
-        FsStagedAbort(f);
-        return e;
-    }
-    return FsStagedCommit(f, true);
 }
 
 // Makes every missing folder of `dir`.
@@ -68,6 +57,96 @@ std::string FileWord(const std::string &text) {
 }
 
 } // namespace
+
+void JobProgress::SetJobTotal(uint64_t bytes) {
+    total_ = bytes;
+    base_ = 0;
+    itemSize_ = 0;
+}
+
+void JobProgress::BeginProgressItem(uint64_t done, uint64_t size) {
+    if (total_ == 0) {
+        base_ = 0;
+        itemSize_ = 0;
+        return;
+    }
+    base_ = int(std::min<uint64_t>(done, total_) * 100 / total_);
+    itemSize_ = size;
+    if (done + size == total_ && base_ < 100)
+        ++base_;
+}
+
+int JobProgress::TotalPercent(int itemPercent) const {
+    if (total_ == 0)
+        return 100;
+    if (itemSize_ == 0)
+        return base_;
+    const uint64_t share = itemSize_ * uint64_t(std::clamp(itemPercent, 0, 100)) / total_;
+    return int(std::min<uint64_t>(uint64_t(base_) + share, 100));
+}
+
+InstallEntry ParseInstallEntry(const std::string &value) {
+    const std::vector<std::string> f = SetupFields(value);
+    InstallEntry e;
+    e.name = f[0];
+    e.kind = f.size() > 1 && !f[1].empty() ? UpperAsciiChar(f[1][0]) : ' ';
+    if (e.kind == 'M' && f.size() > 2)
+        e.member = f[2];
+    return e;
+}
+
+uint64_t PlainFileSize(const std::string &path) {
+    FsStat st;
+    return FsStatPath(path, st) == 0 && st.exists && !st.isDir ? st.size : 0;
+}
+
+int CopyPlainFile(const SetupRun &run, const std::string &source, const std::string &target,
+                  uint64_t &done, uint64_t total) {
+    int err = 0;
+    FsStat st;
+    FsFd in = FsOpenRegular(source, O_RDONLY, err, &st);
+    if (!in)
+        return InstallReadError;
+    if (FsSameFile(source, target))
+        return InstallSameFile;
+    JobProgress job;
+    job.SetJobTotal(total);
+    job.BeginProgressItem(done, st.size);
+    done += st.size;
+    if (run.progress && !run.progress(target, 0, job.TotalPercent(0)))
+        return InstallAborted;
+    FsStagedFile out;
+    if ((Exists(target) ? FsReplaceBegin(target, false, out) : FsNewFileBegin(target, out)) != 0)
+        return InstallWriteError;
+    auto fail = [&out](int result) {
+        FsStagedAbort(out);
+        return result;
+    };
+    std::string block(kCopyBlock, '\0');
+    uint64_t copied = 0;
+    for (;;) {
+        const int64_t n = FsReadAt(in.Get(), block.data(), block.size(), int64_t(copied), err);
+        if (n < 0 || err != 0)
+            return fail(InstallReadError);
+        if (n == 0)
+            break;
+        if (const int e = FsWriteAll(out.fd, block.data(), size_t(n)); e != 0)
+            return fail(e == FS_DISK_FULL ? InstallDiskFull : InstallWriteError);
+        copied += uint64_t(n);
+        const int percent =
+            st.size == 0 ? 100 : int(std::min<uint64_t>(copied * 100 / st.size, 100));
+        if (run.progress && !run.progress(target, percent, job.TotalPercent(percent)))
+            return fail(InstallAborted);
+    }
+    FsSetFdMode(out.fd, mode_t(st.mode & 0777));
+    FsSetFdMTime(out.fd, st.mtimeNs);
+    const int e = FsStagedCommit(out, true);
+    if (e != 0)
+        return e == FS_DISK_FULL ? InstallDiskFull : InstallWriteError;
+    if (copied == 0 && run.progress && !run.progress(target, 100, job.TotalPercent(100)))
+        return InstallAborted;
+    return InstallDone;
+}
 
 unsigned SplitVersionFolder(std::string &name) {
     unsigned bits = 0;
@@ -137,12 +216,9 @@ int BackupDataFiles(const SetupRun &run) {
             if (!Exists(backup))
                 break;
         }
-        std::string data;
-        if (FsReadFile(file, data) != 0)
-            return InstallReadError;
-        const int e = WriteWhole(backup, data);
-        if (e != 0)
-            return e == FS_DISK_FULL ? InstallDiskFull : InstallWriteError;
+        uint64_t done = 0;
+        if (const int result = CopyPlainFile(run, file, backup, done, 0); result < InstallSameFile)
+            return result;
     }
     return InstallDone;
 }
@@ -346,8 +422,8 @@ int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &
         return InstallDone;
     }
     if (kind != ' ' && MakeFolders(top) != 0) {
-        if (run.warn && !isDir)
-            run.warn(path);
+        if (run.showInstallWarning && !isDir)
+            run.showInstallWarning(kind, path);
         return InstallDone;
     }
     // No folder on the way may be a link that leads out of the target:
@@ -357,8 +433,10 @@ int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &
         return InstallWriteError;
     if (isDir)
         return InstallDone;
-    const uint64_t before = done, unpacked = r.member.unpackedSize;
-    done += unpacked;
+    JobProgress job;
+    job.SetJobTotal(total);
+    job.BeginProgressItem(done, r.member.unpackedSize);
+    done += r.member.unpackedSize;
     FsStat st;
     const bool exists = FsLinkStatPath(path, st) == 0 && st.exists;
     const bool replacing = exists && MemberReadOnly(r.member);
@@ -378,16 +456,13 @@ int InstallCurrentMember(const SetupRun &run, ZipDirReader &r, ArchiveVersions &
         return InstallDone;
     }
     const ExtractResult res = ExtractZipEntry(r, path, [&](int percent) {
-        if (!run.progress)
-            return true;
-        const uint64_t now = before + unpacked * uint64_t(percent) / 100;
-        return run.progress(path, percent, total == 0 ? 100 : int(now * 100 / total));
+        return !run.progress || run.progress(path, percent, job.TotalPercent(percent));
     });
     if (res == ExtractCannotCreate && (kind != ' ' || replacing)) {
         // The installed file stays as it was; the user is told and the
         // installation goes on.
-        if (run.warn)
-            run.warn(path);
+        if (run.showInstallWarning)
+            run.showInstallWarning(kind, path);
         return InstallDone;
     }
     switch (res) {
@@ -445,45 +520,36 @@ int InstallZipMember(const SetupRun &run, const std::string &archive, const std:
 
 int InstallEntries(const SetupRun &run, std::string &failedName,
                    std::vector<std::string> &refused) {
-    struct Entry {
-        std::string name, source;
-        char kind;
-        std::string member; // kind M: the inner archive's name; empty: every one
-    };
-    std::vector<Entry> entries;
+    // The size pass: what every entry installs, skipped ones included.
+    std::vector<InstallEntry> entries;
     uint64_t total = 0;
     for (int n = 1;; ++n) {
         const std::string value = LookupSetupValue(run.inf, "install?", std::to_string(n), "");
         if (value.empty())
             break;
-        const std::vector<std::string> f = SetupFields(value);
-        Entry e{f[0], run.installerDir + "/" + f[0],
-                f.size() > 1 && !f[1].empty() ? UpperAsciiChar(f[1][0]) : ' ',
-                f.size() > 2 ? f[2] : std::string()};
-        if (e.kind == 'Z') {
-            total += ZipArchiveSize(run, e.source);
-        } else if (e.kind == 'M') {
-            total += ZipMemberSize(run, e.source, e.member);
-        } else {
-            FsStat st;
-            if (FsStatPath(e.source, st) == 0 && st.exists)
-                total += st.size;
-        }
+        InstallEntry e = ParseInstallEntry(value);
+        const std::string source = run.installerDir + "/" + e.name;
+        if (e.kind == 'Z')
+            total += ZipArchiveSize(run, source);
+        else if (e.kind == 'M')
+            total += ZipMemberSize(run, source, e.member);
+        else
+            total += PlainFileSize(source);
         entries.push_back(std::move(e));
     }
     uint64_t done = 0;
-    for (const Entry &e : entries) {
+    for (const InstallEntry &e : entries) {
+        const std::string source = run.installerDir + "/" + e.name;
         int result = InstallDone;
         if (e.kind == 'Z') {
-            result = InstallZipArchive(run, e.source, done, total, refused);
+            result = InstallZipArchive(run, source, done, total, refused);
         } else if (e.kind == 'M') {
-            result = InstallZipMember(run, e.source, e.member, done, total, refused);
+            result = InstallZipMember(run, source, e.member, done, total, refused);
         } else {
-            // A plain file: copied below the target, complete or not at all.
+            // A plain file: copied below its folder, complete or not at all.
+            const bool settingsFolder = e.kind == 'W' || e.kind == 'S';
             std::string path;
             bool isDir = false;
-            std::string data;
-            const bool settingsFolder = e.kind == 'W' || e.kind == 'S';
             if (!MemberTargetPath(settingsFolder ? run.configDir : run.target, e.name, path,
                                   isDir) ||
                 isDir) {
@@ -492,33 +558,22 @@ int InstallEntries(const SetupRun &run, std::string &failedName,
             }
             if (settingsFolder) {
                 // Replaced only by a newer version; skipped silently otherwise.
-                const int check = CompareFileVersions(e.source, path);
+                const int check = CompareFileVersions(source, path);
                 if (check != 0 && check != 1)
                     continue;
-                if (MakeFolders(run.configDir) != 0 || FsReadFile(e.source, data) != 0 ||
-                    WriteWhole(path, data) != 0) {
-                    if (run.warn)
-                        run.warn(path);
-                    continue;
-                }
-                done += data.size();
+                const int copied = MakeFolders(run.configDir) != 0
+                                       ? InstallWriteError
+                                       : CopyPlainFile(run, source, path, done, total);
+                if (copied == InstallAborted)
+                    return InstallAborted;
+                if (copied < InstallSameFile && run.showInstallWarning)
+                    run.showInstallWarning(e.kind, path);
                 continue;
             }
-            if (run.progress)
-                run.progress(path, 0, total == 0 ? 0 : int(done * 100 / total));
-            if (FsReadFile(e.source, data) != 0) {
-                result = InstallReadError;
-            } else {
-                const int w = WriteWhole(path, data);
-                result = w == 0 ? InstallDone : w == 112 ? InstallDiskFull : InstallWriteError;
-            }
-            done += data.size();
-            if (result == InstallDone && run.progress &&
-                !run.progress(path, 100, total == 0 ? 100 : int(done * 100 / total)))
-                return InstallAborted;
+            result = CopyPlainFile(run, source, path, done, total);
         }
         if (result < InstallSameFile) {
-            failedName = result == InstallReadError ? e.source : run.target + "/" + e.name;
+            failedName = result == InstallReadError ? source : run.target + "/" + e.name;
             return result;
         }
     }

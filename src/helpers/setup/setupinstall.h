@@ -27,13 +27,48 @@ struct SetupRun {
     std::string configDir;    // what "~config/" in [Backup data] names
     std::string langFilter;   // empty: every language is installed
     int versionBits = 0;      // 1 the "16/" members, 2 the "32/" members
-    // Told a file of kind W or S that could not be installed into the
-    // settings folder (the installation goes on).
-    std::function<void(const std::string &name)> warn;
+    // Told a file that could not be installed into the settings folder
+    // (`kind` 'W' or 'S') or could not replace an installed one (' '); the
+    // installation goes on.
+    std::function<void(char kind, const std::string &name)> showInstallWarning;
     // Told the name being installed, its percent and the job's percent;
     // false stops.
     std::function<bool(const std::string &name, int itemPercent, int totalPercent)> progress;
 };
+
+// The job's percent from the percent of the item being installed: an item
+// starts at the share of the job done before it, and the last one a percent
+// higher, so the job reaches 100 with it.
+class JobProgress {
+  public:
+    void SetJobTotal(uint64_t bytes);
+    // `done`: the job's bytes before this item of `size` bytes.
+    void BeginProgressItem(uint64_t done, uint64_t size);
+    // 0..100; 100 for a job of no bytes.
+    int TotalPercent(int itemPercent) const;
+
+  private:
+    uint64_t total_ = 0, itemSize_ = 0;
+    int base_ = 0;
+};
+
+// One entry of the "install?" list: "name,kind,member".
+struct InstallEntry {
+    std::string name;   // relative to the distribution and to its destination
+    char kind = ' ';    // 'Z' an archive, 'M' archives inside one, 'W' and 'S'
+                        // files of the settings folder, ' ' a plain file
+    std::string member; // kind M: the inner archive's name; empty: every one
+};
+InstallEntry ParseInstallEntry(const std::string &value);
+
+// The size of a plain file; 0 when it is not there.
+uint64_t PlainFileSize(const std::string &path);
+// Copies `source` to `target` block by block with its permission bits (never
+// setuid) and modification time, complete under its name or not at all; the
+// item's bar and the job's follow (`done` advances by its size) and a false
+// answer of `run.progress` stops it. InstallSameFile when both name one file.
+int CopyPlainFile(const SetupRun &run, const std::string &source, const std::string &target,
+                  uint64_t &done, uint64_t total);
 
 // Removes a "16/" and a "32/" folder (at the start or after a "/") from a
 // member name: bit 1 for the first, bit 2 for the second.
@@ -76,8 +111,8 @@ uint64_t ZipArchiveSize(const SetupRun &run, const std::string &archive, uint64_
 // read-only member does. A read-only member whose destination exists
 // replaces it only when it is newer (CompareFileVersions gives 1 or 2, its
 // version being that of the archive's manifest in its folder, its time the
-// member's); one that cannot replace it is told to `warn` and the
-// installation goes on. Members whose names cannot be paths below their
+// member's); one that cannot replace it is told to `showInstallWarning` and
+// the installation goes on. Members whose names cannot be paths below their
 // folder are refused (`refused` lists them) and nothing is written for
 // them. `done` and `total` are the job's bytes for the progress.
 int InstallZipArchive(const SetupRun &run, const std::string &archive, uint64_t &done,
@@ -94,7 +129,7 @@ int InstallZipMember(const SetupRun &run, const std::string &archive, const std:
 // (`failedName` the source or target concerned). Entries of kind W and S
 // (files of the Windows and system directories) go into the settings
 // folder, only where CompareFileVersions gives 0 or 1; one that cannot be
-// written there is told to `warn` and the installation goes on.
+// written there is told to `showInstallWarning` and the installation goes on.
 int InstallEntries(const SetupRun &run, std::string &failedName, std::vector<std::string> &refused);
 
 // The program group: a menu directory entry

@@ -2,5 +2,5 @@
 #include "helpers/setup/setupwin.h"
 
 int main(int argc, char **argv) {
-    return SetupMain(argc, argv);
+    return InstallerMain(argc, argv);
 }

@@ -100,7 +100,9 @@ class SetupFlow {
     bool ChooseVersion();
     bool ChooseTarget();
     bool CloseRunningPrograms();
-    int Install();
+    bool ReadSetupInfo();
+    int RunInstallation();
+    void ShowInstallWarning(QWidget *owner, char kind, const std::string &name);
 
     SetupPlaces places_;
     SetupRun run_;
@@ -234,7 +236,12 @@ bool SetupFlow::CloseRunningPrograms() {
     }
 }
 
-int SetupFlow::Install() {
+void SetupFlow::ShowInstallWarning(QWidget *owner, char /*kind*/, const std::string &name) {
+    // Files of both kinds go into the settings folder here: one text.
+    Tell(owner, caption_, FormatTextV(T(SetupText::WindowsDirWarning), name.c_str()));
+}
+
+int SetupFlow::RunInstallation() {
     if (IsFolder(run_.target)) {
         if (!FsSameFile(run_.target, run_.installerDir) &&
             Ask(window_.get(), caption_, T(SetupText::DirectoryExists), QMessageBox::Question,
@@ -246,9 +253,8 @@ int SetupFlow::Install() {
     }
     if (!CloseRunningPrograms())
         return 1;
-    TSetupProgressDlg progress(window_.get());
-    progress.setWindowTitle(Q(caption_));
-    progress.show();
+    std::unique_ptr<TSetupProgressDlg> dlg = OpenProgressDialog(window_.get());
+    TSetupProgressDlg &progress = *dlg;
     run_.progress = [&](const std::string &name, int itemPercent, int totalPercent) {
         if (!name.empty())
             progress.SetName(Q(name));
@@ -257,8 +263,8 @@ int SetupFlow::Install() {
         QCoreApplication::processEvents();
         return !progress.Aborted();
     };
-    run_.warn = [&](const std::string &name) {
-        Tell(&progress, caption_, FormatTextV(T(SetupText::WindowsDirWarning), name.c_str()));
+    run_.showInstallWarning = [&](char kind, const std::string &name) {
+        ShowInstallWarning(&progress, kind, name);
     };
     progress.SetAction(Q(T(SetupText::BackupLine)));
     int result = BackupDataFiles(run_);
@@ -304,13 +310,15 @@ int SetupFlow::Install() {
                 Tell(&progress, T(SetupText::ErrorCaption), T(SetupText::GroupFailed));
         }
     }
-    progress.close();
+    run_.progress = nullptr;
+    run_.showInstallWarning = nullptr;
+    CloseProgressDialog(std::move(dlg));
     const bool ok = result >= InstallSameFile;
     Tell(window_.get(), caption_, T(ok ? SetupText::Success : SetupText::Failure));
     return ok ? 0 : 1;
 }
 
-int SetupFlow::Run() {
+bool SetupFlow::ReadSetupInfo() {
     run_.installerDir = places_.installerDir;
     run_.configDir = places_.configDir;
     run_.inf.file = places_.installerDir + "/qvsetup.inf";
@@ -323,12 +331,16 @@ int SetupFlow::Run() {
     window_->setWindowTitle(Q(caption_));
     if (!found) {
         Tell(nullptr, caption_, SetupTextOf(1, SetupText::InfMissing));
-        return 1;
+        return false;
     }
     window_->showMaximized();
-    if (!ChooseLanguage() || !ChooseVersion() || !ChooseTarget())
+    return ChooseLanguage() && ChooseVersion() && ChooseTarget();
+}
+
+int SetupFlow::Run() {
+    if (!ReadSetupInfo())
         return 1;
-    return Install();
+    return RunInstallation();
 }
 
 } // namespace
@@ -345,6 +357,10 @@ TSetupWindow::TSetupWindow(const std::string &title, const std::string &copyrigh
 
 void TSetupWindow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    PaintInstallerWindow(painter);
+}
+
+void TSetupWindow::PaintInstallerWindow(QPainter &painter) {
     const int w = screen() != nullptr ? screen()->geometry().width() : width();
     const int big = w < 600 ? 60 : w <= 900 ? 80 : 100, small = w < 600 ? 20 : w <= 900 ? 25 : 30;
     const QRect r = rect().adjusted(15, 15, -10, -10);
@@ -447,6 +463,29 @@ TSetupProgressDlg::TSetupProgressDlg(QWidget *parent) : QDialog(parent) {
     box->addWidget(cancel, 0, Qt::AlignCenter);
 }
 
+std::unique_ptr<TSetupProgressDlg> OpenProgressDialog(QWidget *owner) {
+    auto dlg = std::make_unique<TSetupProgressDlg>(owner);
+    dlg->setWindowTitle(owner->windowTitle());
+    dlg->adjustSize();
+    // Centred across the owner, its lower edge at the owner's middle.
+    const QRect o = owner->frameGeometry();
+    dlg->move(o.left() + (o.width() - dlg->width()) / 2,
+              std::max(o.top(), o.top() + o.height() / 2 - dlg->height()));
+    dlg->show();
+    return dlg;
+}
+
+void CloseProgressDialog(std::unique_ptr<TSetupProgressDlg> dlg) {
+    QWidget *owner = dlg->parentWidget();
+    dlg->close();
+    dlg.reset();
+    // The work has ended while the user was elsewhere: tell them.
+    if (owner != nullptr && (!owner->isActiveWindow() || owner->isMinimized())) {
+        QApplication::beep();
+        QApplication::beep();
+    }
+}
+
 void TSetupProgressDlg::SetAction(const QString &text) {
     action->setText(text);
 }
@@ -487,7 +526,7 @@ int RunSetup(const SetupPlaces &places) {
     return flow.Run();
 }
 
-int SetupMain(int argc, char **argv) {
+int InstallerMain(int argc, char **argv) {
     QApplication app(argc, argv);
     return RunSetup(DefaultSetupPlaces(ExecutableDir()));
 }

@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 class QLabel;
+class QPainter;
 class QListWidget;
 class QLineEdit;
 class QProgressBar;
@@ -21,6 +23,10 @@ class QPushButton;
 class TSetupWindow : public QWidget {
   public:
     TSetupWindow(const std::string &title, const std::string &copyright);
+
+    // The title in large letters, shadowed, and the copyright line at the
+    // bottom, both in white on the dark blue.
+    void PaintInstallerWindow(QPainter &painter);
 
   protected:
     void paintEvent(QPaintEvent *) override;
@@ -70,6 +76,12 @@ class TSetupProgressDlg : public QDialog {
     bool aborted_ = false;
 };
 
+// Opens the progress window over `owner` (its caption, centred across it
+// with its lower edge at the owner's middle) and shows it.
+std::unique_ptr<TSetupProgressDlg> OpenProgressDialog(QWidget *owner);
+// Closes it; two beeps when the owner is not the active window.
+void CloseProgressDialog(std::unique_ptr<TSetupProgressDlg> dlg);
+
 // Where an installation puts what it writes outside its target.
 struct SetupPlaces {
     std::string installerDir;   // the distribution (holds qvsetup.inf)
@@ -88,4 +100,4 @@ int RunSetup(const SetupPlaces &places);
 
 // The program's entry: the places of this user, the distribution beside
 // the program.
-int SetupMain(int argc, char **argv);
+int InstallerMain(int argc, char **argv);

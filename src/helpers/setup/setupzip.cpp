@@ -17,6 +17,8 @@ constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kSearchWindow = 4096;
 constexpr size_t kBlock = 32768;
+constexpr size_t kDosPage = 512;
+constexpr size_t kSfxTail = 2048;
 
 uint16_t Le16(const unsigned char *p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -47,7 +49,7 @@ int64_t DosTimeNs(uint32_t dateTime) {
 
 // Decodes the entry at the reader's position. 0 a member; 1 the end; -1 an
 // entry that is not sound.
-int ReadEntry(ZipDirReader &r) {
+int ZipDirReadEntry(ZipDirReader &r) {
     const std::string &d = r.directory;
     if (r.position + 4 > d.size())
         return 1;
@@ -111,14 +113,60 @@ int64_t FindEndRecord(int fd, uint64_t base, uint64_t size) {
 
 } // namespace
 
+bool IsSelfExtractingZip(int fd, std::string_view head) {
+    const auto *h = reinterpret_cast<const unsigned char *>(head.data());
+    if (head.size() < 6)
+        return false;
+    // A new-format executable (a Windows program) has its relocation table
+    // at 0x40 or later.
+    const bool newFormat = head.size() >= 0x1A && Le16(h + 0x18) >= 0x40;
+    // The archive may follow the DOS image directly: its end is given by the
+    // page count and the bytes of the last page.
+    const unsigned lastPage = Le16(h + 2), pages = Le16(h + 4);
+    if (pages > 0) {
+        const uint64_t end =
+            uint64_t(pages - 1) * kDosPage + lastPage + (lastPage == 0 ? kDosPage : 0);
+        unsigned char there[kDosPage];
+        int err = 0;
+        const int64_t n = FsReadAt(fd, there, sizeof there, int64_t(end), err);
+        for (int64_t at = 0; at <= 1 && at + 4 <= n; ++at)
+            if (std::memcmp(there + at, "PK\x03\x04", 4) == 0)
+                return true;
+    }
+    if (!newFormat)
+        return false;
+    // A Windows self-extractor carries the archive behind its whole image:
+    // its end record lies in the file's last bytes.
+    FsStat st;
+    if (FsStatFd(fd, st) != 0)
+        return false;
+    const uint64_t from = st.size > kSfxTail ? st.size - kSfxTail : 0;
+    std::string tail(size_t(st.size - from), '\0');
+    if (tail.size() < kEndRecordSize || !ReadExactly(fd, tail.data(), tail.size(), from))
+        return false;
+    for (size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;)
+        if (std::memcmp(tail.data() + i, "PK\x05\x06", 4) == 0)
+            return true;
+    return false;
+}
+
 bool IsZipFile(const std::string &path) {
+    // A name without an extension is no archive.
+    const size_t slash = path.rfind('/');
+    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        return false;
     int err = 0;
     FsStat st;
     FsFd fd = FsOpenRegular(path, O_RDONLY | O_NOFOLLOW, err, &st);
     if (!fd)
         return false;
-    unsigned char head[10];
-    return ReadExactly(fd.Get(), head, sizeof head, 0) && std::memcmp(head, "PK\x03\x04", 4) == 0;
+    char head[kDosPage];
+    const int64_t n = FsReadAt(fd.Get(), head, sizeof head, 0, err);
+    if (n > 9 && std::memcmp(head, "PK\x03\x04", 4) == 0)
+        return true;
+    if (n > 2 && std::memcmp(head, "MZ", 2) == 0)
+        return IsSelfExtractingZip(fd.Get(), std::string_view(head, size_t(n)));
+    return false;
 }
 
 int ZipDirOpen(const std::string &archive, ZipDirReader &reader, uint64_t base, uint64_t size) {
@@ -154,7 +202,7 @@ int ZipDirOpen(const std::string &archive, ZipDirReader &reader, uint64_t base, 
     reader.fd = fd.Release();
     reader.base = base;
     reader.size = size;
-    const int r = ReadEntry(reader);
+    const int r = ZipDirReadEntry(reader);
     if (r != 0) {
         reader.badEntry = r < 0;
         ZipDirClose(reader);
@@ -166,7 +214,7 @@ int ZipDirOpen(const std::string &archive, ZipDirReader &reader, uint64_t base, 
 int ZipDirNext(ZipDirReader &reader) {
     if (reader.fd < 0)
         return 1;
-    const int r = ReadEntry(reader);
+    const int r = ZipDirReadEntry(reader);
     if (r != 0) {
         reader.badEntry = r < 0;
         ZipDirClose(reader);
@@ -265,6 +313,94 @@ ExtractResult UnpackableData(const ZipDirReader &reader, uint64_t &dataAt) {
     return DataOffset(reader, dataAt);
 }
 
+// Where a member's unpacked data goes: counted, CRC checked, handed to the
+// sink, with the percent of its packed data read reported on the way.
+struct EntryOutput {
+    const ZipMember &m;
+    const BlockSink &sink;
+    const ExtractProgress &progress;
+    uint64_t read = 0, written = 0;
+    uint32_t crc = uint32_t(crc32(0, nullptr, 0));
+    int lastPercent = -1;
+
+    // False when the user stopped the work.
+    bool Report() {
+        const int percent = m.packedSize == 0 ? 100 : int(read * 100 / m.packedSize);
+        if (percent == lastPercent)
+            return true;
+        lastPercent = percent;
+        return !progress || progress(percent);
+    }
+    ExtractResult Put(const char *data, size_t n) {
+        if (n == 0)
+            return ExtractOk;
+        written += n;
+        if (written > m.unpackedSize)
+            return ExtractCrcError; // more than the directory promised
+        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
+        return sink(data, n);
+    }
+};
+
+// A stored member: its data copied block by block.
+ExtractResult CopyStoredEntry(const ZipDirReader &reader, uint64_t dataAt, EntryOutput &out) {
+    const ZipMember &m = reader.member;
+    std::string in(kBlock, '\0');
+    while (out.read < m.packedSize) {
+        const size_t n = size_t(std::min<uint64_t>(kBlock, m.packedSize - out.read));
+        if (!ReadExactly(reader.fd, in.data(), n, reader.base + dataAt + out.read))
+            return ExtractReadError;
+        out.read += n;
+        if (const ExtractResult r = out.Put(in.data(), n); r != ExtractOk)
+            return r;
+        if (!out.Report())
+            return ExtractAborted;
+    }
+    return ExtractOk;
+}
+
+// A deflated member: inflated until its stream ends.
+ExtractResult InflateEntry(const ZipDirReader &reader, uint64_t dataAt, EntryOutput &out) {
+    const ZipMember &m = reader.member;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return ExtractReadError;
+    struct End {
+        z_stream *z;
+        ~End() { inflateEnd(z); }
+    } end{&z};
+    std::string in(kBlock, '\0'), outBuf(kBlock, '\0');
+    bool streamEnd = false;
+    while (out.read < m.packedSize) {
+        const size_t n = size_t(std::min<uint64_t>(kBlock, m.packedSize - out.read));
+        if (!ReadExactly(reader.fd, in.data(), n, reader.base + dataAt + out.read))
+            return ExtractReadError;
+        out.read += n;
+        z.next_in = reinterpret_cast<Bytef *>(in.data());
+        z.avail_in = uInt(n);
+        // Until this input is used up and no output is pending.
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+            z.avail_out = uInt(outBuf.size());
+            const int zr = inflate(&z, Z_NO_FLUSH);
+            if (zr == Z_BUF_ERROR && z.avail_out == outBuf.size())
+                break; // needs more input
+            if (zr != Z_OK && zr != Z_STREAM_END)
+                return ExtractCrcError;
+            if (const ExtractResult r = out.Put(outBuf.data(), outBuf.size() - z.avail_out);
+                r != ExtractOk)
+                return r;
+            if (zr == Z_STREAM_END) {
+                streamEnd = true;
+                break;
+            }
+        } while (z.avail_in > 0 || z.avail_out == 0);
+        if (!out.Report())
+            return ExtractAborted;
+    }
+    return streamEnd ? ExtractOk : ExtractCrcError;
+}
+
 // Unpacks the current member's data (stored or deflated) block by block into
 // `sink`; fails unless the whole member came out with its size and CRC.
 ExtractResult DecodeMember(const ZipDirReader &reader, const BlockSink &sink,
@@ -273,75 +409,14 @@ ExtractResult DecodeMember(const ZipDirReader &reader, const BlockSink &sink,
     uint64_t dataAt = 0;
     if (const ExtractResult r = UnpackableData(reader, dataAt); r != ExtractOk)
         return r;
-
-    z_stream z{};
-    if (m.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return ExtractReadError;
-    struct End {
-        z_stream *z;
-        bool on;
-        ~End() {
-            if (on)
-                inflateEnd(z);
-        }
-    } end{&z, m.method == 8};
-
-    std::string in(kBlock, '\0'), outBuf(kBlock, '\0');
-    uint64_t read = 0, written = 0;
-    uint32_t crc = uint32_t(crc32(0, nullptr, 0));
-    int lastPercent = -1;
-    auto report = [&]() {
-        const int percent = m.packedSize == 0 ? 100 : int(read * 100 / m.packedSize);
-        if (percent == lastPercent)
-            return true;
-        lastPercent = percent;
-        return !progress || progress(percent);
-    };
-    auto put = [&](const char *data, size_t n) {
-        if (n == 0)
-            return ExtractOk;
-        written += n;
-        if (written > m.unpackedSize)
-            return ExtractCrcError; // more than the directory promised
-        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
-        return sink(data, n);
-    };
-    if (!report())
+    EntryOutput out{m, sink, progress};
+    if (!out.Report())
         return ExtractAborted;
-    bool streamEnd = m.method == 0;
-    while (read < m.packedSize) {
-        const size_t n = size_t(std::min<uint64_t>(kBlock, m.packedSize - read));
-        if (!ReadExactly(reader.fd, in.data(), n, reader.base + dataAt + read))
-            return ExtractReadError;
-        read += n;
-        if (m.method == 0) {
-            if (ExtractResult r = put(in.data(), n); r != ExtractOk)
-                return r;
-        } else {
-            z.next_in = reinterpret_cast<Bytef *>(in.data());
-            z.avail_in = uInt(n);
-            // Until this input is used up and no output is pending.
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
-                z.avail_out = uInt(outBuf.size());
-                const int zr = inflate(&z, Z_NO_FLUSH);
-                if (zr == Z_BUF_ERROR && z.avail_out == outBuf.size())
-                    break; // needs more input
-                if (zr != Z_OK && zr != Z_STREAM_END)
-                    return ExtractCrcError;
-                if (ExtractResult r = put(outBuf.data(), outBuf.size() - z.avail_out);
-                    r != ExtractOk)
-                    return r;
-                if (zr == Z_STREAM_END) {
-                    streamEnd = true;
-                    break;
-                }
-            } while (z.avail_in > 0 || z.avail_out == 0);
-        }
-        if (!report())
-            return ExtractAborted;
-    }
-    if (!streamEnd || written != m.unpackedSize || crc != m.crc)
+    const ExtractResult r =
+        m.method == 0 ? CopyStoredEntry(reader, dataAt, out) : InflateEntry(reader, dataAt, out);
+    if (r != ExtractOk)
+        return r;
+    if (out.written != m.unpackedSize || out.crc != m.crc)
         return ExtractCrcError;
     return ExtractOk;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The longest member name taken, and the longest name component (longer
@@ -51,8 +52,15 @@ struct ZipDirReader {
     bool badEntry = false;       // the walk ended at an entry that is not sound
 };
 
-// True when `path` is a regular file that starts with a local header.
+// True when `path` (a name with an extension) is a regular file that starts
+// with a local header, or a self-extracting archive.
 bool IsZipFile(const std::string &path);
+// Whether an executable (`head`: its first up to 512 bytes, starting "MZ")
+// carries a ZIP archive: a local header right behind its DOS image (or one
+// byte later), or for a Windows program an end record in the last 2048
+// bytes of the file. Its members are read where the directory places them,
+// so the archive's offsets must count from the file's start (zip -A).
+bool IsSelfExtractingZip(int fd, std::string_view head);
 
 // Opens the directory of the archive at `base` (0 for a whole file) of
 // `size` bytes (0: to the end of the file). 0 the first member is in the

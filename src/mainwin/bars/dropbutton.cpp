@@ -69,8 +69,11 @@ void AddDroppedButton(TQORVANMAIN &w, QPoint barPoint) {
     if (!DroppedButtonValues(folder, *e, v))
         return;
     QPointer<TButtonBar> bar(w.ButtonBar);
+    // The bar file keeps a folder in the program's form; the question shows
+    // it as the user reads it.
+    const std::string shown = e->IsDirectory() ? "cd " + ShownPath(v.cmd.substr(3)) : v.cmd;
     const int answer =
-        MessageBox(w.Handle(), FormatTextV(TextById(texts::kAddDroppedButton), v.cmd),
+        MessageBox(w.Handle(), FormatTextV(TextById(texts::kAddDroppedButton), shown),
                    kProductCaption, MB_YESNO | MB_ICONQUESTION);
     if (bar == nullptr)
         return;

@@ -96,11 +96,11 @@ bool CheckChangedTempFile(TQORVANMAIN &w, tdeleteitem &e) {
         // user decides whether the changed copy stays.
         const int slot = e.Origin[0] - '0';
         if (!e.Connection.empty() && ConnectionIdentity(slot) == e.Connection)
-            Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), e.Name.c_str(),
+            Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), ShownPath(e.Name).c_str(),
                                e.Origin.c_str()));
         return !Ask(w, FormatTextV(TextById(texts::kKeepChangedFile), ShownPath(path).c_str()));
     }
-    if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), e.Name.c_str(),
+    if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), ShownPath(e.Name).c_str(),
                             ShownPath(e.Origin).c_str())))
         return true;
     // A copy that could not go back stays where it is.

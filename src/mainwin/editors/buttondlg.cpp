@@ -609,8 +609,9 @@ void TBUTTONCHANGEDLG::id_btn_findbarClick() {
     }
     if (BarLinuxPath(bar) == BarLinuxPath(barFile_)) {
         QApplication::beep();
-        MessageBox(Handle(), FormatText(TextById(texts::kBarOpenTwice), {FmtArg(bar)}), kCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(),
+                   FormatText(TextById(texts::kBarOpenTwice), {FmtArg(BarLinuxPath(bar))}),
+                   kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (EditButtonBarFile(Handle(), bar, true, barFile_))
@@ -620,9 +621,10 @@ void TBUTTONCHANGEDLG::id_btn_findbarClick() {
 
 void TBUTTONCHANGEDLG::id_btn_barfilesearchClick() {
     if (BarChecksum(buttons_) != checksum_) {
-        const int answer =
-            MessageBox(Handle(), FormatText(TextById(texts::kBarChangedSave), {FmtArg(barFile_)}),
-                       kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = MessageBox(
+            Handle(),
+            FormatText(TextById(texts::kBarChangedSave), {FmtArg(BarLinuxPath(barFile_))}),
+            kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return;
         if (answer == IDYES)
@@ -633,8 +635,9 @@ void TBUTTONCHANGEDLG::id_btn_barfilesearchClick() {
         return;
     if (subBar_ && BarLinuxPath(chosen) == BarLinuxPath(parentBar_)) {
         QApplication::beep();
-        MessageBox(Handle(), FormatText(TextById(texts::kBarOpenTwice), {FmtArg(chosen)}), kCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(),
+                   FormatText(TextById(texts::kBarOpenTwice), {FmtArg(BarLinuxPath(chosen))}),
+                   kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     barFile_ = chosen;
@@ -726,8 +729,9 @@ void TONEBUTTONCHANGEDLG::id_btn_findbarClick() {
         bar += ".bar";
     if (BarLinuxPath(bar) == BarLinuxPath(barFile_)) {
         QApplication::beep();
-        MessageBox(Handle(), FormatText(TextById(texts::kBarOpenTwice), {FmtArg(bar)}), kCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(Handle(),
+                   FormatText(TextById(texts::kBarOpenTwice), {FmtArg(BarLinuxPath(bar))}),
+                   kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (Trimmed(entry_.iconFile).empty())

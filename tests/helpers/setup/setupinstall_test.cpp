@@ -86,6 +86,135 @@ TEST_F(SetupInstall, VersionFoldersAndTheLanguageFilterChooseTheMembers) {
     EXPECT_EQ(qvtest::ReadFile(run_.target + "/language/qvrn_deu.lng"), "de");
 }
 
+// An entry naming a self-extracting archive (a DOS program in front, the
+// offsets adjusted with zip -A) installs its members; one whose offsets were
+// not adjusted fails as unreadable with nothing written.
+TEST_F(SetupInstall, ASelfExtractingArchiveIsInstalledFromItsEntry) {
+    MakeArchive("inner.zip", {{"qorvan16", "main"}, {"help/readme.txt", "read me"}});
+    const std::string data = qvtest::ReadFile(run_.installerDir + "/inner.zip");
+    // "MZ", 144 bytes in the last of 2 pages: the DOS image ends at 656.
+    std::string stub(656, 'x');
+    stub.replace(0, 6, std::string("MZ\x90\x00\x02\x00", 6));
+    qvtest::WriteFile(run_.installerDir + "/setup.exe", stub + data);
+    qvtest::WriteFile(run_.installerDir + "/raw.exe", stub + data);
+    int status = 0;
+    qvtest::Shell("zip -q -A '" + run_.installerDir + "/setup.exe'", &status);
+    ASSERT_EQ(status, 0);
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=setup.exe,Z\n");
+    std::string failed;
+    std::vector<std::string> refused;
+    ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
+    EXPECT_EQ(
+        qvtest::FilesBelow(run_.target),
+        (std::map<std::string, std::string>{{"qorvan16", "main"}, {"help/readme.txt", "read me"}}));
+    EXPECT_EQ(ZipArchiveSize(run_, run_.installerDir + "/setup.exe"), 11u);
+    qvtest::RemoveTree(run_.target);
+    ::mkdir(run_.target.c_str(), 0755);
+    qvtest::WriteFile(run_.inf.file, "[install]\n1=raw.exe,Z\n");
+    EXPECT_EQ(InstallEntries(run_, failed, refused), InstallReadError);
+    EXPECT_EQ(failed, run_.installerDir + "/raw.exe");
+    EXPECT_TRUE(qvtest::FilesBelow(run_.target, true).empty());
+}
+
+// The job's bar from the items' bars: each item starts at the share done
+// before it, the last one a percent higher, so a job of one item is full
+// when the item reports 99.
+TEST_F(SetupInstall, TheJobsBarFollowsTheItems) {
+    struct Row {
+        uint64_t total, done, size;
+        int item, job;
+    };
+    const Row rows[] = {
+        {100, 0, 100, 0, 1},
+        {100, 0, 100, 99, 100},
+        {100, 0, 100, 100, 100},
+        {100, 0, 50, 100, 50},
+        {100, 50, 50, 0, 51},
+        {100, 50, 50, 98, 100},
+        {300, 100, 100, 50, 49},
+        {0, 0, 0, 50, 100},
+        {100, 40, 0, 50, 40},
+        // Sizes far beyond 32 bits.
+        {uint64_t(1) << 40, uint64_t(1) << 39, uint64_t(1) << 39, 50, 76},
+    };
+    for (const Row &r : rows) {
+        JobProgress job;
+        job.SetJobTotal(r.total);
+        job.BeginProgressItem(r.done, r.size);
+        EXPECT_EQ(job.TotalPercent(r.item), r.job)
+            << r.total << " " << r.done << " " << r.size << " " << r.item;
+    }
+}
+
+// A plain file is copied with its permission bits (never setuid) and time;
+// stopped, killed or on a full disk, the target is the old file or absent,
+// never a part.
+TEST_F(SetupInstall, PlainFilesAreCopiedWholeOrNotAtAll) {
+    const std::string source = run_.installerDir + "/tool", target = run_.target + "/tool";
+    std::string big(3 << 20, 'b');
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = char(i * 13);
+    qvtest::WriteFile(source, big);
+    ASSERT_EQ(::chmod(source.c_str(), 04755), 0);
+    const timespec stamp[2] = {{1262304000, 0}, {1262304000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), stamp, 0), 0);
+    uint64_t done = 0;
+    ASSERT_EQ(CopyPlainFile(run_, source, target, done, 2 * big.size()), InstallDone);
+    EXPECT_EQ(done, big.size());
+    EXPECT_EQ(qvtest::ReadFile(target), big);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1262304000);
+    // The same file under two names: nothing is copied.
+    EXPECT_EQ(CopyPlainFile(run_, target, target, done, 0), InstallSameFile);
+    EXPECT_EQ(qvtest::ReadFile(target), big);
+    EXPECT_EQ(CopyPlainFile(run_, source + ".gone", target, done, 0), InstallReadError);
+    // Stopped after its first block: the old file stays; a new one is absent.
+    qvtest::WriteFile(target, "old");
+    int calls = 0;
+    run_.progress = [&calls](const std::string &, int, int) { return ++calls < 3; };
+    EXPECT_EQ(CopyPlainFile(run_, source, target, done, 0), InstallAborted);
+    EXPECT_EQ(qvtest::FilesBelow(run_.target),
+              (std::map<std::string, std::string>{{"tool", "old"}}));
+    calls = 0;
+    EXPECT_EQ(CopyPlainFile(run_, source, run_.target + "/new", done, 0), InstallAborted);
+    EXPECT_EQ(qvtest::FilesBelow(run_.target),
+              (std::map<std::string, std::string>{{"tool", "old"}}));
+    // Killed halfway.
+    const int killed = qvtest::RunInChild([&] {
+        run_.progress = [](const std::string &, int item, int) {
+            if (item >= 50)
+                qvtest::KillSelf();
+            return true;
+        };
+        uint64_t d = 0;
+        CopyPlainFile(run_, source, target, d, 0);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+    EXPECT_EQ(qvtest::FilesBelow(run_.target, true),
+              (std::map<std::string, std::string>{{"tool", "old"}}));
+    // A full disk (a 1 MB tmpfs of a private mount namespace).
+    run_.progress = nullptr;
+    const std::string small = run_.target + "/small";
+    ::mkdir(small.c_str(), 0755);
+    const int status = qvtest::RunInChild([&] {
+        std::string why;
+        if (!qvtest::UsePrivateMounts(&why) ||
+            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return int(qvtest::kCannotChangeUser);
+        uint64_t d = 0;
+        if (CopyPlainFile(run_, source, small + "/tool", d, 0) != InstallDiskFull)
+            return 1;
+        return qvtest::FilesBelow(small, true).empty() ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no private mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Kind M: archives stored inside an archive are installed in place, the one
 // the entry names (in any case) or every stored one; a compressed inner
 // archive is not read as one. Each member's own bar reaches 100.
@@ -211,7 +340,7 @@ TEST_F(SetupInstall, WindowsDirectoryEntriesReplaceOnlyOlderFiles) {
     qvtest::WriteFile(run_.configDir + "/qorvan.manifest", "version=3.0\n");
     qvtest::WriteFile(run_.inf.file, "[install]\n1=fresh.ini,W\n2=kept.ini,S\n3=plain.txt\n");
     std::vector<std::string> warned;
-    run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+    run_.showInstallWarning = [&warned](char, const std::string &name) { warned.push_back(name); };
     std::string failed;
     std::vector<std::string> refused;
     ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
@@ -389,7 +518,7 @@ TEST_F(SetupInstall, WindowsAndSystemMembersGoIntoTheSettingsFolder) {
     qvtest::WriteFile(run_.inf.file, "[install]\n1=program.zip,Z\n");
     run_.versionBits = 2;
     std::vector<std::string> warned;
-    run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+    run_.showInstallWarning = [&warned](char, const std::string &name) { warned.push_back(name); };
     std::string failed;
     std::vector<std::string> refused;
     ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
@@ -535,7 +664,9 @@ TEST_F(SetupInstall, ReadOnlyMembersReplaceOnlyOlderInstalledFiles) {
                                   std::string("version=") + row.installedVersion + "\n");
             qvtest::WriteFile(run_.inf.file, "[install]\n1=tools.zip,Z\n");
             std::vector<std::string> warned;
-            run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+            run_.showInstallWarning = [&warned](char, const std::string &name) {
+                warned.push_back(name);
+            };
             std::string failed;
             std::vector<std::string> refused;
             ASSERT_EQ(InstallEntries(run_, failed, refused), InstallDone) << failed;
@@ -576,7 +707,9 @@ TEST_F(SetupInstall, AFileThatCannotBeReplacedIsToldAndKept) {
     // The child reports through its exit code: 0 all as expected.
     const auto install = [this] {
         std::vector<std::string> warned;
-        run_.warn = [&warned](const std::string &name) { warned.push_back(name); };
+        run_.showInstallWarning = [&warned](char, const std::string &name) {
+            warned.push_back(name);
+        };
         std::string failed;
         std::vector<std::string> refused;
         if (InstallEntries(run_, failed, refused) != InstallDone)

@@ -3,7 +3,8 @@
 // target, absolute names, drive letters, over-long names, offsets outside
 // the archive) are refused with nothing written outside the target; a
 // member whose extraction is stopped or killed leaves no part under its
-// final name.
+// final name. Self-extracting archives (a program in front of the archive)
+// are recognised by the DOS image's end or by the end record near the end.
 #include "helpers/setup/setupzip.h"
 
 #include "testutil/sandbox.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -241,6 +243,88 @@ TEST_F(SetupZip, AStoppedOrKilledExtractionLeavesTheOldFileOrNothing) {
     EXPECT_EQ(results["prog.bin"], ExtractOk);
     EXPECT_EQ(results["new.bin"], ExtractOk);
     EXPECT_EQ(qvtest::ReadFile(dir_ + "/target/prog.bin"), big);
+}
+
+// An executable's first bytes: "MZ", the bytes of the last page, the page
+// count and the relocation table's offset (0x40 and more: a Windows
+// program), padded with "x" to `size` bytes.
+std::string DosStub(uint16_t lastPage, uint16_t pages, uint16_t relocations, size_t size) {
+    std::string s(std::max<size_t>(size, 0x40), 'x');
+    auto put16 = [&s](size_t at, uint16_t v) {
+        s[at] = char(v & 0xFF);
+        s[at + 1] = char(v >> 8);
+    };
+    s[0] = 'M';
+    s[1] = 'Z';
+    put16(2, lastPage);
+    put16(4, pages);
+    put16(0x18, relocations);
+    return s.substr(0, std::max<size_t>(size, 0x1A));
+}
+
+// Self-extracting archives as the installer meets them: the stub in front,
+// the offsets adjusted with Debian's zip -A, so every member is installed;
+// executables that carry no archive, or carry it where the rules do not
+// look, are no archives; bounds in the header that point anywhere are read
+// safely. The archive file's name needs an extension.
+TEST_F(SetupZip, SelfExtractingArchivesAreRecognisedAndRead) {
+    const std::string zip = MakeZip("inner.zip", {{"bin/tool", "tool"}, {"readme.txt", "hello"}});
+    const std::string data = qvtest::ReadFile(zip);
+    // A comment longer than the 2048 bytes the search for the end record reads.
+    const std::string longComment = MakeZip("comment.zip", {{"a.txt", "a"}});
+    qvtest::Shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'a'); "
+                  "z.comment=b'c'*3000; z.close()\" '" +
+                  longComment + "'");
+    const std::string commented = qvtest::ReadFile(longComment);
+    const std::string image(5000, 'i'); // a Windows program's image, no "PK" in it
+    struct Row {
+        std::string name, bytes;
+        bool adjust; // zip -A
+        bool zip;    // IsZipFile
+        std::map<std::string, std::string> files;
+    };
+    const std::map<std::string, std::string> both{
+        {"bin/", ""}, {"bin/tool", "tool"}, {"readme.txt", "hello"}};
+    const std::vector<Row> rows = {
+        // The archive right behind a DOS image of 2 pages, 144 bytes in the last.
+        {"dos.exe", DosStub(144, 2, 0x1C, 656) + data, true, true, both},
+        // ... or one byte later.
+        {"dosplus.exe", DosStub(144, 2, 0x1C, 656) + "\n" + data, true, true, both},
+        // A last page count of 0 means a full page.
+        {"dosfull.exe", DosStub(0, 2, 0x1C, 1024) + data, true, true, both},
+        // A Windows program: a small DOS image, the program, then the archive.
+        {"win.exe", DosStub(128, 1, 0x40, 128) + image + data, true, true, both},
+        // A Windows program whose archive has its end record further back.
+        {"wincomment.exe", DosStub(128, 1, 0x40, 128) + image + commented, true, false, {}},
+        // A DOS program with the archive behind more than its image.
+        {"late.exe", DosStub(144, 2, 0x1C, 656) + image + data, true, false, {}},
+        // Offsets not adjusted: recognised, but no member is where the
+        // directory says, so nothing is installed.
+        {"raw.exe", DosStub(144, 2, 0x1C, 656) + data, false, true, {}},
+        // Header values that point before, inside or far behind the file.
+        {"nopages.exe", DosStub(144, 0, 0x1C, 656) + data, false, false, {}},
+        {"farpages.exe", DosStub(0xFFFF, 0xFFFF, 0xFFFF, 656) + "PK", false, false, {}},
+        {"short.exe", "MZ\x01", false, false, {}},
+        {"program.exe", DosStub(144, 2, 0x1C, 656) + image, false, false, {}},
+        // A plain archive, and one whose name has no extension.
+        {"plain.zip", data, false, true, both},
+        {"noextension", data, false, false, {}},
+    };
+    for (const Row &row : rows) {
+        const std::string path = dir_ + "/" + row.name;
+        qvtest::WriteFile(path, row.bytes);
+        if (row.adjust) {
+            int status = 0;
+            qvtest::Shell("zip -q -A '" + path + "'", &status);
+            ASSERT_EQ(status, 0) << row.name;
+        }
+        EXPECT_EQ(IsZipFile(path), row.zip) << row.name;
+        qvtest::RemoveTree(dir_ + "/target");
+        ::mkdir((dir_ + "/target").c_str(), 0755);
+        if (row.zip)
+            InstallAll(path);
+        EXPECT_EQ(qvtest::FilesBelow(dir_ + "/target", ""), row.files) << row.name;
+    }
 }
 
 TEST_F(SetupZip, AFullDiskLeavesNoPartialFile) {
