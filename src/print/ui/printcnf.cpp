@@ -111,15 +111,8 @@ TPrintConfDlg::TPrintConfDlg(QWidget *ownerComponent)
     auto *margins = new QGroupBox(tr("Margins:"), this);
     SetTag(margins, 3);
     auto *mf = new QFormLayout(margins);
-    const QString unit = Q(TextById(inches_ ? texts::kUnitIn : texts::kUnitMm));
     auto edit = [&](const char *name, const QString &label, int value) {
-        auto *e = new QLineEdit(Q(LengthText(value, inches_)), margins);
-        e->setObjectName(name);
-        auto *row = new QHBoxLayout;
-        row->addWidget(e);
-        row->addWidget(new QLabel(unit, margins));
-        mf->addRow(label, row);
-        return e;
+        return AddLengthRow(mf, margins, name, label, value, inches_);
     };
     LeftEdit = edit("LeftEdit", tr("&Left:"), ListerLeftMargin.Read());
     RightEdit = edit("RightEdit", tr("&Right:"), ListerRightMargin.Read());

@@ -56,6 +56,28 @@ void AnswerInputs(std::vector<QString> texts, std::vector<std::string> *captions
 
 class PackDialogTest : public ::testing::Test {
   protected:
+    // The left panel shows `names` of dir/d ("sub" a folder, the others
+    // files); the first `selected` are packed with Enter in the pack dialog
+    // into dir/out/`zipName`.
+    void PackFirstEntriesOfD(const std::vector<std::string> &names, int selected,
+                             const std::string &zipName) {
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        for (size_t i = 0; i < names.size(); ++i)
+            list->Insert(new tfileitem(names[i], "", names[i] == "sub" ? 0 : 5, 0, 0, int(i + 1),
+                                       names[i] == "sub" ? 0x10 : 0x20, 0, 0));
+        Panels[LeftSide].path = LinuxToProgram(dir + "/d");
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[RightSide].path = LinuxToProgram(dir + "/out");
+        SourceSide = LeftSide;
+        for (int i = 0; i < selected; ++i)
+            SelectPanelItem(LeftSide, true, i);
+        OnForm<TDLGZIP>([&](TDLGZIP *f) {
+            f->ZipText->setText(
+                QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\" + zipName));
+            PressKey(f, Qt::Key_Return);
+        });
+        PackFilesCommand(0, false, false);
+    }
     std::string dir;
     Recorder recorder;
     void SetUp() override {
@@ -403,22 +425,7 @@ TEST_F(PackDialogTest, EnterPacksTheSelectionIntoAZipThatUnzipTests) {
     qvtest::WriteFile(dir + "/d/a b.txt", "alpha");
     qvtest::WriteFile(dir + "/d/sub/c.txt", "gamma");
     qvtest::WriteFile(dir + "/d/left.txt", "not selected");
-    auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
-    list->Insert(new tfileitem("a b.txt", "", 5, 0, 0, 1, 0x20, 0, 0));
-    list->Insert(new tfileitem("sub", "", 0, 0, 0, 2, 0x10, 0, 0));
-    list->Insert(new tfileitem("left.txt", "", 12, 0, 0, 3, 0x20, 0, 0));
-    Panels[LeftSide].path = LinuxToProgram(dir + "/d");
-    Panels[LeftSide].InstallCollection(std::move(list));
-    Panels[RightSide].path = LinuxToProgram(dir + "/out");
-    SourceSide = LeftSide;
-    SelectPanelItem(LeftSide, true, 0);
-    SelectPanelItem(LeftSide, true, 1);
-    OnForm<TDLGZIP>([&](TDLGZIP *f) {
-        f->ZipText->setText(
-            QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\new.zip"));
-        PressKey(f, Qt::Key_Return);
-    });
-    PackFilesCommand(0, false, false);
+    PackFirstEntriesOfD({"a b.txt", "sub", "left.txt"}, 2, "new.zip");
     const std::string zip = dir + "/out/new.zip";
     int status = 0;
     qvtest::Shell("unzip -tq '" + zip + "'", &status);
@@ -443,22 +450,8 @@ TEST_F(PackDialogTest, TheInternalZipSwitchChoosesTheWriterOrThePacker) {
     for (const bool internal : {true, false}) {
         SCOPED_TRACE(internal ? "internal" : "external");
         InternalZip = internal;
-        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
-        list->Insert(new tfileitem("a.txt", "", 5, 0, 0, 1, 0x20, 0, 0));
-        list->Insert(new tfileitem("sub", "", 0, 0, 0, 2, 0x10, 0, 0));
-        Panels[LeftSide].path = LinuxToProgram(dir + "/d");
-        Panels[LeftSide].InstallCollection(std::move(list));
-        Panels[RightSide].path = LinuxToProgram(dir + "/out");
-        SourceSide = LeftSide;
-        SelectPanelItem(LeftSide, true, 0);
-        SelectPanelItem(LeftSide, true, 1);
         const std::string name = internal ? "in.zip" : "ext.zip";
-        OnForm<TDLGZIP>([&](TDLGZIP *f) {
-            f->ZipText->setText(
-                QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\" + name));
-            PressKey(f, Qt::Key_Return);
-        });
-        PackFilesCommand(0, false, false);
+        PackFirstEntriesOfD({"a.txt", "sub"}, 2, name);
         const std::string zip = dir + "/out/" + name;
         EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | sort"), "a.txt\nsub/\nsub/c.txt");
         EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma");
