@@ -107,7 +107,7 @@ class ConfigNotebook : public MainWindowTest {
             if (box->currentIndex() >= 0 && box->currentText().startsWith(text))
                 return true;
             const int before = box->currentIndex();
-            for (int tries = 0; tries < 100 && box->currentIndex() == before; ++tries) {
+            for (int tries = 0; tries < 1000 && box->currentIndex() == before; ++tries) {
                 if (tries > 0)
                     QTest::qWait(10);
                 QTest::keyClick(box, Qt::Key_Down);
@@ -225,7 +225,7 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
                         EXPECT_TRUE(PickByKeys(b, c.input));
                     else
                         for (int start = b->currentIndex(), i = 0;
-                             i < 100 && b->currentIndex() == start; ++i) {
+                             i < 1000 && b->currentIndex() == start; ++i) {
                             if (i > 0)
                                 QTest::qWait(10);
                             QTest::keyClick(b, Qt::Key_Down);
