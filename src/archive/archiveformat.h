@@ -91,6 +91,9 @@ struct ArchiveFormat {
     // empty, the packer asks for each) or of `size` KB.
     const char *sfxSwitch = nullptr;
     std::string (*volumeSwitches)(const std::string &size) = nullptr;
+    // The user's switch for unpacking and testing inside the program
+    // (FORMAT_UNPACK); null: always inside.
+    const SwitchSetting *unpackInside = nullptr;
 
     bool Can(unsigned ability) const { return (abilities & ability) == ability; }
 };
@@ -102,3 +105,6 @@ std::span<const ArchiveFormat *const> ArchiveFormats();
 const ArchiveFormat *FindArchiveFormat(int packerType);
 // Whether the type's format can do `ability`; false without a descriptor.
 bool FormatCan(int packerType, unsigned ability);
+// Whether the type's entries are unpacked and tested inside the program now:
+// the format can, and the user's switch for it is on.
+bool FormatUnpacksInside(int packerType);

@@ -45,6 +45,12 @@ bool FormatCan(int packerType, unsigned ability) {
     return f != nullptr && f->Can(ability);
 }
 
+bool FormatUnpacksInside(int packerType) {
+    const ArchiveFormat *f = FindArchiveFormat(packerType);
+    return f != nullptr && f->Can(FORMAT_UNPACK) &&
+           (f->unpackInside == nullptr || *f->unpackInside);
+}
+
 void RegisterBuiltinArchiveReaders() {
     for (const ArchiveFormat *f : ArchiveFormats())
         if (f->reader != nullptr && RegisterArchiveReader(*f->reader))

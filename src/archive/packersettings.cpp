@@ -12,3 +12,8 @@ TextSetting LhaPackerCommand{MainKey("Packer", "LHA"), "jlha"};
 TextSetting RarPackerCommand{MainKey("Packer", "RAR"), "unrar-free"};
 TextSetting Uc2PackerCommand{MainKey("Packer", "UC2"), "uc"};
 TextSetting AcePackerCommand{MainKey("Packer", "ACE"), "unace"};
+SwitchSetting InternalUnzip{MainKey("Packer", "InternalUnzip"), true};
+SwitchSetting InternalUnarj{MainKey("Packer", "InternalUnarj"), true};
+SwitchSetting InternalUnlzh{MainKey("Packer", "InternalUnlzh"), true};
+SwitchSetting InternalZip{MainKey("Packer", "InternalZip"), true};
+IntSetting ZipNtVariant{MainKey("Packer", "zipnt"), 0, 0, 3};

@@ -1,6 +1,7 @@
 // The configuration notebook (confignb.h).
 #include "config/confignb.h"
 
+#include "config/zipnt.h"
 #include "panel/panel.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
@@ -8,8 +9,11 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
+#include "platform/core/spawn.h"
 #include "platform/core/winmsg.h"
+#include "remote/commands/connect.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/startenv.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
@@ -21,6 +25,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,9 +34,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -221,20 +230,98 @@ QWidget *Labelled(const char *text, QWidget *field, int tag = 0) {
 // A ">>" button that puts a file chosen in the file dialog into `edit`:
 // the file's Linux path, as commands and names are typed.
 QPushButton *BrowseButton(TDLGCONFIGALL *form, QLineEdit *edit, const char *mask,
-                          std::function<std::string()> start) {
+                          std::function<std::string()> start,
+                          std::function<void()> chosen = nullptr) {
     auto *b = Named(new QPushButton(">>"), (edit->objectName() + "_find").toUtf8().constData());
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, form, [form, edit, mask, start] {
+    QObject::connect(b, &QPushButton::clicked, form, [form, edit, mask, start, chosen] {
         DialogRequest req;
         req.kind = DialogKind::OpenFile;
         req.owner = form->Handle();
         req.text = mask;
         req.input = start();
-        if (AskDialog(req) == IDOK && !req.input.empty())
+        if (AskDialog(req) == IDOK && !req.input.empty()) {
             edit->setText(QString::fromStdString(req.input));
+            if (chosen)
+                chosen();
+        }
     });
     return b;
 }
+
+// The Color page's example of a panel: four lines drawn in the colours the
+// page shows now (TDLGCONFIGALL::ExampleColorsShown).
+class ColorExample : public QFrame {
+  public:
+    explicit ColorExample(const TDLGCONFIGALL *form) : form_(form) {
+        setObjectName("id_colorexample");
+        setFrameShape(QFrame::StyledPanel);
+        setMinimumSize(160, 110);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override {
+        QFrame::paintEvent(event);
+        const TDLGCONFIGALL::ExampleColors c = form_->ExampleColorsShown();
+        QPainter p(this);
+        const QRect area = rect().adjusted(1, 1, -1, -1);
+        p.fillRect(area, c.back);
+        const QFontMetrics fm = p.fontMetrics();
+        const int lineHeight = fm.boundingRect("Mg").height() + 2;
+        int y = area.top() + (area.height() - 4 * lineHeight) / 2;
+        // A line's text centred, on a bar or in a frame when asked for.
+        auto line = [&](const QString &text, const QColor &pen, const QColor *bar,
+                        const QColor *frame, bool focusFrame) {
+            const int w = fm.horizontalAdvance(text);
+            const QRect box(area.left() + (area.width() - w) / 2 - 4, y, w + 8, lineHeight);
+            if (bar)
+                p.fillRect(box, *bar);
+            p.setPen(pen);
+            p.drawText(box, Qt::AlignCenter, text);
+            if (frame) {
+                QPen outline(*frame);
+                outline.setStyle(focusFrame ? Qt::DotLine : Qt::SolidLine);
+                p.setPen(outline);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(box.adjusted(0, 0, -1, -1));
+            }
+            y += lineHeight;
+        };
+        // 1: marked entries.
+        if (c.markInverted) {
+            line("Mark", c.cursorText, &c.mark, nullptr, false);
+        } else {
+            line("Mark", c.mark, nullptr, nullptr, false);
+            if (c.mark == c.text) { // bold by drawing twice
+                y -= lineHeight;
+                const int w = fm.horizontalAdvance("Mark");
+                p.setPen(c.mark);
+                p.drawText(QRect(area.left() + (area.width() - w) / 2 - 3, y, w + 8, lineHeight),
+                           Qt::AlignCenter, "Mark");
+                y += lineHeight;
+            }
+        }
+        // 2: plain text.
+        line("Text", c.text, nullptr, nullptr, false);
+        // 3: the caret entry.
+        if (c.cursorInverted)
+            line("Cursor", c.cursorText, &c.cursor, nullptr, false);
+        else
+            line("Cursor", c.text, nullptr, c.cursorDefault ? &c.text : &c.cursor, c.cursorDefault);
+        // 4: a marked entry under the caret.
+        if (c.markInverted || c.cursorInverted) {
+            const QColor &bar = c.markInverted ? c.mark : c.cursor;
+            const QColor &pen = c.cursorInverted ? c.mark : c.cursorText;
+            line("Mark+Cursor", pen, &bar, c.cursorInverted ? nullptr : &c.text, true);
+        } else {
+            line("Mark+Cursor", c.mark, nullptr, c.cursorDefault ? &c.text : &c.cursor,
+                 c.cursorDefault);
+        }
+    }
+
+  private:
+    const TDLGCONFIGALL *form_;
+};
 
 // Where a program is looked for first.
 std::string ProgramsFolder() {
@@ -259,6 +346,18 @@ std::vector<std::string> LanguageEntries() {
     FindCloseEntry(entry);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The Linux path of the program a packer command starts: its first word,
+// looked for along PATH when it names no folder.
+std::string PackerProgramPath(const std::string &command) {
+    std::string program = command.substr(0, command.find(' '));
+    if (program.empty() || program.find('/') != std::string::npos)
+        return program;
+    std::string linux;
+    if (program.find('\\') != std::string::npos)
+        return ProgramToLinux(program, linux) ? linux : std::string();
+    return FindProgramOnPath(program);
 }
 
 std::string FileOfEntry(const std::string &entry) {
@@ -395,7 +494,12 @@ void TDLGCONFIGALL::Bind(int page, const char *label, const std::string &section
     const Setting *s = Declared(section, key, &part, file);
     if (!s)
         return; // the key has no owner in this program
-    fields_.push_back({page, FieldName(label), s, part, std::move(text), std::nullopt});
+    fields_.push_back({page, FieldName(label), s, part, std::move(text), std::nullopt, {}});
+}
+
+void TDLGCONFIGALL::CheckWith(std::function<std::string(const std::string &)> check) {
+    if (!fields_.empty())
+        fields_.back().check = std::move(check);
 }
 
 void TDLGCONFIGALL::BindCheck(int page, QCheckBox *box, const std::string &section,
@@ -652,6 +756,28 @@ QWidget *TDLGCONFIGALL::BuildLanguage() {
     auto *menu = Labelled("&Main menu file:", id_main_name, 71);
     menu->layout()->addWidget(
         BrowseButton(this, id_main_name, "*.mnu", [] { return FindBesideProgram("language"); }));
+    id_main_edit = Named(new QPushButton("&Edit"), "id_main_edit", 72);
+    id_main_edit->setAutoDefault(false);
+    menu->layout()->addWidget(id_main_edit);
+    connect(id_main_edit, &QPushButton::clicked, this, [this] {
+        // A bare name is one of the menu files beside the program.
+        std::string name = ToStd(id_main_name->text());
+        std::string path;
+        if (name.find('/') != std::string::npos)
+            path = name;
+        else if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos)
+            ProgramToLinux(name, path);
+        else if (!name.empty())
+            path = FindBesideProgram("language\\" + name);
+        if (path.empty()) {
+            QApplication::beep();
+            return;
+        }
+        if (ConfigNotebookHooks().editFile && ConfigNotebookHooks().editFile(path)) {
+            menuEdited_ = true;
+            Changed();
+        }
+    });
     connect(id_langlist, &QListWidget::currentRowChanged, this, [this](int row) {
         if (loading_ || row < 0)
             return;
@@ -731,6 +857,11 @@ QWidget *TDLGCONFIGALL::BuildEditView() {
     eh->addWidget(IdConfed, 1);
     eh->addWidget(BrowseButton(this, IdConfed, "*", ProgramsFolder));
     auto *editor = Group("Editor for F4", {edRow}, 86);
+    IdConfAssociateViewer = Named(new QPushButton("&Associations..."), "IdConfAssociateViewer", 84);
+    IdConfAssociateViewer->setAutoDefault(false);
+    // The program's own associations: [Extensions] of the main settings file.
+    connect(IdConfAssociateViewer, &QPushButton::clicked, this,
+            [this] { ShowAssociateDialog(Handle(), std::string(), MainIniPath); });
     Bind(PageEditView, "Viewer for F3", kConfiguration, "Viewertype",
          [this]() -> std::optional<std::string> {
              return IdConfexternalview->isChecked() ? "2" : IdConfmultiple->isChecked() ? "1" : "0";
@@ -745,7 +876,7 @@ QWidget *TDLGCONFIGALL::BuildEditView() {
     Bind(PageEditView, "Editor for F4", kConfiguration, "Editor", noneWhenEmpty(IdConfed));
     for (QLineEdit *e : {IdConfview, IdConfed})
         connect(e, &QLineEdit::textChanged, this, [this] { Changed(); });
-    return Column(this, {viewer, editor});
+    return Column(this, {viewer, editor, IdConfAssociateViewer});
 }
 
 void TDLGCONFIGALL::UpdateKeyLabels() {
@@ -796,8 +927,19 @@ QWidget *TDLGCONFIGALL::BuildFont() {
     idiconsize = Named(new QComboBox, "idiconsize");
     for (int n = 6; n <= 20; ++n)
         idiconsize->addItem(QString::number(n));
-    connect(idiconsize, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
-    auto *symbols = Group(" &Symbol size ", {idiconsize}, 93);
+    id_iconexample = Named(new QLabel, "id_iconexample");
+    id_iconexample->setAlignment(Qt::AlignCenter);
+    id_iconexample->setMinimumSize(48, 48);
+    connect(idiconsize, &QComboBox::currentIndexChanged, this, [this] {
+        ShowIconExample();
+        Changed();
+    });
+    auto *symbolRow = new QWidget;
+    auto *sh = new QHBoxLayout(symbolRow);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->addWidget(idiconsize);
+    sh->addWidget(id_iconexample, 1);
+    auto *symbols = Group(" &Symbol size ", {symbolRow}, 93);
     const std::string screen =
         ConfigNotebookHooks().screenSection ? ConfigNotebookHooks().screenSection() : "";
     if (!screen.empty()) {
@@ -805,6 +947,7 @@ QWidget *TDLGCONFIGALL::BuildFont() {
         const char *names[] = {"FontName", "FontNameWindow"};
         const char *sizes[] = {"FontSize", "FontSizeWindow"};
         const char *weights[] = {"FontWeight", "FontWeightWindow"};
+        const char *charsets[] = {"FontCharset", "FontCharsetWindow"};
         for (int i = 0; i < 2; ++i) {
             const std::string label = FieldName(titles[i]);
             Bind(PageFont, label.c_str(), screen, sizes[i],
@@ -823,6 +966,12 @@ QWidget *TDLGCONFIGALL::BuildFont() {
                  [font, i]() -> std::optional<std::string> {
                      return std::to_string(font(i)->weight);
                  });
+            Bind(PageFont, label.c_str(), screen, charsets[i],
+                 [font, i]() -> std::optional<std::string> {
+                     if (font(i)->charset != 0)
+                         return std::to_string(font(i)->charset);
+                     return std::nullopt;
+                 });
         }
         const std::string dialog = FieldName(titles[2]);
         Bind(PageFont, dialog.c_str(), screen, "FontNameDialog",
@@ -838,6 +987,12 @@ QWidget *TDLGCONFIGALL::BuildFont() {
                  if (Fonts[2].size == 8 || Fonts[2].size == 0)
                      return std::nullopt;
                  return std::to_string(Fonts[2].size);
+             });
+        Bind(PageFont, dialog.c_str(), screen, "FontCharsetDialog",
+             [this]() -> std::optional<std::string> {
+                 if (Fonts[2].charset < 2)
+                     return std::nullopt;
+                 return std::to_string(Fonts[2].charset);
              });
         Bind(PageFont, dialog.c_str(), screen, "FontWeightDialog",
              [this]() -> std::optional<std::string> {
@@ -865,6 +1020,8 @@ void TDLGCONFIGALL::ShowFont(int i) {
     face += "," + QString::number(f.size ? f.size : QApplication::font().pointSize());
     if (f.weight >= 500)
         face += ",b";
+    if (f.charset > 1)
+        face += "," + QString::number(f.charset);
     IdFontFace[i]->setText(face);
     QFont example = FontExample[i]->font();
     if (!f.name.empty())
@@ -905,17 +1062,60 @@ void TDLGCONFIGALL::LoadFont() {
     };
     if (!screen.empty()) {
         Fonts[0] = {text("FontName", "MS Sans Serif"), number("FontSize", 8),
-                    number("FontWeight", 700)};
+                    number("FontWeight", 700), number("FontCharset", 1)};
         Fonts[1] = {text("FontNameWindow", Fonts[0].name), number("FontSizeWindow", Fonts[0].size),
-                    number("FontWeightWindow", 700)};
+                    number("FontWeightWindow", 700), number("FontCharsetWindow", 1)};
         Fonts[2] = {text("FontNameDialog", ""), number("FontSizeDialog", 8),
-                    number("FontWeightDialog", 400)};
+                    number("FontWeightDialog", 400), number("FontCharsetDialog", 1)};
         int icon = number("Iconsize", 10);
         int at = idiconsize->findText(QString::number(icon));
         idiconsize->setCurrentIndex(at >= 0 ? at : idiconsize->findText("10"));
     }
     for (int i = 0; i < 3; ++i)
         ShowFont(i);
+    ShowIconExample();
+}
+
+TDLGCONFIGALL::ExampleColors TDLGCONFIGALL::ExampleColorsShown() const {
+    // A box's colour, or none for "default".
+    auto chosen = [this](const QComboBox *box, int i) -> std::optional<QColor> {
+        const std::optional<std::string> text = ColorText(box, custom_[static_cast<size_t>(i)]);
+        long long v = -1;
+        if (!text || *text == kUnchanged || !ParseWhole(*text, v) || v < 0)
+            return std::nullopt;
+        return FromColorRef(static_cast<uint32_t>(v));
+    };
+    ExampleColors c;
+    c.text = chosen(id_ForeColor, 0).value_or(palette().color(QPalette::Text));
+    c.back = chosen(id_BackColor, 1).value_or(palette().color(QPalette::Base));
+    c.mark = chosen(id_MarkColor, 2).value_or(QColor(255, 0, 0));
+    const std::optional<QColor> cursor = chosen(id_CursorColor, 3);
+    c.cursorDefault = !cursor;
+    c.cursor = cursor.value_or(c.text);
+    c.cursorText = chosen(id_CursorFontColor, 4).value_or(c.back);
+    c.markInverted = id_MarkInverted->isChecked();
+    c.cursorInverted = id_CursorInverted->isChecked();
+    return c;
+}
+
+// The program's symbol at the chosen size, drawn as the panels draw it:
+// 32 pixels on the window colour, stretched to size x dpi / 72 x 4 / 3.
+void TDLGCONFIGALL::ShowIconExample() {
+    bool ok = false;
+    const int points = idiconsize->currentText().toInt(&ok);
+    if (!ok || points <= 0)
+        return;
+    const int pixels = std::max(1, points * logicalDpiY() / 72 * 4 / 3);
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    QPixmap base(32, 32);
+    base.fill(palette().color(QPalette::Window));
+    {
+        QPainter p(&base);
+        icon.paint(&p, base.rect());
+    }
+    id_iconexample->setPixmap(base.scaled(pixels, pixels));
 }
 
 QWidget *TDLGCONFIGALL::BuildColor() {
@@ -941,6 +1141,8 @@ QWidget *TDLGCONFIGALL::BuildColor() {
             custom_[static_cast<size_t>(i)] = c;
             box->setItemIcon(17, Swatch(c));
             box->setCurrentIndex(17);
+            if (id_colorexample)
+                id_colorexample->update();
             Changed();
         });
         connect(box, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
@@ -994,6 +1196,14 @@ QWidget *TDLGCONFIGALL::BuildColor() {
     rows.push_back(id_MarkInverted);
     rows.push_back(id_ColorTypesEnabled);
     rows.push_back(Button3);
+    id_colorexample = new ColorExample(this);
+    rows.push_back(id_colorexample);
+    for (QComboBox *box :
+         {id_ForeColor, id_BackColor, id_MarkColor, id_CursorColor, id_CursorFontColor})
+        connect(box, &QComboBox::currentIndexChanged, id_colorexample,
+                [this] { id_colorexample->update(); });
+    for (QCheckBox *box : {id_CursorInverted, id_MarkInverted})
+        connect(box, &QCheckBox::toggled, id_colorexample, [this] { id_colorexample->update(); });
     auto *group = new QGroupBox(" Color ");
     SetTag(group, 100);
     auto *v = new QVBoxLayout(group);
@@ -1060,6 +1270,11 @@ QWidget *TDLGCONFIGALL::BuildMisc() {
         },
         &FtpIniPath);
     connect(FtpTransferModeBox, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    // "Automatic" asks at once which files go as text.
+    connect(FtpTransferModeBox, &QComboBox::activated, this, [this](int index) {
+        if (index == 0 && !loading_)
+            AskTextModeMasks(Handle());
+    });
     auto *ftp =
         Group("FTP", {Labelled("Number of times to retry if FTP server busy", FTP_Retry, 170),
                       Labelled("Delay between retries (seconds)", FTP_retry_delay, 171),
@@ -1195,6 +1410,10 @@ QWidget *TDLGCONFIGALL::BuildPacker() {
                 {&rar_packer, "rar_packer", "&RAR packer:", "RAR", 127},
                 {&uc2_packer, "uc2_packer", "&UC2 packer:", "UC2", 128},
                 {&ace_packer, "ace_packer", "A&CE packer:", "ACE", 0}};
+    arj_useinternal = Check("arj_useinternal", "Use internal ARJ unpac&ker if possible", 124);
+    lzh_useinternal = Check("lzh_useinternal", "Use internal LHA unpacker if p&ossible", 126);
+    BindCheck(PagePacker, arj_useinternal, "Packer", "InternalUnarj");
+    BindCheck(PagePacker, lzh_useinternal, "Packer", "InternalUnlzh");
     std::vector<QWidget *> widgets{zip_likedirs};
     for (const Row &r : rows) {
         *r.edit = Edit(r.name, 255);
@@ -1203,6 +1422,10 @@ QWidget *TDLGCONFIGALL::BuildPacker() {
         QWidget *row = Labelled(r.caption, *r.edit, r.tag);
         row->layout()->addWidget(BrowseButton(this, *r.edit, "*", ProgramsFolder));
         widgets.push_back(row);
+        if (*r.edit == arj_packer)
+            widgets.push_back(arj_useinternal);
+        else if (*r.edit == lha_packer)
+            widgets.push_back(lzh_useinternal);
     }
     auto *page = new QWidget(this);
     auto *v = new QVBoxLayout(page);
@@ -1213,8 +1436,12 @@ QWidget *TDLGCONFIGALL::BuildPacker() {
 }
 
 void TDLGCONFIGALL::LoadPacker() {
-    if (const Setting *s = Declared("Packer", "ZIPlikeDirectory"))
-        zip_likedirs->setChecked(ReadOn(s));
+    const std::pair<QCheckBox *, const char *> boxes[] = {{zip_likedirs, "ZIPlikeDirectory"},
+                                                          {arj_useinternal, "InternalUnarj"},
+                                                          {lzh_useinternal, "InternalUnlzh"}};
+    for (const auto &[box, key] : boxes)
+        if (const Setting *s = Declared("Packer", key))
+            box->setChecked(ReadOn(s));
     const std::pair<QLineEdit *, const char *> rows[] = {{arj_packer, "ARJ"},
                                                          {lha_packer, "LHA"},
                                                          {rar_packer, "RAR"},
@@ -1230,6 +1457,19 @@ QWidget *TDLGCONFIGALL::BuildZipPacker() {
     zip_packer->setProperty("field", "ZIP packer");
     zip_extract = Edit("zip_extract", 255);
     zip_extract->setProperty("field", "ZIP unpacker");
+    zip_internalpack = Check("zip_internalpack", "Use internal ZIP &packer", 131);
+    zip_zipnt = Check("zip_zipnt", "U&se ZIP-NT 2.01", 132);
+    zip_useinternal = Check("zip_useinternal", "Always use &internal unzipping (if possible)", 134);
+    BindCheck(PageZipPacker, zip_internalpack, "Packer", "InternalZip");
+    BindCheck(PageZipPacker, zip_useinternal, "Packer", "InternalUnzip");
+    Bind(PageZipPacker, "Use ZIP-NT 2.01", "Packer", "zipnt",
+         [this]() -> std::optional<std::string> {
+             // Checked without a known build: a version the user accepted.
+             return std::to_string(zip_zipnt->isChecked() ? (ZipNtVariant ? ZipNtVariant : 2) : 0);
+         });
+    connect(zip_zipnt, &QCheckBox::toggled, this, [this] { Changed(); });
+    connect(zip_zipnt, &QCheckBox::clicked, this, [this] { ZipNtChecked(); });
+    connect(zip_internalpack, &QCheckBox::toggled, this, [this] { InternalPackChanged(); });
     BindEdit(PageZipPacker, zip_packer, "Packer", "ZIP");
     BindEdit(PageZipPacker, zip_extract, "Packer", "UnZIP");
     internalzip_default = Radio("internalzip_default", "&Default (6)", 136);
@@ -1246,6 +1486,37 @@ QWidget *TDLGCONFIGALL::BuildZipPacker() {
     connect(internalzip_value, &QLineEdit::textEdited, this,
             [this] { internalzip_other->setChecked(true); });
     BindEdit(PageZipPacker, internalzip_value, "Packer", "InternalZipRate");
+    internalzip_settemp = Radio("internalzip_settemp", "Default (&TEMP)", 142);
+    internalzip_otherdir = Radio("internalzip_otherdir", "Ot&her:", 143);
+    internalzip_tempdir = Edit("internalzip_tempdir", 259);
+    connect(internalzip_otherdir, &QRadioButton::clicked, this,
+            [this] { internalzip_tempdir->setFocus(); });
+    connect(internalzip_tempdir, &QLineEdit::textEdited, this,
+            [this] { internalzip_otherdir->setChecked(true); });
+    for (QWidget *w : std::initializer_list<QWidget *>{internalzip_settemp, internalzip_otherdir})
+        connect(static_cast<QRadioButton *>(w), &QRadioButton::toggled, this,
+                [this] { Changed(); });
+    connect(internalzip_tempdir, &QLineEdit::textChanged, this, [this] { Changed(); });
+    // The folder as the settings keep it; the default folder removes the key.
+    Bind(PageZipPacker, "Directory for temporary files", "Packer", "InternalzipTemp",
+         [this]() -> std::optional<std::string> {
+             std::string dir = ToStd(internalzip_tempdir->text());
+             if (!internalzip_otherdir->isChecked())
+                 return std::nullopt;
+             if (!dir.empty() && !InputPathToProgram(dir))
+                 return ToStd(internalzip_tempdir->text()); // refused by the check
+             return dir;
+         });
+    CheckWith([this](const std::string &dir) {
+        std::string linux;
+        FsStat st;
+        if (dir.empty() || !ProgramToLinux(dir, linux) || FsStatPath(linux, st) != 0 || !st.isDir)
+            return FormatTextV(TextById(texts::kConfigInvalidPath),
+                               ToStd(internalzip_tempdir->text()));
+        return std::string();
+    });
+    zip_83name = Check("zip_83name", "Use &8.3 short filenames", 145);
+    BindCheck(PageZipPacker, zip_83name, "Packer", "Zip83Name");
     zip_setdate = Check("zip_setdate", "S&et ZIP date to newest file date", 146);
     BindCheck(PageZipPacker, zip_setdate, "Packer", "ZipSetDateToNewest");
     auto *other = new QWidget;
@@ -1253,13 +1524,65 @@ QWidget *TDLGCONFIGALL::BuildZipPacker() {
     oh->setContentsMargins(0, 0, 0, 0);
     oh->addWidget(internalzip_other);
     oh->addWidget(internalzip_value, 1);
-    auto *rate = Group("Compression (0-9)",
-                       {internalzip_default, internalzip_max, internalzip_min, other}, 135);
+    CompressionGroup = Group("Compression (0-9)",
+                             {internalzip_default, internalzip_max, internalzip_min, other}, 135);
+    auto *otherDir = new QWidget;
+    auto *dh = new QHBoxLayout(otherDir);
+    dh->setContentsMargins(0, 0, 0, 0);
+    dh->addWidget(internalzip_otherdir);
+    dh->addWidget(internalzip_tempdir, 1);
+    TempDirGroup = Group("Directory for temporary files", {internalzip_settemp, otherDir}, 141);
+    auto *more = Group("Additional settings", {zip_83name, zip_setdate}, 144);
     QWidget *packRow = Labelled("&ZIP packer:", zip_packer, 130);
-    packRow->layout()->addWidget(BrowseButton(this, zip_packer, "*", ProgramsFolder));
+    packRow->layout()->addWidget(BrowseButton(this, zip_packer, "*", ProgramsFolder, [this] {
+        // A chosen program is checked for ZIP-NT at once.
+        const ZipNtBuild build = IdentifyZipNt(PackerProgramPath(ToStd(zip_packer->text())));
+        const bool known = build.kind != ZipNtKind::Unreadable && build.kind != ZipNtKind::Unknown;
+        zip_zipnt->setChecked(known);
+        if (known)
+            ZipNtChecked();
+    }));
     QWidget *unpackRow = Labelled("ZIP &unpacker:", zip_extract, 133);
     unpackRow->layout()->addWidget(BrowseButton(this, zip_extract, "*", ProgramsFolder));
-    return Column(this, {packRow, unpackRow, rate, zip_setdate});
+    return Column(this, {packRow, zip_internalpack, zip_zipnt, unpackRow, zip_useinternal,
+                         CompressionGroup, TempDirGroup, more});
+}
+
+void TDLGCONFIGALL::InternalPackChanged() {
+    const bool on = zip_internalpack->isChecked();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CompressionGroup, TempDirGroup, zip_83name, zip_setdate})
+        w->setEnabled(on);
+    Changed();
+}
+
+// The ZIP-NT box checked: the packer's program must be a build that packs
+// names with blanks, or one the user accepts.
+void TDLGCONFIGALL::ZipNtChecked() {
+    if (loading_ || !zip_zipnt->isChecked())
+        return;
+    const std::string program = PackerProgramPath(ToStd(zip_packer->text()));
+    const ZipNtBuild build = IdentifyZipNt(program);
+    switch (build.kind) {
+    case ZipNtKind::Usable:
+    case ZipNtKind::Later:
+        ZipNtVariant = build.variant;
+        break;
+    case ZipNtKind::Unreadable:
+        MessageBox(Handle(), TextById(texts::kZipNtNeeded), TextById(texts::kPackerFileNotFound),
+                   MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case ZipNtKind::NeedsPatch:
+        // The builds that need a patch are Windows programs: a patched
+        // copy would not run here either, so they count as unknown.
+    case ZipNtKind::Unknown:
+        if (MessageBox(Handle(), TextById(texts::kZipNtNeeded), kCaption,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+            ZipNtVariant = 2;
+        else
+            zip_zipnt->setChecked(false);
+        break;
+    }
 }
 
 void TDLGCONFIGALL::LoadZipPacker() {
@@ -1276,8 +1599,22 @@ void TDLGCONFIGALL::LoadZipPacker() {
      : rate == 1 ? internalzip_min
                  : internalzip_other)
         ->setChecked(true);
-    if (const Setting *s = Declared("Packer", "ZipSetDateToNewest"))
-        zip_setdate->setChecked(ReadOn(s));
+    const std::pair<QCheckBox *, const char *> boxes[] = {{zip_setdate, "ZipSetDateToNewest"},
+                                                          {zip_internalpack, "InternalZip"},
+                                                          {zip_useinternal, "InternalUnzip"},
+                                                          {zip_83name, "Zip83Name"}};
+    for (const auto &[box, key] : boxes)
+        if (const Setting *s = Declared("Packer", key))
+            box->setChecked(ReadOn(s));
+    if (const Setting *s = Declared("Packer", "zipnt"))
+        ZipNtVariant = std::clamp(ReadNumber(s), 0, 3);
+    zip_zipnt->setChecked(ZipNtVariant != 0);
+    std::string temp;
+    if (const Setting *s = Declared("Packer", "InternalzipTemp"))
+        temp = ReadAsText(s, {});
+    internalzip_tempdir->setText(QString::fromStdString(temp.empty() ? temp : ShownPath(temp)));
+    (temp.empty() ? internalzip_settemp : internalzip_otherdir)->setChecked(true);
+    InternalPackChanged();
 }
 
 QWidget *TDLGCONFIGALL::BuildTabstops() {
@@ -1285,9 +1622,84 @@ QWidget *TDLGCONFIGALL::BuildTabstops() {
     id_confExtAligned = Radio("id_confExtAligned", "&Aligned", 152);
     id_ShowCentury = Check("id_ShowCentury", "Show &century (4-digit year)", 158);
     id_UseAMPMFormat = Check("id_UseAMPMFormat", "12-hour clock (a&m/pm)", 160);
+    id_AdjustWidth = Check("id_AdjustWidth", "Ad&just to the window width", 161);
+    id_TabDefaults = Named(new QPushButton("De&fault"), "id_TabDefaults", 159);
+    id_TabDefaults->setAutoDefault(false);
     id_sizeDisplay = Named(new QComboBox, "id_sizeDisplay");
     id_sizeDisplay->addItems({"bytes", "kbytes", "dynamic (x k/M/G)", "dynamic (x.x k/M/G)"});
     auto *ext = Group("Show file extensions", {id_confExtAfterName, id_confExtAligned}, 150);
+    // The column stops: an edit and a small scroll bar each, whose up arrow
+    // adds 1 and whose down arrow takes 1 away.
+    struct TabRow {
+        QLineEdit **edit;
+        QScrollBar **bar;
+        const char *name, *caption;
+        int tag;
+    } rows[] = {{&id_tabExt, &id_tabExtScroll, "id_tabExt", "E&xtension:", 154},
+                {&id_tabSize, &id_tabSizeScroll, "id_tabSize", "&Size:", 155},
+                {&id_TabDate, &id_TabDateScroll, "id_TabDate", "&Date:", 156},
+                {&id_TabAttr, &id_TabAttrScroll, "id_TabAttr", "Attri&butes:", 157}};
+    std::vector<QWidget *> stops;
+    for (const TabRow &r : rows) {
+        QLineEdit *edit = *r.edit = Edit(r.name, 5);
+        QScrollBar *bar = *r.bar =
+            Named(new QScrollBar(Qt::Vertical), (std::string(r.name) + "Scroll").c_str());
+        bar->setRange(0, 2);
+        bar->setValue(1);
+        bar->setFixedHeight(edit->sizeHint().height());
+        connect(bar, &QScrollBar::valueChanged, this, [this, edit, bar](int value) {
+            if (value == 1)
+                return;
+            const bool blocked = bar->blockSignals(true);
+            bar->setValue(1);
+            bar->blockSignals(blocked);
+            long long v = 0;
+            if (!ParseWhole(ToStd(edit->text()), v))
+                v = edit == id_tabExt    ? 42
+                    : edit == id_tabSize ? 85
+                    : edit == id_TabDate ? 90
+                                         : 152;
+            if (v == -1)
+                return; // an extension after its name stays there
+            v = std::max(0LL, v + (value < 1 ? 1 : -1));
+            edit->setText(QString::number(v));
+        });
+        connect(edit, &QLineEdit::textChanged, this, [this] { TabsEdited(); });
+        QWidget *row = Labelled(r.caption, edit, r.tag);
+        row->layout()->addWidget(bar);
+        stops.push_back(row);
+    }
+    stops.push_back(id_AdjustWidth);
+    stops.push_back(id_TabDefaults);
+    auto *positions = new QGroupBox("Tab positions");
+    SetTag(positions, 153);
+    auto *pv = new QVBoxLayout(positions);
+    for (QWidget *w : stops)
+        pv->addWidget(w);
+    connect(id_confExtAligned, &QRadioButton::toggled, this, [this](bool aligned) {
+        if (!loading_) {
+            if (aligned) {
+                id_tabExt->setText(QString::number(lastExtension_));
+            } else {
+                long long v = 0;
+                if (ParseWhole(ToStd(id_tabExt->text()), v) && v >= 0)
+                    lastExtension_ = int(v);
+                id_tabExt->setText("-1");
+            }
+        }
+        id_tabExt->setEnabled(aligned);
+        id_tabExtScroll->setEnabled(aligned);
+        TabsEdited();
+    });
+    connect(id_AdjustWidth, &QCheckBox::toggled, this, [this] { TabsEdited(); });
+    connect(id_TabDefaults, &QPushButton::clicked, this, [this] {
+        if (!ConfigNotebookHooks().defaultTabStops)
+            return;
+        TabStopUnits t = ConfigNotebookHooks().defaultTabStops();
+        t.adjust = true;
+        ShowTabStops(t);
+        TabsEdited();
+    });
     Bind(PageTabstops, "Show file extensions", kConfiguration, "Aligned extension",
          [this]() -> std::optional<std::string> {
              return id_confExtAligned->isChecked() ? "1" : "0";
@@ -1303,12 +1715,83 @@ QWidget *TDLGCONFIGALL::BuildTabstops() {
          [this]() -> std::optional<std::string> {
              return std::to_string(std::max(0, id_sizeDisplay->currentIndex()));
          });
+    // The stops go where the window keeps them: [Tabstops] and, winning over
+    // it, the screen layout's list with the width they are for.
+    const std::string screen =
+        ConfigNotebookHooks().screenSection ? ConfigNotebookHooks().screenSection() : "";
+    if (ConfigNotebookHooks().tabStops && !screen.empty()) {
+        const std::pair<const char *, int TabStopUnits::*> keys[] = {{"0", &TabStopUnits::size},
+                                                                     {"1", &TabStopUnits::date},
+                                                                     {"3", &TabStopUnits::attr},
+                                                                     {"4", &TabStopUnits::ext}};
+        for (const auto &[key, member] : keys)
+            Bind(PageTabstops, "Tab positions", "Tabstops", key,
+                 [this, m = member]() -> std::optional<std::string> {
+                     return std::to_string(TabStopsShown().*m);
+                 });
+        BindCheck(PageTabstops, id_AdjustWidth, "Tabstops", "AdjustWidth");
+        Bind(PageTabstops, "Tab positions", screen, "Tabstops",
+             [this]() -> std::optional<std::string> {
+                 const TabStopUnits t = TabStopsShown();
+                 return std::to_string(t.size) + "," + std::to_string(t.date) + "," +
+                        std::to_string(t.attr) + "," + std::to_string(t.ext) + "," +
+                        std::to_string(t.width);
+             });
+    }
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
              id_confExtAfterName, id_confExtAligned, id_UseAMPMFormat})
         connect(b, &QAbstractButton::toggled, this, [this] { Changed(); });
     connect(id_sizeDisplay, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
-    return Column(this, {ext, id_ShowCentury, id_UseAMPMFormat,
+    return Column(this, {ext, positions, id_ShowCentury, id_UseAMPMFormat,
                          Labelled("Size display:", id_sizeDisplay, 162)});
+}
+
+TabStopUnits TDLGCONFIGALL::TabStopsShown() const {
+    auto value = [](const QLineEdit *e, int fallback) {
+        long long v = 0;
+        return ParseWhole(ToStd(e->text()), v) && v >= -1 && v <= 99999 ? int(v) : fallback;
+    };
+    TabStopUnits t;
+    t.size = std::max(0, value(id_tabSize, 85));
+    t.date = std::max(0, value(id_TabDate, 90));
+    t.attr = std::max(0, value(id_TabAttr, 152));
+    t.ext = id_confExtAligned->isChecked() ? std::max(0, value(id_tabExt, 42)) : -1;
+    t.width = tabsSaved_.width;
+    t.adjust = id_AdjustWidth->isChecked();
+    return t;
+}
+
+void TDLGCONFIGALL::ShowTabStops(const TabStopUnits &t) {
+    const bool was = loading_;
+    loading_ = true; // one preview for the whole set, below
+    id_tabSize->setText(QString::number(t.size));
+    id_TabDate->setText(QString::number(t.date));
+    id_TabAttr->setText(QString::number(t.attr));
+    if (t.ext >= 0)
+        lastExtension_ = t.ext;
+    id_tabExt->setText(QString::number(t.ext >= 0 ? t.ext : -1));
+    (t.ext >= 0 ? id_confExtAligned : id_confExtAfterName)->setChecked(true);
+    id_tabExt->setEnabled(t.ext >= 0);
+    id_tabExtScroll->setEnabled(t.ext >= 0);
+    id_AdjustWidth->setChecked(t.adjust);
+    loading_ = was;
+}
+
+// A change of a stop shows in the panels at once.
+void TDLGCONFIGALL::TabsEdited() {
+    if (loading_ || !loaded_[PageTabstops])
+        return;
+    if (ConfigNotebookHooks().previewTabStops) {
+        ConfigNotebookHooks().previewTabStops(TabStopsShown());
+        tabsPreviewed_ = true;
+    }
+    Changed();
+}
+
+void TDLGCONFIGALL::RestoreTabStops() {
+    if (tabsPreviewed_ && ConfigNotebookHooks().endTabPreview)
+        ConfigNotebookHooks().endTabPreview(false);
+    tabsPreviewed_ = false;
 }
 
 void TDLGCONFIGALL::LoadTabstops() {
@@ -1316,13 +1799,22 @@ void TDLGCONFIGALL::LoadTabstops() {
         const Setting *s = Declared(kConfiguration, key);
         return s && ReadOn(s);
     };
-    (on("Aligned extension") ? id_confExtAligned : id_confExtAfterName)->setChecked(true);
     id_ShowCentury->setChecked(on("ShowCentury"));
     id_UseAMPMFormat->setChecked(on("ShowAMPM"));
     int style = 0;
     if (const Setting *s = Declared(kConfiguration, "SizeStyle"))
         style = std::clamp(ReadNumber(s), 0, 3);
     id_sizeDisplay->setCurrentIndex(style);
+    if (ConfigNotebookHooks().tabStops) {
+        tabsSaved_ = ConfigNotebookHooks().tabStops();
+    } else {
+        tabsSaved_ = TabStopUnits{};
+        if (!on("Aligned extension"))
+            tabsSaved_.ext = -1;
+    }
+    ShowTabStops(tabsSaved_);
+    // The panels know the stops; the switch follows the settings file.
+    (on("Aligned extension") ? id_confExtAligned : id_confExtAfterName)->setChecked(true);
 }
 
 // ---- the frame ----------------------------------------------------------------
@@ -1393,6 +1885,12 @@ bool TDLGCONFIGALL::CheckField(const Field &f, const std::string &text) const {
     };
     if (text.find_first_of("\r\n") != std::string::npos)
         return refuse(FormatTextV(TextById(texts::kConfigValueRefused), f.label, text));
+    if (f.check) {
+        if (std::string message = f.check(text); !message.empty()) {
+            QApplication::beep();
+            return refuse(message);
+        }
+    }
     if (auto *i = dynamic_cast<const IntSetting *>(f.setting)) {
         long long v = 0;
         if (!ParseWhole(text, v) || v < i->Lowest() || v > i->Highest())
@@ -1427,6 +1925,10 @@ bool TDLGCONFIGALL::ApplyConfiguration() {
         }
         edits.push_back({f.setting, f.part, now.value_or(std::string()), !now});
         written.push_back(&f);
+        // Old command lines not to be saved go at once.
+        if (std::string_view(f.setting->Key().key) == "SaveCommands" && now == "0")
+            if (const Setting *history = Declared("Command line history", "0"))
+                edits.push_back({history, {}, {}, true, true});
     }
     std::string part;
     const Setting *shortcuts = Declared("Shortcuts", "F1", &part);
@@ -1458,6 +1960,8 @@ bool TDLGCONFIGALL::ApplyConfiguration() {
     }
     if (language && ConfigNotebookHooks().languageChanged)
         ConfigNotebookHooks().languageChanged();
+    menu = menu || menuEdited_;
+    menuEdited_ = false;
     if (menu && ConfigNotebookHooks().menuFileChanged)
         ConfigNotebookHooks().menuFileChanged();
     if (!hotKeys_.empty()) {
@@ -1465,6 +1969,13 @@ bool TDLGCONFIGALL::ApplyConfiguration() {
         ShortcutsChanged = true;
         if (ConfigNotebookHooks().shortcutsChanged)
             ConfigNotebookHooks().shortcutsChanged();
+    }
+    if (loaded_[PageTabstops]) {
+        // What was written is what Cancel keeps from now on.
+        tabsSaved_ = TabStopsShown();
+        if (tabsPreviewed_ && ConfigNotebookHooks().endTabPreview)
+            ConfigNotebookHooks().endTabPreview(true);
+        tabsPreviewed_ = false;
     }
     if (OwnerWindow && OwnerWindow == MainFormHandle())
         SendMessage(OwnerWindow, UM_REFRESH, 3, 0);
@@ -1476,5 +1987,6 @@ void ShowConfigDialog(HWND owner, int page) {
     form.OwnerWindow = owner;
     form.SelectPage(page);
     form.resize(std::max(form.sizeHint().width(), 520), form.sizeHint().height());
-    form.ShowModalOver(owner);
+    if (form.ShowModalOver(owner) != mrOk)
+        form.RestoreTabStops();
 }

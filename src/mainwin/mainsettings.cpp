@@ -70,6 +70,8 @@ IntSetting FontWeight{ScreenKey("FontWeight"), 700};
 IntSetting FontSizeWindow{ScreenKey("FontSizeWindow"), 8};
 IntSetting FontWeightWindow{ScreenKey("FontWeightWindow"), 700};
 IntSetting FontCharsetDialog{ScreenKey("FontCharsetDialog"), 0};
+IntSetting FontCharset{ScreenKey("FontCharset"), 1};
+IntSetting FontCharsetWindow{ScreenKey("FontCharsetWindow"), 1};
 IntSetting FontSizeDialog{ScreenKey("FontSizeDialog"), 0};
 IntSetting FontWeightDialog{ScreenKey("FontWeightDialog"), 400};
 IntSetting IconSize{ScreenKey("Iconsize"), 9};

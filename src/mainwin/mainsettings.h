@@ -53,6 +53,9 @@ extern IntSetting QuickViewDivider; // until one is stored: the divider
 extern TextSetting FontName, FontNameWindow, FontNameDialog;
 extern IntSetting FontSize, FontWeight, FontSizeWindow, FontWeightWindow;
 extern IntSetting FontCharsetDialog, FontSizeDialog, FontWeightDialog;
+// The character sets stored with the file-list and window fonts (fonts here
+// take none; the settings keep them for the configuration notebook).
+extern IntSetting FontCharset, FontCharsetWindow;
 // The icons' size in points (-1: the panels' font size), or always 16
 // pixels with IconWin95.
 extern IntSetting IconSize;

@@ -4,6 +4,7 @@
 
 #include "config/confignb.h"
 
+#include "mainwin/commands/editfiles.h"
 #include "mainwin/commands/tempwatch.h"
 
 #include "mainwin/bars/drivebars.h"
@@ -51,6 +52,7 @@
 #include "shared/widgets/morvform.h"
 #include "shared/widgets/mypanel.h"
 #include "shared/widgets/myspeed.h"
+#include "viewer/viewersettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,6 +69,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 const char *const ProgramTitle = "Quorvane";
 bool MainWindowShown = false;
@@ -293,12 +297,13 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
 }
 
 void TQORVANMAIN::SettingChanged(const SettingChange &change) {
-    static const Setting *const fonts[] = {
-        &FontName,         &FontNameWindow,   &FontNameDialog,   &FontSize,
-        &FontWeight,       &FontSizeWindow,   &FontWeightWindow, &FontCharsetDialog,
-        &FontSizeDialog,   &FontWeightDialog, &TabStopName,      &TabStopSize,
-        &TabStopDate,      &TabStopExtension, &TabStopsAdjust,   &ScreenTabStops,
-        &AlignedExtension, &IconSize,         &IconWin95};
+    static const Setting *const fonts[] = {&FontName,         &FontNameWindow,    &FontNameDialog,
+                                           &FontSize,         &FontWeight,        &FontSizeWindow,
+                                           &FontWeightWindow, &FontCharsetDialog, &FontSizeDialog,
+                                           &FontWeightDialog, &TabStopName,       &TabStopSize,
+                                           &FontCharset,      &FontCharsetWindow, &TabStopDate,
+                                           &TabStopExtension, &TabStopsAdjust,    &ScreenTabStops,
+                                           &AlignedExtension, &IconSize,          &IconWin95};
     static const Setting *const colors[] = {
         &BackColor,     &ForeColor,        &MarkColor,    &CursorColor,      &CursorText,
         &InverseCursor, &InverseSelection, &ColorFilters, &ColorFilterFiles, &ColorFilterColor};
@@ -686,6 +691,50 @@ void TQORVANMAIN::FormShow() {
     config.screenSection = [] { return FormatScreenKey(); };
     config.languageChanged = [this] { SendMessage(Handle(), UM_LANGUAGECHANGED, 0, 0); };
     config.menuFileChanged = [this] { SendMessage(Handle(), UM_MENUCHANGED, 0, 0); };
+    config.editFile = [this](const std::string &path) {
+        return RunProgramOnFile(*this, EditorProgram.Value(), path, std::string(), false);
+    };
+    config.tabStops = [this] {
+        const auto [size, date, attr, ext] = ColumnStopUnits(width());
+        return TabStopUnits{size, date, attr, ext, width(), AdjustTabWidth};
+    };
+    config.defaultTabStops = [this] {
+        // The stops of a 632-pixel window, moved to the middle of this one.
+        const int shift = PixelsToCharUnits((width() - 632) / 2);
+        return TabStopUnits{90 + shift, 93 + shift, 152 + shift, 42 + shift, width(), true};
+    };
+    // The panels' own stops (and their width switch) while the notebook
+    // previews others.
+    struct KeptStops {
+        TabStopSet stops;
+        bool adjust = true;
+    };
+    auto kept = std::make_shared<std::optional<KeptStops>>();
+    auto showColumns = [this] {
+        for (int side : {LeftSide, RightSide}) {
+            UpdateHeader(side);
+            P[side].list->viewport()->update();
+        }
+    };
+    config.previewTabStops = [this, kept, showColumns](const TabStopUnits &t) {
+        if (!*kept)
+            *kept = KeptStops{TabStops, AdjustTabWidth};
+        TabStops.b0 = CharUnitsToPixels(t.size);
+        TabStops.b1 = CharUnitsToPixels(t.date);
+        TabStops.b2 = CharUnitsToPixels(t.attr);
+        TabStops.e = t.ext >= 0 ? CharUnitsToPixels(t.ext) : -1;
+        TabStops.width = width();
+        AdjustTabWidth = t.adjust;
+        showColumns();
+    };
+    config.endTabPreview = [kept, showColumns](bool keep) {
+        if (*kept && !keep) {
+            TabStops = (*kept)->stops;
+            AdjustTabWidth = (*kept)->adjust;
+            showColumns();
+        }
+        kept->reset();
+    };
     BuildStartMenu(*this);
     SourceSide = ActiveRight ? RightSide : LeftSide;
     for (int i = 0; i < 7; ++i)

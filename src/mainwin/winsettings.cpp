@@ -35,13 +35,16 @@ void WriteTabstop(int pixels, const char *key) {
         s->Write(PixelsToCharUnits(pixels));
 }
 
-void SaveColumnWidths(int width) {
+std::array<int, 4> ColumnStopUnits(int width) {
     const int offset = PanelsVertical ? width / 2 : 0;
     const TabStopSet &t = TabStops;
-    const int q0 = PixelsToCharUnits(t.b0 - offset);
-    const int q1 = PixelsToCharUnits(t.b1 - offset);
-    const int q2 = PixelsToCharUnits(t.b2 - offset);
-    const int q3 = t.e >= 0 ? PixelsToCharUnits(t.e - offset) : -1;
+    return {PixelsToCharUnits(t.b0 - offset), PixelsToCharUnits(t.b1 - offset),
+            PixelsToCharUnits(t.b2 - offset), t.e >= 0 ? PixelsToCharUnits(t.e - offset) : -1};
+}
+
+void SaveColumnWidths(int width) {
+    const TabStopSet &t = TabStops;
+    const auto [q0, q1, q2, q3] = ColumnStopUnits(width);
     TabStopName.Write(q0);
     TabStopSize.Write(q1);
     TabStopDate.Write(q2);

@@ -6,6 +6,7 @@
 
 #include "shared/widgets/placement.h" // the saved placement of a window
 
+#include <array>
 #include <string>
 
 class QWidget;
@@ -24,3 +25,7 @@ int PixelsToCharUnits(int pixels);
 // window's width). With panels one above the other the stops count from half
 // the width.
 void SaveColumnWidths(int width);
+// The panels' column stops as SaveColumnWidths stores them for a window
+// `width` pixels wide: size end, date, attributes, extension (-1: after the
+// name).
+std::array<int, 4> ColumnStopUnits(int width);

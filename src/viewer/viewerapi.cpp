@@ -29,6 +29,13 @@ void PrintFile(HWND owner, const FilePrintRequest &request) {
         return Printing.printFile(owner, request);
     ShowNotImplemented(owner);
 }
+bool ShowViewerPrintSettings(HWND owner) {
+    if (Printing.showViewerPrintSettings)
+        return Printing.showViewerPrintSettings(owner);
+    ShowNotImplemented(owner);
+    return false;
+}
+
 void ShowSystemInfo(HWND owner) {
     if (Printing.showSystemInfo)
         return Printing.showSystemInfo(owner);

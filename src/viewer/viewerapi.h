@@ -83,11 +83,15 @@ struct PrintHooks {
     void (*printFileList)(HWND owner, bool withSubdirs) = nullptr;
     void (*printFile)(HWND owner, const FilePrintRequest &request) = nullptr;
     void (*showSystemInfo)(HWND owner) = nullptr;
+    bool (*showViewerPrintSettings)(HWND owner) = nullptr;
 };
 extern PrintHooks Printing;
 
 // Prints a file as text (the viewer, the print command of the panels).
 void PrintFile(HWND owner, const FilePrintRequest &request);
+// The viewer's print settings (printer, print fonts, margins); true when
+// closed with OK.
+bool ShowViewerPrintSettings(HWND owner);
 
 // The message every not-yet-built function answers with.
 void ShowNotImplemented(HWND owner);

@@ -4,19 +4,30 @@
 // the files as they were, and changes take effect in the window at once.
 #include "archive/packersettings.h"
 #include "config/confignb.h"
+#include "config/zipnt.h"
+#include "mainwin/editors/assocdlg.h"
+#include "mainwin/editors/editors.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/panels/fonts.h"
+#include "mainwin/winsettings.h"
+#include "platform/core/locations.h"
 #include "shared/startenv.h"
 #include "shared/texts.h"
+#include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/mypanel.h"
+#include "shared/widgets/stdtreed.h"
+#include "shared/widgets/testutil.h"
+#include "testutil/recorder.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -96,7 +107,7 @@ class ConfigNotebook : public MainWindowTest {
             if (box->currentIndex() >= 0 && box->currentText().startsWith(text))
                 return true;
             const int before = box->currentIndex();
-            for (int tries = 0; tries < 100 && box->currentIndex() == before; ++tries) {
+            for (int tries = 0; tries < 1000 && box->currentIndex() == before; ++tries) {
                 if (tries > 0)
                     QTest::qWait(10);
                 QTest::keyClick(box, Qt::Key_Down);
@@ -175,11 +186,14 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
         {PagePacker, "zip_likedirs", Act::Click, "", "Packer", "ZIPlikeDirectory", "0"},
         {PagePacker, "arj_packer", Act::Type, "arj -y", "Packer", "ARJ", "arj -y"},
         {PagePacker, "ace_packer", Act::Type, "unace x", "Packer", "ACE", "unace x"},
+        {PagePacker, "arj_useinternal", Act::Click, "", "Packer", "InternalUnarj", "0"},
+        {PagePacker, "lzh_useinternal", Act::Click, "", "Packer", "InternalUnlzh", "0"},
+        {PageZipPacker, "zip_internalpack", Act::Click, "", "Packer", "InternalZip", "0"},
+        {PageZipPacker, "zip_useinternal", Act::Click, "", "Packer", "InternalUnzip", "0"},
+        {PageZipPacker, "zip_83name", Act::Click, "", "Packer", "Zip83Name", "1"},
         {PageZipPacker, "internalzip_max", Act::Click, "", "Packer", "InternalZipRate", "9"},
         {PageZipPacker, "zip_packer", Act::Type, "zip -q", "Packer", "ZIP", "zip -q"},
         {PageZipPacker, "zip_setdate", Act::Click, "", "Packer", "ZipSetDateToNewest", "1"},
-        {PageTabstops, "id_confExtAfterName", Act::Click, "", "Configuration", "Aligned extension",
-         "0"},
         {PageTabstops, "id_UseAMPMFormat", Act::Click, "", "Configuration", "ShowAMPM", "1"},
         {PageTabstops, "id_ShowCentury", Act::Click, "", "Configuration", "ShowCentury", "0"},
         {PageTabstops, "id_sizeDisplay", Act::Pick, "kbytes", "Configuration", "SizeStyle", "1"},
@@ -211,7 +225,7 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
                         EXPECT_TRUE(PickByKeys(b, c.input));
                     else
                         for (int start = b->currentIndex(), i = 0;
-                             i < 100 && b->currentIndex() == start; ++i) {
+                             i < 1000 && b->currentIndex() == start; ++i) {
                             if (i > 0)
                                 QTest::qWait(10);
                             QTest::keyClick(b, Qt::Key_Down);
@@ -238,6 +252,11 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
             EXPECT_TRUE(added == 1 || added == 3) << FileBytes(Ini());
             EXPECT_EQ(FileBytes(FtpIni()), "(missing)");
         }
+        // Passing "Automatic" on the way to another mode asks for the text
+        // masks (answered with Cancel here).
+        if (std::string_view(c.control) == "FtpTransferModeBox")
+            std::erase_if(dialogs_.asked,
+                          [](const DialogRequest &r) { return r.caption == "ftp"; });
         EXPECT_TRUE(dialogs_.asked.empty());
     }
 }
@@ -462,6 +481,424 @@ TEST_F(ConfigNotebook, BrowseButtonsPutTheChosenFileIntoTheirField) {
     ClearDialogAnswers();
     EXPECT_EQ(Crudini("Packer", "LHA"), "/usr/bin/lha");
     EXPECT_EQ(Crudini("Packer", "RAR"), "");
+}
+
+// Contents of `length` bytes whose ZIP-NT block sum is `sum`: the heaviest
+// places filled first.
+std::string ZipNtLikeFile(uint32_t sum, size_t length) {
+    std::string data(length, '\0');
+    std::vector<size_t> order(length);
+    for (size_t i = 0; i < length; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](size_t a, size_t b) { return a % 1024 > b % 1024; });
+    uint64_t left = sum;
+    for (size_t i : order) {
+        const uint64_t weight = i % 1024 + 1;
+        const uint64_t byte = std::min<uint64_t>(255, left / weight);
+        data[i] = char(byte);
+        left -= byte * weight;
+        if (left == 0)
+            break;
+    }
+    return data;
+}
+
+TEST_F(ConfigNotebook, ZipNtBuildsAreKnownByTheirContents) {
+    // The weights restart at 1 in each block of 1024 bytes.
+    EXPECT_EQ(ZipNtChecksum(std::string("\x01\x02", 2)), 5u);
+    EXPECT_EQ(ZipNtChecksum(std::string(1025, '\x01')), 524800u + 1u);
+    EXPECT_EQ(ZipNtChecksum(std::string(20000, '\xff')),
+              uint32_t(255ull * (19 * 524800ull + 544ull * 545 / 2)));
+    struct Case {
+        uint32_t sum;
+        size_t length;
+        ZipNtKind kind;
+        int variant;
+    } cases[] = {
+        {0x03AF15B8, 91136, ZipNtKind::Usable, 3},
+        {0x32C6FA71, 112128, ZipNtKind::Usable, 1},
+        {0x233272DD, 104448, ZipNtKind::Later, 2},
+        {0x2CFE1F8D, 108032, ZipNtKind::Later, 2},
+        {0x03AF2BE4, 91136, ZipNtKind::NeedsPatch, 3},
+        {0x32C70847, 112128, ZipNtKind::NeedsPatch, 1},
+        {0x32C6FA71, 112127, ZipNtKind::Unknown, 0},
+        {0x32C6FA70, 112128, ZipNtKind::Unknown, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string path =
+            (root_ / ("zipnt-" + std::to_string(c.sum) + "-" + std::to_string(c.length) + ".exe"))
+                .string();
+        std::ofstream(path, std::ios::binary) << ZipNtLikeFile(c.sum, c.length);
+        ASSERT_EQ(ZipNtChecksum(ZipNtLikeFile(c.sum, c.length)), c.sum);
+        const ZipNtBuild b = IdentifyZipNt(path);
+        EXPECT_EQ(b.kind, c.kind) << path;
+        EXPECT_EQ(b.variant, c.variant) << path;
+    }
+    EXPECT_EQ(IdentifyZipNt((root_ / "missing.exe").string()).kind, ZipNtKind::Unreadable);
+    EXPECT_EQ(IdentifyZipNt(root_.string()).kind, ZipNtKind::Unreadable); // a folder
+    EXPECT_EQ(IdentifyZipNt("/usr/bin/zip").kind, ZipNtKind::Unknown);
+}
+
+// The ZIP-NT box on the Zip packer page checks the packer's program: a known
+// build is taken as it is, an unknown one only when the user says yes in the
+// question box, a missing one is reported and the box stays; the chosen
+// variant is what "zipnt" gets.
+TEST_F(ConfigNotebook, TheZipNtBoxChecksThePackersProgram) {
+    const std::string usable = (root_ / "zipnt201.exe").string();
+    std::ofstream(usable, std::ios::binary) << ZipNtLikeFile(0x03AF15B8, 91136);
+    Show();
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    struct Case {
+        std::string packer;
+        Qt::Key answer; // the key pressed in the question box (none: no box)
+        bool checked;
+        const char *value;
+    } cases[] = {
+        {usable + " -r", Qt::Key_unknown, true, "3"},
+        {"zip", Qt::Key_Y, true, "2"},
+        {"zip", Qt::Key_N, false, ""}, // unchecked as it was: nothing written
+        {"/nonexistent/zipnt.exe", Qt::Key_Return, true, "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.packer);
+        WriteConfig("QORVAN.INI", "[left]\npath=" + leftProg_ + "\n[right]\npath=" + rightProg_ +
+                                      "\n[Packer]\nZIP=" + c.packer + "\n");
+        LoadSettings();
+        std::vector<std::string> texts;
+        ASSERT_TRUE(RunNotebook(PageZipPacker, [&](TDLGCONFIGALL &f) {
+            EXPECT_FALSE(f.zip_zipnt->isChecked());
+            if (c.answer != Qt::Key_unknown)
+                AnswerRealBox(texts, c.answer);
+            Press(f.zip_zipnt);
+            EXPECT_EQ(f.zip_zipnt->isChecked(), c.checked);
+            Press(f.OK);
+        }));
+        EXPECT_EQ(texts.size(), c.answer == Qt::Key_unknown ? 0u : 1u);
+        if (!texts.empty())
+            EXPECT_NE(texts[0].find("ZIP-NT 2.0.1"), std::string::npos) << texts[0];
+        EXPECT_EQ(CrudiniIn(Ini(), "Packer", "zipnt"), c.value);
+    }
+    // A program chosen with ">>" is checked at once: a known build ticks
+    // the box without a question.
+    WriteConfig("QORVAN.INI", "[left]\npath=" + leftProg_ + "\n[right]\npath=" + rightProg_ + "\n");
+    LoadSettings();
+    QueueDialogAnswer(IDOK, usable);
+    ASSERT_TRUE(RunNotebook(PageZipPacker, [&](TDLGCONFIGALL &f) {
+        Press(Control<QPushButton>(f, "zip_packer_find"));
+        EXPECT_EQ(f.zip_packer->text().toStdString(), usable);
+        EXPECT_TRUE(f.zip_zipnt->isChecked());
+        Press(f.OK);
+    }));
+    ClearDialogAnswers();
+    EXPECT_EQ(CrudiniIn(Ini(), "Packer", "zipnt"), "3");
+    EXPECT_EQ(CrudiniIn(Ini(), "Packer", "ZIP"), usable);
+    SetDialogProvider(&dialogs_);
+}
+
+// The internal packer's temporary folder: another folder must exist (the
+// refusal names it and writes nothing, the notebook stays), an existing
+// one is kept in the program's form, and the default removes the key.
+// Without the internal packer its settings are disabled.
+TEST_F(ConfigNotebook, TheInternalPackersFolderMustExist) {
+    Show();
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    const std::string missing = (root_ / "no such folder").string();
+    const std::string before = FileBytes(Ini());
+    std::vector<std::string> texts;
+    ASSERT_TRUE(RunNotebook(PageZipPacker, [&](TDLGCONFIGALL &f) {
+        EXPECT_TRUE(f.internalzip_settemp->isChecked());
+        Press(f.zip_setdate);
+        Press(f.internalzip_otherdir);
+        TypeInto(f.internalzip_tempdir, QString::fromStdString(missing));
+        AnswerRealBox(texts, Qt::Key_Return);
+        Press(f.OK);
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "Invalid path: " + missing + "!");
+        TypeInto(f.internalzip_tempdir, QString::fromStdString(temp_));
+        Press(f.OK);
+    }));
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_NE(FileBytes(Ini()), before);
+    EXPECT_EQ(CrudiniIn(Ini(), "Packer", "InternalzipTemp"), LinuxToProgram(temp_));
+    EXPECT_EQ(CrudiniIn(Ini(), "Packer", "ZipSetDateToNewest"), "1");
+    ASSERT_TRUE(RunNotebook(PageZipPacker, [&](TDLGCONFIGALL &f) {
+        EXPECT_TRUE(f.internalzip_otherdir->isChecked());
+        EXPECT_EQ(f.internalzip_tempdir->text().toStdString(), temp_);
+        for (QWidget *w : std::initializer_list<QWidget *>{f.CompressionGroup, f.TempDirGroup,
+                                                           f.zip_83name, f.zip_setdate})
+            EXPECT_TRUE(w->isEnabled());
+        Press(f.zip_internalpack);
+        for (QWidget *w : std::initializer_list<QWidget *>{f.CompressionGroup, f.TempDirGroup,
+                                                           f.zip_83name, f.zip_setdate})
+            EXPECT_FALSE(w->isEnabled());
+        Press(f.zip_internalpack);
+        Press(f.internalzip_settemp);
+        Press(f.OK);
+    }));
+    EXPECT_EQ(FileBytes(Ini()).find("InternalzipTemp"), std::string::npos);
+    EXPECT_EQ(texts.size(), 1u);
+    SetDialogProvider(&dialogs_);
+}
+
+// A character set stored with a font is shown with it and kept when the
+// font changes (fonts here take none of their own).
+TEST_F(ConfigNotebook, AStoredCharacterSetIsShownAndKept) {
+    Show();
+    const std::string screen = FormatScreenKey();
+    WriteConfig("QORVAN.INI", FileBytes(Ini()) + "[" + screen +
+                                  "]\r\nFontName=DejaVu Sans\r\nFontCharset=238\r\n");
+    LoadSettings();
+    TDLGCONFIGALL::PickFont = [](QWidget *, QFont &f) {
+        f.setPointSize(15);
+        return true;
+    };
+    ASSERT_TRUE(RunNotebook(PageFont, [&](TDLGCONFIGALL &f) {
+        EXPECT_TRUE(f.IdFontFace[0]->text().endsWith(",238"))
+            << f.IdFontFace[0]->text().toStdString();
+        EXPECT_FALSE(f.IdFontFace[1]->text().endsWith(",1"));
+        Press(f.ChangeFont[0]);
+        EXPECT_TRUE(f.IdFontFace[0]->text().endsWith(",238"));
+        Press(f.OK);
+    }));
+    EXPECT_EQ(CrudiniIn(Ini(), screen, "FontSize"), "15");
+    EXPECT_EQ(CrudiniIn(Ini(), screen, "FontCharset"), "238");
+    EXPECT_EQ(FileBytes(Ini()).find("FontCharsetWindow"), std::string::npos);
+}
+
+// The tab positions preview in the panels as they are typed or stepped;
+// Cancel puts the old ones back, OK keeps them where the window keeps its
+// columns; a text that is no number stands for its column's fallback;
+// "Directly after the name" shows -1 and brings the last position back
+// when aligned again; Default centres the standard stops.
+TEST_F(ConfigNotebook, TabPositionsPreviewInThePanelsAndCancelPutsThemBack) {
+    TQORVANMAIN &w = Show();
+    const std::string screen = FormatScreenKey();
+    const TabStopSet before = TabStops;
+    const auto units = ColumnStopUnits(w.width());
+    ASSERT_TRUE(RunNotebook(PageTabstops, [&](TDLGCONFIGALL &f) {
+        EXPECT_EQ(f.id_tabSize->text().toInt(), units[0]);
+        EXPECT_EQ(f.id_TabDate->text().toInt(), units[1]);
+        EXPECT_EQ(f.id_TabAttr->text().toInt(), units[2]);
+        TypeInto(f.id_tabSize, "120");
+        EXPECT_EQ(TabStops.b0, CharUnitsToPixels(120));
+        // The up arrow adds one, the down arrow takes one away.
+        f.id_TabDateScroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(f.id_TabDate->text().toInt(), units[1] + 1);
+        EXPECT_EQ(TabStops.b1, CharUnitsToPixels(units[1] + 1));
+        f.id_TabAttrScroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(f.id_TabAttr->text().toInt(), units[2] - 1);
+        EXPECT_TRUE(f.Apply->isEnabled());
+        QTest::keyClick(&f, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(TabStops.b0, before.b0);
+    EXPECT_EQ(TabStops.b1, before.b1);
+    EXPECT_EQ(TabStops.b2, before.b2);
+    EXPECT_EQ(Crudini("Tabstops", "0"), "");
+
+    ASSERT_TRUE(RunNotebook(PageTabstops, [&](TDLGCONFIGALL &f) {
+        TypeInto(f.id_tabSize, "120");
+        TypeInto(f.id_TabDate, "x"); // no number: the date column's fallback
+        Press(f.id_confExtAfterName);
+        EXPECT_EQ(f.id_tabExt->text(), "-1");
+        EXPECT_FALSE(f.id_tabExt->isEnabled());
+        EXPECT_EQ(TabStops.e, -1);
+        f.id_tabExtScroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(f.id_tabExt->text(), "-1");
+        Press(f.id_confExtAligned);
+        EXPECT_EQ(f.id_tabExt->text().toInt(), units[3]);
+        Press(f.id_confExtAfterName);
+        Press(f.OK);
+    }));
+    EXPECT_EQ(Crudini("Tabstops", "0"), "120");
+    EXPECT_EQ(Crudini("Tabstops", "1"), "90");
+    EXPECT_EQ(Crudini("Tabstops", "4"), "-1");
+    EXPECT_EQ(Crudini("Configuration", "Aligned extension"), "0");
+    EXPECT_EQ(Crudini(screen, "Tabstops"),
+              "120,90," + std::to_string(units[2]) + ",-1," + std::to_string(w.width()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TabStops.b0 == CharUnitsToPixels(120) && TabStops.e == -1; }, 30000));
+    EXPECT_EQ(TabStops.b1, CharUnitsToPixels(90));
+
+    ASSERT_TRUE(RunNotebook(PageTabstops, [&](TDLGCONFIGALL &f) {
+        EXPECT_EQ(f.id_tabSize->text(), "120");
+        EXPECT_TRUE(f.id_confExtAfterName->isChecked());
+        Press(f.id_AdjustWidth);
+        Press(f.id_TabDefaults);
+        const int shift = PixelsToCharUnits((w.width() - 632) / 2);
+        EXPECT_EQ(f.id_tabSize->text().toInt(), 90 + shift);
+        EXPECT_EQ(f.id_TabDate->text().toInt(), 93 + shift);
+        EXPECT_EQ(f.id_TabAttr->text().toInt(), 152 + shift);
+        EXPECT_EQ(f.id_tabExt->text().toInt(), 42 + shift);
+        EXPECT_TRUE(f.id_confExtAligned->isChecked());
+        EXPECT_TRUE(f.id_AdjustWidth->isChecked());
+        EXPECT_EQ(TabStops.b0, CharUnitsToPixels(90 + shift));
+        Press(f.OK);
+    }));
+    EXPECT_EQ(Crudini("Configuration", "Aligned extension"), "1");
+    EXPECT_TRUE(AdjustTabWidth);
+}
+
+// The colour example draws the panel in the colours chosen: the background
+// fills it, the text and the inverted cursor's bar show in theirs.
+TEST_F(ConfigNotebook, TheColourExampleShowsTheChosenColours) {
+    Show();
+    // Pixels near `c` (text is drawn smoothed).
+    auto count = [](QWidget *w, const QColor &c) {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor p(img.pixel(x, y));
+                n += std::abs(p.red() - c.red()) < 60 && std::abs(p.green() - c.green()) < 60 &&
+                     std::abs(p.blue() - c.blue()) < 60;
+            }
+        return n;
+    };
+    ASSERT_TRUE(RunNotebook(PageColor, [&](TDLGCONFIGALL &f) {
+        QWidget *example = f.id_colorexample;
+        ASSERT_NE(example, nullptr);
+        ASSERT_TRUE(example->isVisible());
+        const int area = example->width() * example->height();
+        // Entry 5 red as the background, 9 blue as the text, 7 green as
+        // the cursor.
+        auto pick = [](QComboBox *box, int entry) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home);
+            for (int i = 0; i < entry; ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            EXPECT_EQ(box->currentIndex(), entry);
+        };
+        pick(f.id_BackColor, 5);
+        EXPECT_GT(count(example, QColor(255, 0, 0)), area / 2);
+        pick(f.id_ForeColor, 9);
+        const int blue = count(example, QColor(0, 0, 255));
+        EXPECT_GT(blue, 10);
+        pick(f.id_CursorColor, 7);
+        const int framed = count(example, QColor(0, 255, 0));
+        EXPECT_GT(framed, 10); // the caret's frame
+        Press(f.id_CursorInverted);
+        EXPECT_GT(count(example, QColor(0, 255, 0)), framed * 2); // now a bar
+        EXPECT_LT(count(example, QColor(0, 0, 255)), blue); // "Cursor" no longer in text colour
+        Press(f.Cancel);
+    }));
+}
+
+// The symbol size previews the program's symbol at the size the panels
+// will draw it.
+TEST_F(ConfigNotebook, TheSymbolSizeIsPreviewed) {
+    Show();
+    ASSERT_TRUE(RunNotebook(PageFont, [&](TDLGCONFIGALL &f) {
+        const int dpi = f.id_iconexample->logicalDpiY();
+        for (const char *size : {"20", "6"}) {
+            EXPECT_TRUE(PickByKeys(f.idiconsize, size));
+            const int want = QString(size).toInt() * dpi / 72 * 4 / 3;
+            EXPECT_EQ(f.id_iconexample->pixmap().width(), want) << size;
+            EXPECT_EQ(f.id_iconexample->pixmap().height(), want) << size;
+        }
+        Press(f.Cancel);
+    }));
+}
+
+// "&Edit" opens the main menu file in the user's editor (a bare name is
+// one of the menu files beside the program), and OK has the window read
+// the menu again.
+TEST_F(ConfigNotebook, TheMenuFileOpensInTheEditorAndIsReadAgain) {
+    const std::string recorder = (root_ / "editor").string();
+    const std::string record = (root_ / "editor.out").string();
+    qvtest::MakeRecorder(recorder, record);
+    extraIni_ = "[Configuration]\r\nEditor=" + recorder + "\r\n";
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n" + extraIni_);
+    Show();
+    int reread = 0;
+    const std::function<void()> saved = ConfigNotebookHooks().menuFileChanged;
+    ConfigNotebookHooks().menuFileChanged = [&reread, saved] {
+        ++reread;
+        saved();
+    };
+    ASSERT_TRUE(RunNotebook(PageLanguage, [&](TDLGCONFIGALL &f) {
+        EXPECT_FALSE(f.Apply->isEnabled());
+        TypeInto(f.id_main_name, "");
+        Press(f.id_main_edit); // no name: nothing to open
+        EXPECT_FALSE(qvtest::ReadRecording(record, 300).ran);
+        TypeInto(f.id_main_name, "mine.mnu");
+        Press(f.id_main_edit);
+        const qvtest::Recorded r = qvtest::ReadRecording(record);
+        ASSERT_TRUE(r.ran);
+        ASSERT_EQ(r.args.size(), 1u);
+        EXPECT_EQ(r.args[0], FindBesideProgram("language\\mine.mnu"));
+        Press(f.OK);
+    }));
+    EXPECT_EQ(reread, 1);
+    EXPECT_EQ(Crudini("Configuration", "Mainmenu"), "mine.mnu");
+    ConfigNotebookHooks().menuFileChanged = saved;
+}
+
+// "&Associations..." opens the association dialog on the program's own
+// list ([Extensions] of the main settings file), over the notebook.
+TEST_F(ConfigNotebook, AssociationsEditTheProgramsOwnList) {
+    Show();
+    InstallEditorHooks(); // as the program's start does
+    const std::string cat = qvtest::Shell("command -v cat");
+    bool shown = false;
+    ASSERT_TRUE(RunNotebook(PageEditView, [&](TDLGCONFIGALL &f) {
+        WhenShown<TASSOCIATEDLG>([&](TASSOCIATEDLG *d) {
+            shown = true;
+            d->id_as_extension->setEditText("qvx");
+            d->id_as_assotiations->setEditText("cat");
+            QTest::mouseClick(d->Ok, Qt::LeftButton);
+        });
+        Press(f.IdConfAssociateViewer);
+        EXPECT_TRUE(f.isVisible());
+        Press(f.Cancel);
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Crudini("Extensions", "qvx"), cat + " ^.qvx");
+    RemoveEditorHooks();
+}
+
+// Choosing "Automatic" asks at once, in the input box, which files go as
+// text; OK keeps the masks in the FTP settings.
+TEST_F(ConfigNotebook, AutomaticTransferModeAsksForTheTextMasks) {
+    Show();
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    std::string prefilled;
+    ASSERT_TRUE(RunNotebook(PageMisc, [&](TDLGCONFIGALL &f) {
+        WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *in) {
+            prefilled = in->InputLine->text().toStdString();
+            in->InputLine->setText("*.txt *.md");
+            QTest::keyClick(in->InputLine, Qt::Key_Return);
+        });
+        f.FtpTransferModeBox->setFocus();
+        QTest::keyClick(f.FtpTransferModeBox, Qt::Key_Home);
+        EXPECT_EQ(f.FtpTransferModeBox->currentIndex(), 0);
+        Press(f.OK);
+    }));
+    EXPECT_EQ(prefilled, "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex");
+    EXPECT_EQ(CrudiniIn(FtpIni(), "General", "ASCII"), "*.txt *.md");
+    EXPECT_EQ(CrudiniIn(FtpIni(), "General", "transfermode"), "X");
+    SetDialogProvider(&dialogs_);
+}
+
+// Unchecking "Save old command lines" removes the history kept so far.
+TEST_F(ConfigNotebook, NotSavingCommandLinesRemovesTheirHistory) {
+    extraIni_ = "[Command line history]\r\n0=ls -l\r\n1=make\r\n[Other]\r\nkept=1\r\n";
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n" + extraIni_);
+    Show();
+    ASSERT_TRUE(RunNotebook(PageOperation, [&](TDLGCONFIGALL &f) {
+        EXPECT_TRUE(f.IdConfCommandLines->isChecked());
+        Press(f.IdConfCommandLines);
+        Press(f.OK);
+    }));
+    EXPECT_EQ(Crudini("Configuration", "SaveCommands"), "0");
+    EXPECT_EQ(FileBytes(Ini()).find("Command line history"), std::string::npos) << FileBytes(Ini());
+    EXPECT_EQ(Crudini("Other", "kept"), "1");
 }
 
 } // namespace

@@ -91,6 +91,7 @@ const ArchiveFormat &ArjFormat() {
         f.namesInListFile = true;
         f.sfxSwitch = " -je";
         f.volumeSwitches = ArjVolumes;
+        f.unpackInside = &InternalUnarj;
         return f;
     }();
     return format;

@@ -86,7 +86,7 @@ void DeleteUnpackedEntries(const std::string &archive, const std::string &innerD
     if (done.empty())
         return;
     const int type = GetArchiveType(archive);
-    if (type == PACKER_ZIP) {
+    if (type == PACKER_ZIP && InternalZip) {
         // The ZIP writer finds each entry by its header's offset.
         tfilecollection list(16, 16, SortReadingOrder, false, false, 0);
         for (const ArchiveEntry &e : done) {

@@ -57,7 +57,7 @@ void ReportRefused(const std::string &archive, const std::vector<std::string> &r
 }
 
 bool InternalType(int type) {
-    return FormatCan(type, FORMAT_UNPACK) && ArchiveSupportedMethods(type) != 0;
+    return FormatUnpacksInside(type) && ArchiveSupportedMethods(type) != 0;
 }
 
 } // namespace

@@ -33,6 +33,12 @@ namespace {
 IntSetting InternalZipRate{MainKey("Packer", "InternalZipRate"), 6, 0, 9, OutOfRange::Clamp};
 SwitchSetting ZipSetDateToNewest{MainKey("Packer", "ZipSetDateToNewest"), false};
 SwitchSetting VerifyZip{MainKey("Packer", "VerifyZip"), true};
+// Entries named by their short names where a file system keeps them.
+SwitchSetting Zip83Name{MainKey("Packer", "Zip83Name"), false};
+// A folder for the writer's temporary files. The writer builds the new
+// archive beside the old one and keeps no other temporary files, so the
+// folder is kept for the settings file only.
+TextSetting InternalzipTemp{MainKey("Packer", "InternalzipTemp"), "", 259};
 
 constexpr int64_t kLargestFile = 2147483647;
 
@@ -214,11 +220,12 @@ int EditList(ZipEntryList &list, const RunArgs &a, HWND progress, int64_t &total
         if (adds) {
             const bool rooted = HasDrive(name) || IsUnc(name);
             const std::string disk = JoinDisk(a.sourceDir, name);
+            const std::string stored = Zip83Name ? e.GetAltName() : name;
             std::string part;
             if (a.keepPaths)
-                part = PlainEntryName(name);
+                part = PlainEntryName(stored);
             else if (!e.IsDirectory())
-                part = PlainEntryName(name.substr(name.find_last_of("\\:") + 1));
+                part = PlainEntryName(stored.substr(stored.find_last_of("\\:") + 1));
             const int limit = !a.keepPaths || rooted ? -1 : oldCount;
             if (e.IsDirectory()) {
                 r = AddDirectoryTree(list, disk, JoinInArchive(inner, part), e.DateTime, e.Attr,

@@ -56,6 +56,7 @@ const ArchiveFormat &LzhFormat() {
         f.packerLine = LhaLine;
         f.packerCommand = f.unpackerCommand = &LhaPackerCommand;
         f.successExit = 1;
+        f.unpackInside = &InternalUnlzh;
         return f;
     }();
     return format;

@@ -102,7 +102,10 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
     for (const std::string &sw : switches)
         plainSwitches = plainSwitches && sw == "-&v";
     const bool move = opts.mode == 3;
-    if ((opts.packerType == PACKER_ZIP || opts.packerType == PACKER_INTZIP) && plainSwitches) {
+    // ZIP goes to the program's own writer unless the user turned it off
+    // (or typed "ext:"), and switches other than "-&v" need the packer.
+    if (((opts.packerType == PACKER_ZIP && InternalZip) || opts.packerType == PACKER_INTZIP) &&
+        plainSwitches) {
         // "archive.zip/folder" packs into a folder of the archive.
         std::string archive, inner;
         if (!SplitPackTarget(name, ".zip", archive, inner)) {
@@ -259,7 +262,7 @@ void DeleteFromArchiveCommand(HWND owner) {
                 : FormatTextArgs(TextById(texts::kRemoveFromArchiveMany), selection->Count());
         if (MessageBox(owner, question, kProductCaption, MB_YESNOCANCEL | MB_ICONQUESTION) ==
             IDYES) {
-            if (type == PACKER_ZIP) {
+            if (type == PACKER_ZIP && InternalZip) {
                 RunInternalZip(IZ_DELETE, std::string(), place.archive, place.inner, true, true,
                                owner, selection.get(), std::string(), std::string(), false, 0,
                                false, true, false, std::string(), RequestForPanel(owner, side));

@@ -164,7 +164,7 @@ std::vector<std::string> ExternalUnpackArguments(int packerType, const std::stri
 bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::string &targetDir,
                         const std::string &mask, bool pathNames, uint32_t &flags) {
     const int type = GetArchiveType(archive);
-    if (FormatCan(type, FORMAT_UNPACK)) {
+    if (FormatUnpacksInside(type)) {
         const int r = UnpackAllInternally(archive, targetDir, mask, pathNames, flags, owner, true);
         if (r == 0)
             return true;
@@ -189,7 +189,7 @@ bool UnpackWholeArchive(HWND owner, const std::string &archive, const std::strin
 
 bool TestWholeArchive(HWND owner, const std::string &archive) {
     const int type = GetArchiveType(archive);
-    if (FormatCan(type, FORMAT_TEST)) {
+    if (FormatCan(type, FORMAT_TEST) && FormatUnpacksInside(type)) {
         uint32_t flags = CF_OVERWRITE_ALL;
         const int r = UnpackAllInternally(archive, std::string(), "*.*", true, flags, owner, true);
         if (r == 0)

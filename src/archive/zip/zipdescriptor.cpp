@@ -102,6 +102,7 @@ const ArchiveFormat &ZipFormat() {
         f.packerLine = ZipLine;
         f.packerCommand = &ZipPackerCommand;
         f.unpackerCommand = &ZipUnpackerCommand;
+        f.unpackInside = &InternalUnzip;
         return f;
     }();
     return format;

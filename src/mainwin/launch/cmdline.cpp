@@ -112,6 +112,9 @@ std::string ShellWord(std::string_view name) {
 }
 
 SwitchSetting SaveCommands{ConfigKey("SaveCommands"), true};
+// The history's entries, "0" to "19"; the list itself is read and written
+// as a whole (historylist.h).
+TextSetting CommandHistoryEntry{{&MainIniPath, kHistorySection, "*", SettingScope::PerItem}, ""};
 
 CommandLineRequest ParseCommandLine(std::string_view typed) {
     CommandLineRequest r;

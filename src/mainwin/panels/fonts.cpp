@@ -88,6 +88,8 @@ void LoadMainFonts(int formWidth) {
 
     MainFonts.dialogFontName = FontNameDialog.ReadAt(sec);
     MainFonts.dialogFontCharset = FontCharsetDialog.ReadAt(sec);
+    MainFonts.panelFontCharset = FontCharset.ReadAt(sec);
+    MainFonts.windowFontCharset = FontCharsetWindow.ReadAt(sec);
     MainFonts.dialogFontSize = FontSizeDialog.ReadAt(sec);
     MainFonts.dialogFontWeight = FontWeightDialog.ReadAt(sec);
 

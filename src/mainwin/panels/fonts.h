@@ -35,6 +35,8 @@ struct MainFontState {
     // Dialog font: used by dialogs when any of these differ from the defaults.
     std::string dialogFontName;
     int dialogFontCharset = 0, dialogFontSize = 0, dialogFontWeight = 400;
+    // The character sets stored for the file-list and window fonts.
+    int panelFontCharset = 1, windowFontCharset = 1;
 };
 extern MainFontState MainFonts;
 

@@ -317,7 +317,8 @@ bool WriteSettings(const std::vector<SettingEdit> &edits, std::string *failedFil
             at = files.end() - 1;
         }
         const SettingPlace place = e.setting->Place(e.part);
-        at->edits.push_back({place.section, place.key, e.text, e.remove, false});
+        at->edits.push_back(
+            {place.section, place.key, e.text, e.remove || e.wholeSection, e.wholeSection});
     }
     for (const ProfileFileEdits &f : files) {
         int sysErr = 0;

@@ -276,12 +276,14 @@ class LetterSetting final : public TypedSetting<char> {
 };
 
 // One change of a declared setting written by WriteSettings: the text the
-// file is to hold at `part`, or the key removed.
+// file is to hold at `part`, or the key removed, or the whole section that
+// holds it removed with every key in it.
 struct SettingEdit {
     const Setting *setting;
     std::string part;
     std::string text;
     bool remove = false;
+    bool wholeSection = false;
 };
 // Writes several settings at once, each file in one replacing write: the
 // files are checked before anything is written, and when a file still

@@ -43,21 +43,25 @@ int LengthOfText(const std::string &text, bool inches) {
     return int(std::lround(v * (inches ? 254.0 : 10.0)));
 }
 
+QLineEdit *AddLengthRow(QFormLayout *form, QWidget *parent, const char *name, const QString &label,
+                        int tenthsMm, bool inches) {
+    auto *e = new QLineEdit(Q(LengthText(tenthsMm, inches)), parent);
+    e->setObjectName(name);
+    auto *row = new QHBoxLayout;
+    row->addWidget(e);
+    row->addWidget(new QLabel(Q(TextById(inches ? texts::kUnitIn : texts::kUnitMm)), parent));
+    form->addRow(label, row);
+    return e;
+}
+
 TMarginsDlg::TMarginsDlg(QWidget *ownerComponent)
     : tMorvaForm(ownerComponent), inches_(InchUnits()) {
     setObjectName("TMarginsDlg");
     setWindowTitle(Q(TextById(texts::kMarginsCaption)));
-    const QString unit = Q(TextById(inches_ ? texts::kUnitIn : texts::kUnitMm));
     auto *margins = new QGroupBox(tr("Margins:"), this);
     auto *form = new QFormLayout(margins);
     auto edit = [&](const char *name, const QString &label, int value) {
-        auto *e = new QLineEdit(Q(LengthText(value, inches_)), margins);
-        e->setObjectName(name);
-        auto *row = new QHBoxLayout;
-        row->addWidget(e);
-        row->addWidget(new QLabel(unit, margins));
-        form->addRow(label, row);
-        return e;
+        return AddLengthRow(form, margins, name, label, value, inches_);
     };
     LeftEdit = edit("LeftEdit", tr("&Left:"), PrintLeftMargin.Read());
     RightEdit = edit("RightEdit", tr("&Right:"), PrintRightMargin.Read());

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +19,10 @@ bool InchUnits();
 std::string LengthText(int tenthsMm, bool inches);
 // The tenths of a millimetre a typed length stands for; no number gives 0.
 int LengthOfText(const std::string &text, bool inches);
+// A row of `form` for a length: the label, an edit named `name` showing
+// `tenthsMm` in the user's unit, and the unit; the edit.
+QLineEdit *AddLengthRow(QFormLayout *form, QWidget *parent, const char *name, const QString &label,
+                        int tenthsMm, bool inches);
 
 class TMarginsDlg : public tMorvaForm {
     Q_OBJECT

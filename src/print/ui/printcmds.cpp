@@ -11,6 +11,7 @@
 #include "print/printsettings.h"
 #include "print/textpages.h"
 #include "print/ui/infodl.h"
+#include "print/ui/printcnf.h"
 #include "print/ui/printdlg.h"
 #include "print/ui/printjob.h"
 #include "shared/fileitem.h"
@@ -36,6 +37,7 @@ void InstallPrinting() {
     Printing.printFileList = PrintFileListHook;
     Printing.printFile = PrintFileAsText;
     Printing.showSystemInfo = ShowSystemInfoNow;
+    Printing.showViewerPrintSettings = ShowViewerPrintSettingsNow;
 }
 
 void PrintFileListOf(const PanelRequest &request, bool withSubdirs) {

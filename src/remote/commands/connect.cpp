@@ -709,3 +709,21 @@ bool CableConnectPrompt(HWND owner, int side) {
     Host().PostToMain(UM_REFRESH, 3, 0);
     return false;
 }
+
+bool AskTextModeMasks(HWND owner) {
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = "ftp";
+    req.text = TextById(texts::kTextModeMasksPrompt);
+    req.input = TextModeMasks.Read();
+    req.formName = "InputLinePlain";
+    if (AskDialog(req) != IDOK)
+        return false;
+    if (!TextModeMasks.Write(req.input))
+        return false;
+    for (int slot = 0; slot < ConnectionSlotCount; ++slot)
+        if (TProtoFtp *t = GetSlotTransport(ConnectionSlot(slot)))
+            t->SetTextMasks(req.input);
+    return true;
+}

@@ -122,3 +122,8 @@ bool RunCableServer(HWND owner, const std::string &url, const std::vector<CableS
                     bool readOnly);
 // The wiring test on the URL's port until its window's Cancel.
 bool RunCableTest(HWND owner, const std::string &url);
+
+// Asks for the masks of the files transferred as text (one line, "ftp"),
+// prefilled with [General] ASCII of the FTP settings; OK stores them and
+// hands them to every open connection. True on OK.
+bool AskTextModeMasks(HWND owner);

@@ -187,6 +187,8 @@ void TLister::BuildMenu() {
     QMenu *file = bar->addMenu(T(texts::kListerMenuFile));
     add(file, "FileOpen", texts::kListerMenuOpen, {}, [this] { FileOpenClick(); });
     add(file, "Saveas1", texts::kListerMenuSaveAs, {}, [this] { Saveas1Click(); });
+    add(file, "Printsetup1", texts::kListerMenuPrintSetup, {},
+        [this] { ShowViewerPrintSettings(Handle()); });
     add(file, "FileNextFile", texts::kListerMenuNextFile, "N", [this] { FileNextFileClick(); });
     add(file, "FilePrevious", texts::kListerMenuPrevious, "P", [this] { FilePreviousClick(); });
     file->addSeparator();

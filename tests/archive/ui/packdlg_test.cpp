@@ -2,6 +2,7 @@
 // table presses its keys and checks the options the dialog hands back; the
 // size and password questions are answered in their own boxes. The pack
 // command proposes the archive and remembers the packer.
+#include "archive/packersettings.h"
 #include "archive/ui/packcmd.h"
 #include "archive/ui/packdlg.h"
 #include "fileops/ui/testutil.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +56,28 @@ void AnswerInputs(std::vector<QString> texts, std::vector<std::string> *captions
 
 class PackDialogTest : public ::testing::Test {
   protected:
+    // The left panel shows `names` of dir/d ("sub" a folder, the others
+    // files); the first `selected` are packed with Enter in the pack dialog
+    // into dir/out/`zipName`.
+    void PackFirstEntriesOfD(const std::vector<std::string> &names, int selected,
+                             const std::string &zipName) {
+        auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
+        for (size_t i = 0; i < names.size(); ++i)
+            list->Insert(new tfileitem(names[i], "", names[i] == "sub" ? 0 : 5, 0, 0, int(i + 1),
+                                       names[i] == "sub" ? 0x10 : 0x20, 0, 0));
+        Panels[LeftSide].path = LinuxToProgram(dir + "/d");
+        Panels[LeftSide].InstallCollection(std::move(list));
+        Panels[RightSide].path = LinuxToProgram(dir + "/out");
+        SourceSide = LeftSide;
+        for (int i = 0; i < selected; ++i)
+            SelectPanelItem(LeftSide, true, i);
+        OnForm<TDLGZIP>([&](TDLGZIP *f) {
+            f->ZipText->setText(
+                QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\" + zipName));
+            PressKey(f, Qt::Key_Return);
+        });
+        PackFilesCommand(0, false, false);
+    }
     std::string dir;
     Recorder recorder;
     void SetUp() override {
@@ -401,28 +425,40 @@ TEST_F(PackDialogTest, EnterPacksTheSelectionIntoAZipThatUnzipTests) {
     qvtest::WriteFile(dir + "/d/a b.txt", "alpha");
     qvtest::WriteFile(dir + "/d/sub/c.txt", "gamma");
     qvtest::WriteFile(dir + "/d/left.txt", "not selected");
-    auto list = std::make_unique<tfilecollection>(10, 10, SortUnsorted, false, true, 0);
-    list->Insert(new tfileitem("a b.txt", "", 5, 0, 0, 1, 0x20, 0, 0));
-    list->Insert(new tfileitem("sub", "", 0, 0, 0, 2, 0x10, 0, 0));
-    list->Insert(new tfileitem("left.txt", "", 12, 0, 0, 3, 0x20, 0, 0));
-    Panels[LeftSide].path = LinuxToProgram(dir + "/d");
-    Panels[LeftSide].InstallCollection(std::move(list));
-    Panels[RightSide].path = LinuxToProgram(dir + "/out");
-    SourceSide = LeftSide;
-    SelectPanelItem(LeftSide, true, 0);
-    SelectPanelItem(LeftSide, true, 1);
-    OnForm<TDLGZIP>([&](TDLGZIP *f) {
-        f->ZipText->setText(
-            QString::fromStdString("zip:" + LinuxToProgram(dir + "/out") + "\\new.zip"));
-        PressKey(f, Qt::Key_Return);
-    });
-    PackFilesCommand(0, false, false);
+    PackFirstEntriesOfD({"a b.txt", "sub", "left.txt"}, 2, "new.zip");
     const std::string zip = dir + "/out/new.zip";
     int status = 0;
     qvtest::Shell("unzip -tq '" + zip + "'", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | sort"), "a b.txt\nsub/\nsub/c.txt");
     EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma");
+}
+
+// ZIP archives are packed by the program's own writer unless its switch is
+// off; then the ZIP packer of the settings runs (a wrapper that notes each
+// run and hands on to zip).
+TEST_F(PackDialogTest, TheInternalZipSwitchChoosesTheWriterOrThePacker) {
+    qvtest::Shell("mkdir -p '" + dir + "/d/sub' '" + dir + "/out'");
+    qvtest::WriteFile(dir + "/d/a.txt", "alpha");
+    qvtest::WriteFile(dir + "/d/sub/c.txt", "gamma");
+    const std::string runs = dir + "/zip-runs";
+    const std::string wrapper = dir + "/zipwrap";
+    qvtest::WriteFile(wrapper, "#!/bin/sh\necho run >> '" + runs + "'\nexec zip \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+    const std::string savedCommand = ZipPackerCommand.Value();
+    ZipPackerCommand = wrapper;
+    for (const bool internal : {true, false}) {
+        SCOPED_TRACE(internal ? "internal" : "external");
+        InternalZip = internal;
+        const std::string name = internal ? "in.zip" : "ext.zip";
+        PackFirstEntriesOfD({"a.txt", "sub"}, 2, name);
+        const std::string zip = dir + "/out/" + name;
+        EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | sort"), "a.txt\nsub/\nsub/c.txt");
+        EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' sub/c.txt"), "gamma");
+        EXPECT_EQ(qvtest::ReadFile(runs).empty(), internal) << qvtest::ReadFile(runs);
+    }
+    InternalZip = true;
+    ZipPackerCommand = savedCommand;
 }
 
 // A Linux path typed as the target packs there: a ZIP archive, a folder

@@ -2,10 +2,12 @@
 // out of archives made by the packers and of the sample archives, an
 // archive rewritten after it was listed, names that try to leave the target
 // folder, and the temporary copy of one entry.
+#include "archive/archiveformat.h"
 #include "archive/archivetestutil.h"
 #include "archive/arjlzhbind.h"
 #include "archive/commands/archivecommands.h"
 #include "archive/commands/archiveextract.h"
+#include "archive/packersettings.h"
 #include "archive/tempdirs.h"
 #include "panel/selection.h"
 #include "platform/core/locations.h"
@@ -112,6 +114,43 @@ TEST_F(ExtractChosenTest, SelectedFilesAndFoldersOfEachPacker) {
     }
     EXPECT_EQ(qvtest::ReadFile(root_ + "/out-t.zip/sub/r.bin"),
               Unzipped(root_ + "/t.zip", "sub/r.bin"));
+}
+
+// With its switch for unpacking inside the program off, a format's entries
+// go to its external unpacker (a wrapper that notes each run and hands on
+// to the real program); with it on, the packer is never started.
+TEST_F(ExtractChosenTest, TheInternalUnpackerSwitchSendsEntriesToThePacker) {
+    struct Case {
+        const char *pack, *archive, *program;
+        SwitchSetting *inside;
+        TextSetting *command;
+    } cases[] = {
+        {"zip -qr ../t.zip a.txt sub", "t.zip", "unzip", &InternalUnzip, &ZipUnpackerCommand},
+        {"arj a -y ../t.arj a.txt sub/r.bin", "t.arj", "arj", &InternalUnarj, &ArjPackerCommand},
+        {"jlha a ../t.lzh a.txt sub/r.bin", "t.lzh", "jlha", &InternalUnlzh, &LhaPackerCommand},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string archive = Pack(c.pack, c.archive);
+        const std::string runs = root_ + "/runs-" + c.archive;
+        const std::string wrapper = root_ + "/wrap-" + std::string(c.program);
+        qvtest::WriteFile(wrapper,
+                          "#!/bin/sh\necho run >> '" + runs + "'\nexec " + c.program + " \"$@\"\n");
+        ::chmod(wrapper.c_str(), 0755);
+        const std::string savedCommand = c.command->Value();
+        *c.command = wrapper;
+        for (const bool inside : {true, false}) {
+            *c.inside = inside;
+            EXPECT_EQ(FormatUnpacksInside(GetArchiveType(archive)), inside);
+            const std::string out = std::string("sw-") + (inside ? "in-" : "out-") + c.archive;
+            const auto files = Extract(archive, "", {{"a.txt", false}}, out);
+            ASSERT_EQ(files.count("a.txt"), 1u);
+            EXPECT_EQ(files.at("a.txt"), Source("a.txt"));
+            EXPECT_EQ(qvtest::ReadFile(runs).empty(), inside) << qvtest::ReadFile(runs);
+        }
+        *c.inside = true;
+        *c.command = savedCommand;
+    }
 }
 
 // The sample ZIP archives, read where they lie: every file unpacked equals

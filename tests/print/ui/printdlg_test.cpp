@@ -7,6 +7,7 @@
 #include "print/ui/infodl.h"
 #include "print/ui/margindl.h"
 #include "print/ui/printcmds.h"
+#include "print/ui/printcnf.h"
 #include "print/ui/printdlg.h"
 #include "print/ui/printjob.h"
 #include "print/ui/printpreview.h"
@@ -18,9 +19,11 @@
 
 #include "testutil/settingsfiles.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -371,6 +374,71 @@ TEST_F(PrintDialogs, CtrlPInTheViewerPrintsTheFileShown) {
     QTest::keyClick(lister, Qt::Key_P, Qt::ControlModifier);
     const std::string text = PdfContents(pdf);
     EXPECT_NE(text.find("viewer line two"), std::string::npos) << text;
+    delete lister;
+}
+
+// The viewer's print settings, opened from the viewer's menu: a font
+// chosen replaces the default, a "default" box removes its key, the
+// margins go in the user's unit, Cancel writes nothing; the printer setup
+// changes the current printer only on OK.
+TEST_F(PrintDialogs, TheViewersPrintSettingsKeepFontsAndMargins) {
+    WriteMain("[Lister]\nFont5=DejaVu Sans,12,B\n");
+    LoadSettings();
+    const bool inches = InchUnits();
+    const auto savedPick = TPrintConfDlg::PickFont;
+    bool fixedOnly = false;
+    TPrintConfDlg::PickFont = [&fixedOnly](QWidget *, QFont &f, bool fixedPitch) {
+        fixedOnly = fixedPitch;
+        f = QFont("DejaVu Sans Mono", 9);
+        return true;
+    };
+    const std::string file = out + "/shown.txt";
+    qvtest::WriteFile(file, "text\n");
+    HWND h = OpenLister(0, ListerFileList{"", {LinuxToProgram(file)}, false});
+    TLister *lister = ListerOfHandle(h);
+    ASSERT_NE(lister, nullptr);
+    QAction *setup = lister->MenuAction("Printsetup1");
+    ASSERT_NE(setup, nullptr);
+    bool shown = false;
+    WhenShown<TPrintConfDlg>([&](TPrintConfDlg *d) {
+        shown = true;
+        EXPECT_TRUE(d->id_PrinterDefault->isChecked());
+        EXPECT_EQ(d->id_PrinterButton->text().toStdString(), "Courier New,10");
+        EXPECT_FALSE(d->id_PrinterVarDefault->isChecked());
+        EXPECT_EQ(d->id_PrinterVarButton->text().toStdString(), "DejaVu Sans,12,B");
+        EXPECT_EQ(d->PrinterButton->text(), CurrentPrinterName());
+        EXPECT_EQ(d->LeftEdit->text().toStdString(), LengthText(200, inches));
+        QTest::mouseClick(d->id_PrinterButton, Qt::LeftButton);
+        EXPECT_TRUE(fixedOnly);
+        EXPECT_EQ(d->id_PrinterButton->text().toStdString(), "DejaVu Sans Mono,9");
+        EXPECT_FALSE(d->id_PrinterDefault->isChecked());
+        QTest::mouseClick(d->id_PrinterVarDefault, Qt::LeftButton);
+        d->LeftEdit->setText(inches ? "1" : "25.4");
+        d->TopEdit->setText("not a number");
+        QTest::mouseClick(d->OK, Qt::LeftButton);
+    });
+    setup->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Crudini(MainIni(), "Lister", "Font4"), "DejaVu Sans Mono,9");
+    EXPECT_EQ(qvtest::ReadFile(MainIni()).find("Font5"), std::string::npos);
+    EXPECT_EQ(Crudini(MainIni(), "Lister", "LeftMargin"), "254");
+    EXPECT_EQ(Crudini(MainIni(), "Lister", "TopMargin"), "0");
+    EXPECT_EQ(ListerLeftMargin.Read(), 254);
+
+    // Cancel writes nothing; a cancelled printer setup keeps the printer.
+    const std::string before = qvtest::ReadFile(MainIni());
+    WhenShown<TPrintConfDlg>([&](TPrintConfDlg *d) {
+        d->LeftEdit->setText("3");
+        AnswerPrintDialog({out + "/unused.pdf", "all", 1, 1, true});
+        QTest::mouseClick(d->PrinterButton, Qt::LeftButton);
+        EXPECT_EQ(d->PrinterButton->text(), PdfPrinterName());
+        QTest::keyClick(d->LeftEdit, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowViewerPrintSettings(0));
+    EXPECT_EQ(qvtest::ReadFile(MainIni()), before);
+    EXPECT_EQ(CurrentPrinterName(), PdfPrinterName());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/unused.pdf")));
+    TPrintConfDlg::PickFont = savedPick;
     delete lister;
 }
 
