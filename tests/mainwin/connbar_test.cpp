@@ -5,6 +5,10 @@
 // password, a connection the server dropped, Disconnect.
 #include "windowfixture.h"
 
+#include "mainwin/bars/buttonbar.h"
+#include "mainwin/cmdnumbers.h"
+#include "popupanswer.h"
+
 #include "panel/panelconnections.h"
 #include "panel/panelread.h"
 #include "remote/commands/connect.h"
@@ -19,6 +23,7 @@
 #include "remote/ui/remotekeys.h"
 #include "remote/ui/servertypedlg.h"
 #include "remote/ui/sessiondlgs.h"
+#include "shared/barfile.h"
 #include "shared/fileitem.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/filedlgs.h"
@@ -577,6 +582,114 @@ TEST_F(ConnectionBarServer, AListingNoParserKnowsOffersToDefineTheServerType) {
     ASSERT_TRUE(ReadPanelDirectory("0:/docs", "*.*", LeftSide, false));
     EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
     EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+}
+
+// The password of an address stays with its connection: not in the panel's
+// path or history, the window's title, the log list or the log file.
+void ExpectNoPassword(TQORVANMAIN &w, const std::string &password, const std::string &logFile) {
+    std::string all;
+    for (const std::string &l : w.FtpLogLines())
+        all += l + "\n";
+    EXPECT_EQ(all.find(password), std::string::npos) << all;
+    std::ifstream in(logFile);
+    const std::string logged{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(logged.find(password), std::string::npos);
+    for (int side : {LeftSide, RightSide}) {
+        EXPECT_EQ(GetPanelPath(side).find(password), std::string::npos);
+        for (const std::string &e : Panels[side].history.entries)
+            EXPECT_EQ(e.find(password), std::string::npos) << e;
+    }
+    EXPECT_EQ(w.windowTitle().toStdString().find(password), std::string::npos);
+}
+
+// A hotlist entry "cd ftp://..." opens the address in the source panel,
+// and chosen again while it is open, takes the same connection.
+TEST_F(ConnectionBarServer, AHotlistEntryOpensAnAddressInThePanel) {
+    std::ofstream(srv_ / "docs" / "inner.txt") << "inner";
+    auto server = Server();
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[DirMenu]\r\nmenu1=Docs\r\ncmd1=cd ftp://alice:" +
+                                  "secret@" + server->Host() + "/docs\r\n");
+    ShowLeft();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        dialogs_.asked.clear();
+        AnswerPopup([&] { window_->ExecuteCommand(cm_DirectoryHotlist, 0); },
+                    {Qt::Key_Down, Qt::Key_Return});
+        EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+        ASSERT_TRUE(IsConnectionPanel(LeftSide));
+        EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+        EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
+        EXPECT_EQ(GetOpenConnectionMask(), 1u);
+        ASSERT_NE(window_->ConnBar, nullptr);
+        EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+        // Back to the root before the entry is chosen again.
+        ASSERT_TRUE(ReadPanelDirectory("0:/", "*.*", LeftSide, false));
+    }
+    ExpectNoPassword(*window_, "secret", (root_ / "ftp.log").string());
+}
+
+// Bar buttons: "FTPOPEN docs" connects the stored session into the source
+// panel (its password, stored nowhere, asked while logging on) and shows
+// its local folder in the other panel; "cd ftp://..." opens an address;
+// "FTPOPEN" with a session that does not exist opens nothing and says
+// nothing.
+TEST_F(ConnectionBarServer, BarButtonsOpenAStoredSessionAndAnAddress) {
+    std::ofstream(srv_ / "docs" / "inner.txt") << "inner";
+    auto server = Server();
+    StoredSession s;
+    s.name = "docs";
+    s.host = server->Host();
+    s.user = "alice";
+    s.directory = "/docs";
+    s.localDir = leftProg_ + "\\sub";
+    ASSERT_TRUE(WriteSession(s));
+    ASSERT_GT(AddSessionName("docs"), 0);
+    ASSERT_TRUE(WriteBarFile(
+        (root_ / "config" / "default.bar").string(),
+        {{"x.ico", "FTPOPEN docs", "", "", "Docs", ""},
+         {"x.ico", "cd ftp://alice:secret@" + server->Host() + "/", "", "", "Root", ""},
+         {"x.ico", "FTPOPEN", "\"no such\"", "", "Nothing", ""}}));
+    TQORVANMAIN &w = ShowLeft();
+    ASSERT_NE(w.ButtonBar, nullptr);
+    SetDialogProvider(real_.get());
+    std::string prompt;
+    WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *d) {
+        prompt = d->TextField->text().toStdString();
+        QTest::keyClicks(d->InputLine, "secret");
+        QTest::keyClick(d->InputLine, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(1).center());
+    EXPECT_EQ(prompt, "Password:");
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(GetSlotSessionName(0), "docs");
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
+    EXPECT_EQ(GetPanelPath(RightSide), leftProg_ + "\\sub\\");
+    EXPECT_NE(w.ConnBar, nullptr);
+
+    // The address button, on the right panel: the open connection to the
+    // same host and user takes it.
+    w.ActivatePanel(RightSide);
+    SetDialogProvider(&dialogs_);
+    dialogs_.asked.clear();
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(2).center());
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    ASSERT_TRUE(IsConnectionPanel(RightSide));
+    EXPECT_EQ(Panels[RightSide].path, "0:/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IndexOf(RightSide, "one.txt") < 100; }, 30000));
+    EXPECT_EQ(GetOpenConnectionMask(), 1u);
+    ExpectNoPassword(w, "secret", (root_ / "ftp.log").string());
+
+    // A session that is not there.
+    w.ActivatePanel(LeftSide);
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(3).center());
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(GetOpenConnectionMask(), 1u);
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
 }
 
 TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {
