@@ -184,8 +184,9 @@ const std::vector<MenuDef> &BuiltinMenu() {
     return menu;
 }
 
-// A connect shows a progress window with its text and Cancel from its first
-// moment; the window's Cancel (button, Esc, close box) reaches the connect.
+// The cable's server and wiring test show a progress window with their text
+// and Cancel from their first moment; the window's Cancel (button, Esc,
+// close box) reaches the task.
 void InstallConnectWindow() {
     ConnectWindowHooks &hooks = ConnectWindowHooksRef();
     hooks.open = [](HWND owner, const std::string &text, std::function<void()> cancel) {
@@ -279,7 +280,7 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
     LogWindowHooksRef() = {[](HWND owner, TProtoFtp *t, const std::string &caption) {
                                return OpenLogWindow(owner, true, t, caption);
                            },
-                           AddLogLine, [] { SetLogAbortMode(false); }};
+                           AddLogLine, [] { SetLogAbortMode(false); }, CloseLogWindow};
     SetServerTypeDefiner([](std::string &name, const std::string &raw, const std::string &dir,
                             std::string &template1, std::string &template2, bool http) {
         return ShowServerTypeDialog(0, name, raw, dir, template1, template2, http);

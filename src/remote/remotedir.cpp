@@ -1,12 +1,16 @@
 // Remote directory reading through the transport's search operations.
 #include "remote/remotedir.h"
 
+#include "platform/core/dialogs.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsessions.h"
 #include "remote/httpproxyftp.h"
+#include "remote/morvaftp.h"
 #include "shared/fileitem.h"
 #include "shared/masks.h"
 #include "shared/matchtpl.h"
+#include "shared/textids.h"
+#include "shared/texts.h"
 
 #include <algorithm>
 
@@ -53,6 +57,15 @@ class RemoteFilter {
     std::unique_ptr<TMatchFile> tpl_;
 };
 
+// A listing of more lines than this with hardly an entry was not understood.
+constexpr int kFewLines = 4;
+// The server type name of a connection whose type is defined on its next
+// listing.
+constexpr const char *kTypeToDefine = "$$def";
+
+// Whether a listing that was not understood offers to define a server type.
+bool offerServerTypes = true;
+
 ServerTypeDefiner &Definer() {
     static ServerTypeDefiner definer;
     return definer;
@@ -63,7 +76,7 @@ ServerTypeDefiner &Definer() {
 // stored session keeps its name); Cancel leaves the type to detection.
 // True when the listing is to be read again with the new templates.
 bool DefineServerType(ConnectionSlot slot, TProtoFtp &t) {
-    if (t.GetServerTypeName() != "$$def")
+    if (t.GetServerTypeName() != kTypeToDefine)
         return false;
     std::string raw;
     const std::string dir = t.GetCurDir();
@@ -90,6 +103,10 @@ void SetServerTypeDefiner(ServerTypeDefiner definer) {
     Definer() = std::move(definer);
 }
 
+void OfferServerTypes(bool on) {
+    offerServerTypes = on;
+}
+
 RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std::string &mask,
                                      uint8_t searchAttributes,
                                      std::unique_ptr<tfilecollection> &list, int sortMode,
@@ -98,43 +115,71 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
     TProtoFtp *t = GetSlotTransport(slot);
     if (t == nullptr || !t->CheckReady())
         return REMOTE_READ_NOT_READY;
-
-    TFindEntry e;
-    int searchErr = t->FindFirst(window, e);
-    if (t->Aborted()) {
-        t->FindClose(e);
-        return REMOTE_READ_ABORTED;
-    }
-    if (DefineServerType(slot, *t)) {
-        t->FindClose(e);
-        searchErr = t->FindFirst(window, e);
+    // Only the FTP client's own parsers can fail to understand a listing.
+    const auto *ftp = dynamic_cast<const TMorvaFtp *>(t);
+    bool offered = false;
+    for (;;) {
+        const int unknownBefore = ftp != nullptr ? ftp->UnknownListingLines() : 0;
+        TFindEntry e;
+        int searchErr = t->FindFirst(window, e);
         if (t->Aborted()) {
             t->FindClose(e);
             return REMOTE_READ_ABORTED;
         }
-    }
-    auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);
-    RemoteFilter filter(mask);
-    const uint8_t allowed = uint8_t(AttrDirectory | AttrLink | searchAttributes);
-    int32_t number = 0;
-    for (; searchErr == FS_OK; searchErr = t->FindNext(e)) {
-
-        if (e.Name.empty() || !filter.Accepts(e) || (e.Attr & ~allowed) != 0)
-            continue;
-        uint8_t flags = 0;
-        if (e.Attr & AttrLink)
-            flags |= FlagLink;
-        uint32_t stamp = e.Time;
-        if (uint16_t(stamp) == NoTimeOfDay) {
-            stamp &= 0xFFFF0000u;
-            flags |= FlagNoTime;
+        if (DefineServerType(slot, *t)) {
+            t->FindClose(e);
+            searchErr = t->FindFirst(window, e);
+            if (t->Aborted()) {
+                t->FindClose(e);
+                return REMOTE_READ_ABORTED;
+            }
         }
-        auto item = std::make_unique<tfileitem>(e.Name, "", e.SizeLow(), e.SizeHigh(), stamp,
-                                                number++, uint8_t(e.Attr & ~AttrLink), flags, 0);
-        if (read->Insert(item.get()))
-            item.release();
+        auto read = std::make_unique<tfilecollection>(50, 50, sortMode, reverse, dirsByName, 0);
+        RemoteFilter filter(mask);
+        const uint8_t allowed = uint8_t(AttrDirectory | AttrLink | searchAttributes);
+        int32_t number = 0;
+        // Every entry of the listing counts as a line and, with a name, as
+        // understood, whether the mask takes it or not.
+        int lines = 0, understood = 0;
+        for (; searchErr == FS_OK; searchErr = t->FindNext(e)) {
+            ++lines;
+            if (!e.Name.empty())
+                ++understood;
+            if (e.Name.empty() || !filter.Accepts(e) || (e.Attr & ~allowed) != 0)
+                continue;
+            uint8_t flags = 0;
+            if (e.Attr & AttrLink)
+                flags |= FlagLink;
+            uint32_t stamp = e.Time;
+            if (uint16_t(stamp) == NoTimeOfDay) {
+                stamp &= 0xFFFF0000u;
+                flags |= FlagNoTime;
+            }
+            auto item =
+                std::make_unique<tfileitem>(e.Name, "", e.SizeLow(), e.SizeHigh(), stamp, number++,
+                                            uint8_t(e.Attr & ~AttrLink), flags, 0);
+            if (read->Insert(item.get()))
+                item.release();
+        }
+        t->FindClose(e);
+        if (ftp != nullptr)
+            lines += ftp->UnknownListingLines() - unknownBefore;
+        // More than a few lines and hardly an entry (the ".." of every
+        // listing aside): the server speaks a form no parser knows. It may
+        // be defined as a server type of its own, once per reading.
+        const bool notUnderstood = ftp != nullptr && lines > kFewLines && understood < 2;
+        if (!notUnderstood || offered || !offerServerTypes) {
+            list = std::move(read);
+            return REMOTE_READ_OK;
+        }
+        offered = true;
+        if (MessageBox(window, TextById(texts::kServerTypeNotRecognized), "ftp",
+                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            offerServerTypes = false;
+            list = std::move(read);
+            return REMOTE_READ_OK;
+        }
+        // The next pass opens the server-type dialog on this listing.
+        t->SetServerTypeInfo(kTypeToDefine, {}, {});
     }
-    t->FindClose(e);
-    list = std::move(read);
-    return REMOTE_READ_OK;
 }

@@ -28,10 +28,21 @@ enum RemoteReadResult : int {
 // left out. A link becomes flag 0x10, a listing line without a time of day
 // (time word 0x0780) time 0 and flag 0x20. `list` stays empty unless the
 // result is REMOTE_READ_OK.
+// A listing of the FTP client that was not understood (more than four lines
+// and fewer than two entries, the "..") asks once, over `window`, whether
+// to define the server as a new type: Yes opens the server-type dialog on
+// the listing (see SetServerTypeDefiner) and reads it again with the type
+// defined there; No reads it as it is and stops the question until
+// OfferServerTypes turns it on again.
 RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std::string &mask,
                                      uint8_t searchAttributes,
                                      std::unique_ptr<tfilecollection> &list, int sortMode,
                                      bool reverse, bool dirsByName);
+
+// Whether a listing that was not understood offers to define a server type:
+// on at start and after every connect to an address, off once the user
+// declined.
+void OfferServerTypes(bool on);
 
 // Defines the server type of a connection whose type is still to be defined
 // ("$$def", chosen in the session details): `name` in and out, the raw

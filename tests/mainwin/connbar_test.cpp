@@ -5,6 +5,10 @@
 // password, a connection the server dropped, Disconnect.
 #include "windowfixture.h"
 
+#include "mainwin/bars/buttonbar.h"
+#include "mainwin/cmdnumbers.h"
+#include "popupanswer.h"
+
 #include "panel/panelconnections.h"
 #include "panel/panelread.h"
 #include "remote/commands/connect.h"
@@ -13,11 +17,17 @@
 #include "remote/ftppeers.h"
 #include "remote/ftpsessions.h"
 #include "remote/ftpsettings.h"
+#include "remote/remotedir.h"
 #include "remote/transfers.h"
 #include "remote/ui/logwindow.h"
+#include "remote/ui/remotekeys.h"
+#include "remote/ui/servertypedlg.h"
 #include "remote/ui/sessiondlgs.h"
+#include "shared/barfile.h"
+#include "shared/fileitem.h"
 #include "shared/widgets/dialogprovider.h"
 #include "shared/widgets/filedlgs.h"
+#include "shared/widgets/stdtreed.h"
 #include "shared/widgets/testutil.h"
 #include "testutil/faketransport.h"
 #include "viewer/ui/lister.h"
@@ -343,21 +353,30 @@ TEST_F(ConnectionBarServer, AUrlOnTheCommandLineListsTheServerAndDisconnectEndsI
     EXPECT_TRUE(QTest::qWaitFor([this] { return IndexOf(LeftSide, "a.txt") < 100; }, 30000));
 }
 
-// A server that takes the connection and never greets: the connect shows
-// its window with Cancel at once, and Cancel (Esc, a click, its letter)
-// ends the whole connect at once, without a message, with the panel where
-// it was and no connection slot left open.
-TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAConnectToASilentServer) {
+// The lines the connection log window shows.
+QStringList ConnectLogLines(const TProgressDialog *log) {
+    QStringList lines;
+    for (int i = 0; i < log->ListBox1->count(); ++i)
+        lines << log->ListBox1->item(i)->text();
+    return lines;
+}
+
+// A server that takes the connection and never greets: the connect runs in
+// the connection log window "Connect", which shows the dialogue from its
+// first moment, and its Abort (Esc, Enter, a click, the close box) ends the
+// whole connect at once, without a message, with the panel where it was
+// and no connection slot left open.
+TEST_F(ConnectionBarServer, AbortInTheConnectLogWindowEndsAConnectToASilentServer) {
     using Clock = std::chrono::steady_clock;
     struct Case {
         const char *how;
-        std::function<void(TDLG2FILEACTIONMIN *)> press;
+        std::function<void(TProgressDialog *)> press;
     };
     const Case cases[] = {
-        {"Esc", [](TDLG2FILEACTIONMIN *w) { QTest::keyClick(w, Qt::Key_Escape); }},
-        {"click",
-         [](TDLG2FILEACTIONMIN *w) { QTest::mouseClick(w->CancelButton, Qt::LeftButton); }},
-        {"Alt+C", [](TDLG2FILEACTIONMIN *w) { QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); }},
+        {"Esc", [](TProgressDialog *w) { QTest::keyClick(w->Button1, Qt::Key_Escape); }},
+        {"Enter", [](TProgressDialog *w) { QTest::keyClick(w->Button1, Qt::Key_Return); }},
+        {"click", [](TProgressDialog *w) { QTest::mouseClick(w->Button1, Qt::LeftButton); }},
+        {"close box", [](TProgressDialog *w) { w->close(); }},
     };
     ShowLeft();
     const std::string before = Panels[LeftSide].path;
@@ -367,29 +386,35 @@ TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAConnectToASilentServer)
         const std::vector<qvtest::FakeStep> silent = {qvtest::FakeStep{"", "<silent>"}};
         qvtest::FakeFtpServer server(std::vector<std::vector<qvtest::FakeStep>>{silent});
         dialogs_.asked.clear();
-        std::string text, title;
-        bool cancelShown = false, active = false, connectingMeanwhile = false;
+        QStringList lines;
+        std::string title, button;
+        bool active = false, connectingMeanwhile = false, ownerDisabled = false;
         Clock::time_point pressed{};
-        WhenShown<TDLG2FILEACTIONMIN>([&](TDLG2FILEACTIONMIN *w) {
-            text = w->TextField->text().toStdString();
+        WhenShown<TProgressDialog>([&](TProgressDialog *w) {
             title = w->windowTitle().toStdString();
-            cancelShown = w->CancelButton->isVisible();
+            button = w->Button1->text().toStdString();
+            lines = ConnectLogLines(w);
             // The keys reach it without a click first.
             active = QTest::qWaitForWindowActive(w);
             connectingMeanwhile = GetOpenConnectionMask() != 0 && !IsConnectionPanel(LeftSide);
+            ownerDisabled = !window_->isEnabled();
             pressed = Clock::now();
             c.press(w);
         });
         Type("cd ftp://alice:secret@" + server.Host() + "/docs");
         const Clock::time_point ended = Clock::now();
-        ASSERT_NE(pressed, Clock::time_point{}) << "no connect window";
-        // Without the Cancel the silent server holds the connect for a minute.
+        ASSERT_NE(pressed, Clock::time_point{}) << "no log window";
+        // Without the Abort the silent server holds the connect for a minute.
         EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 5.0);
-        EXPECT_EQ(text, "Connecting to " + server.Host() + "...");
-        EXPECT_EQ(title, "ftp");
-        EXPECT_TRUE(cancelShown);
+        EXPECT_EQ(title, "Connect");
+        EXPECT_EQ(button, "Abort");
+        EXPECT_TRUE(lines.contains(QString::fromStdString("hostname=" + server.Host())))
+            << lines.join("|").toStdString();
+        EXPECT_TRUE(lines.contains("username=alice")) << lines.join("|").toStdString();
+        EXPECT_FALSE(lines.join("|").contains("secret"));
         EXPECT_TRUE(active);
         EXPECT_TRUE(connectingMeanwhile);
+        EXPECT_TRUE(ownerDisabled);
         EXPECT_EQ(server.Connections(), 1);
         EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
         EXPECT_EQ(GetOpenConnectionMask(), 0);
@@ -397,15 +422,14 @@ TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAConnectToASilentServer)
         EXPECT_EQ(Panels[LeftSide].path, before);
         EXPECT_EQ(window_->ConnBar, nullptr);
         EXPECT_TRUE(window_->isEnabled());
-        for (QWidget *w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(dynamic_cast<TDLG2FILEACTIONMIN *>(w) && w->isVisible());
+        EXPECT_EQ(LogWindowForm(), nullptr);
     }
 }
 
-// A reconnect shows the same window: when the server now takes the
+// A reconnect runs in the same window: when the server now takes the
 // connection and never greets, Esc ends the reconnect at once, and it fails
 // without a message of its own.
-TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAReconnect) {
+TEST_F(ConnectionBarServer, AbortInTheConnectLogWindowEndsAReconnect) {
     using Clock = std::chrono::steady_clock;
     auto server = Server();
     ShowLeft();
@@ -421,23 +445,251 @@ TEST_F(ConnectionBarServer, CancelInTheConnectWindowEndsAReconnect) {
     SetDialogProvider(real_.get());
     std::vector<std::string> texts;
     AnswerAnyBox(texts, Qt::Key_Y);
-    std::string text;
+    std::string title;
+    QStringList lines;
     Clock::time_point pressed{};
-    WhenShown<TDLG2FILEACTIONMIN>([&](TDLG2FILEACTIONMIN *w) {
-        text = w->TextField->text().toStdString();
+    WhenShown<TProgressDialog>([&](TProgressDialog *w) {
+        title = w->windowTitle().toStdString();
+        lines = ConnectLogLines(w);
         pressed = Clock::now();
-        QTest::keyClick(w, Qt::Key_Escape);
+        QTest::keyClick(w->Button1, Qt::Key_Escape);
     });
     EXPECT_EQ(EnsureConnected(window_->Handle(), 0), -1);
     const Clock::time_point ended = Clock::now();
-    ASSERT_NE(pressed, Clock::time_point{}) << "no connect window";
+    ASSERT_NE(pressed, Clock::time_point{}) << "no log window";
     EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 5.0);
-    EXPECT_EQ(text, "Connecting to " + stalled.Host() + "...");
+    EXPECT_EQ(title, "Connect");
+    EXPECT_TRUE(lines.contains(QString::fromStdString("hostname=" + stalled.Host())))
+        << lines.join("|").toStdString();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("Connection lost, reconnect?"), std::string::npos) << texts[0];
     EXPECT_FALSE(IsSlotConnected(0));
     EXPECT_EQ(stalled.Connections(), 1);
     EXPECT_TRUE(window_->isEnabled());
+    EXPECT_EQ(LogWindowForm(), nullptr);
+}
+
+// A password the address does not hold is asked for while logging on: the
+// box stands over the log window, which shows the dialogue so far, and
+// takes the keys although the main window waits; then the panel lists the
+// folder and the log window is gone.
+TEST_F(ConnectionBarServer, ThePasswordIsAskedOverTheConnectLogWindow) {
+    auto server = Server();
+    ShowLeft();
+    SetDialogProvider(real_.get());
+    QStringList lines;
+    std::string logTitle, prompt;
+    bool boxEnabled = false;
+    WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *d) {
+        if (TProgressDialog *log = LogWindowForm()) {
+            logTitle = log->windowTitle().toStdString();
+            lines = ConnectLogLines(log);
+        }
+        prompt = d->TextField->text().toStdString();
+        boxEnabled = d->isEnabled() && d->InputLine->isEnabled();
+        QTest::keyClicks(d->InputLine, "secret");
+        QTest::keyClick(d->InputLine, Qt::Key_Return);
+    });
+    Type("cd ftp://alice@" + server->Host() + "/docs");
+    EXPECT_EQ(logTitle, "Connect");
+    EXPECT_TRUE(lines.contains("USER alice")) << lines.join("|").toStdString();
+    EXPECT_EQ(prompt, "Password:");
+    EXPECT_TRUE(boxEnabled);
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(LogWindowForm(), nullptr);
+    EXPECT_TRUE(window_->isEnabled());
+    std::string all;
+    for (const std::string &l : window_->FtpLogLines())
+        all += l + "\n";
+    EXPECT_NE(all.find("PASS"), std::string::npos) << all;
+    EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+}
+
+// A server whose listing none of the parsers understands: the question
+// "This server type was not recognized!..." comes in its real box. No (its
+// letter) shows the listing as it came and asks no more until the next
+// connect to an address; Yes opens the server-type dialog on the server's
+// raw lines, and the type defined there reads the listing.
+TEST_F(ConnectionBarServer, AListingNoParserKnowsOffersToDefineTheServerType) {
+    std::ofstream(srv_ / "docs" / "inner.txt") << "inner";
+    qvtest::PyFtpServer server(srv_.string(), root_.string(), {"--odd-listing"});
+    ASSERT_GT(server.Port(), 0);
+    OfferServerTypes(true);
+    ShowLeft();
+    SetDialogProvider(real_.get());
+    const std::string url = "ftp://alice:secret@" + server.Host() + "/";
+    const std::string question =
+        "This server type was not recognized! Do you want to define it as a new server type?";
+
+    std::vector<std::string> texts;
+    AnswerRealBox(texts, Qt::Key_N);
+    Type("cd " + url);
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], question);
+    EXPECT_EQ(Names(LeftSide), std::vector<std::string>{".."});
+    // Read again: no question now.
+    SetDialogProvider(&dialogs_);
+    dialogs_.asked.clear();
+    SendMessage(window_->Handle(), UM_REFRESH, 1, 0);
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(Names(LeftSide), std::vector<std::string>{".."});
+    QTest::mouseClick(window_->ConnBar->disconnect, Qt::LeftButton);
+    ASSERT_EQ(GetOpenConnectionMask(), 0);
+
+    // A new connect asks again; Yes shows the raw lines in the server-type
+    // dialog, whose template (and the name asked at OK) reads them.
+    SetDialogProvider(real_.get());
+    texts.clear();
+    AnswerRealBox(texts, Qt::Key_Y);
+    QStringList raw;
+    std::string asked;
+    WhenShown<Thostdefinedlg>([&](Thostdefinedlg *d) {
+        for (int i = 0; i < d->id_RawList->count(); ++i)
+            raw << d->id_RawList->item(i)->text();
+        d->id_defstring1->setFocus();
+        d->id_defstring1->selectAll();
+        QTest::keyClicks(d->id_defstring1, "-d$S*$YYYY MM DD n*");
+        d->id_defstring2->clear();
+        WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *input) {
+            asked = input->windowTitle().toStdString();
+            input->InputLine->setText("Odd server");
+            PressKeyInWindow(input, Qt::Key_Return);
+        });
+        PressKeyInWindow(d, Qt::Key_Return);
+    });
+    Type("cd " + url);
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], question);
+    ASSERT_GE(raw.size(), 5) << raw.join("|").toStdString();
+    EXPECT_EQ(raw[0], "Volume listing");
+    EXPECT_TRUE(raw.join("|").contains(" one.txt")) << raw.join("|").toStdString();
+    EXPECT_EQ(asked, "Define server type");
+    std::vector<std::string> names = Names(LeftSide);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "docs", "one.txt", "two.bin"}));
+    const tfileitem *docs = Panels[LeftSide].collection->At(IndexOf(LeftSide, "docs"));
+    EXPECT_TRUE(docs->IsDirectory());
+    EXPECT_EQ(GetSlotTransport(0)->GetServerTypeName(), "Odd server");
+    ServerTypeDef type;
+    ASSERT_TRUE(ReadServerType("Odd server", type));
+    EXPECT_EQ(type.template1, "-d$S*$YYYY MM DD n*");
+    // The folder below reads the same way, without a question.
+    SetDialogProvider(&dialogs_);
+    dialogs_.asked.clear();
+    ASSERT_TRUE(ReadPanelDirectory("0:/docs", "*.*", LeftSide, false));
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+}
+
+// The password of an address stays with its connection: not in the panel's
+// path or history, the window's title, the log list or the log file.
+void ExpectNoPassword(TQORVANMAIN &w, const std::string &password, const std::string &logFile) {
+    std::string all;
+    for (const std::string &l : w.FtpLogLines())
+        all += l + "\n";
+    EXPECT_EQ(all.find(password), std::string::npos) << all;
+    std::ifstream in(logFile);
+    const std::string logged{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(logged.find(password), std::string::npos);
+    for (int side : {LeftSide, RightSide}) {
+        EXPECT_EQ(GetPanelPath(side).find(password), std::string::npos);
+        for (const std::string &e : Panels[side].history.entries)
+            EXPECT_EQ(e.find(password), std::string::npos) << e;
+    }
+    EXPECT_EQ(w.windowTitle().toStdString().find(password), std::string::npos);
+}
+
+// A hotlist entry "cd ftp://..." opens the address in the source panel,
+// and chosen again while it is open, takes the same connection.
+TEST_F(ConnectionBarServer, AHotlistEntryOpensAnAddressInThePanel) {
+    std::ofstream(srv_ / "docs" / "inner.txt") << "inner";
+    auto server = Server();
+    WriteConfig("QORVAN.INI", "[left]\r\npath=" + leftProg_ + "\r\n[right]\r\npath=" + rightProg_ +
+                                  "\r\n[DirMenu]\r\nmenu1=Docs\r\ncmd1=cd ftp://alice:" +
+                                  "secret@" + server->Host() + "/docs\r\n");
+    ShowLeft();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        dialogs_.asked.clear();
+        AnswerPopup([&] { window_->ExecuteCommand(cm_DirectoryHotlist, 0); },
+                    {Qt::Key_Down, Qt::Key_Return});
+        EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+        ASSERT_TRUE(IsConnectionPanel(LeftSide));
+        EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+        EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
+        EXPECT_EQ(GetOpenConnectionMask(), 1u);
+        ASSERT_NE(window_->ConnBar, nullptr);
+        EXPECT_EQ(GetConnectionCaption(0), "ftp://alice@" + server->Host() + "/docs");
+        // Back to the root before the entry is chosen again.
+        ASSERT_TRUE(ReadPanelDirectory("0:/", "*.*", LeftSide, false));
+    }
+    ExpectNoPassword(*window_, "secret", (root_ / "ftp.log").string());
+}
+
+// Bar buttons: "FTPOPEN docs" connects the stored session into the source
+// panel (its password, stored nowhere, asked while logging on) and shows
+// its local folder in the other panel; "cd ftp://..." opens an address;
+// "FTPOPEN" with a session that does not exist opens nothing and says
+// nothing.
+TEST_F(ConnectionBarServer, BarButtonsOpenAStoredSessionAndAnAddress) {
+    std::ofstream(srv_ / "docs" / "inner.txt") << "inner";
+    auto server = Server();
+    StoredSession s;
+    s.name = "docs";
+    s.host = server->Host();
+    s.user = "alice";
+    s.directory = "/docs";
+    s.localDir = leftProg_ + "\\sub";
+    ASSERT_TRUE(WriteSession(s));
+    ASSERT_GT(AddSessionName("docs"), 0);
+    ASSERT_TRUE(WriteBarFile(
+        (root_ / "config" / "default.bar").string(),
+        {{"x.ico", "FTPOPEN docs", "", "", "Docs", ""},
+         {"x.ico", "cd ftp://alice:secret@" + server->Host() + "/", "", "", "Root", ""},
+         {"x.ico", "FTPOPEN", "\"no such\"", "", "Nothing", ""}}));
+    TQORVANMAIN &w = ShowLeft();
+    ASSERT_NE(w.ButtonBar, nullptr);
+    SetDialogProvider(real_.get());
+    std::string prompt;
+    WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG *d) {
+        prompt = d->TextField->text().toStdString();
+        QTest::keyClicks(d->InputLine, "secret");
+        QTest::keyClick(d->InputLine, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(1).center());
+    EXPECT_EQ(prompt, "Password:");
+    ASSERT_TRUE(IsConnectionPanel(LeftSide));
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
+    EXPECT_EQ(GetSlotSessionName(0), "docs");
+    EXPECT_EQ(Names(LeftSide), (std::vector<std::string>{"..", "inner.txt"}));
+    EXPECT_EQ(GetPanelPath(RightSide), leftProg_ + "\\sub\\");
+    EXPECT_NE(w.ConnBar, nullptr);
+
+    // The address button, on the right panel: the open connection to the
+    // same host and user takes it.
+    w.ActivatePanel(RightSide);
+    SetDialogProvider(&dialogs_);
+    dialogs_.asked.clear();
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(2).center());
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    ASSERT_TRUE(IsConnectionPanel(RightSide));
+    EXPECT_EQ(Panels[RightSide].path, "0:/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IndexOf(RightSide, "one.txt") < 100; }, 30000));
+    EXPECT_EQ(GetOpenConnectionMask(), 1u);
+    ExpectNoPassword(w, "secret", (root_ / "ftp.log").string());
+
+    // A session that is not there.
+    w.ActivatePanel(LeftSide);
+    QTest::mouseClick(w.ButtonBar, Qt::LeftButton, Qt::NoModifier,
+                      w.ButtonBar->ButtonRect(3).center());
+    EXPECT_TRUE(dialogs_.asked.empty()) << dialogs_.asked.front().text;
+    EXPECT_EQ(GetOpenConnectionMask(), 1u);
+    EXPECT_EQ(Panels[LeftSide].path, "0:/docs");
 }
 
 TEST_F(ConnectionBarServer, APanelThatWasOnAServerConnectsAtStart) {

@@ -7,6 +7,7 @@
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/launch/launch.h"
 #include "platform/core/spawn.h"
+#include "remote/connections.h"
 #include "shared/startprog.h"
 #include "shared/widgets/dialogprovider.h"
 #include "testutil/recorder.h"
@@ -359,17 +360,33 @@ TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
 }
 
 TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
-    User("cmd1=FTPOPEN mysession\r\ncmd2=ZIPFROMLIST -a x.zip\r\nparam2=%L\r\n");
+    User("cmd1=ZIPFROMLIST -a x.zip\r\nparam1=%L\r\n");
     TQORVANMAIN &w = Show();
     w.ActivatePanel(LeftSide);
     CaretOn(LeftSide, "a.txt");
+    dialogs_.asked.clear();
+    EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 1, true), START_OK);
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+    EXPECT_TRUE(TempFiles().empty()); // the list of ZIPFROMLIST is gone
+}
+
+// "FTPOPEN" names a stored session: one that does not exist opens nothing,
+// says nothing, and leaves the panel and its list file alone.
+TEST_F(LaunchWindow, AStoredSessionThatDoesNotExistOpensNothing) {
+    User("cmd1=FTPOPEN mysession\r\ncmd2=FTPOPEN\r\nparam2=\"no such\" %L\r\n");
+    TQORVANMAIN &w = Show();
+    w.ActivatePanel(LeftSide);
+    CaretOn(LeftSide, "a.txt");
+    const std::string before = GetPanelPath(LeftSide);
     for (int item : {1, 2}) {
         dialogs_.asked.clear();
         EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", item, true), START_OK) << item;
-        ASSERT_EQ(dialogs_.asked.size(), 1u) << item;
-        EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
+        EXPECT_TRUE(dialogs_.asked.empty()) << item << " " << dialogs_.asked.front().text;
+        EXPECT_EQ(GetOpenConnectionMask(), 0u) << item;
+        EXPECT_EQ(GetPanelPath(LeftSide), before) << item;
     }
-    EXPECT_TRUE(TempFiles().empty()); // the list of ZIPFROMLIST is gone
+    EXPECT_TRUE(TempFiles().empty());
 }
 
 // CM_LIST shows the named file in the viewer, whether it is written in the

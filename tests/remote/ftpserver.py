@@ -4,13 +4,18 @@
 Writes its port into --port-file once it listens (on --port when given);
 --log-lists adds the LIST commands to its log. Switches make it refuse
 PASV, refuse uploads, refuse SIZE, name another address in its PASV replies, cut the
-first download after some bytes, or send slowly.
+first download after some bytes, send slowly, or list folders in a form of its own
+(--odd-listing: two heading lines, then "#d" or "#-", the size, "YYYY MM DD" and the
+name) that no common server writes.
 """
 import argparse
 import os
 import socket
+import stat
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -27,6 +32,7 @@ ap.add_argument("--rate", type=int, default=0)
 ap.add_argument("--port", type=int, default=0)
 ap.add_argument("--log-lists", action="store_true")
 ap.add_argument("--no-size", action="store_true")
+ap.add_argument("--odd-listing", action="store_true")
 args = ap.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -55,6 +61,21 @@ class Dtp(base_dtp):
         return base_dtp.send(self, data)
 
 
+class OddListingFS(AbstractedFS):
+    def format_list(self, basedir, listing, ignore_err=True):
+        yield b"Volume listing\r\n"
+        yield b"Entries of this volume:\r\n"
+        for basename in listing:
+            try:
+                st = self.lstat(os.path.join(basedir, basename))
+            except OSError:
+                continue
+            kind = "d" if stat.S_ISDIR(st.st_mode) else "-"
+            day = time.strftime("%Y %m %d", time.gmtime(st.st_mtime))
+            line = "#%s %6d %s %s\r\n" % (kind, st.st_size, day, basename)
+            yield line.encode("utf8", self.cmd_channel.unicode_errors)
+
+
 class Handler(FTPHandler):
     dtp_handler = Dtp
     use_sendfile = False
@@ -75,6 +96,8 @@ class Handler(FTPHandler):
 
 
 Handler.authorizer = authorizer
+if args.odd_listing:
+    Handler.abstracted_fs = OddListingFS
 if args.log_lists:
     Handler.log_cmds_list = Handler.log_cmds_list + ["LIST"]
 if args.masquerade:

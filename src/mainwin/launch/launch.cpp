@@ -19,6 +19,8 @@
 #include "platform/core/locations.h"
 #include "platform/core/profile.h"
 #include "platform/core/spawn.h"
+#include "remote/commands/connectiondrives.h"
+#include "remote/commands/sessionconnect.h"
 #include "shared/crcutil.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -267,10 +269,16 @@ void ChangeDirForItem(HWND owner, std::string arg, const std::string &otherPath)
             SendMessage(owner, UM_REFRESH, WPARAM(RefreshBitOfSide[side]), 0);
     }
     if (StartsWithNoCase(arg, "FTP://") || StartsWithNoCase(arg, "PORT://")) {
-        ShowNotImplemented(owner);
-        return;
-    }
-    if (!arg.empty()) {
+        // An open connection to the same host and user takes the address,
+        // else a new one opens in the panel; when none can be made, the
+        // other panel stays where it is too.
+        if (!ReuseConnectionForUrl(owner, arg, side)) {
+            if (!OpenConnectionUrl(owner, arg, side))
+                return;
+            if (w)
+                w->BuildConnectionBar();
+        }
+    } else if (!arg.empty()) {
         std::string path = arg;
         ResolvePanelPath(path, GetPanelPath(side), side);
         ReadPanelDirectory(path, p.mask, side, false);
@@ -569,11 +577,19 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
         dropList();
         return START_OK;
     }
-    case FtpOpen:
-        // Stored connections open once connections are built.
-        ShowNotImplemented(owner);
+    case FtpOpen: {
+        // "FTPOPEN name": the stored session opens in the source panel; the
+        // parameters continue the name (after a blank when the command
+        // names none itself).
+        std::string text = cmd.size() == 7 ? cmd + " " : cmd;
+        std::string name = Trim(text.substr(8) + joined());
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
         dropList();
+        if (OpenStoredConnection(owner, name, side) && QORVANMAIN)
+            QORVANMAIN->BuildConnectionBar();
         return START_OK;
+    }
     case ZipFromList:
         if (!words.empty()) {
             // Packing from a list comes with the packers.

@@ -20,6 +20,7 @@
 #include "remote/httpproxyftp.h"
 #include "remote/lptio.h"
 #include "remote/morvaftp.h"
+#include "remote/remotedir.h"
 #include "remote/transfers.h"
 #include "shared/filesys.h"
 #include "shared/settingfiles.h"
@@ -43,6 +44,9 @@ TextSetting TextModeMasks{FtpKey("General", "ASCII"),
                           "*.txt *.htm *.html *.pas *.c *.cpp *.h *.bas *.tex"};
 
 HWND logWindow = 0;
+// The connection log window of the connect that runs, or 0: the log-on
+// questions go over it while the window it stands over is disabled.
+HWND connectLogWnd = 0;
 // The slots whose connection came from the quick-connect box.
 std::array<bool, ConnectionSlotCount> offerSaving{};
 
@@ -65,7 +69,7 @@ bool HasScheme(const std::string &url, const char *scheme) {
 bool AskLogOnText(int16_t kind, std::string &value) {
     DialogRequest req;
     req.kind = DialogKind::Input;
-    req.owner = logWindow;
+    req.owner = connectLogWnd != 0 ? connectLogWnd : logWindow;
     req.caption = "ftp";
     switch (kind) {
     case RK_USER_NAME:
@@ -188,52 +192,51 @@ bool IsHttpProxyFirewall(int n) {
     return FirewallMethod.ReadAt(FirewallPart(n)) == 5;
 }
 
-// The connect window for the time of one connect: its Cancel aborts the
-// transport's running operation, which ends the wait at hand and every
-// later one of the same operation.
-class ConnectWindow {
+// The connection log window "Connect" for the time of one connect: the
+// dialogue with the server shows there as it goes, and its Abort (the
+// button, Enter, Esc, the close box) stops the transport's running
+// operation, which ends the wait at hand and every later one of the same
+// operation. Questions and messages of the connect go over it.
+class ConnectLog {
   public:
-    ConnectWindow(HWND owner, TProtoFtp &t, const std::string &host) {
-        const ConnectWindowHooks &hooks = ConnectWindowHooksRef();
-        if (!hooks.open)
-            return;
-        TProtoFtp *transport = &t;
-        wnd_ =
-            hooks.open(owner, FormatText(TextById(texts::kConnecting), {host}), [this, transport] {
-                if (cancelled_)
-                    return;
-                cancelled_ = true;
-                transport->AbortTransfer();
-            });
+    ConnectLog(HWND owner, TProtoFtp &t) : owner_(owner), t_(t) {
+        if (const LogWindowHooks &hooks = LogWindowHooksRef(); hooks.open)
+            wnd_ = hooks.open(owner, &t, TextById(texts::kConnectLogCaption));
+        connectLogWnd = wnd_;
     }
-    ~ConnectWindow() { Close(); }
+    ~ConnectLog() { Close(); }
+    ConnectLog(const ConnectLog &) = delete;
+    ConnectLog &operator=(const ConnectLog &) = delete;
     void Close() {
-        if (wnd_ != 0 && ConnectWindowHooksRef().close)
-            ConnectWindowHooksRef().close(wnd_);
+        if (wnd_ != 0 && LogWindowHooksRef().close)
+            LogWindowHooksRef().close();
         wnd_ = 0;
+        connectLogWnd = 0;
     }
-    ConnectWindow(const ConnectWindow &) = delete;
-    ConnectWindow &operator=(const ConnectWindow &) = delete;
-    // True once the user pressed Cancel.
-    bool Cancelled() const { return cancelled_; }
+    // The window that messages of the connect go over.
+    HWND Owner() const { return wnd_ != 0 ? wnd_ : owner_; }
+    // True once the user stopped a step of the connect (asked after each).
+    bool Cancelled() {
+        cancelled_ = cancelled_ || t_.Aborted();
+        return cancelled_;
+    }
+    // Connects; a failure the user did not cause is said over the window.
+    // A connect the user stopped ends without a message: the user knows.
+    ConnectResult Connect() {
+        const ConnectResult result = t_.Connect();
+        if (Cancelled())
+            return result == CONNECT_OK ? CONNECT_ABORTED : result;
+        if (result != CONNECT_OK)
+            ShowConnectError(Owner(), result);
+        return result;
+    }
 
   private:
+    HWND owner_;
+    TProtoFtp &t_;
     HWND wnd_ = 0;
     bool cancelled_ = false;
 };
-
-// Connects with the connect window shown; a failure closes the window before
-// its message. A connect the user cancelled ends without a message: the
-// user knows.
-ConnectResult ConnectShown(HWND owner, TProtoFtp &t, ConnectWindow &window) {
-    const ConnectResult result = t.Connect();
-    if (result == CONNECT_OK)
-        return result;
-    window.Close();
-    if (!window.Cancelled())
-        ShowConnectError(owner, result);
-    return result;
-}
 
 bool TryChangeDir(TProtoFtp &t, const std::string &dir) {
     t.ChangeDir(dir);
@@ -332,28 +335,28 @@ bool ConnectToUrl(HWND owner, ConnectionSlot slot, const std::string &url, bool 
     }
     if (!cable)
         LoadFirewallSettings(firewallNr, *t);
-    // The window stands until the URL's folder is entered: a Cancel there
+    // The window stands until the URL's folder is entered: an Abort there
     // ends the connect as well.
-    ConnectWindow window(owner, *t, parts.host);
-    if (ConnectShown(owner, *t, window) != CONNECT_OK)
+    ConnectLog log(owner, *t);
+    if (log.Connect() != CONNECT_OK)
         return false;
+    OfferServerTypes(true);
     if (!path.empty()) {
         auto enter = [&](const std::string &p) {
             if (TryChangeDir(*t, p))
                 return true;
             const size_t last = p.rfind('/');
-            if (last == std::string::npos || !t->Connected() || window.Cancelled())
+            if (last == std::string::npos || !t->Connected() || log.Cancelled())
                 return false;
             if (!TryChangeDir(*t, last == 0 ? std::string("/") : p.substr(0, last)))
                 return false;
             fileName = p.substr(last + 1);
             return true;
         };
-        if (!enter(path) && path[0] == '/' && path.size() > 1 && t->Connected() &&
-            !window.Cancelled())
+        if (!enter(path) && path[0] == '/' && path.size() > 1 && t->Connected() && !log.Cancelled())
             enter(path.substr(1));
     }
-    return !window.Cancelled();
+    return !log.Cancelled();
 }
 
 bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &name,
@@ -383,8 +386,8 @@ bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &na
         t->SetServerTypeInfo(s.hostType, {}, {});
     else if (!s.hostType.empty() && ReadServerType(s.hostType, type))
         t->SetServerTypeInfo(type.name, type.template1, type.template2);
-    ConnectWindow window(owner, *t, s.host);
-    return ConnectShown(owner, *t, window) == CONNECT_OK && !window.Cancelled();
+    ConnectLog log(owner, *t);
+    return log.Connect() == CONNECT_OK;
 }
 
 bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
@@ -400,8 +403,8 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
         b->InitCommands = a->InitCommands;
         LoadFirewallSettings(a->FirewallNr, *b);
     }
-    ConnectWindow window(owner, *b, b->hostname);
-    if (ConnectShown(owner, *b, window) != CONNECT_OK)
+    ConnectLog log(owner, *b);
+    if (log.Connect() != CONNECT_OK)
         return false;
     if (from != to)
         SetSlotSessionName(to, GetSlotSessionName(from));

@@ -28,11 +28,12 @@ constexpr unsigned UM_FTPLOG = WM_USER + 256;
 void SetConnectionLogWindow(HWND window);
 HWND ConnectionLogWindow();
 
-// The window a connect shows from its first moment: its text and Cancel.
-// `open` shows it over `owner` and calls `cancel` whenever the user presses
-// Cancel, Esc or the close box (from inside the connect's waits); `close`
-// takes it away, after which `cancel` is never called. The main window fills
-// both at start; without them a connect runs without a window.
+// The window the cable's server and wiring test show while they run: its
+// text and Cancel. `open` shows it over `owner` and calls `cancel` whenever
+// the user presses Cancel, Esc or the close box (from inside the task's
+// waits); `close` takes it away, after which `cancel` is never called. The
+// main window fills both at start; without them the task runs without a
+// window.
 struct ConnectWindowHooks {
     std::function<HWND(HWND owner, const std::string &text, std::function<void()> cancel)> open;
     std::function<void(HWND wnd)> close;
@@ -41,13 +42,17 @@ ConnectWindowHooks &ConnectWindowHooksRef();
 
 // The connection log window: while it is open it shows every line the
 // transports made here send. `open` shows it over `owner` with `caption`,
-// its button aborting `t`; `line` adds a line (nothing while it is closed);
-// `keep` turns its button into Close and leaves it up for reading. The main
-// window fills the hooks at start; without them no log window shows.
+// its button aborting `t`, and gives its handle; `line` adds a line (nothing
+// while it is closed); `keep` turns its button into Close and leaves it up
+// for reading; `close` takes it away. A connect runs in it ("Connect"): the
+// dialogue with the server shows as it goes, and its Abort stops the
+// connect. The main window fills the hooks at start; without them no log
+// window shows.
 struct LogWindowHooks {
     std::function<HWND(HWND owner, TProtoFtp *t, const std::string &caption)> open;
     std::function<void(const std::string &line)> line;
     std::function<void()> keep;
+    std::function<void()> close;
 };
 LogWindowHooks &LogWindowHooksRef();
 

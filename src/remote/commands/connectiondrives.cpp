@@ -13,6 +13,7 @@
 #include "remote/commands/remotepanel.h"
 #include "remote/connections.h"
 #include "remote/remotedir.h"
+#include "remote/urlparts.h"
 #include "shared/strutil.h"
 
 #include <algorithm>
@@ -40,26 +41,24 @@ std::string PanelRemoteDir(const std::string &panelPath) {
     return dir;
 }
 
-// "ftp://user@host/dir/" or "port://..." split into user, host and
-// directory: the user part ends at "@" (empty without one), the host at the
-// first "/"; the rest is the directory without one trailing "/", "/" when
-// there is none. False for another scheme.
+// "ftp://user:password@host/dir/" or "port://..." split into user, host and
+// directory as a connect takes them apart (the password left out, escapes
+// decoded); the directory without one trailing "/", "/" when there is none.
+// False for another scheme, and for a user part whose end is a guess (a
+// connect refuses it with its message).
 bool SplitConnectionUrl(const std::string &url, std::string &user, std::string &host,
                         std::string &dir) {
-    std::string rest;
+    bool known = false;
     for (const char *scheme : {"ftp://", "port://"}) {
         const std::string s(scheme);
-        if (url.size() >= s.size() && CompareNoCaseN(url, s, s.size()) == 0)
-            rest = url.substr(s.size());
+        known = known || (url.size() > s.size() && CompareNoCaseN(url, s, s.size()) == 0);
     }
-    if (rest.empty())
+    if (!known || UrlUserPartHasRawDelimiter(url))
         return false;
-    const size_t slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
-    dir = slash == std::string::npos ? std::string() : rest.substr(slash);
-    const size_t at = authority.rfind('@');
-    user = at == std::string::npos ? std::string() : authority.substr(0, at);
-    host = at == std::string::npos ? authority : authority.substr(at + 1);
+    const UrlParts parts = SplitUrl(url);
+    user = parts.user;
+    host = parts.host;
+    dir = DecodePercentEscapes(parts.path);
     if (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     if (dir.empty())

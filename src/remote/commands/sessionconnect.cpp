@@ -3,7 +3,9 @@
 
 #include "panel/panel.h"
 #include "panel/panelhost.h"
+#include "panel/panelread.h"
 #include "platform/core/ascii.h"
+#include "platform/core/drives.h"
 #include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/urldownload.h"
@@ -38,20 +40,12 @@ bool ShowInPanel(HWND owner, int slot, int side) {
 } // namespace
 
 bool OpenConnectionDialog(HWND owner, int side, bool useStored) {
+    if (useStored)
+        return OpenStoredConnection(owner, {}, side);
     const SessionDialogHooks &hooks = SessionDialogHooksRef();
     const int slot = FindFreeSlot();
     if (slot < 0)
         return false;
-    if (useStored) {
-        std::string name, localDir;
-        if (!hooks.sessionList || !hooks.sessionList(owner, name))
-            return false;
-        if (!ConnectStoredSession(owner, slot, name, localDir)) {
-            FreeConnectionSlot(slot);
-            return false;
-        }
-        return ShowInPanel(owner, slot, side);
-    }
     if (!hooks.quickConnect)
         return false;
     bool anonymous = true;
@@ -83,6 +77,31 @@ bool OpenConnectionDialog(HWND owner, int side, bool useStored) {
     // offers to store it.
     SetSlotSessionName(slot, {});
     OfferSavingOnClose(slot);
+    return true;
+}
+
+bool OpenStoredConnection(HWND owner, const std::string &name, int side) {
+    const SessionDialogHooks &hooks = SessionDialogHooksRef();
+    std::string chosen = name;
+    if (chosen.empty() && (!hooks.sessionList || !hooks.sessionList(owner, chosen)))
+        return false;
+    const int slot = FindFreeSlot();
+    if (slot < 0)
+        return false;
+    std::string localDir;
+    if (!ConnectStoredSession(owner, slot, chosen, localDir)) {
+        FreeConnectionSlot(slot);
+        return false;
+    }
+    if (!ShowInPanel(owner, slot, side))
+        return false;
+    // The session's local folder opens in the other panel.
+    if (!localDir.empty()) {
+        if (localDir[0] == '/')
+            localDir = LinuxToProgram(localDir);
+        const int other = 1 - side;
+        ReadPanelDirectory(localDir, Panels[other].mask, other, false);
+    }
     return true;
 }
 

@@ -30,6 +30,13 @@ SessionDialogHooks &SessionDialogHooksRef();
 // where it was). False when nothing was opened.
 bool OpenConnectionDialog(HWND owner, int side, bool useStored);
 
+// Connects a free slot with the stored session `name` (with an empty name
+// the one the session list gives) and lists its folder into the panel
+// `side`; the session's local folder opens in the other panel. False when
+// nothing was opened (an unknown session, Cancel, a failed connect): the
+// panels stay as they were.
+bool OpenStoredConnection(HWND owner, const std::string &name, int side);
+
 // Offers the connection in `slot` for storing as a session: the session
 // details filled with its host, user, password, current remote folder,
 // server type and passive mode, and the firewall of the session `name` (if

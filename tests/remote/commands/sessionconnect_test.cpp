@@ -15,6 +15,7 @@
 #include "remote/ftpsessions.h"
 #include "remote/remotedir.h"
 #include "remote/urlparts.h"
+#include "shared/fileitem.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ class SessionConnectTest : public EngineTest {
     }
     void TearDown() override {
         ClearDialogAnswers();
+        OfferServerTypes(true);
         SessionDialogHooksRef() = {};
         CloseAllConnections();
         env.Restore();
@@ -260,6 +262,71 @@ TEST_F(SessionConnectTest, ClosingAQuickConnectionOffersToStoreIt) {
     SetDialogProvider(nullptr);
     EXPECT_TRUE(answers.texts.empty());
     EXPECT_EQ(GetSlotTransport(1), nullptr);
+}
+
+// Whether a listing was understood counts every line the server sent, not
+// what the mask takes: a mask that matches nothing asks nothing. A listing
+// no parser reads asks once per reading; No reads it as it came and asks no
+// more until the next connect to an address; Yes hands it to the server
+// type's definer and reads it with the type given there.
+TEST_F(SessionConnectTest, OnlyAListingNoParserReadsOffersANewServerType) {
+    std::filesystem::create_directories(root + "/srv/many");
+    for (int i = 0; i < 6; ++i)
+        std::ofstream(root + "/srv/many/f" + std::to_string(i) + ".txt") << i;
+    qvtest::PyFtpServer plain(root + "/srv", root);
+    qvtest::PyFtpServer odd(root + "/srv", root, {"--odd-listing"});
+    ASSERT_GT(plain.Port(), 0);
+    ASSERT_GT(odd.Port(), 0);
+    SessionConnectAnswers answers;
+    SetDialogProvider(&answers);
+    int defined = 0;
+    SetServerTypeDefiner([&](std::string &name, const std::string &, const std::string &,
+                             std::string &t1, std::string &t2, bool) {
+        ++defined;
+        name = "Odd";
+        t1 = "-d$S*$YYYY MM DD n*";
+        t2.clear();
+        return true;
+    });
+    const std::string question =
+        "This server type was not recognized! Do you want to define it as a new server type?";
+    auto read = [](int slot, const std::string &mask) {
+        std::unique_ptr<tfilecollection> list;
+        EXPECT_EQ(ReadRemoteDirectory(0, slot, mask, 0x27, list, 0, false, false), REMOTE_READ_OK);
+        std::vector<std::string> names;
+        for (int i = 0; list && i < list->Count(); ++i)
+            names.push_back(list->At(i)->GetNameText());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::string fileName;
+    ASSERT_TRUE(
+        ConnectToUrl(0, 1, "ftp://alice:secret@" + plain.Host() + "/many", false, 0, fileName));
+    EXPECT_EQ(read(1, "*.none"), std::vector<std::string>{".."});
+    EXPECT_TRUE(answers.texts.empty());
+
+    ASSERT_TRUE(
+        ConnectToUrl(0, 2, "ftp://alice:secret@" + odd.Host() + "/many", false, 0, fileName));
+    answers.answers = {IDNO};
+    EXPECT_EQ(read(2, "*.*"), std::vector<std::string>{".."});
+    EXPECT_EQ(answers.texts, std::vector<std::string>{question});
+    answers.texts.clear();
+    EXPECT_EQ(read(2, "*.*"), std::vector<std::string>{".."});
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_EQ(defined, 0);
+
+    FreeConnectionSlot(2);
+    ASSERT_TRUE(
+        ConnectToUrl(0, 2, "ftp://alice:secret@" + odd.Host() + "/many", false, 0, fileName));
+    answers.answers = {IDYES};
+    const std::vector<std::string> names = read(2, "*.txt");
+    EXPECT_EQ(answers.texts, std::vector<std::string>{question});
+    EXPECT_EQ(defined, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "f0.txt", "f1.txt", "f2.txt", "f3.txt",
+                                               "f4.txt", "f5.txt"}));
+    EXPECT_EQ(GetSlotTransport(2)->GetServerTypeName(), "Odd");
+    SetServerTypeDefiner(nullptr);
+    SetDialogProvider(nullptr);
 }
 
 // A raw "/" (or "?", "#") in the user part of an address is refused with a
