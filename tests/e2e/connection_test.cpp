@@ -244,4 +244,27 @@ TEST_F(ConnectionFilesOnX, AKilledDownloadLeavesNoFileUnderItsName) {
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// The attributes command opens the permissions dialog; Alt+W and Space
+// clear the others' read bit and Enter sends it.
+TEST_F(ConnectionFilesOnX, TheAttributesCommandChangesTheRemoteBits) {
+    std::filesystem::permissions(root_ / "srv" / "one.txt", std::filesystem::perms(0644));
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    // ".." first, then "docs", "one.txt".
+    ASSERT_TRUE(Keys(main_, {"Down", "Down"}));
+    ASSERT_TRUE(Keys(main_, {"alt+f", "c"}));
+    const unsigned long box = WaitBox("Change attributes");
+    ASSERT_NE(box, 0u) << "no permissions dialog\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(box, {"alt+w", "space", "Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return (std::filesystem::status(root_ / "srv" / "one.txt").permissions() &
+                std::filesystem::perms::mask) == std::filesystem::perms(0640);
+    }));
+    ASSERT_TRUE(NoBoxLeft());
+    for (const std::string &l : StateLines())
+        EXPECT_EQ(l.find("not implemented"), std::string::npos) << l;
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
 } // namespace

@@ -77,8 +77,7 @@ void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
     const bool ctrl = mods & 1, alt = mods & 2, shift = mods & 4;
     const bool connection = IsConnectionPanel(SourceSide);
     if (shift && connection) {
-        // Copying on the server belongs to the connection engine.
-        NotImplemented(w);
+        CopyOnServerCommand(w.Handle(), SourceSide);
     } else if (IsNewShell && ctrl) {
         w.StartCopyMove(KindShortcut, false);
     } else if (!alt || connection) {
@@ -189,7 +188,7 @@ void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
 
 void AttributesCommand(TQORVANMAIN &w) {
     if (IsConnectionPanel(SourceSide)) {
-        NotImplemented(w); // the connection engine changes remote permissions
+        ChmodRemoteCommand(w.Handle(), SourceSide);
     } else {
         InstallCopyEngineHooks();
         ChangeAttributes(RequestForPanel(w.Handle(), SourceSide), ShowAttributesDialog);
@@ -286,7 +285,8 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         return;
     }
     if (IsConnectionPanel(src) || IsConnectionPanel(tgt)) {
-        if (kind == KindShortcut || ask || IsArchivePanel(tgt))
+        // Transfers ask their own question, so Shift changes nothing here.
+        if (kind == KindShortcut || IsArchivePanel(tgt))
             NotImplemented(*this); // archive panels and connections are not joined yet
         else if (IsConnectionPanel(src) && IsConnectionPanel(tgt))
             CopyBetweenConnectionsCommand(me, src);

@@ -7,12 +7,14 @@
 #include "panel/selection.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/waits.h"
+#include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpcopy.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsettings.h"
+#include "remote/morvaftp.h"
 #include "remote/remotetree.h"
 #include "remote/transfers.h"
 #include "shared/casefold.h"
@@ -611,6 +613,18 @@ void ResumeDownloadCommand(HWND owner, int side) {
 
 namespace {
 
+// `dir` and `name` joined with one "/".
+std::string JoinRemote(std::string dir, const std::string &name) {
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
+// Whether the server folder `dir` is `folder` or lies below it.
+bool IsWithinRemoteDir(const std::string &dir, const std::string &folder) {
+    return dir == folder || dir.starts_with(JoinRemote(folder, std::string()));
+}
+
 // The target typed for a copy between servers, on the target's server: a
 // folder (entries keep their names), a folder and a name mask, or a new name
 // for one entry. The target transport is left in the folder. False when the
@@ -671,8 +685,8 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
         TransferWindow window(owner, *s, from, TextById(texts::kRemoteCopy), d);
         // Both ends in one folder of one server: a file copied onto itself
         // would be emptied by its own copy.
-        const bool sameFolder =
-            CompareNoCase(s->hostname, d->hostname) == 0 && s->GetCurDir() == d->GetCurDir();
+        const bool sameHost = CompareNoCase(s->hostname, d->hostname) == 0;
+        const bool sameFolder = sameHost && s->GetCurDir() == d->GetCurDir();
         const HWND over = window.Handle() != 0 ? window.Handle() : owner;
         uint16_t autoFlags = AF_ASK;
         for (int i = 0; i < selection.Count(); ++i) {
@@ -691,6 +705,17 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
                            MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
+            if (sameHost && e.IsDirectory() && (e.Flags & kFlagLink) == 0 &&
+                IsWithinRemoteDir(d->GetCurDir(), JoinRemote(s->GetCurDir(), name))) {
+                // The walk would meet its own copy and go on copying it.
+                Host().Beep(MB_ICONEXCLAMATION);
+                MessageBox(over,
+                           FormatTextArgs(TextById(texts::kCopyIntoOwnSubdir),
+                                          JoinRemote(s->GetCurDir(), name)) +
+                               d->GetCurDir() + "]\r" + TextById(texts::kCopyIntoOwnSubdirTail),
+                           TextById(texts::kRemoteCopy), MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
             window.Show(name, targetName);
             any = true;
             int r;
@@ -704,7 +729,9 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
                     continue;
                 }
                 const uint64_t size = (e.Flags & kFlagLink) == 0 && e.SizeKnown() ? e.Size() : 0;
-                r = CopyBetweenServers(*s, *d, name, targetName, size, mode, targetPassive);
+                const bool existed = FindRemoteName(*names, targetName) != NAME_ABSENT;
+                r = CopyBetweenServers(*s, *d, name, targetName, size, mode, targetPassive,
+                                       existed);
                 if (r == SERVER_COPY_DONE && FindRemoteName(*names, targetName) == NAME_ABSENT)
                     names->push_back(targetName);
             }
@@ -753,5 +780,74 @@ void CopyBetweenConnectionsCommand(HWND owner, int side) {
         return;
     }
     ForgetPanelListing(1 - side);
+    Host().PostToMain(UM_REFRESH, 3, 0);
+}
+
+// ---- On the same server ----
+
+CopyToServerBox &CopyToServerBoxRef() {
+    static CopyToServerBox box;
+    return box;
+}
+
+bool CopyOnServer(HWND owner, ConnectionSlot slot, tfilecollection &selection,
+                  const std::string &label, char mode, int side) {
+    TProtoFtp *s = ReadyForSelection(owner, slot, selection);
+    if (s == nullptr)
+        return false;
+    if (dynamic_cast<TMorvaFtp *>(s) == nullptr) {
+        // Only FTP servers copy to each other.
+        Host().Beep(MB_ICONHAND);
+        MessageBox(owner, TextById(texts::kRemoteTransferUnsupported), kFtpCaption,
+                   MB_OK | MB_ICONHAND);
+        return false;
+    }
+    const std::string here = JoinRemote(s->GetCurDir(), std::string());
+    std::string text = here + OfferedName(selection);
+    std::string session = label;
+    const std::string prompt = TextById(texts::kCopyToDirOrName);
+    const std::string caption = TextById(texts::kRemoteCopy);
+    const CopyToServerBox &box = CopyToServerBoxRef();
+    const bool ok = box ? box(owner, prompt, caption, session, text) == IDOK
+                        : AskLine(owner, caption, prompt, "InputLinePlain", text);
+    if (!ok)
+        return false;
+    const bool picked = session != label && !session.empty();
+    std::unique_ptr<TProtoFtp> target =
+        ConnectSecondTransport(owner, slot, picked ? session : std::string());
+    if (!target)
+        return false;
+    if (dynamic_cast<TMorvaFtp *>(target.get()) == nullptr) {
+        MessageBox(owner, TextById(texts::kRemoteTransferUnsupported), kFtpCaption,
+                   MB_OK | MB_ICONHAND);
+        return false;
+    }
+    // On the same server a relative target starts in the source's folder,
+    // not where the new connection logged on.
+    if (CompareNoCase(target->hostname, s->hostname) == 0 && !text.empty() && text[0] != '/' &&
+        text[0] != '\\')
+        text = here + text;
+    CopyServerToServer(owner, slot, *target, selection, text, mode, side == LeftSide);
+    if (target->Connected())
+        target->Disconnect();
+    return !picked;
+}
+
+void CopyOnServerCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    CopyOnServer(owner, slot, *selection, GetSlotSessionName(slot), char(TransferMode), side);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    // Either panel may show the folder the copies went to.
+    for (int p : {LeftSide, RightSide})
+        if (IsConnectionPanel(p))
+            ForgetPanelListing(p);
     Host().PostToMain(UM_REFRESH, 3, 0);
 }

@@ -14,6 +14,7 @@
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
 
+#include <functional>
 #include <string>
 
 class TProtoFtp;
@@ -66,3 +67,25 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
 // F5 with connections in both panels (two different ones): asks "Copy to
 // dir/new name:" and copies the selection server to server.
 void CopyBetweenConnectionsCommand(HWND owner, int side);
+
+// The copy-to-server box: `prompt` over a line holding `text`, and a button
+// that picks another stored session (its name then stands in `session`,
+// its folder in the line). IDOK or IDCANCEL; text and session come back in
+// either case. The user interface fills it at start; without it a plain
+// input line asks.
+using CopyToServerBox =
+    std::function<int(HWND owner, const std::string &prompt, const std::string &caption,
+                      std::string &session, std::string &text)>;
+CopyToServerBox &CopyToServerBoxRef();
+
+// Copies the entries of `selection` (names in the slot's current folder) to
+// another folder or name on the same server (or, picked in the box, the
+// server of a stored session) through a second connection made for the
+// copy: the server sends to itself. A relative target starts in the
+// source's folder; a folder is never copied into itself. `label` is the
+// slot's session name. True when the copy stayed on the same server.
+bool CopyOnServer(HWND owner, ConnectionSlot slot, tfilecollection &selection,
+                  const std::string &label, char mode, int side);
+// Shift+F5 on a connection panel: CopyOnServer for its selection, both
+// panels reread.
+void CopyOnServerCommand(HWND owner, int side);
