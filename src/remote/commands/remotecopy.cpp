@@ -851,3 +851,80 @@ void CopyOnServerCommand(HWND owner, int side) {
             ForgetPanelListing(p);
     Host().PostToMain(UM_REFRESH, 3, 0);
 }
+
+// ---- Copies for viewing and editing ----
+
+bool DownloadForViewing(HWND owner, int side, const std::string &remoteName,
+                        const std::string &localPath, uint64_t size) {
+    const int slot = PanelSlot(side);
+    TProtoFtp *t = slot < 0 ? nullptr : GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return false;
+    std::vector<std::string> earlier;
+    t->TakeSkippedNames(earlier);
+    if (!UsableLocalName(*t, remoteName) || NameHasBackslash(remoteName)) {
+        ShowDownloadSummary(owner, *t, t->KeptUnderOwnName());
+        return false;
+    }
+    const uint32_t keptBefore = t->KeptUnderOwnName();
+    TransferResult r;
+    {
+        TransferWindow window(owner, *t, slot, TextById(texts::kDownload));
+        window.Show(JoinRemote(t->GetCurDir(), remoteName), localPath);
+        r = DownloadOne(*t, false, char(TransferMode), size, localPath, remoteName);
+    }
+    if (t->KeptUnderOwnName() != keptBefore) {
+        // Not proved complete: no program gets it, and it never goes back.
+        EraseFile(t->LastKeptName(), false);
+        ShowDownloadSummary(owner, *t, keptBefore);
+        return false;
+    }
+    if (r != TRANSFER_DONE) {
+        if (r != TRANSFER_ABORTED && !t->Aborted() && IsSlotConnected(slot))
+            MessageBox(owner, remoteName, TextById(texts::kDownloadFailed), MB_OK | MB_ICONHAND);
+        if (!IsSlotConnected(slot))
+            Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    return true;
+}
+
+bool ReuploadChangedFile(HWND owner, ConnectionSlot slot, const std::string &remoteDir,
+                         const std::string &localPath, const std::string &remoteName) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !IsPlainRemoteName(remoteName))
+        return false;
+    // A connection that went while the file was edited is offered again.
+    if (t->Connected())
+        t->QuoteCommand("NOOP");
+    if (EnsureConnected(owner, slot) < 0 || !t->CheckReady())
+        return false;
+    const std::string back = t->GetCurDir();
+    if (back != remoteDir) {
+        t->ChangeDir(remoteDir);
+        if (!t->Success())
+            return false;
+    }
+    std::string name = remoteName;
+    uint16_t autoFlags = AF_ASK;
+    int r;
+    {
+        TransferWindow window(owner, *t, slot, TextById(texts::kUpload));
+        window.Show(localPath, JoinRemote(remoteDir, remoteName));
+        // The user has said yes to this upload: no question about the name.
+        r = UploadSingleFile(owner, window.Handle(), slot, localPath, name, nullptr,
+                             char(TransferMode), autoFlags);
+    }
+    t->ForgetCached(remoteDir);
+    if (back != remoteDir && IsSlotConnected(slot))
+        ReturnToRemoteDir(*t, back);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    for (int side : {LeftSide, RightSide})
+        if (PanelSlot(side) == slot)
+            ForgetPanelListing(side);
+    Host().PostToMain(UM_REFRESH, 3, 0);
+    return r == UPLOAD_DONE || r == UPLOAD_RENAMED;
+}

@@ -89,3 +89,16 @@ bool CopyOnServer(HWND owner, ConnectionSlot slot, tfilecollection &selection,
 // Shift+F5 on a connection panel: CopyOnServer for its selection, both
 // panels reread.
 void CopyOnServerCommand(HWND owner, int side);
+
+// F3 and F4 on a connection panel: `remoteName` of the panel's current
+// folder downloaded to `localPath` (a private temporary copy). True only
+// when the copy is complete; a download no size proved is removed again and
+// the user told.
+bool DownloadForViewing(HWND owner, int side, const std::string &remoteName,
+                        const std::string &localPath, uint64_t size);
+// An edited copy back to the server, after the user agreed: `localPath`
+// uploaded as `remoteName` into `remoteDir` of the slot's server (a lost
+// connection is offered for reconnecting first), the slot's folder kept and
+// its panels reread. True when uploaded.
+bool ReuploadChangedFile(HWND owner, ConnectionSlot slot, const std::string &remoteDir,
+                         const std::string &localPath, const std::string &remoteName);

@@ -18,6 +18,8 @@
 #include "shared/texts.h"
 
 #include <cstdio>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -306,4 +308,56 @@ void ChmodRemoteCommand(HWND owner, int side) {
         return;
     }
     RereadPanel(owner, side);
+}
+
+namespace {
+
+// The names of the slot's current folder as a multi-rename run changes
+// them; unknown until read (then nothing counts as free).
+struct RunNames {
+    ConnectionSlot slot = -1;
+    bool known = false;
+    std::set<std::string> names;
+
+    std::set<std::string> &Get(bool reread) {
+        if (known && !reread)
+            return names;
+        names.clear();
+        known = false;
+        TProtoFtp *t = GetSlotTransport(slot);
+        if (t != nullptr && t->CheckReady()) {
+            t->ForgetCached(t->GetCurDir());
+            if (const auto listed = ListRemoteNames(*t)) {
+                names.insert(listed->begin(), listed->end());
+                known = true;
+            }
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+RenameSite RemoteRenameSite(ConnectionSlot slot) {
+    auto run = std::make_shared<RunNames>();
+    run->slot = slot;
+    RenameSite target;
+    target.names = [run](const std::string &) {
+        const std::set<std::string> &names = run->Get(true);
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+    target.exists = [run](const std::string &name) {
+        return run->Get(false).count(name) != 0 || !run->known;
+    };
+    target.rename = [run](const std::string &from, const std::string &to) {
+        std::set<std::string> &names = run->Get(false);
+        TProtoFtp *t = GetSlotTransport(run->slot);
+        if (t == nullptr || !run->known || !IsPlainRemoteName(from) || !IsPlainRemoteName(to) ||
+            names.count(to) != 0 || !t->RenameFile(from, to))
+            return false;
+        names.erase(from);
+        names.insert(to);
+        return true;
+    };
+    return target;
 }

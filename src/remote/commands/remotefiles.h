@@ -2,6 +2,7 @@
 // selection, trees included (F8), on the server of the panel's slot.
 #pragma once
 
+#include "fileops/multiren.h"
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
 
@@ -58,3 +59,9 @@ bool ChmodRemote(HWND owner, ConnectionSlot slot, tfilecollection &selection);
 // The attributes command on a connection panel: ChmodRemote for its
 // selection, the panel reread.
 void ChmodRemoteCommand(HWND owner, int side);
+
+// The multi-rename run on the slot's current folder: names (the job's base
+// path is empty) renamed with RNFR/RNTO, never onto a name the folder
+// holds (a server may replace what it meets), the folder's names read
+// fresh for the run's checks.
+RenameSite RemoteRenameSite(ConnectionSlot slot);

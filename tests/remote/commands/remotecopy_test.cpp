@@ -530,4 +530,34 @@ TEST_F(RemoteCopyTest, ShiftF5CopiesOnTheSameServer) {
     }
 }
 
+// The copies F3 and F4 work on: complete or none at all (a size nothing
+// proves leaves no file, and the user is told); an edited copy goes back
+// into the folder it came from while the connection keeps its own folder.
+TEST_F(RemoteCopyTest, CopiesForViewingAreWholeAndGoBackWhereTheyCameFrom) {
+    std::ofstream(Srv("/v.txt"), std::ios::binary) << "view";
+    fs::create_directories(Srv("/sub"));
+    ASSERT_NO_FATAL_FAILURE(Start({"--no-size"}));
+    EXPECT_FALSE(DownloadForViewing(0, LeftSide, "v.txt", "d:\\local\\v.txt", 0));
+    EXPECT_EQ(CopyTestTree(Local()), std::vector<std::string>{});
+    EXPECT_TRUE(asker_.Asked("could not be proved complete"));
+    // A name that is no plain component is never fetched.
+    asker_.asked.clear();
+    EXPECT_FALSE(DownloadForViewing(0, LeftSide, "../v.txt", "d:\\local\\x.txt", 4));
+    EXPECT_EQ(CopyTestTree(Local()), std::vector<std::string>{});
+    EXPECT_TRUE(DownloadForViewing(0, LeftSide, "v.txt", "d:\\local\\v.txt", 4));
+    EXPECT_EQ(CopyTestRead(Local("/v.txt")), "view");
+
+    std::ofstream(Local("/v.txt"), std::ios::binary | std::ios::trunc) << "edited";
+    ASSERT_TRUE(ChangeSlotDir(0, "/pub/sub"));
+    EXPECT_TRUE(ReuploadChangedFile(0, 0, "/pub", "d:\\local\\v.txt", "v.txt"));
+    EXPECT_EQ(CopyTestRead(Srv("/v.txt")), "edited");
+    EXPECT_FALSE(fs::exists(Srv("/sub/v.txt")));
+    EXPECT_EQ(GetSlotDir(0), "/pub/sub");
+    // A folder that is gone: nothing is written elsewhere.
+    fs::remove_all(Srv("/sub"));
+    ASSERT_TRUE(ChangeSlotDir(0, "/pub"));
+    EXPECT_FALSE(ReuploadChangedFile(0, 0, "/pub/sub", "d:\\local\\v.txt", "v.txt"));
+    EXPECT_EQ(CopyTestTree(Srv()), (std::vector<std::string>{"v.txt"}));
+}
+
 } // namespace

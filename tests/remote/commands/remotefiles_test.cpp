@@ -255,4 +255,51 @@ TEST_F(RemoteFilesTest, ChmodThatTheServerRefusesSaysSo) {
     EXPECT_TRUE(IsSlotConnected(0));
 }
 
+// Multi-rename on a connection: the run renames on the server, gets
+// through a swap by way of a temporary name without ever renaming onto a
+// name the folder holds (the server would replace it), refuses a new name
+// that another entry of the folder keeps, and its undo takes every name back.
+TEST_F(RemoteFilesTest, MultiRenameRunsOnTheServerAndNeverRenamesOntoAName) {
+    const std::string pub = root + "/srv/pub/";
+    std::ofstream(pub + "1.txt") << "one";
+    std::ofstream(pub + "2.txt") << "two";
+    auto read = [&](const std::string &name) {
+        std::ifstream in(pub + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    MultiRenameJob job;
+    job.target = RemoteRenameSite(0);
+    for (const char *name : {"1.txt", "2.txt"}) {
+        RenameEntry e;
+        e.name = name;
+        job.items.push_back(e);
+    }
+    // 1.txt -> 2.txt and 2.txt -> 1.txt.
+    job.options.mask = "[C].[E]";
+    job.options.counter.start = 2;
+    job.options.counter.step = -1;
+    ASSERT_TRUE(StartRenaming(job));
+    EXPECT_TRUE(job.items.empty());
+    EXPECT_EQ(read("2.txt"), "one");
+    EXPECT_EQ(read("1.txt"), "two");
+
+    // A new name that stays taken by another entry: refused before anything.
+    MultiRenameJob taken;
+    taken.target = RemoteRenameSite(0);
+    RenameEntry e;
+    e.name = "1.txt";
+    taken.items.push_back(e);
+    taken.options.mask = "stays.[E]";
+    QueueDialogAnswer(IDOK);
+    EXPECT_FALSE(StartRenaming(taken));
+    EXPECT_EQ(read("1.txt"), "two");
+    EXPECT_EQ(read("stays.txt"), "s");
+
+    QueueDialogAnswer(IDYES);
+    EXPECT_TRUE(UndoRenaming(0));
+    EXPECT_EQ(read("1.txt"), "one");
+    EXPECT_EQ(read("2.txt"), "two");
+    EXPECT_TRUE(IsSlotConnected(0));
+}
+
 } // namespace
