@@ -332,28 +332,29 @@ void DeleteProvedTree(TProtoFtp &t, const std::string &localDir, const std::stri
 }
 
 // A download command: the selection of the connection panel on `side` into
-// the other panel's folder (a local one), which is read again afterwards.
-// `needSelection`: nothing runs without one.
+// `localDir` (a local folder; empty: the other panel's folder, which must
+// be a local one); the panels are read again afterwards. `needSelection`:
+// nothing runs without one.
 void IntoOtherPanel(
-    HWND owner, int side, bool needSelection,
+    HWND owner, int side, bool needSelection, const std::string &localDir,
     const std::function<void(ConnectionSlot, const std::string &, tfilecollection &)> &run) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
     const int target = 1 - side;
-    if (IsConnectionPanel(target) || IsArchivePanel(target)) {
+    if (localDir.empty() && (IsConnectionPanel(target) || IsArchivePanel(target))) {
         Host().Beep(MB_ICONHAND);
         return;
     }
     std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
     if (!selection || (needSelection && selection->Count() == 0))
         return;
-    run(slot, GetPanelRawPath(target), *selection);
+    run(slot, localDir.empty() ? GetPanelRawPath(target) : localDir, *selection);
     if (!IsSlotConnected(slot)) {
         Host().PostToMain(UM_REFRESH, 11, 0);
         return;
     }
-    Host().PostToMain(UM_REFRESH, unsigned(RefreshBitOfSide[target]), 0);
+    Host().PostToMain(UM_REFRESH, localDir.empty() ? unsigned(RefreshBitOfSide[target]) : 3u, 0);
 }
 
 } // namespace
@@ -427,9 +428,9 @@ bool DownloadFiles(HWND owner, const std::string &localDir, tfilecollection &sel
     return true;
 }
 
-void DownloadCommand(HWND owner, int side) {
+void DownloadCommand(HWND owner, int side, const std::string &localDir) {
     IntoOtherPanel(
-        owner, side, true,
+        owner, side, true, localDir,
         [owner](ConnectionSlot slot, const std::string &dir, tfilecollection &selection) {
             DownloadFiles(owner, dir, selection, char(TransferMode), slot);
         });
@@ -603,7 +604,7 @@ bool ResumeDownload(HWND owner, tfilecollection &selection, const std::string &l
 
 void ResumeDownloadCommand(HWND owner, int side) {
     IntoOtherPanel(
-        owner, side, false,
+        owner, side, false, std::string(),
         [owner](ConnectionSlot slot, const std::string &dir, tfilecollection &selection) {
             ResumeDownload(owner, selection, dir, slot, char(TransferMode));
         });

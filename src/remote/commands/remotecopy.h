@@ -27,8 +27,9 @@ class tfilecollection;
 bool DownloadFiles(HWND owner, const std::string &localDir, tfilecollection &selection, char mode,
                    ConnectionSlot slot);
 // F5 on a connection panel: the selection downloaded into the other panel's
-// folder, which is read again afterwards.
-void DownloadCommand(HWND owner, int side);
+// folder, which is read again afterwards; a drop names the folder
+// `localDir` (program form) instead.
+void DownloadCommand(HWND owner, int side, const std::string &localDir = {});
 
 // Uploads the entries of `selection` (names in the local folder `localDir`)
 // into the slot's current folder under the name mask `mask` ("*.*", a name,
