@@ -435,6 +435,20 @@ std::vector<RenamePair> &RenameUndoList() {
 
 namespace {
 
+// Where the recorded pairs were renamed, for their undo.
+RenameSite &UndoTarget() {
+    static RenameSite target;
+    return target;
+}
+
+bool RenameAt(const RenameSite &target, const std::string &from, const std::string &to) {
+    return target.rename ? target.rename(from, to) : RenamePath(from, to) == FS_OK;
+}
+
+bool ExistsAt(const RenameSite &target, const std::string &path) {
+    return target.exists ? target.exists(path) : PathExists(path);
+}
+
 class RenameRun {
   public:
     explicit RenameRun(MultiRenameJob &job) : job_(job), items_(job.items) {}
@@ -459,7 +473,7 @@ class RenameRun {
         return items_[k].tempName.empty() ? OldFull(k) : items_[k].tempName;
     }
     bool Rename(const std::string &from, const std::string &to) {
-        if (RenamePath(from, to) != FS_OK)
+        if (!RenameAt(job_.target, from, to))
             return false;
         RenameUndoList().push_back({from, to});
         return true;
@@ -485,6 +499,12 @@ std::set<std::string> NamesThatStay(const MultiRenameJob &job) {
         dirs.insert(std::string(DirPartOf(job.basePath + e.name)));
     }
     for (const std::string &dir : dirs) {
+        if (job.target.names) {
+            for (const std::string &name : job.target.names(dir))
+                if (own.count(dir + name) == 0)
+                    stay.insert(FoldCase(dir + name));
+            continue;
+        }
         TFindEntry f;
         for (int searchErr = FindFirstEntry(dir + "*", 0x37 | FIND_WITHOUT_STORED_BITS, f);
              searchErr == FS_OK; searchErr = FindNextEntry(f))
@@ -551,7 +571,7 @@ bool RenameRun::RenameRow(size_t s) {
             --waiting_;
         b.tempName.clear();
         b.failed = true; // done: skipped when its row comes
-    } else if (!PathExists(bTarget) || TakenByLater(bTarget, s)) {
+    } else if (!ExistsAt(job_.target, bTarget) || TakenByLater(bTarget, s)) {
         std::string stem = bTarget;
         const size_t dot = stem.rfind('.');
         if (dot != std::string::npos && dot > stem.rfind('\\'))
@@ -560,7 +580,7 @@ bool RenameRun::RenameRow(size_t s) {
         for (int tries = 0; tries < kTempTries && !moved; ++tries) {
             const std::string temp = stem + "." + std::to_string(tempCounter_);
             tempCounter_ = (tempCounter_ + 1) % 1000;
-            if (PathExists(temp) || TakenByLater(temp, s))
+            if (ExistsAt(job_.target, temp) || TakenByLater(temp, s))
                 continue;
             if (Rename(Current(blocker), temp)) {
                 if (b.tempName.empty())
@@ -607,6 +627,7 @@ bool RenameRun::Run() {
     ShowProgressCaption(progress_, action);
     SetProgressTotal(progress_, int64_t(items_.size()));
     RenameUndoList().clear();
+    UndoTarget() = job_.target;
     tempCounter_ = 0;
     size_t reached = 0;
     for (size_t s = 0; s < items_.size(); ++s) {
@@ -683,7 +704,7 @@ bool UndoRenaming(HWND owner) {
     const size_t count = pairs.size();
     for (size_t k = count; k-- > 0;) {
         ShowProgressFromTo(progress, pairs[k].newName, pairs[k].oldName);
-        failed = RenamePath(pairs[k].newName, pairs[k].oldName) != FS_OK || failed;
+        failed = !RenameAt(UndoTarget(), pairs[k].newName, pairs[k].oldName) || failed;
         const int16_t percent = int16_t(std::lround(double(count - k) * 100.0 / double(count)));
         if (SetProgressPercent(progress, percent, true))
             break;

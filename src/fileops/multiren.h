@@ -14,6 +14,7 @@
 #include "platform/core/winmsg.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,11 +77,22 @@ struct RenamePair {
 // The pairs of the last run in rename order; kept for the program run.
 std::vector<RenamePair> &RenameUndoList();
 
+// Where a run renames when not on the local disk (the server of a
+// connection panel): paths are the job's base path plus a name. `rename`
+// must never replace an existing name; `names` lists a folder's entries.
+// Empty functions mean the local file system.
+struct RenameSite {
+    std::function<bool(const std::string &from, const std::string &to)> rename;
+    std::function<bool(const std::string &path)> exists;
+    std::function<std::vector<std::string>(const std::string &dir)> names;
+};
+
 struct MultiRenameJob {
     std::string basePath; // program path of the folder, with "\"
     std::vector<RenameEntry> items;
     RenameOptions options;
     HWND owner = 0; // questions and the progress window go over it
+    RenameSite target;
 };
 
 // Checks every new name, then renames row by row. Returns false when the

@@ -30,10 +30,14 @@
 #include "platform/ui/vkeys.h"
 #include "print/ui/printcmds.h"
 #include "remote/commands/connect.h"
+#include "remote/commands/remotecopy.h"
+#include "remote/commands/remotefiles.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/sessionconnect.h"
 #include "remote/commands/urldownload.h"
 #include "remote/remotedir.h"
+#include "remote/ui/btedtbox.h"
+#include "remote/ui/chmoddlg.h"
 #include "remote/ui/logwindow.h"
 #include "remote/ui/servertypedlg.h"
 #include "remote/ui/sessiondlgs.h"
@@ -286,6 +290,8 @@ TQORVANMAIN::TQORVANMAIN(QWidget *parent) : QMainWindow(parent), FormHandle(this
         return ShowServerTypeDialog(0, name, raw, dir, template1, template2, http);
     });
     InstallDownloadWindow();
+    CopyToServerBoxRef() = ShowCopyToServerBox;
+    ChmodDialogRef() = ShowChmodDialog;
     InstallPrinting();
     // The tree, browse and Define buttons of the shared dialogs.
     InstallDialogServices();

@@ -17,6 +17,57 @@ std::string FullName(TProtoFtp &t, const std::string &name) {
         dir += '/';
     return t.hostname + dir + name;
 }
+
+// Not a result: both transfer commands were accepted.
+constexpr int kStarted = -1;
+// How long a passive target's first answer to STOR is waited for before the
+// source is told to connect.
+constexpr int kStorProbeMs = 3000;
+
+// Reads replies up to the final one of the command at hand.
+void ReadFinalReply(TMorvaFtp &t) {
+    for (int i = 0; i < 3 && t.ReadReply() == 1; ++i) {
+    }
+}
+
+// The start of a copy to a passive target: STOR and RETR sent, then the
+// source's reply read (it does not wait for the target), then the target's.
+// A source that refuses leaves the target waiting for a connection: its
+// passive port is connected and closed, which ends the STOR at once.
+int StartFromPassiveTarget(TMorvaFtp &src, TMorvaFtp &dst, const std::string &stor,
+                           const std::string &retr, uint16_t port) {
+    if (!dst.PostCommand(stor))
+        return SERVER_COPY_PASSIVE_REFUSED;
+    // Most servers answer a STOR at once, and one that has not taken it yet
+    // loses data that comes first (pyftpdlib): the source waits for that
+    // answer. The first copy to a server finds out whether it answers only
+    // once the data connection has come.
+    if (dst.PassiveStorAnswer != 0 &&
+        (dst.PassiveStorAnswer == 1 || dst.ReplyArrives(kStorProbeMs))) {
+        dst.PassiveStorAnswer = 1;
+        if (dst.ReadReply() != 1)
+            return SERVER_COPY_PASSIVE_REFUSED;
+        if (src.SendCommand(retr) != 1) {
+            // The target waits for data that never comes.
+            dst.CloseUnusedPassivePort(port);
+            ReadFinalReply(dst);
+            return SERVER_COPY_ACTIVE_REFUSED;
+        }
+        return kStarted;
+    }
+    dst.PassiveStorAnswer = 0;
+    if (!src.PostCommand(retr) || src.ReadReply() != 1) {
+        dst.CloseUnusedPassivePort(port);
+        ReadFinalReply(dst);
+        return SERVER_COPY_ACTIVE_REFUSED;
+    }
+    if (dst.ReadReply() != 1) {
+        if (src.SendCommand("ABOR") == 4)
+            src.ReadReply();
+        return SERVER_COPY_PASSIVE_REFUSED;
+    }
+    return kStarted;
+}
 } // namespace
 
 bool TMorvaFtp::ControlPeerIpv4(uint32_t &addressNet) const {
@@ -24,9 +75,21 @@ bool TMorvaFtp::ControlPeerIpv4(uint32_t &addressNet) const {
     return ctrl_ != INVALID_SOCKET && WsGetPeerName(ctrl_, peer) == 0 && peer.Ipv4(addressNet);
 }
 
+void TMorvaFtp::CloseUnusedPassivePort(uint16_t port) {
+    WsAddress to;
+    if (ctrl_ == INVALID_SOCKET || WsGetPeerName(ctrl_, to) != 0)
+        return;
+    to.SetPort(port);
+    const SOCKET s = WsSocket(to.Family());
+    if (s == INVALID_SOCKET)
+        return;
+    WsConnect(s, to, connectTimeoutMs_);
+    WsCloseSocket(s);
+}
+
 int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &sourceName,
-                       const std::string &targetName, uint64_t size, char mode,
-                       bool targetPassive) {
+                       const std::string &targetName, uint64_t size, char mode, bool targetPassive,
+                       bool targetExisted) {
     auto *src = dynamic_cast<TMorvaFtp *>(&source);
     auto *dst = dynamic_cast<TMorvaFtp *>(&target);
     if (src == nullptr || dst == nullptr)
@@ -56,25 +119,27 @@ int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &
                  port & 0xFF);
         // The target's STOR always goes first, so that it is ready before
         // the source starts sending (a passive target that gets the data
-        // before its STOR loses it).
-        TMorvaFtp &first = targetPassive ? p : q;
-        TMorvaFtp &second = targetPassive ? q : p;
-        const int firstRefused =
-            targetPassive ? SERVER_COPY_PASSIVE_REFUSED : SERVER_COPY_ACTIVE_REFUSED;
-        const int secondRefused =
-            targetPassive ? SERVER_COPY_ACTIVE_REFUSED : SERVER_COPY_PASSIVE_REFUSED;
+        // before its STOR loses it). A passive target may answer its STOR
+        // only once the source has connected (vsftpd does), and the source
+        // connects on its RETR: then both go out before a reply is read.
         if (q.SendCommand(line) != 2) {
             result = SERVER_COPY_PORT_REFUSED;
-        } else if (first.SendCommand(stor) != 1) {
-            result = firstRefused;
-        } else if (second.SendCommand(retr) != 1) {
+        } else if (targetPassive) {
+            result = StartFromPassiveTarget(*src, *dst, stor, retr, port);
+        } else if (dst->SendCommand(stor) != 1) {
+            result = SERVER_COPY_ACTIVE_REFUSED;
+        } else if (src->SendCommand(retr) != 1) {
             // The target waits for data that never comes.
-            if (first.SendCommand("ABOR") == 4)
-                first.ReadReply();
-            result = secondRefused;
+            if (dst->SendCommand("ABOR") == 4)
+                dst->ReadReply();
+            result = SERVER_COPY_PASSIVE_REFUSED;
         } else {
+            result = kStarted;
+        }
+        if (result == kStarted) {
             const int pFinal = p.Aborted() ? 0 : p.ReadTransferEndReply();
             const int qFinal = p.Aborted() ? 0 : q.ReadTransferEndReply();
+            result = SERVER_COPY_FAILED;
             if (p.Aborted()) {
                 p.SendCommand("ABOR");
                 result = SERVER_COPY_ABORTED;
@@ -86,6 +151,10 @@ int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &
     }
     if (result != SERVER_COPY_DONE && p.Aborted())
         result = SERVER_COPY_ABORTED;
+    // What a copy that did not end may have left under a new name goes.
+    if (result != SERVER_COPY_DONE && result != SERVER_COPY_PORT_REFUSED &&
+        result != SERVER_COPY_PASV_REFUSED && !targetExisted && dst->Connected())
+        dst->DeleteFile(targetName);
     const std::string targetDir = dst->GetCurDir();
     src->ForgetCached(targetDir);
     dst->ForgetCached(targetDir);
@@ -132,8 +201,9 @@ struct TreeCopy {
                     result = SERVER_COPY_ABORTED;
                 continue;
             }
-            const int r =
-                CopyBetweenServers(src, dst, e.Name, targetName, e.Size, mode, targetPassive);
+            const bool existed = FindRemoteName(*names, targetName) != NAME_ABSENT;
+            const int r = CopyBetweenServers(src, dst, e.Name, targetName, e.Size, mode,
+                                             targetPassive, existed);
             if (r != SERVER_COPY_DONE)
                 result = r;
         }

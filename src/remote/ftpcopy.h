@@ -21,9 +21,11 @@ enum ServerCopyResult : int {
 
 // Copies `sourceName` of the source's current folder to `targetName` of the
 // target's. The source is the passive side unless `targetPassive`. Both
-// must be FTP transports (else SERVER_COPY_FAILED).
+// must be FTP transports (else SERVER_COPY_FAILED). A copy that does not
+// end leaves no file under `targetName` unless `targetExisted`.
 int CopyBetweenServers(TProtoFtp &source, TProtoFtp &target, const std::string &sourceName,
-                       const std::string &targetName, uint64_t size, char mode, bool targetPassive);
+                       const std::string &targetName, uint64_t size, char mode, bool targetPassive,
+                       bool targetExisted = true);
 // Copies the folder `sourceDir` with everything below it into `targetDir`
 // (made when missing): SERVER_COPY_DONE, FAILED, ABORTED, or the result of
 // the last file copy that failed. Names already there are asked about

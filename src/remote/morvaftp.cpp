@@ -177,12 +177,7 @@ int TMorvaFtp::SendCommand(const std::string &line) {
         return 6;
     }
     if (!line.empty()) {
-        if (HasLineBreakOrNul(line)) {
-            DoStatusMessage(TextById(texts::kUnsafeName));
-            lastReply_.clear();
-            return 0;
-        }
-        if (owedReplies_ > 0 && !Resynchronise())
+        if (!SendableLine(line))
             return 0;
         if (!DrainSocket(ctrl_)) {
             Offline();
@@ -192,6 +187,25 @@ int TMorvaFtp::SendCommand(const std::string &line) {
             return 0;
     }
     return ReadReply();
+}
+
+bool TMorvaFtp::PostCommand(const std::string &line) {
+    if (ctrl_ == INVALID_SOCKET || aborted_ || line.empty() || !SendableLine(line)) {
+        lastReply_.clear();
+        return false;
+    }
+    // Nothing is drained: a reply that has come already is one the caller
+    // still reads.
+    return SendLine(ctrl_, line + "\r\n") >= 0;
+}
+
+bool TMorvaFtp::SendableLine(const std::string &line) {
+    if (HasLineBreakOrNul(line)) {
+        DoStatusMessage(TextById(texts::kUnsafeName));
+        lastReply_.clear();
+        return false;
+    }
+    return owedReplies_ == 0 || Resynchronise();
 }
 
 bool TMorvaFtp::Resynchronise() {

@@ -76,6 +76,17 @@ class TMorvaFtp : public TProtoFtp {
     // reads the next reply. A line holding CR, LF or NUL is refused unsent (0).
     int SendCommand(const std::string &line);
     int ReadReply();
+    // Sends one command line without waiting for its reply, which the
+    // caller reads with ReadReply (for two servers that answer only once
+    // they reach each other). False when it was not sent.
+    bool PostCommand(const std::string &line);
+    // Whether a reply (or the start of one) is there to read within `ms`.
+    bool ReplyArrives(int ms) {
+        return carry_.find_first_of("\r\n") != std::string::npos || WaitForInput(ms);
+    }
+    // How this server answers a STOR while passive: -1 not known yet, 1 at
+    // once, 0 only once the data connection has come (vsftpd).
+    int PassiveStorAnswer = -1;
     // The final reply of a transfer between two servers: no data passes
     // through here, so the server is rightly silent until the file is
     // across, however long that takes. Only a closed connection or the
@@ -99,6 +110,10 @@ class TMorvaFtp : public TProtoFtp {
     // The address the control connection goes to (network order): false
     // when not connected or not IPv4.
     bool ControlPeerIpv4(uint32_t &addressNet) const;
+    // Ends the server's wait on its passive `port` that no transfer will
+    // serve: a data connection opened there and closed at once, so the
+    // command waiting for it ends with nothing transferred.
+    void CloseUnusedPassivePort(uint16_t port);
     void LogTransferSummary(const std::string &source, const std::string &target, uint64_t bytes,
                             uint32_t ms);
     // How long a silent server is waited for (replies, data, connecting).
@@ -125,6 +140,9 @@ class TMorvaFtp : public TProtoFtp {
     enum class DataAbort { None, Mismatch, WriteError, TooLong };
 
     int SendLine(SOCKET s, const std::string &line);
+    // A command line that may go out: no CR, LF or NUL in it, and the
+    // replies still owed read first. False (said in the log) otherwise.
+    bool SendableLine(const std::string &line);
     // Brings replies and commands back in step after a reply was not waited
     // for to its end: a NOOP, then every owed reply and the NOOP's own.
     // False (and the connection closed) when that fails.

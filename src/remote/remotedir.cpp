@@ -158,6 +158,7 @@ RemoteReadResult ReadRemoteDirectory(HWND window, ConnectionSlot slot, const std
             auto item =
                 std::make_unique<tfileitem>(e.Name, "", e.SizeLow(), e.SizeHigh(), stamp, number++,
                                             uint8_t(e.Attr & ~AttrLink), flags, 0);
+            item->Permissions = uint16_t(e.Rights & 0777);
             if (read->Insert(item.get()))
                 item.release();
         }

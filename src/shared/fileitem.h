@@ -245,6 +245,9 @@ class tdeleteitem : public TObject {
     // user and host), so that it never goes back to another server that now
     // holds the slot.
     std::string Connection;
+    // For a copy of a remote file: its name on the server (the copy's own
+    // name may carry a counter).
+    std::string RemoteName;
 };
 
 // An entry of the association icon cache.

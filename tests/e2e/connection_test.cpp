@@ -244,4 +244,69 @@ TEST_F(ConnectionFilesOnX, AKilledDownloadLeavesNoFileUnderItsName) {
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// The attributes command opens the permissions dialog; Alt+W and Space
+// clear the others' read bit and Enter sends it.
+TEST_F(ConnectionFilesOnX, TheAttributesCommandChangesTheRemoteBits) {
+    std::filesystem::permissions(root_ / "srv" / "one.txt", std::filesystem::perms(0644));
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    // ".." first, then "docs", "one.txt".
+    ASSERT_TRUE(Keys(main_, {"Down", "Down"}));
+    ASSERT_TRUE(Keys(main_, {"alt+f", "c"}));
+    const unsigned long box = WaitBox("Change attributes");
+    ASSERT_NE(box, 0u) << "no permissions dialog\n" << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(Keys(box, {"alt+w", "space", "Return"}));
+    EXPECT_TRUE(WaitFor([&] {
+        return (std::filesystem::status(root_ / "srv" / "one.txt").permissions() &
+                std::filesystem::perms::mask) == std::filesystem::perms(0640);
+    }));
+    ASSERT_TRUE(NoBoxLeft());
+    for (const std::string &l : StateLines())
+        EXPECT_EQ(l.find("not implemented"), std::string::npos) << l;
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
+// F3 shows a downloaded copy of the remote file, which goes with the
+// viewer; F4 hands a copy to the editor (here a script that rewrites it),
+// and once it has ended the changed copy goes back to the server after the
+// user said Yes. No copy stays behind.
+TEST_F(ConnectionFilesOnX, F3ViewsAndF4EditsARemoteFileThroughATemporaryCopy) {
+    const std::filesystem::path editor = root_ / "edit.sh";
+    std::ofstream(editor) << "#!/bin/sh\nprintf 'edited' > \"$1\"\n";
+    std::filesystem::permissions(editor, std::filesystem::perms(0755));
+    std::ofstream(root_ / "config" / "QORVAN.INI")
+        << "[Configuration]\r\nEditor=" << editor.string() << "\r\n";
+    qvtest::PyFtpServer server((root_ / "srv").string(), root_.string());
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(Connect(server));
+    auto copiesLeft = [&] {
+        std::vector<std::string> left;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root_ / "tmp"))
+            if (e.path().filename() == "one.txt")
+                left.push_back(e.path().string());
+        return left;
+    };
+    ASSERT_TRUE(Keys(main_, {"Down", "Down", "F3"}));
+    unsigned long viewer = WaitBox("Lister");
+    ASSERT_NE(viewer, 0u) << "F3 showed no viewer\n" << ReadAll(root_ / "dialogs.log");
+    EXPECT_FALSE(copiesLeft().empty());
+    ASSERT_TRUE(Keys(viewer, {"Escape"}));
+    ASSERT_TRUE(NoBoxLeft());
+    EXPECT_TRUE(WaitFor([&] { return copiesLeft().empty(); })) << copiesLeft().front();
+
+    ASSERT_TRUE(Keys(main_, {"F4"}));
+    unsigned long question = WaitBox("Quorvane");
+    ASSERT_NE(question, 0u) << "no question about the changed copy\n"
+                            << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(AnswerBox(question, {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(root_ / "srv" / "one.txt") == "edited"; }))
+        << ReadAll(root_ / "dialogs.log");
+    ASSERT_TRUE(NoBoxLeft());
+    EXPECT_TRUE(WaitFor([&] { return copiesLeft().empty(); })) << copiesLeft().front();
+    EXPECT_NE(ReadAll(root_ / "dialogs.log").find("has changed. Do you want to upload it back"),
+              std::string::npos);
+    ASSERT_TRUE(CloseAndWaitForEnd(program_, main_));
+}
+
 } // namespace

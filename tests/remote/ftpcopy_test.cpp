@@ -149,4 +149,46 @@ TEST_F(FtpCopyTest, TreesArriveIdenticalIncludingVsftpdAsSource) {
     EXPECT_EQ(asked, (std::vector<std::string>{"a.bin", "b c.txt", "d.bin"}));
 }
 
+// A passive vsftpd answers STOR only once the data connection has come,
+// which the source opens on its RETR: both go out before either reply is
+// read. Two connections to the one server (a copy on the same server, as
+// Shift+F5 makes it), each side passive in turn; a source that refuses its
+// RETR while the target is passive leaves both connections in step and no
+// file under the new name.
+TEST_F(FtpCopyTest, APassiveVsftpdTargetIsNotWaitedForBeforeTheSourceSends) {
+    const passwd *ftp = getpwnam("ftp");
+    if (ftp == nullptr)
+        GTEST_SKIP() << "no ftp user";
+    const std::string content = qvtest::RandomBytes(300001, 8);
+    qvtest::WriteFile(One("/data.bin"), content);
+    ASSERT_EQ(mkdir(One("/in").c_str(), 0755), 0);
+    ASSERT_EQ(chown(One("/in").c_str(), ftp->pw_uid, ftp->pw_gid), 0);
+    ASSERT_EQ(chmod(One("/data.bin").c_str(), 0644), 0);
+    qvtest::VsftpdServer server(One(), root_, 0, "anon_other_write_enable=YES\n");
+    if (server.Port() == 0)
+        GTEST_SKIP() << "vsftpd cannot run here (needs root and the package)";
+    auto s = Client(server.Host(), "anonymous");
+    auto t = Client(server.Host(), "anonymous");
+    ASSERT_EQ(s->Connect(), CONNECT_OK);
+    ASSERT_EQ(t->Connect(), CONNECT_OK);
+    t->ChangeDir("/in");
+    ASSERT_TRUE(t->Success());
+    for (bool targetPassive : {true, false}) {
+        SCOPED_TRACE(targetPassive);
+        const std::string name = targetPassive ? "tp.bin" : "sp.bin";
+        EXPECT_EQ(CopyBetweenServers(*s, *t, "data.bin", name, content.size(), TRANSFER_BINARY,
+                                     targetPassive),
+                  SERVER_COPY_DONE);
+        EXPECT_TRUE(qvtest::ReadFile(One("/in/" + name)) == content);
+        if (!targetPassive)
+            continue;
+        EXPECT_EQ(CopyBetweenServers(*s, *t, "missing.bin", "m.bin", 0, TRANSFER_BINARY,
+                                     targetPassive, false),
+                  SERVER_COPY_ACTIVE_REFUSED);
+        EXPECT_TRUE(s->QuoteCommand("NOOP"));
+        EXPECT_TRUE(t->QuoteCommand("NOOP"));
+    }
+    EXPECT_EQ(qvtest::FolderNames(One("/in")), (std::vector<std::string>{"sp.bin", "tp.bin"}));
+}
+
 } // namespace

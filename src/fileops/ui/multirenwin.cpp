@@ -456,6 +456,7 @@ void TMultiRename::StartRenamingClick() {
     job.items = Items;
     job.options = Options;
     job.owner = Handle();
+    job.target = Target;
     FileOpsHooks &hooks = FileOpsHooksRef();
     if (hooks.hourglass)
         hooks.hourglass(true);
@@ -494,11 +495,12 @@ void TMultiRename::ResultListClick() {
 }
 
 void ShowMultiRename(HWND owner, std::vector<RenameEntry> items, const std::string &basePath,
-                     OpenRenameLogFunc openLog) {
+                     OpenRenameLogFunc openLog, RenameSite target) {
     TMultiRename form(MainForm());
     form.Items = std::move(items);
     form.BasePath = basePath;
     form.OpenLog = std::move(openLog);
+    form.Target = std::move(target);
     form.Prepare();
     form.resize(760, 480);
     // The stored placement and column edges; without one the window is centred.

@@ -45,6 +45,7 @@ class TMultiRename : public tMorvaForm {
     std::string BasePath;
     RenameOptions Options;
     OpenRenameLogFunc OpenLog;
+    RenameSite Target; // empty: the local disk
 
     // Fills the list and the boxes (the show handler).
     void Prepare();
@@ -79,6 +80,7 @@ class TMultiRename : public tMorvaForm {
 };
 
 // Runs the window modally over `owner` on the entries of `basePath` (program
-// path with "\"); `openLog` shows the result list.
+// path with "\"); `openLog` shows the result list; `target` renames
+// elsewhere than on the local disk (a connection's server).
 void ShowMultiRename(HWND owner, std::vector<RenameEntry> items, const std::string &basePath,
-                     OpenRenameLogFunc openLog);
+                     OpenRenameLogFunc openLog, RenameSite target = {});

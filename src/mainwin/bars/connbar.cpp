@@ -154,8 +154,11 @@ void TQORVANMAIN::BuildConnectionBar() {
         box->setFocusPolicy(Qt::ClickFocus);
         box->setGeometry(136, 4, 177, 21);
         ConnBar->modeBox = box;
-        connect(box, &QComboBox::activated, this, [](int line) {
+        connect(box, &QComboBox::activated, this, [this](int line) {
             TransferMode = line == 0 ? TRANSFER_AUTO : line == 2 ? TRANSFER_TEXT : TRANSFER_BINARY;
+            // The automatic line: which files go as text.
+            if (line == 0)
+                EditTextModeMasks(Handle());
         });
         box->installEventFilter(new ModeBoxKeys(box, [this] { FocusSourceList(); }));
         auto *button = new QPushButton(panel);

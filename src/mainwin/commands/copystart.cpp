@@ -23,6 +23,7 @@
 #include "platform/core/dialogs.h"
 #include "remote/commands/remotecopy.h"
 #include "remote/commands/remotefiles.h"
+#include "remote/commands/remotepanel.h"
 #include "shared/startenv.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -77,8 +78,7 @@ void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
     const bool ctrl = mods & 1, alt = mods & 2, shift = mods & 4;
     const bool connection = IsConnectionPanel(SourceSide);
     if (shift && connection) {
-        // Copying on the server belongs to the connection engine.
-        NotImplemented(w);
+        CopyOnServerCommand(w.Handle(), SourceSide);
     } else if (IsNewShell && ctrl) {
         w.StartCopyMove(KindShortcut, false);
     } else if (!alt || connection) {
@@ -189,7 +189,7 @@ void DeleteCommand(TQORVANMAIN &w, bool byMouse) {
 
 void AttributesCommand(TQORVANMAIN &w) {
     if (IsConnectionPanel(SourceSide)) {
-        NotImplemented(w); // the connection engine changes remote permissions
+        ChmodRemoteCommand(w.Handle(), SourceSide);
     } else {
         InstallCopyEngineHooks();
         ChangeAttributes(RequestForPanel(w.Handle(), SourceSide), ShowAttributesDialog);
@@ -213,15 +213,15 @@ void MultiRenameCommand(TQORVANMAIN &w) {
         w.Beep(0);
         return;
     }
-    if (IsConnectionPanel(src)) {
-        NotImplemented(w); // remote lists are renamed through the connection engine
-        return;
-    }
+    const bool connection = IsConnectionPanel(src);
     InstallCopyEngineHooks();
     std::unique_ptr<tfilecollection> chosen = CollectSelection(w.Handle(), src, 0, -1, false);
     std::vector<RenameEntry> items;
     for (int i = 0; chosen && i < chosen->Count(); ++i) {
         const tfileitem *e = chosen->At(i);
+        // A server's name with a backslash is no name of this folder here.
+        if (connection && NameHasBackslash(e->GetNameText()))
+            continue;
         RenameEntry r;
         r.name = e->GetNameText();
         r.size = uint64_t(e->CountedSize());
@@ -231,18 +231,24 @@ void MultiRenameCommand(TQORVANMAIN &w) {
     }
     if (items.empty())
         return;
-    std::string base = GetPanelRawPath(src);
-    if (base.empty() || base.back() != '\\')
+    // On a connection the names are renamed on the server, in its folder.
+    std::string base = connection ? std::string() : GetPanelRawPath(src);
+    if (!connection && (base.empty() || base.back() != '\\'))
         base += '\\';
     const HWND me = w.Handle();
-    ShowMultiRename(me, std::move(items), base, [me](const std::string &log) {
-        ListerFileList files;
-        const size_t slash = log.rfind('\\');
-        files.directory = log.substr(0, slash + 1);
-        files.names.push_back(log.substr(slash + 1));
-        files.tempCopies = true;
-        return OpenLister(me, files) != 0;
-    });
+    ShowMultiRename(
+        me, std::move(items), base,
+        [me](const std::string &log) {
+            ListerFileList files;
+            const size_t slash = log.rfind('\\');
+            files.directory = log.substr(0, slash + 1);
+            files.names.push_back(log.substr(slash + 1));
+            files.tempCopies = true;
+            return OpenLister(me, files) != 0;
+        },
+        connection ? RemoteRenameSite(PanelSlot(src)) : RenameSite{});
+    if (connection)
+        ForgetPanelListing(src);
     PostMessage(me, UM_REFRESH, 3, 0);
     FocusSourceList(w);
 }
@@ -286,7 +292,8 @@ void TQORVANMAIN::StartCopyMove(int kind, bool ask) {
         return;
     }
     if (IsConnectionPanel(src) || IsConnectionPanel(tgt)) {
-        if (kind == KindShortcut || ask || IsArchivePanel(tgt))
+        // Transfers ask their own question, so Shift changes nothing here.
+        if (kind == KindShortcut || IsArchivePanel(tgt))
             NotImplemented(*this); // archive panels and connections are not joined yet
         else if (IsConnectionPanel(src) && IsConnectionPanel(tgt))
             CopyBetweenConnectionsCommand(me, src);

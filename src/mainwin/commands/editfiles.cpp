@@ -2,6 +2,7 @@
 #include "mainwin/commands/editfiles.h"
 
 #include "mainwin/commands/packedfiles.h"
+#include "mainwin/commands/remotecopies.h"
 #include "mainwin/launch/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -210,8 +211,7 @@ void EditFile(TQORVANMAIN &w) {
         return;
     }
     if (IsConnectionPanel(side)) {
-        // Files that must be fetched first are not served yet.
-        ShowNotImplemented(w.Handle());
+        EditRemoteFile(w, side);
         return;
     }
     const std::string path = CaretFilePath(w, side);

@@ -11,6 +11,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/formatter.h"
+#include "remote/commands/remotecopy.h"
 #include "remote/connections.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
@@ -91,13 +92,18 @@ bool CheckChangedTempFile(TQORVANMAIN &w, tdeleteitem &e) {
     if (!changed)
         return true;
     if (IsAsciiDigit(e.Origin[0])) {
-        // A remote file goes back only to the connection it came from. The
-        // upload itself comes with the connection engine; until then the
-        // user decides whether the changed copy stays.
+        // A remote file goes back only to the connection it came from, and
+        // only when the user says so; otherwise the user decides whether
+        // the changed copy stays.
         const int slot = e.Origin[0] - '0';
-        if (!e.Connection.empty() && ConnectionIdentity(slot) == e.Connection)
-            Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), ShownPath(e.Name).c_str(),
-                               e.Origin.c_str()));
+        const std::string remoteName =
+            e.RemoteName.empty() ? std::string(LeafOf(e.Name)) : e.RemoteName;
+        const std::string remoteDir = e.Origin.size() > 2 ? e.Origin.substr(2) : std::string("/");
+        if (!e.Connection.empty() && ConnectionIdentity(slot) == e.Connection &&
+            Ask(w, FormatTextV(TextById(texts::kUploadChangedFileBack), remoteName.c_str(),
+                               e.Origin.c_str())) &&
+            ReuploadChangedFile(w.Handle(), slot, remoteDir, path, remoteName))
+            return true;
         return !Ask(w, FormatTextV(TextById(texts::kKeepChangedFile), ShownPath(path).c_str()));
     }
     if (!Ask(w, FormatTextV(TextById(texts::kRepackChangedFile), ShownPath(e.Name).c_str(),

@@ -3,6 +3,7 @@
 
 #include "mainwin/commands/editfiles.h"
 #include "mainwin/commands/packedfiles.h"
+#include "mainwin/commands/remotecopies.h"
 #include "mainwin/mainwin.h"
 
 #include "panel/panel.h"
@@ -27,9 +28,8 @@ void ViewFiles(TQORVANMAIN &w) {
         ViewPackedFile(w, side, internal);
         return;
     }
-    // Files that must be fetched first are not served yet.
     if (IsConnectionPanel(side)) {
-        ShowNotImplemented(w.Handle());
+        ViewRemoteFile(w, side, internal);
         return;
     }
     if (!internal && ViewWithUserViewer(w, side))

@@ -20,6 +20,7 @@
 #include "platform/core/deskentry.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
+#include "remote/commands/remotecopy.h"
 #include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/startenv.h"
@@ -189,8 +190,16 @@ void CopyDraggedTo(TQORVANMAIN &w, int src, int targetSide, const std::string &f
         return;
     }
     if (IsConnectionPanel(src) || targetConnection) {
-        // Downloads and uploads belong to the connection engine.
-        NotImplemented(w);
+        if (targetSide == src || (targetSide >= 0 && IsArchivePanel(targetSide)) ||
+            (IsConnectionPanel(src) && targetConnection && mode != KindCopy)) {
+            w.Beep(0); // no move on one server, no archive joined to a connection
+        } else if (IsConnectionPanel(src) && targetConnection) {
+            CopyBetweenConnectionsCommand(me, src);
+        } else if (IsConnectionPanel(src)) {
+            DownloadCommand(me, src, folder);
+        } else {
+            UploadCommand(me, src, mode == KindMove);
+        }
         return;
     }
     if (archiveFile) {

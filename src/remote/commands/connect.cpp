@@ -411,6 +411,64 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to) {
     return true;
 }
 
+std::unique_ptr<TProtoFtp> ConnectSecondTransport(HWND owner, ConnectionSlot from,
+                                                  const std::string &sessionName) {
+    TProtoFtp *a = GetSlotTransport(from);
+    if (a == nullptr)
+        return nullptr;
+    auto t = std::make_unique<TMorvaFtp>();
+    BindTransportEvents(*t);
+    t->SetTextMasks(TextModeMasks.Read());
+    t->SetShowHiddenFiles(ConnectionsShowHidden());
+    t->ConnectRetries = int16_t(ConnectRetries.Read());
+    t->WaitDelay = WaitDelay.Read();
+    if (sessionName.empty()) {
+        t->hostname = a->hostname;
+        t->username = a->username;
+        t->password = a->password;
+        t->PassiveMode = a->PassiveMode;
+        t->InitCommands = a->InitCommands;
+        LoadFirewallSettings(a->FirewallNr, *t);
+    } else {
+        StoredSession s;
+        if (!ReadSession(sessionName, s))
+            return nullptr;
+        if (IsHttpProxyFirewall(s.firewall)) {
+            // Behind an HTTP proxy there is no FTP server to talk to.
+            MessageBox(owner, TextById(texts::kRemoteTransferUnsupported), "ftp",
+                       MB_OK | MB_ICONEXCLAMATION);
+            return nullptr;
+        }
+        t->hostname = s.host;
+        t->username = s.user;
+        t->password = s.password;
+        t->PassiveMode = s.passive;
+        t->InitCommands = s.initCommands;
+        LoadFirewallSettings(s.firewall, *t);
+    }
+    ConnectWindow window(owner, *t, t->hostname);
+    if (ConnectShown(owner, *t, window) != CONNECT_OK)
+        return nullptr;
+    return t;
+}
+
+bool EditTextModeMasks(HWND owner) {
+    DialogRequest req;
+    req.kind = DialogKind::Input;
+    req.owner = owner;
+    req.caption = "ftp";
+    req.text = TextById(texts::kTextModeMasksPrompt);
+    req.formName = "InputLinePlain";
+    req.input = TextModeMasks.Read();
+    if (AskDialog(req) != IDOK)
+        return false;
+    TextModeMasks.Write(req.input);
+    for (int slot = 0; slot < ConnectionSlotCount; ++slot)
+        if (TProtoFtp *t = GetSlotTransport(slot))
+            t->SetTextMasks(req.input);
+    return true;
+}
+
 int EnsureConnected(HWND owner, ConnectionSlot slot) {
     if (IsSlotConnected(slot))
         return 0;

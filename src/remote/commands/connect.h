@@ -14,6 +14,7 @@
 #include "remote/urlparts.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ bool ConnectStoredSession(HWND owner, ConnectionSlot slot, const std::string &na
 // slot `from`; with `from` == `to` the slot is connected again. Both slots
 // must hold transports. True when connected.
 bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to);
+
+// A transport of its own (in no slot, for one operation) connected with
+// the host, user, password and log-on settings of slot `from`, or of the
+// stored session `sessionName` when one is named; its log lines go where
+// the slots' go. Null when it could not connect (said in a box).
+std::unique_ptr<TProtoFtp> ConnectSecondTransport(HWND owner, ConnectionSlot from,
+                                                  const std::string &sessionName);
+
+// The masks of the files that go in text mode ([General] ASCII of the FTP
+// settings), asked in a one-line input: OK stores them and hands them to
+// every open connection. False for Cancel.
+bool EditTextModeMasks(HWND owner);
 
 // 0 when the slot is connected. Otherwise asks "Connection lost, reconnect?"
 // (Yes/No, caption "ftp"): No gives -2; a reconnect of the slot gives 1 when

@@ -7,12 +7,14 @@
 #include "panel/selection.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/waits.h"
+#include "remote/commands/connect.h"
 #include "remote/commands/connectiondrives.h"
 #include "remote/commands/remotepanel.h"
 #include "remote/commands/urldownload.h"
 #include "remote/ftpcopy.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsettings.h"
+#include "remote/morvaftp.h"
 #include "remote/remotetree.h"
 #include "remote/transfers.h"
 #include "shared/casefold.h"
@@ -330,28 +332,29 @@ void DeleteProvedTree(TProtoFtp &t, const std::string &localDir, const std::stri
 }
 
 // A download command: the selection of the connection panel on `side` into
-// the other panel's folder (a local one), which is read again afterwards.
-// `needSelection`: nothing runs without one.
+// `localDir` (a local folder; empty: the other panel's folder, which must
+// be a local one); the panels are read again afterwards. `needSelection`:
+// nothing runs without one.
 void IntoOtherPanel(
-    HWND owner, int side, bool needSelection,
+    HWND owner, int side, bool needSelection, const std::string &localDir,
     const std::function<void(ConnectionSlot, const std::string &, tfilecollection &)> &run) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
     const int target = 1 - side;
-    if (IsConnectionPanel(target) || IsArchivePanel(target)) {
+    if (localDir.empty() && (IsConnectionPanel(target) || IsArchivePanel(target))) {
         Host().Beep(MB_ICONHAND);
         return;
     }
     std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
     if (!selection || (needSelection && selection->Count() == 0))
         return;
-    run(slot, GetPanelRawPath(target), *selection);
+    run(slot, localDir.empty() ? GetPanelRawPath(target) : localDir, *selection);
     if (!IsSlotConnected(slot)) {
         Host().PostToMain(UM_REFRESH, 11, 0);
         return;
     }
-    Host().PostToMain(UM_REFRESH, unsigned(RefreshBitOfSide[target]), 0);
+    Host().PostToMain(UM_REFRESH, localDir.empty() ? unsigned(RefreshBitOfSide[target]) : 3u, 0);
 }
 
 } // namespace
@@ -425,9 +428,9 @@ bool DownloadFiles(HWND owner, const std::string &localDir, tfilecollection &sel
     return true;
 }
 
-void DownloadCommand(HWND owner, int side) {
+void DownloadCommand(HWND owner, int side, const std::string &localDir) {
     IntoOtherPanel(
-        owner, side, true,
+        owner, side, true, localDir,
         [owner](ConnectionSlot slot, const std::string &dir, tfilecollection &selection) {
             DownloadFiles(owner, dir, selection, char(TransferMode), slot);
         });
@@ -601,7 +604,7 @@ bool ResumeDownload(HWND owner, tfilecollection &selection, const std::string &l
 
 void ResumeDownloadCommand(HWND owner, int side) {
     IntoOtherPanel(
-        owner, side, false,
+        owner, side, false, std::string(),
         [owner](ConnectionSlot slot, const std::string &dir, tfilecollection &selection) {
             ResumeDownload(owner, selection, dir, slot, char(TransferMode));
         });
@@ -610,6 +613,18 @@ void ResumeDownloadCommand(HWND owner, int side) {
 // ---- Between two servers ----
 
 namespace {
+
+// `dir` and `name` joined with one "/".
+std::string JoinRemote(std::string dir, const std::string &name) {
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
+// Whether the server folder `dir` is `folder` or lies below it.
+bool IsWithinRemoteDir(const std::string &dir, const std::string &folder) {
+    return dir == folder || dir.starts_with(JoinRemote(folder, std::string()));
+}
 
 // The target typed for a copy between servers, on the target's server: a
 // folder (entries keep their names), a folder and a name mask, or a new name
@@ -671,8 +686,8 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
         TransferWindow window(owner, *s, from, TextById(texts::kRemoteCopy), d);
         // Both ends in one folder of one server: a file copied onto itself
         // would be emptied by its own copy.
-        const bool sameFolder =
-            CompareNoCase(s->hostname, d->hostname) == 0 && s->GetCurDir() == d->GetCurDir();
+        const bool sameHost = CompareNoCase(s->hostname, d->hostname) == 0;
+        const bool sameFolder = sameHost && s->GetCurDir() == d->GetCurDir();
         const HWND over = window.Handle() != 0 ? window.Handle() : owner;
         uint16_t autoFlags = AF_ASK;
         for (int i = 0; i < selection.Count(); ++i) {
@@ -691,6 +706,17 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
                            MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
+            if (sameHost && e.IsDirectory() && (e.Flags & kFlagLink) == 0 &&
+                IsWithinRemoteDir(d->GetCurDir(), JoinRemote(s->GetCurDir(), name))) {
+                // The walk would meet its own copy and go on copying it.
+                Host().Beep(MB_ICONEXCLAMATION);
+                MessageBox(over,
+                           FormatTextArgs(TextById(texts::kCopyIntoOwnSubdir),
+                                          JoinRemote(s->GetCurDir(), name)) +
+                               d->GetCurDir() + "]\r" + TextById(texts::kCopyIntoOwnSubdirTail),
+                           TextById(texts::kRemoteCopy), MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
             window.Show(name, targetName);
             any = true;
             int r;
@@ -704,7 +730,9 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
                     continue;
                 }
                 const uint64_t size = (e.Flags & kFlagLink) == 0 && e.SizeKnown() ? e.Size() : 0;
-                r = CopyBetweenServers(*s, *d, name, targetName, size, mode, targetPassive);
+                const bool existed = FindRemoteName(*names, targetName) != NAME_ABSENT;
+                r = CopyBetweenServers(*s, *d, name, targetName, size, mode, targetPassive,
+                                       existed);
                 if (r == SERVER_COPY_DONE && FindRemoteName(*names, targetName) == NAME_ABSENT)
                     names->push_back(targetName);
             }
@@ -754,4 +782,150 @@ void CopyBetweenConnectionsCommand(HWND owner, int side) {
     }
     ForgetPanelListing(1 - side);
     Host().PostToMain(UM_REFRESH, 3, 0);
+}
+
+// ---- On the same server ----
+
+CopyToServerBox &CopyToServerBoxRef() {
+    static CopyToServerBox box;
+    return box;
+}
+
+bool CopyOnServer(HWND owner, ConnectionSlot slot, tfilecollection &selection,
+                  const std::string &label, char mode, int side) {
+    TProtoFtp *s = ReadyForSelection(owner, slot, selection);
+    if (s == nullptr)
+        return false;
+    if (dynamic_cast<TMorvaFtp *>(s) == nullptr) {
+        // Only FTP servers copy to each other.
+        Host().Beep(MB_ICONHAND);
+        MessageBox(owner, TextById(texts::kRemoteTransferUnsupported), kFtpCaption,
+                   MB_OK | MB_ICONHAND);
+        return false;
+    }
+    const std::string here = JoinRemote(s->GetCurDir(), std::string());
+    std::string text = here + OfferedName(selection);
+    std::string session = label;
+    const std::string prompt = TextById(texts::kCopyToDirOrName);
+    const std::string caption = TextById(texts::kRemoteCopy);
+    const CopyToServerBox &box = CopyToServerBoxRef();
+    const bool ok = box ? box(owner, prompt, caption, session, text) == IDOK
+                        : AskLine(owner, caption, prompt, "InputLinePlain", text);
+    if (!ok)
+        return false;
+    const bool picked = session != label && !session.empty();
+    std::unique_ptr<TProtoFtp> target =
+        ConnectSecondTransport(owner, slot, picked ? session : std::string());
+    if (!target)
+        return false;
+    if (dynamic_cast<TMorvaFtp *>(target.get()) == nullptr) {
+        MessageBox(owner, TextById(texts::kRemoteTransferUnsupported), kFtpCaption,
+                   MB_OK | MB_ICONHAND);
+        return false;
+    }
+    // On the same server a relative target starts in the source's folder,
+    // not where the new connection logged on.
+    if (CompareNoCase(target->hostname, s->hostname) == 0 && !text.empty() && text[0] != '/' &&
+        text[0] != '\\')
+        text = here + text;
+    CopyServerToServer(owner, slot, *target, selection, text, mode, side == LeftSide);
+    if (target->Connected())
+        target->Disconnect();
+    return !picked;
+}
+
+void CopyOnServerCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    CopyOnServer(owner, slot, *selection, GetSlotSessionName(slot), char(TransferMode), side);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    // Either panel may show the folder the copies went to.
+    for (int p : {LeftSide, RightSide})
+        if (IsConnectionPanel(p))
+            ForgetPanelListing(p);
+    Host().PostToMain(UM_REFRESH, 3, 0);
+}
+
+// ---- Copies for viewing and editing ----
+
+bool DownloadForViewing(HWND owner, int side, const std::string &remoteName,
+                        const std::string &localPath, uint64_t size) {
+    const int slot = PanelSlot(side);
+    TProtoFtp *t = slot < 0 ? nullptr : GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return false;
+    std::vector<std::string> earlier;
+    t->TakeSkippedNames(earlier);
+    if (!UsableLocalName(*t, remoteName) || NameHasBackslash(remoteName)) {
+        ShowDownloadSummary(owner, *t, t->KeptUnderOwnName());
+        return false;
+    }
+    const uint32_t keptBefore = t->KeptUnderOwnName();
+    TransferResult r;
+    {
+        TransferWindow window(owner, *t, slot, TextById(texts::kDownload));
+        window.Show(JoinRemote(t->GetCurDir(), remoteName), localPath);
+        r = DownloadOne(*t, false, char(TransferMode), size, localPath, remoteName);
+    }
+    if (t->KeptUnderOwnName() != keptBefore) {
+        // Not proved complete: no program gets it, and it never goes back.
+        EraseFile(t->LastKeptName(), false);
+        ShowDownloadSummary(owner, *t, keptBefore);
+        return false;
+    }
+    if (r != TRANSFER_DONE) {
+        if (r != TRANSFER_ABORTED && !t->Aborted() && IsSlotConnected(slot))
+            MessageBox(owner, remoteName, TextById(texts::kDownloadFailed), MB_OK | MB_ICONHAND);
+        if (!IsSlotConnected(slot))
+            Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    return true;
+}
+
+bool ReuploadChangedFile(HWND owner, ConnectionSlot slot, const std::string &remoteDir,
+                         const std::string &localPath, const std::string &remoteName) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !IsPlainRemoteName(remoteName))
+        return false;
+    // A connection that went while the file was edited is offered again.
+    if (t->Connected())
+        t->QuoteCommand("NOOP");
+    if (EnsureConnected(owner, slot) < 0 || !t->CheckReady())
+        return false;
+    const std::string back = t->GetCurDir();
+    if (back != remoteDir) {
+        t->ChangeDir(remoteDir);
+        if (!t->Success())
+            return false;
+    }
+    std::string name = remoteName;
+    uint16_t autoFlags = AF_ASK;
+    int r;
+    {
+        TransferWindow window(owner, *t, slot, TextById(texts::kUpload));
+        window.Show(localPath, JoinRemote(remoteDir, remoteName));
+        // The user has said yes to this upload: no question about the name.
+        r = UploadSingleFile(owner, window.Handle(), slot, localPath, name, nullptr,
+                             char(TransferMode), autoFlags);
+    }
+    t->ForgetCached(remoteDir);
+    if (back != remoteDir && IsSlotConnected(slot))
+        ReturnToRemoteDir(*t, back);
+    if (!IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return false;
+    }
+    for (int side : {LeftSide, RightSide})
+        if (PanelSlot(side) == slot)
+            ForgetPanelListing(side);
+    Host().PostToMain(UM_REFRESH, 3, 0);
+    return r == UPLOAD_DONE || r == UPLOAD_RENAMED;
 }

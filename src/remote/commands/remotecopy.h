@@ -14,6 +14,7 @@
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
 
+#include <functional>
 #include <string>
 
 class TProtoFtp;
@@ -26,8 +27,9 @@ class tfilecollection;
 bool DownloadFiles(HWND owner, const std::string &localDir, tfilecollection &selection, char mode,
                    ConnectionSlot slot);
 // F5 on a connection panel: the selection downloaded into the other panel's
-// folder, which is read again afterwards.
-void DownloadCommand(HWND owner, int side);
+// folder, which is read again afterwards; a drop names the folder
+// `localDir` (program form) instead.
+void DownloadCommand(HWND owner, int side, const std::string &localDir = {});
 
 // Uploads the entries of `selection` (names in the local folder `localDir`)
 // into the slot's current folder under the name mask `mask` ("*.*", a name,
@@ -66,3 +68,38 @@ bool CopyServerToServer(HWND owner, ConnectionSlot from, TProtoFtp &target,
 // F5 with connections in both panels (two different ones): asks "Copy to
 // dir/new name:" and copies the selection server to server.
 void CopyBetweenConnectionsCommand(HWND owner, int side);
+
+// The copy-to-server box: `prompt` over a line holding `text`, and a button
+// that picks another stored session (its name then stands in `session`,
+// its folder in the line). IDOK or IDCANCEL; text and session come back in
+// either case. The user interface fills it at start; without it a plain
+// input line asks.
+using CopyToServerBox =
+    std::function<int(HWND owner, const std::string &prompt, const std::string &caption,
+                      std::string &session, std::string &text)>;
+CopyToServerBox &CopyToServerBoxRef();
+
+// Copies the entries of `selection` (names in the slot's current folder) to
+// another folder or name on the same server (or, picked in the box, the
+// server of a stored session) through a second connection made for the
+// copy: the server sends to itself. A relative target starts in the
+// source's folder; a folder is never copied into itself. `label` is the
+// slot's session name. True when the copy stayed on the same server.
+bool CopyOnServer(HWND owner, ConnectionSlot slot, tfilecollection &selection,
+                  const std::string &label, char mode, int side);
+// Shift+F5 on a connection panel: CopyOnServer for its selection, both
+// panels reread.
+void CopyOnServerCommand(HWND owner, int side);
+
+// F3 and F4 on a connection panel: `remoteName` of the panel's current
+// folder downloaded to `localPath` (a private temporary copy). True only
+// when the copy is complete; a download no size proved is removed again and
+// the user told.
+bool DownloadForViewing(HWND owner, int side, const std::string &remoteName,
+                        const std::string &localPath, uint64_t size);
+// An edited copy back to the server, after the user agreed: `localPath`
+// uploaded as `remoteName` into `remoteDir` of the slot's server (a lost
+// connection is offered for reconnecting first), the slot's folder kept and
+// its panels reread. True when uploaded.
+bool ReuploadChangedFile(HWND owner, ConnectionSlot slot, const std::string &remoteDir,
+                         const std::string &localPath, const std::string &remoteName);

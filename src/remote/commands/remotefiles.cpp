@@ -1,6 +1,7 @@
 // Folder work on a connection panel (see remotefiles.h).
 #include "remote/commands/remotefiles.h"
 
+#include "fileops/opshelpers.h"
 #include "panel/panel.h"
 #include "panel/panelhost.h"
 #include "panel/panelread.h"
@@ -16,10 +17,16 @@
 #include "shared/textids.h"
 #include "shared/texts.h"
 
+#include <cstdio>
+#include <memory>
+#include <set>
+
 namespace {
 
 constexpr const char *kFtpCaption = "ftp";
 constexpr uint8_t kFlagLink = 0x10;
+// The longest command line the transport sends whole.
+constexpr size_t kMaxCommandLine = 259;
 
 void RereadPanel(HWND owner, int side) {
     ForgetPanelListing(side);
@@ -243,4 +250,114 @@ void RenameMoveRemoteCommand(HWND owner, int side) {
         return;
     }
     RereadPanel(owner, side);
+}
+
+ChmodDialog &ChmodDialogRef() {
+    static ChmodDialog dialog;
+    return dialog;
+}
+
+bool ChmodRemote(HWND owner, ConnectionSlot slot, tfilecollection &selection) {
+    TProtoFtp *t = GetSlotTransport(slot);
+    if (t == nullptr || !t->CheckReady())
+        return false;
+    if (selection.Count() == 0) {
+        MessageBox(owner, TextById(texts::kNoFilesSelected), kFtpCaption, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    const ChmodDialog &dialog = ChmodDialogRef();
+    int mask = selection.Count() == 1 ? selection.At(0)->Permissions & 0777 : -1;
+    int gray = 0;
+    if (!dialog || dialog(owner, mask, gray) != 1)
+        return false;
+    for (int i = 0; i < selection.Count(); ++i) {
+        const tfileitem &e = *selection.At(i);
+        const std::string &name = e.GetNameText();
+        if (!IsPlainRemoteName(name))
+            continue;
+        const int mode = (mask & ~gray & 0777) | (e.Permissions & gray & 0777);
+        char digits[8];
+        snprintf(digits, sizeof digits, "%03o", unsigned(mode));
+        // The name is the rest of the line as it is: servers take no quotes
+        // there. A line the transport would cut short could name another
+        // entry, so it is not sent.
+        const std::string command = std::string("SITE chmod ") + digits + " " + name;
+        if (command.size() > kMaxCommandLine || !t->QuoteCommand(command)) {
+            if (IsSlotConnected(slot) && !t->Aborted()) {
+                Host().Beep(MB_ICONEXCLAMATION);
+                MessageBox(owner, TextById(texts::kCannotChmodRemote), kProductCaption,
+                           MB_OK | MB_ICONEXCLAMATION);
+            }
+            t->ForgetCached(t->GetCurDir());
+            return false;
+        }
+    }
+    t->ForgetCached(t->GetCurDir());
+    return true;
+}
+
+void ChmodRemoteCommand(HWND owner, int side) {
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return;
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    if (!selection || selection->Count() == 0)
+        return;
+    if (!ChmodRemote(owner, slot, *selection) && !IsSlotConnected(slot)) {
+        Host().PostToMain(UM_REFRESH, 11, 0);
+        return;
+    }
+    RereadPanel(owner, side);
+}
+
+namespace {
+
+// The names of the slot's current folder as a multi-rename run changes
+// them; unknown until read (then nothing counts as free).
+struct RunNames {
+    ConnectionSlot slot = -1;
+    bool known = false;
+    std::set<std::string> names;
+
+    std::set<std::string> &Get(bool reread) {
+        if (known && !reread)
+            return names;
+        names.clear();
+        known = false;
+        TProtoFtp *t = GetSlotTransport(slot);
+        if (t != nullptr && t->CheckReady()) {
+            t->ForgetCached(t->GetCurDir());
+            if (const auto listed = ListRemoteNames(*t)) {
+                names.insert(listed->begin(), listed->end());
+                known = true;
+            }
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+RenameSite RemoteRenameSite(ConnectionSlot slot) {
+    auto run = std::make_shared<RunNames>();
+    run->slot = slot;
+    RenameSite target;
+    target.names = [run](const std::string &) {
+        const std::set<std::string> &names = run->Get(true);
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+    target.exists = [run](const std::string &name) {
+        return run->Get(false).count(name) != 0 || !run->known;
+    };
+    target.rename = [run](const std::string &from, const std::string &to) {
+        std::set<std::string> &names = run->Get(false);
+        TProtoFtp *t = GetSlotTransport(run->slot);
+        if (t == nullptr || !run->known || !IsPlainRemoteName(from) || !IsPlainRemoteName(to) ||
+            names.count(to) != 0 || !t->RenameFile(from, to))
+            return false;
+        names.erase(from);
+        names.insert(to);
+        return true;
+    };
+    return target;
 }

@@ -2,9 +2,11 @@
 // selection, trees included (F8), on the server of the panel's slot.
 #pragma once
 
+#include "fileops/multiren.h"
 #include "platform/core/winmsg.h"
 #include "remote/connections.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,3 +45,23 @@ bool RenameRemoteInPlace(HWND owner, int side, const std::string &oldName,
 // a folder part in the answer moves the entries there. After a failure
 // Cancel stops the rest.
 void RenameMoveRemoteCommand(HWND owner, int side);
+
+// The permissions dialog: `mask` in (-1 for several entries: every box
+// gray) and out, `grayMask` out; 1 OK, 2 Cancel. The user interface fills
+// it at start; without it nothing is changed.
+using ChmodDialog = std::function<int(HWND owner, int &mask, int &grayMask)>;
+ChmodDialog &ChmodDialogRef();
+// Changes the Unix permissions of the entries of `selection` (names in the
+// slot's current folder) with SITE CHMOD after the permissions dialog: each
+// entry gets the checked bits and keeps its own at the gray boxes. A
+// refusal says so and stops. True when every entry was changed.
+bool ChmodRemote(HWND owner, ConnectionSlot slot, tfilecollection &selection);
+// The attributes command on a connection panel: ChmodRemote for its
+// selection, the panel reread.
+void ChmodRemoteCommand(HWND owner, int side);
+
+// The multi-rename run on the slot's current folder: names (the job's base
+// path is empty) renamed with RNFR/RNTO, never onto a name the folder
+// holds (a server may replace what it meets), the folder's names read
+// fresh for the run's checks.
+RenameSite RemoteRenameSite(ConnectionSlot slot);

@@ -335,4 +335,42 @@ TEST_F(ConnectTest, ClosingAPanelsConnectionLeavesTheOthers) {
     EXPECT_EQ(counting.asked, 0);
 }
 
+// The automatic transfer mode's masks: the question shows the stored ones,
+// OK stores the answer and every open connection takes it at once; Cancel
+// changes nothing.
+TEST_F(ConnectTest, TheTextModeMasksGoToEveryOpenConnection) {
+    WriteFtp("[General]\nASCII=*.txt\n");
+    std::vector<FakeTransport *> fakes;
+    for (int slot : {1, 5}) {
+        auto t = std::make_unique<FakeTransport>();
+        t->SetTextMasks("*.txt");
+        fakes.push_back(t.get());
+        ASSERT_TRUE(InstallSlotTransport(slot, std::move(t)));
+    }
+    struct MaskAsker : DialogProvider {
+        std::vector<DialogRequest> asked;
+        int answer = IDOK;
+        int Ask(DialogRequest &r) override {
+            asked.push_back(r);
+            if (answer == IDOK)
+                r.input = "*.log *.csv";
+            return answer;
+        }
+    } asker;
+    DialogProvider *before = GetDialogProvider();
+    SetDialogProvider(&asker);
+    EXPECT_TRUE(EditTextModeMasks(0));
+    asker.answer = IDCANCEL;
+    EXPECT_FALSE(EditTextModeMasks(0));
+    SetDialogProvider(before);
+    ASSERT_EQ(asker.asked.size(), 2u);
+    EXPECT_EQ(asker.asked[0].text, "Transfer the following files in ASCII mode");
+    EXPECT_EQ(asker.asked[0].caption, "ftp");
+    EXPECT_EQ(asker.asked[0].input, "*.txt");
+    EXPECT_EQ(asker.asked[1].input, "*.log *.csv");
+    EXPECT_NE(ReadText(root + "/config/qvx_ftp.ini").find("ASCII=*.log *.csv"), std::string::npos);
+    for (FakeTransport *t : fakes)
+        EXPECT_EQ(t->textMasks, "*.log *.csv");
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <pwd.h>
 #include <random>
 
 namespace {
@@ -430,6 +431,133 @@ TEST_F(RemoteCopyTest, ResumeContinuesTheLocalFile) {
     ResumeDownloadCommand(0, LeftSide);
     EXPECT_TRUE(asker_.Asked("Local file not found, cannot resume!"));
     EXPECT_FALSE(fs::exists(Local("/r.bin")));
+}
+
+// Shift+F5: a copy on the panel's own server through a second connection
+// made for it, on vsftpd (which answers a passive STOR only once the source
+// has connected: the copy that used to wait a minute per file). pyftpdlib
+// is no peer here: after a transfer in active mode a session of it drops
+// the data connection another session opened to it for a copy. The box offers the folder and the
+// file's name; a relative target starts in the panel's folder; a tree goes whole; a file onto
+// itself and a folder into itself are refused; the panel keeps its folder and no second connection
+// stays.
+TEST_F(RemoteCopyTest, ShiftF5CopiesOnTheSameServer) {
+    const passwd *ftp = getpwnam("ftp");
+    for (const char *kind : {"vsftpd"}) {
+        SCOPED_TRACE(kind);
+        const bool vsftpd = std::string(kind) == "vsftpd";
+        fs::remove_all(root + "/srv");
+        fs::create_directories(Srv("/sub"));
+        MakeOddTree(Srv());
+        std::unique_ptr<qvtest::ServerProcess> server;
+        std::string url;
+        if (vsftpd) {
+            if (ftp == nullptr) {
+                std::cerr << "no ftp user: vsftpd left out\n";
+                continue;
+            }
+            // vsftpd's anonymous user reads the tree and writes in pub.
+            fs::permissions(root, fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::add);
+            ASSERT_EQ(
+                std::system(
+                    ("chmod -R a+rX '" + root + "/srv' && chown -R ftp '" + Srv() + "'").c_str()),
+                0);
+            server = std::make_unique<qvtest::VsftpdServer>(
+                root + "/srv", root, 0,
+                "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n");
+            if (server->Port() == 0) {
+                std::cerr << "vsftpd cannot run here\n";
+                continue;
+            }
+            url = "ftp://" + server->Host() + "/pub";
+        } else {
+            server = std::make_unique<qvtest::PyFtpServer>(root + "/srv", root);
+            ASSERT_GT(server->Port(), 0);
+            url = "ftp://alice:secret@" + server->Host() + "/pub";
+        }
+        ASSERT_TRUE(OpenConnectionUrl(0, url, LeftSide));
+        ASSERT_EQ(Panels[LeftSide].path, "0:/pub");
+        SourceSide = LeftSide;
+
+        std::string typed;
+        asker_.asked.clear();
+        asker_.answer = [&](DialogRequest &r) {
+            if (r.kind == DialogKind::Input && !typed.empty())
+                r.input = typed;
+            return IDOK;
+        };
+        // A file under a new name in the same folder, given relative.
+        typed = "copy.bin";
+        Select(LeftSide, {"sp ace.bin"});
+        CopyOnServerCommand(0, LeftSide);
+        ASSERT_FALSE(asker_.asked.empty());
+        EXPECT_EQ(asker_.asked[0].caption, "Remote copy");
+        EXPECT_EQ(asker_.asked[0].text, "Copy to dir/new name:");
+        EXPECT_EQ(asker_.asked[0].input, "/pub/sp ace.bin");
+        EXPECT_EQ(CopyTestRead(Srv("/copy.bin")), CopyTestRead(Srv("/sp ace.bin")));
+        EXPECT_EQ(asker_.asked.size(), 1u) << asker_.asked.back().text;
+
+        // Several files and a tree into a subfolder.
+        typed = "sub";
+        Reread(LeftSide);
+        Select(LeftSide, {" lead.txt", "trail.txt ", "tree"});
+        CopyOnServerCommand(0, LeftSide);
+        EXPECT_EQ(CopyTestRead(Srv("/sub/ lead.txt")), CopyTestRead(Srv("/ lead.txt")));
+        EXPECT_EQ(CopyTestRead(Srv("/sub/trail.txt ")), CopyTestRead(Srv("/trail.txt ")));
+        EXPECT_TRUE(CopyTestSameTrees(Srv("/tree"), Srv("/sub/tree")));
+
+        // Onto itself, and a folder into itself: refused, nothing written.
+        asker_.asked.clear();
+        typed.clear();
+        Reread(LeftSide);
+        Select(LeftSide, {"grüße.txt"});
+        CopyOnServerCommand(0, LeftSide);
+        EXPECT_TRUE(asker_.Asked("Source and target different!"));
+        asker_.asked.clear();
+        typed = "/pub/sub/tree";
+        Reread(LeftSide);
+        Select(LeftSide, {"sub"});
+        CopyOnServerCommand(0, LeftSide);
+        EXPECT_TRUE(asker_.Asked("to its own subdirectory"));
+        EXPECT_FALSE(fs::exists(Srv("/sub/tree/sub")));
+        EXPECT_EQ(GetSlotDir(0), "/pub");
+        EXPECT_EQ(CopyTestRead(Srv("/grüße.txt")).size(), 3000u * 4);
+
+        asker_.answer = nullptr;
+        ClosePanelConnection(0, LeftSide);
+        CloseAllConnections();
+    }
+}
+
+// The copies F3 and F4 work on: complete or none at all (a size nothing
+// proves leaves no file, and the user is told); an edited copy goes back
+// into the folder it came from while the connection keeps its own folder.
+TEST_F(RemoteCopyTest, CopiesForViewingAreWholeAndGoBackWhereTheyCameFrom) {
+    std::ofstream(Srv("/v.txt"), std::ios::binary) << "view";
+    fs::create_directories(Srv("/sub"));
+    ASSERT_NO_FATAL_FAILURE(Start({"--no-size"}));
+    EXPECT_FALSE(DownloadForViewing(0, LeftSide, "v.txt", "d:\\local\\v.txt", 0));
+    EXPECT_EQ(CopyTestTree(Local()), std::vector<std::string>{});
+    EXPECT_TRUE(asker_.Asked("could not be proved complete"));
+    // A name that is no plain component is never fetched.
+    asker_.asked.clear();
+    EXPECT_FALSE(DownloadForViewing(0, LeftSide, "../v.txt", "d:\\local\\x.txt", 4));
+    EXPECT_EQ(CopyTestTree(Local()), std::vector<std::string>{});
+    EXPECT_TRUE(DownloadForViewing(0, LeftSide, "v.txt", "d:\\local\\v.txt", 4));
+    EXPECT_EQ(CopyTestRead(Local("/v.txt")), "view");
+
+    std::ofstream(Local("/v.txt"), std::ios::binary | std::ios::trunc) << "edited";
+    ASSERT_TRUE(ChangeSlotDir(0, "/pub/sub"));
+    EXPECT_TRUE(ReuploadChangedFile(0, 0, "/pub", "d:\\local\\v.txt", "v.txt"));
+    EXPECT_EQ(CopyTestRead(Srv("/v.txt")), "edited");
+    EXPECT_FALSE(fs::exists(Srv("/sub/v.txt")));
+    EXPECT_EQ(GetSlotDir(0), "/pub/sub");
+    // A folder that is gone: nothing is written elsewhere.
+    fs::remove_all(Srv("/sub"));
+    ASSERT_TRUE(ChangeSlotDir(0, "/pub"));
+    EXPECT_FALSE(ReuploadChangedFile(0, 0, "/pub/sub", "d:\\local\\v.txt", "v.txt"));
+    EXPECT_EQ(CopyTestTree(Srv()), (std::vector<std::string>{"v.txt"}));
 }
 
 } // namespace

@@ -172,4 +172,134 @@ TEST_F(RemoteFilesTest, RenamesAndMovesStayOnTheServer) {
     EXPECT_EQ(IndexOf(LeftSide, "two.txt"), -1);
 }
 
+// The attributes command on a connection panel: SITE CHMOD per entry. One
+// file starts from its own bits; for several every box starts gray and a
+// gray box keeps each file's own bit. Names with blanks go as they are.
+// A server that refuses says so and stops; Cancel changes nothing.
+TEST_F(RemoteFilesTest, ChmodSetsTheCheckedBitsAndKeepsTheGrayOnes) {
+    const std::string pub = root + "/srv/pub/";
+    std::ofstream(pub + "a b.txt") << "a";
+    std::ofstream(pub + "c.txt") << "c";
+    std::ofstream(pub + "d.txt") << "d";
+    fs::permissions(pub + "a b.txt", fs::perms(0644));
+    fs::permissions(pub + "c.txt", fs::perms(0600));
+    fs::permissions(pub + "d.txt", fs::perms(0660));
+    auto mode = [&](const std::string &name) {
+        return int(fs::status(pub + name).permissions() & fs::perms::mask);
+    };
+    int seen = -2;
+    ChmodDialogRef() = [&](HWND, int &mask, int &gray) {
+        seen = mask;
+        mask = 0751;
+        gray = 0;
+        return 1;
+    };
+    ForgetPanelListing(LeftSide);
+    ASSERT_TRUE(ListConnectionDir(0, Panels[LeftSide].path, "*.*", LeftSide, false));
+    Caret("a b.txt");
+    ChmodRemoteCommand(0, LeftSide);
+    EXPECT_EQ(seen, 0644);
+    EXPECT_EQ(mode("a b.txt"), 0751);
+    // The panel shows the new bits.
+    ASSERT_GE(IndexOf(LeftSide, "a b.txt"), 0);
+    EXPECT_EQ(Panels[LeftSide].collection->At(IndexOf(LeftSide, "a b.txt"))->Permissions, 0751);
+
+    // Several: owner read and write set, group write gray, the rest cleared.
+    ChmodDialogRef() = [&](HWND, int &mask, int &gray) {
+        seen = mask;
+        mask = 0600;
+        gray = 0020;
+        return 1;
+    };
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "c.txt"));
+    SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "d.txt"));
+    ChmodRemoteCommand(0, LeftSide);
+    EXPECT_EQ(seen, -1);
+    EXPECT_EQ(mode("c.txt"), 0600);
+    EXPECT_EQ(mode("d.txt"), 0620);
+
+    // Cancel: nothing sent.
+    ChmodDialogRef() = [](HWND, int &mask, int &) {
+        mask = 0;
+        return 2;
+    };
+    Caret("c.txt");
+    ChmodRemoteCommand(0, LeftSide);
+    EXPECT_EQ(mode("c.txt"), 0600);
+    ChmodDialogRef() = nullptr;
+}
+
+TEST_F(RemoteFilesTest, ChmodThatTheServerRefusesSaysSo) {
+    ClosePanelConnection(0, LeftSide);
+    server_.reset();
+    server_ = std::make_unique<qvtest::PyFtpServer>(root + "/srv", root,
+                                                    std::vector<std::string>{"--read-only"});
+    ASSERT_GT(server_->Port(), 0);
+    ASSERT_TRUE(OpenConnectionUrl(0, "ftp://alice:secret@" + server_->Host() + "/pub", LeftSide));
+    ChmodDialogRef() = [](HWND, int &mask, int &gray) {
+        mask = 0777;
+        gray = 0;
+        return 1;
+    };
+    qvtest::RecordingProvider said;
+    DialogProvider *before = GetDialogProvider();
+    SetDialogProvider(&said);
+    Caret("stays.txt");
+    ChmodRemoteCommand(0, LeftSide);
+    SetDialogProvider(before);
+    ChmodDialogRef() = nullptr;
+    ASSERT_EQ(said.asked.size(), 1u);
+    EXPECT_EQ(said.asked[0].text, "Cannot change attributes of remote files!");
+    EXPECT_EQ(said.asked[0].caption, "Quorvane");
+    EXPECT_NE(int(fs::status(root + "/srv/pub/stays.txt").permissions() & fs::perms::mask), 0777);
+    EXPECT_TRUE(IsSlotConnected(0));
+}
+
+// Multi-rename on a connection: the run renames on the server, gets
+// through a swap by way of a temporary name without ever renaming onto a
+// name the folder holds (the server would replace it), refuses a new name
+// that another entry of the folder keeps, and its undo takes every name back.
+TEST_F(RemoteFilesTest, MultiRenameRunsOnTheServerAndNeverRenamesOntoAName) {
+    const std::string pub = root + "/srv/pub/";
+    std::ofstream(pub + "1.txt") << "one";
+    std::ofstream(pub + "2.txt") << "two";
+    auto read = [&](const std::string &name) {
+        std::ifstream in(pub + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    MultiRenameJob job;
+    job.target = RemoteRenameSite(0);
+    for (const char *name : {"1.txt", "2.txt"}) {
+        RenameEntry e;
+        e.name = name;
+        job.items.push_back(e);
+    }
+    // 1.txt -> 2.txt and 2.txt -> 1.txt.
+    job.options.mask = "[C].[E]";
+    job.options.counter.start = 2;
+    job.options.counter.step = -1;
+    ASSERT_TRUE(StartRenaming(job));
+    EXPECT_TRUE(job.items.empty());
+    EXPECT_EQ(read("2.txt"), "one");
+    EXPECT_EQ(read("1.txt"), "two");
+
+    // A new name that stays taken by another entry: refused before anything.
+    MultiRenameJob taken;
+    taken.target = RemoteRenameSite(0);
+    RenameEntry e;
+    e.name = "1.txt";
+    taken.items.push_back(e);
+    taken.options.mask = "stays.[E]";
+    QueueDialogAnswer(IDOK);
+    EXPECT_FALSE(StartRenaming(taken));
+    EXPECT_EQ(read("1.txt"), "two");
+    EXPECT_EQ(read("stays.txt"), "s");
+
+    QueueDialogAnswer(IDYES);
+    EXPECT_TRUE(UndoRenaming(0));
+    EXPECT_EQ(read("1.txt"), "one");
+    EXPECT_EQ(read("2.txt"), "two");
+    EXPECT_TRUE(IsSlotConnected(0));
+}
+
 } // namespace
