@@ -446,8 +446,8 @@ std::unique_ptr<TProtoFtp> ConnectSecondTransport(HWND owner, ConnectionSlot fro
         t->InitCommands = s.initCommands;
         LoadFirewallSettings(s.firewall, *t);
     }
-    ConnectWindow window(owner, *t, t->hostname);
-    if (ConnectShown(owner, *t, window) != CONNECT_OK)
+    ConnectLog log(owner, *t);
+    if (log.Connect() != CONNECT_OK)
         return nullptr;
     return t;
 }
