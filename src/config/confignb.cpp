@@ -862,6 +862,12 @@ QWidget *TDLGCONFIGALL::BuildEditView() {
     // The program's own associations: [Extensions] of the main settings file.
     connect(IdConfAssociateViewer, &QPushButton::clicked, this,
             [this] { ShowAssociateDialog(Handle(), std::string(), MainIniPath); });
+    IdConfigViewer = Named(new QPushButton("&Configure internal viewer..."), "Button2", 89);
+    IdConfigViewer->setAutoDefault(false);
+    connect(IdConfigViewer, &QPushButton::clicked, this, [this] {
+        if (ConfigNotebookHooks().configureViewer)
+            ConfigNotebookHooks().configureViewer(Handle());
+    });
     Bind(PageEditView, "Viewer for F3", kConfiguration, "Viewertype",
          [this]() -> std::optional<std::string> {
              return IdConfexternalview->isChecked() ? "2" : IdConfmultiple->isChecked() ? "1" : "0";
@@ -876,7 +882,7 @@ QWidget *TDLGCONFIGALL::BuildEditView() {
     Bind(PageEditView, "Editor for F4", kConfiguration, "Editor", noneWhenEmpty(IdConfed));
     for (QLineEdit *e : {IdConfview, IdConfed})
         connect(e, &QLineEdit::textChanged, this, [this] { Changed(); });
-    return Column(this, {viewer, editor, IdConfAssociateViewer});
+    return Column(this, {viewer, editor, IdConfAssociateViewer, IdConfigViewer});
 }
 
 void TDLGCONFIGALL::UpdateKeyLabels() {

@@ -68,6 +68,8 @@ struct ConfigHooks {
     // Opens a file (Linux path) in the user's editor; false, with the reason
     // shown, when the editor did not start.
     std::function<bool(const std::string &)> editFile;
+    // Opens the internal viewer's settings dialog over `owner`.
+    std::function<void(HWND owner)> configureViewer;
 };
 ConfigHooks &ConfigNotebookHooks();
 
@@ -123,7 +125,7 @@ class TDLGCONFIGALL : public tMorvaForm {
     QRadioButton *IdConfonefile, *IdConfmultiple, *IdConfexternalview;
     QLabel *KeyLabels[3];
     QLineEdit *IdConfview, *IdConfed;
-    QPushButton *IdConfAssociateViewer;
+    QPushButton *IdConfAssociateViewer, *IdConfigViewer;
     // Font
     QLabel *IdFontFace[3], *FontExample[3];
     QPushButton *ChangeFont[3];

@@ -56,6 +56,7 @@
 #include "shared/widgets/morvform.h"
 #include "shared/widgets/mypanel.h"
 #include "shared/widgets/myspeed.h"
+#include "viewer/ui/lstcnf.h"
 #include "viewer/viewersettings.h"
 
 #include <QApplication>
@@ -701,6 +702,7 @@ void TQORVANMAIN::FormShow() {
     config.editFile = [this](const std::string &path) {
         return RunProgramOnFile(*this, EditorProgram.Value(), path, std::string(), false);
     };
+    config.configureViewer = [](HWND owner) { ShowListerSettings(owner); };
     config.tabStops = [this] {
         const auto [size, date, attr, ext] = ColumnStopUnits(width());
         return TabStopUnits{size, date, attr, ext, width(), AdjustTabWidth};

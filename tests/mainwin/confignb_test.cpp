@@ -18,6 +18,7 @@
 #include "shared/widgets/stdtreed.h"
 #include "shared/widgets/testutil.h"
 #include "testutil/recorder.h"
+#include "viewer/ui/lstcnf.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -859,6 +860,24 @@ TEST_F(ConfigNotebook, AssociationsEditTheProgramsOwnList) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(Crudini("Extensions", "qvx"), cat + " ^.qvx");
     RemoveEditorHooks();
+}
+
+// "Configure internal viewer..." opens the viewer's own settings over the
+// notebook; Esc there leaves the viewer's keys alone.
+TEST_F(ConfigNotebook, TheViewerSettingsOpenFromTheEditViewPage) {
+    Show();
+    bool shown = false;
+    ASSERT_TRUE(RunNotebook(PageEditView, [&](TDLGCONFIGALL &f) {
+        WhenActive<TLISTCONF>([&](TLISTCONF *d) {
+            shown = true;
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        Press(f.IdConfigViewer);
+        EXPECT_TRUE(f.isVisible());
+        Press(f.Cancel);
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Crudini("Lister", ""), ""); // no key of the section written
 }
 
 // Choosing "Automatic" asks at once, in the input box, which files go as

@@ -158,7 +158,7 @@ void TQORVANMAIN::BuildConnectionBar() {
             TransferMode = line == 0 ? TRANSFER_AUTO : line == 2 ? TRANSFER_TEXT : TRANSFER_BINARY;
             // The automatic line: which files go as text.
             if (line == 0)
-                EditTextModeMasks(Handle());
+                AskTextModeMasks(Handle());
         });
         box->installEventFilter(new ModeBoxKeys(box, [this] { FocusSourceList(); }));
         auto *button = new QPushButton(panel);

@@ -452,23 +452,6 @@ std::unique_ptr<TProtoFtp> ConnectSecondTransport(HWND owner, ConnectionSlot fro
     return t;
 }
 
-bool EditTextModeMasks(HWND owner) {
-    DialogRequest req;
-    req.kind = DialogKind::Input;
-    req.owner = owner;
-    req.caption = "ftp";
-    req.text = TextById(texts::kTextModeMasksPrompt);
-    req.formName = "InputLinePlain";
-    req.input = TextModeMasks.Read();
-    if (AskDialog(req) != IDOK)
-        return false;
-    TextModeMasks.Write(req.input);
-    for (int slot = 0; slot < ConnectionSlotCount; ++slot)
-        if (TProtoFtp *t = GetSlotTransport(slot))
-            t->SetTextMasks(req.input);
-    return true;
-}
-
 int EnsureConnected(HWND owner, ConnectionSlot slot) {
     if (IsSlotConnected(slot))
         return 0;

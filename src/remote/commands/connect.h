@@ -91,11 +91,6 @@ bool DuplicateConnection(HWND owner, ConnectionSlot from, ConnectionSlot to);
 std::unique_ptr<TProtoFtp> ConnectSecondTransport(HWND owner, ConnectionSlot from,
                                                   const std::string &sessionName);
 
-// The masks of the files that go in text mode ([General] ASCII of the FTP
-// settings), asked in a one-line input: OK stores them and hands them to
-// every open connection. False for Cancel.
-bool EditTextModeMasks(HWND owner);
-
 // 0 when the slot is connected. Otherwise asks "Connection lost, reconnect?"
 // (Yes/No, caption "ftp"): No gives -2; a reconnect of the slot gives 1 when
 // it succeeds and -1 when it fails. A free slot gives -1 without a question.

@@ -359,9 +359,9 @@ TEST_F(ConnectTest, TheTextModeMasksGoToEveryOpenConnection) {
     } asker;
     DialogProvider *before = GetDialogProvider();
     SetDialogProvider(&asker);
-    EXPECT_TRUE(EditTextModeMasks(0));
+    EXPECT_TRUE(AskTextModeMasks(0));
     asker.answer = IDCANCEL;
-    EXPECT_FALSE(EditTextModeMasks(0));
+    EXPECT_FALSE(AskTextModeMasks(0));
     SetDialogProvider(before);
     ASSERT_EQ(asker.asked.size(), 2u);
     EXPECT_EQ(asker.asked[0].text, "Transfer the following files in ASCII mode");
