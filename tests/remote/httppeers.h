@@ -79,7 +79,7 @@ class SquidServer : public ServerProcess {
           << "pid_filename " << work << "/squid.pid\n"
           << "cache_log " << work << "/squid-cache.log\n"
           << "access_log " << work << "/squid-access.log\n"
-          << "cache_store_log none\ncache deny all\ncache_mem 8 MB\n"
+          << "cache_store_log none\ncache deny all\ncache_mem 8 MB\npinger_enable off\n"
           << "coredump_dir " << work << "\n"
           << "cache_effective_user nobody\n"
           << "shutdown_lifetime 0 seconds\n"

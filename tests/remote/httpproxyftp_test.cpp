@@ -95,12 +95,7 @@ TEST_F(HttpProxyFtpTest, ListingsThroughSquidNameWhatADirectListingNames) {
     EXPECT_EQ(Listing(*t), expected);
     // Into a folder with a blank and back up; a missing folder keeps the place.
     t->ChangeDir("sub dir");
-    ASSERT_TRUE(t->Success()) << [&] {
-        std::string s;
-        for (const std::string &l : log_)
-            s += l + "\n";
-        return s;
-    }();
+    ASSERT_TRUE(t->Success()) << Said();
     EXPECT_EQ(t->GetCurDir(), "/pub/sub dir");
     EXPECT_TRUE(t->ChangeDirUp());
     EXPECT_EQ(t->GetCurDir(), "/pub");

@@ -2,6 +2,7 @@
 #include "mainwin/commands/packedfiles.h"
 
 #include "mainwin/commands/editfiles.h"
+#include "mainwin/commands/tempwatch.h"
 #include "mainwin/launch/launch.h"
 #include "mainwin/mainsettings.h"
 #include "mainwin/mainutil.h"
@@ -64,20 +65,8 @@ bool UnpackCaretEntry(TQORVANMAIN &w, int side, PackedCopy &copy) {
 // Starts the program text of the settings on the copy and registers it
 // with the watcher; the copy goes at once when nothing started.
 void RunOnCopy(TQORVANMAIN &w, const std::string &programText, const PackedCopy &copy) {
-    std::string linux;
-    if (!FsToLinux(copy.path, linux))
-        linux = copy.path;
-    std::string program;
-    std::vector<std::string> arguments;
-    int result = 0;
     ProgramHandle handle = 0;
-    if (ProgramForFile(programText, linux, program, arguments)) {
-        std::string folder = copy.path;
-        CutLastComponent(folder);
-        result = StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL, true,
-                              handle);
-        ShowStartError(w.Handle(), result);
-    }
+    const int result = StartOnTempCopy(w, programText, copy.path, handle);
     QueueTempCopyDeletion(result, result > 32 ? handle : 0, copy.name, copy.origin, 0);
 }
 

@@ -86,20 +86,8 @@ bool FetchCaretFile(TQORVANMAIN &w, int side, RemoteCopy &copy) {
 // the watcher, which asks about a changed copy once the program has ended;
 // the copy goes at once when nothing started.
 void RunOnRemoteCopy(TQORVANMAIN &w, const std::string &programText, const RemoteCopy &copy) {
-    std::string linux;
-    if (!FsToLinux(copy.path, linux))
-        linux = copy.path;
-    std::string program;
-    std::vector<std::string> arguments;
-    int result = 0;
     ProgramHandle handle = 0;
-    if (ProgramForFile(programText, linux, program, arguments)) {
-        std::string folder = copy.path;
-        CutLastComponent(folder);
-        result = StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL, true,
-                              handle);
-        ShowStartError(w.Handle(), result);
-    }
+    const int result = StartOnTempCopy(w, programText, copy.path, handle);
     tdeleteitem *e = QueueTempCopyDeletion(result, result > 32 ? handle : 0, copy.name, copy.origin,
                                            0, {}, copy.connection);
     if (e != nullptr)

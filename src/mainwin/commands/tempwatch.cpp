@@ -180,3 +180,21 @@ void TempFileWatchTimer(TQORVANMAIN &w) {
     }
     gTickRunning = false;
 }
+
+int StartOnTempCopy(TQORVANMAIN &w, const std::string &programText, const std::string &path,
+                    ProgramHandle &handle) {
+    std::string linux;
+    if (!FsToLinux(path, linux))
+        linux = path;
+    std::string program;
+    std::vector<std::string> arguments;
+    handle = 0;
+    if (!ProgramForFile(programText, linux, program, arguments))
+        return 0;
+    std::string folder = path;
+    CutLastComponent(folder);
+    const int result =
+        StartProgram(w.Handle(), nullptr, program, arguments, folder, SW_SHOWNORMAL, true, handle);
+    ShowStartError(w.Handle(), result);
+    return result;
+}

@@ -7,6 +7,8 @@
 // that was opened from an unpacked copy.
 #pragma once
 
+#include "shared/startprog.h"
+
 #include <string>
 
 class TQORVANMAIN;
@@ -26,3 +28,9 @@ void CleanupTempCopies(TQORVANMAIN &w);
 // Which connection holds a slot now (protocol, user and host); empty for a
 // free slot. Remote copies are registered with it.
 std::string ConnectionIdentity(int slot);
+
+// Starts the program text of the settings on the temporary copy `path`
+// (program form), in the copy's folder, with start errors shown; the start
+// result, and in `handle` the process the watcher waits for.
+int StartOnTempCopy(TQORVANMAIN &w, const std::string &programText, const std::string &path,
+                    ProgramHandle &handle);
