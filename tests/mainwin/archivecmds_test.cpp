@@ -7,25 +7,34 @@
 #include "windowfixture.h"
 
 #include "archive/builtinreaders.h"
+#include "archive/packersettings.h"
 #include "archive/tempcopies.h"
 #include "archive/tempdirs.h"
 #include "archive/ui/packdlg.h"
 #include "archive/ui/packinfo.h"
 #include "config/confignb.h"
 #include "mainwin/editors/editors.h"
+#include "mainwin/panels/dragdrop.h"
 #include "panel/panelread.h"
 #include "shared/filesys.h"
+#include "shared/progpath.h"
 #include "shared/widgets/dialogprovider.h"
+#include "shared/widgets/inedit.h"
 #include "shared/widgets/stdtreed.h"
 #include "testutil/fixtures.h"
 #include "testutil/mounts.h"
 #include "testutil/sandbox.h"
 #include "viewer/viewersettings.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -146,6 +155,36 @@ class ArchiveCommands : public MainWindowTest {
         Caret(name);
         ListKey(Qt::Key_Return);
         ASSERT_TRUE(IsArchivePanel(LeftSide)) << name;
+    }
+
+    // The line edit Shift+F6 puts over the caret row, or null.
+    QLineEdit *InPlaceEdit() {
+        auto shown = [this] {
+            return window_->InPlaceEdit != nullptr && window_->InPlaceEdit->isVisible();
+        };
+        return QTest::qWaitFor(shown, 5000) ? window_->InPlaceEdit : nullptr;
+    }
+    // Answers the next pack dialog: the name typed over the proposed one
+    // (none: as proposed), then Enter; what it proposed goes to `proposed`.
+    void AnswerPackDialog(std::string &proposed, const std::string &typed) {
+        EveryPass([&proposed, typed] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TDLGZIP *>(top); f && f->isVisible()) {
+                    proposed = f->ZipText->text().toStdString();
+                    if (!typed.empty()) {
+                        f->ZipText->selectAll();
+                        QTest::keyClicks(f->ZipText, QString::fromStdString(typed));
+                    }
+                    QTest::keyClick(f->ZipText, Qt::Key_Return);
+                    return true;
+                }
+            return false;
+        });
+    }
+    // The private work folders hold nothing.
+    static bool WorkFoldersGone() {
+        std::string base;
+        return ProgramToLinux(GetTempBaseDir(), base) && qvtest::FilesBelow(base).empty();
     }
 
     ArchiveCmdDialogs ask_;
@@ -479,6 +518,235 @@ TEST_F(ArchiveCommands, MoveKeyOutOfAnArchiveDeletesOnlyWhatCameOutWhole) {
         Caret("..");
         ListKey(Qt::Key_Return);
     }
+}
+
+// Shift+F6 in a ZIP panel edits the caret entry's name in place: Enter
+// renames it inside the archive (a folder with everything below it), Esc
+// leaves the archive as it was, a name that is taken is refused with the
+// archive unchanged byte for byte, and a name that climbs with ".." stays
+// inside the archive. unzip lists and tests every result.
+TEST_F(ArchiveCommands, ShiftF6RenamesEntriesInsideAZipPanel) {
+    Pack("t.zip", "zip -qr %s notes.txt docs");
+    ShowLeft();
+    const std::string zip = (leftDir_ / "t.zip").string();
+    auto listed = [&] { return qvtest::Shell("unzip -Z1 '" + zip + "' | sort | tr '\\n' ' '"); };
+    const std::string readme = qvtest::ReadFile(src_ + "/docs/readme.txt");
+    struct Case {
+        const char *folder; // entered first ("" the archive's top)
+        const char *caret, *typed;
+        Qt::Key key;
+        std::string after; // the archive's names afterwards
+        const char *moved; // where readme.txt's content is now
+        bool refused;      // a box tells why nothing changed
+    } cases[] = {
+        {"docs", "readme.txt", "renamed.txt", Qt::Key_Return, "docs/ docs/renamed.txt notes.txt ",
+         "docs/renamed.txt", false},
+        {"", "notes.txt", "kept.txt", Qt::Key_Escape, "docs/ docs/renamed.txt notes.txt ",
+         "docs/renamed.txt", false},
+        {"", "notes.txt", "docs/renamed.txt", Qt::Key_Return, "docs/ docs/renamed.txt notes.txt ",
+         "docs/renamed.txt", true},
+        {"", "docs", "papers", Qt::Key_Return, "notes.txt papers/ papers/renamed.txt ",
+         "papers/renamed.txt", false},
+        {"papers", "renamed.txt", "../../up.txt", Qt::Key_Return, "notes.txt papers/ up.txt ",
+         "up.txt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.caret) + " -> " + c.typed);
+        ask_.asked.clear();
+        const std::string before = qvtest::ReadFile(zip);
+        // The panel on the folder of the archive (the archive's top for "").
+        const std::string archive = LinuxToProgram(zip);
+        ShowPanelPath(LeftSide, archive + "\\" + c.folder, int(archive.size()), false);
+        ASSERT_EQ(PanelArchivePath(LeftSide).inner, c.folder);
+        Caret(c.caret);
+        // The edit opens over the row of the active window.
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ListKey(Qt::Key_F6, Qt::ShiftModifier);
+        QLineEdit *edit = InPlaceEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), c.caret);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(c.typed));
+        QTest::keyClick(edit, c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(listed(), c.after) << Texts();
+        EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' '" + c.moved + "'"), readme);
+        int status = 0;
+        qvtest::Shell("unzip -tq '" + zip + "'", &status);
+        EXPECT_EQ(status, 0);
+        if (c.refused || c.key == Qt::Key_Escape)
+            EXPECT_EQ(qvtest::ReadFile(zip), before);
+        EXPECT_EQ(!ask_.asked.empty(), c.refused) << Texts();
+        // Nothing but the archive stands in its folder.
+        EXPECT_EQ(qvtest::Shell("ls -A '" + leftDir_.string() + "' | tr '\\n' ' '"),
+                  "a.txt b.bin sub t.zip ");
+    }
+}
+
+// A rename in a ZIP panel on a full disk: the new archive cannot be
+// written beside the old one, which stays byte for byte; nothing is left
+// beside it.
+TEST_F(ArchiveCommands, ShiftF6OnAFullDiskKeepsTheZip) {
+    std::string why;
+    if (!qvtest::UsePrivateMounts(&why))
+        GTEST_SKIP() << "no private mounts: " << why;
+    const std::string small = (leftDir_ / "small").string();
+    std::filesystem::create_directories(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m"), 0);
+    Run("head -c 1200000 /dev/urandom > '" + src_ + "/random.bin' && cd '" + src_ +
+        "' && zip -q0 '" + small + "/f.zip' random.bin notes.txt");
+    const std::string before = qvtest::ReadFile(small + "/f.zip");
+    ShowLeft();
+    Caret("small");
+    ListKey(Qt::Key_Return);
+    EnterArchive("f.zip");
+    Caret("notes.txt");
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ListKey(Qt::Key_F6, Qt::ShiftModifier);
+    QLineEdit *edit = InPlaceEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "renamed.txt");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(Asked("disk may be full")) << Texts();
+    EXPECT_EQ(qvtest::ReadFile(small + "/f.zip"), before);
+    EXPECT_EQ(qvtest::Shell("ls -A '" + small + "' | tr '\\n' ' '"), "f.zip ");
+    Caret("..");
+    ListKey(Qt::Key_Return);
+    ShowPanelPath(LeftSide, leftProg_, 0, true);
+    ::umount2(small.c_str(), MNT_DETACH);
+}
+
+// Alt+F5 in an archive panel proposes a new archive in the other panel's
+// folder for the last used packer and packs the selection there (as
+// proposed, or as an ARJ typed over it); F5 onto an archive the other panel
+// shows offers only that archive's type and adds to it (into the folder the
+// panel shows). The source archive is only read, the work folders go, and
+// unzip and arj find every result whole.
+TEST_F(ArchiveCommands, CopyingBetweenArchivesGoesThroughAWorkFolder) {
+    Pack("s.zip", "zip -qr %s notes.txt docs");
+    Run("cd '" + src_ + "' && arj a '" + (rightDir_ / "t.arj").string() +
+        "' notes.txt >/dev/null && mkdir -p sub && echo old > sub/old.txt && zip -qr '" +
+        (rightDir_ / "t.zip").string() + "' sub");
+    const std::string source = qvtest::ReadFile((leftDir_ / "s.zip").string());
+    const std::string notes = qvtest::ReadFile(src_ + "/notes.txt");
+    const std::string readme = qvtest::ReadFile(src_ + "/docs/readme.txt");
+    TQORVANMAIN &w = ShowLeft();
+    struct Case {
+        const char *right;      // what the right panel shows: "" its folder, else an archive
+        const char *rightInner; // a folder of that archive entered first
+        Qt::KeyboardModifiers mods;
+        const char *caret;
+        std::string typed;    // over the proposal ("" Enter on it)
+        std::string proposed; // what the dialog proposed, without the folder
+        std::string check;    // a command run in the right folder
+        std::string expected; // its output
+    } cases[] = {
+        {"", "", Qt::AltModifier, "docs", "", "zip:docs.zip",
+         "unzip -tq docs.zip >/dev/null && unzip -p docs.zip docs/readme.txt", readme},
+        {"", "", Qt::AltModifier, "notes.txt", "arj:" + (rightDir_ / "made.arj").string(),
+         "zip:notes.zip", "arj t made.arj >/dev/null && 7z e -so made.arj notes.txt", notes},
+        {"t.arj", "", Qt::NoModifier, "docs", "", "arj:t.arj",
+         "arj t t.arj >/dev/null && 7z e -so t.arj docs/readme.txt && 7z e -so t.arj notes.txt",
+         readme + notes},
+        {"t.zip", "sub", Qt::NoModifier, "notes.txt", "", "zip:t.zip/sub",
+         "unzip -tq t.zip >/dev/null && unzip -Z1 t.zip | sort | tr '\\n' ' ' && unzip -p t.zip "
+         "sub/notes.txt",
+         "sub/ sub/notes.txt sub/old.txt " + notes},
+    };
+    EnterArchive("s.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.caret) + " into " + c.right);
+        ask_.asked.clear();
+        if (*c.right != 0) {
+            // The right panel shows the archive (and the folder in it).
+            const std::string archive = rightProg_ + "\\" + c.right;
+            ShowPanelPath(RightSide, archive + "\\" + c.rightInner, int(archive.size()), false);
+            ASSERT_TRUE(IsArchivePanel(RightSide));
+            EXPECT_EQ(PanelArchivePath(RightSide).inner, c.rightInner);
+        } else {
+            ShowPanelPath(RightSide, rightProg_, 0, true);
+        }
+        w.ActivatePanel(LeftSide);
+        Caret(c.caret);
+        std::string proposed;
+        AnswerPackDialog(proposed, c.typed);
+        ListKey(Qt::Key_F5, c.mods);
+        const std::string folder = ShownPath(rightProg_) + "/";
+        EXPECT_EQ(proposed, c.proposed.substr(0, 4) + folder + c.proposed.substr(4));
+        EXPECT_EQ(qvtest::Shell("cd '" + rightDir_.string() + "' && { " + c.check +
+                                "; } 2>/dev/null; echo ."),
+                  c.expected + ".")
+            << Texts();
+        EXPECT_TRUE(ask_.asked.empty()) << Texts();
+        EXPECT_EQ(qvtest::ReadFile((leftDir_ / "s.zip").string()), source);
+        EXPECT_TRUE(WorkFoldersGone());
+        EXPECT_EQ(qvtest::Shell("ls -A '" + rightDir_.string() + "' | grep -c '^\\.qv'"), "0");
+    }
+}
+
+// F5 from a ZIP panel onto an ARJ archive on a full disk, or whose packer is
+// killed on the way: the ARJ archive stays byte for byte, nothing is left
+// beside it and the user is told. An archive no packer writes (a .tgz) is
+// refused before anything is unpacked.
+TEST_F(ArchiveCommands, CopyingIntoAnArchiveThatCannotTakeItKeepsIt) {
+    std::string why;
+    if (!qvtest::UsePrivateMounts(&why))
+        GTEST_SKIP() << "no private mounts: " << why;
+    const std::string full = (rightDir_ / "full").string();
+    std::filesystem::create_directories(full);
+    ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m"), 0);
+    Run("head -c 3000000 /dev/urandom > '" + src_ + "/random.bin' && cd '" + src_ +
+        "' && zip -q0 '" + (leftDir_ / "s.zip").string() + "' random.bin notes.txt && arj a '" +
+        full + "/f.arj' notes.txt >/dev/null && arj a '" + (rightDir_ / "k.arj").string() +
+        "' notes.txt >/dev/null && tar czf '" + (rightDir_ / "t.tgz").string() + "' notes.txt");
+    // Fills the small disk: the archive's copy has no room beside it.
+    Run("head -c $(( $(stat -f -c '%a*%S' '" + full + "') - 2048 )) /dev/zero > '" + full +
+        "/fill' 2>/dev/null; true");
+    const std::string killer = (root_ / "killed-arj").string();
+    qvtest::WriteFile(killer, "#!/bin/sh\narj \"$@\" >/dev/null 2>&1 &\nsleep 0.2\nkill -9 $! "
+                              "2>/dev/null\nkill -9 $$\n");
+    ::chmod(killer.c_str(), 0755);
+    struct Case {
+        const char *folder, *archive; // below the right folder
+        const char *packer;           // [Packer] ARJ
+        const char *told;             // part of the box that tells ("" any box)
+    } cases[] = {
+        {"full", "f.arj", "arj", "Disk full"},
+        {"", "k.arj", nullptr, ""},
+        {"", "t.tgz", "arj", "Function not supported!"},
+    };
+    TQORVANMAIN &w = ShowLeft();
+    EnterArchive("s.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        ask_.asked.clear();
+        ArjPackerCommand = c.packer != nullptr ? c.packer : killer;
+        const std::string dir = (rightDir_ / c.folder).string();
+        const std::string path = dir + "/" + c.archive;
+        const std::string before = qvtest::ReadFile(path);
+        const std::string beside = qvtest::Shell("ls -A '" + dir + "'");
+        ShowPanelPath(RightSide, LinuxToProgram(path), int(LinuxToProgram(path).size()), false);
+        ASSERT_TRUE(IsArchivePanel(RightSide));
+        w.ActivatePanel(LeftSide);
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "random.bin"));
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "notes.txt"));
+        std::string proposed;
+        AnswerPackDialog(proposed, "");
+        ListKey(Qt::Key_F5);
+        EXPECT_TRUE(*c.told != 0 ? Asked(c.told) : !ask_.asked.empty()) << Texts();
+        EXPECT_EQ(qvtest::ReadFile(path), before);
+        EXPECT_EQ(qvtest::Shell("ls -A '" + dir + "'"), beside);
+        EXPECT_TRUE(WorkFoldersGone());
+        SelectPanelItem(LeftSide, false, -1);
+    }
+    ArjPackerCommand = "arj";
+    ShowPanelPath(RightSide, rightProg_, 0, true);
+    QApplication::processEvents();
+    ::umount2(full.c_str(), MNT_DETACH);
 }
 
 } // namespace

@@ -190,10 +190,6 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     PostMessage(owner, UM_REFRESH, unsigned(RefreshBitOfSide[0] | RefreshBitOfSide[1]), 0);
 }
 
-void CopyFromArchive(const std::string &, HWND owner, bool) {
-    MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
-}
-
 bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner) {
     ArchivePath place;
     if (!ParseArchivePath(origin, place))

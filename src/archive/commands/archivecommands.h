@@ -25,11 +25,6 @@ extern SwitchSetting UnpackOverwrite;
 void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir,
                           bool move = false);
 
-// Copies the selected entries of the source archive panel into a folder, or
-// into another archive when `target` is an archive path ("archive/inner");
-// an empty target offers the pack dialog.
-void CopyFromArchive(const std::string &target, HWND owner, bool nextToSource);
-
 // Packs the changed temporary copy `copyPath` back into the archive it came
 // from (`origin`: the archive file, or "archive/inner folder" for an entry
 // in a folder of the archive). True when the archive holds the new content.
