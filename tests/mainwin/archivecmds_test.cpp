@@ -749,4 +749,182 @@ TEST_F(ArchiveCommands, CopyingIntoAnArchiveThatCannotTakeItKeepsIt) {
     ::umount2(full.c_str(), MNT_DETACH);
 }
 
+// F4 on a file in an ARJ or LZH archive: the changed copy goes back into the
+// archive through arj or lha once the editor has ended and the user agreed
+// (an encrypted ARJ entry with its password asked again). A RAR archive,
+// which no Debian program writes, and a packer killed on the way keep the
+// archive byte for byte; the copy stays where the box says.
+TEST_F(ArchiveCommands, EditedCopiesGoBackThroughThePackerOrTheArchiveStays) {
+    QV_NEEDS_SAMPLE_ARCHIVES();
+    const std::string editor = (root_ / "editor.sh").string();
+    qvtest::WriteFile(editor, "#!/bin/sh\necho edited >> \"$1\"\n");
+    ::chmod(editor.c_str(), 0755);
+    const std::string killer = (root_ / "killed-arj").string();
+    qvtest::WriteFile(killer, "#!/bin/sh\narj \"$@\" >/dev/null 2>&1 &\nsleep 0.05\nkill -9 $! "
+                              "2>/dev/null\nkill -9 $$\n");
+    ::chmod(killer.c_str(), 0755);
+    Pack("e.arj", "arj a -r %s notes.txt docs");
+    Pack("e.lzh", "lha aq %s notes.txt docs");
+    Pack("k.arj", "arj a -r %s notes.txt docs");
+    Pack("locked.arj", "arj a -gsecret -r %s notes.txt docs");
+    Run("cp -L '" + qvtest::SampleArchives() + "/rar/sharpcompress_Rar15.rar' '" +
+        (leftDir_ / "r15.rar").string() + "' && chmod u+w '" + (leftDir_ / "r15.rar").string() +
+        "'");
+    const std::string notes = qvtest::ReadFile(src_ + "/notes.txt");
+    const std::string readme = qvtest::ReadFile(src_ + "/docs/readme.txt");
+    const std::string out = (root_ / "out").string(); // arj unpacks there
+    struct Case {
+        const char *archive, *folder, *entry;
+        bool killed;
+        std::string read; // prints the entry as the archive holds it afterwards
+        std::string content;
+        bool back;
+        int passwords; // asked: to unpack the copy and to pack it back
+    } cases[] = {
+        {"e.arj", "", "notes.txt", false, "arj t e.arj >/dev/null && 7z e -so e.arj notes.txt",
+         notes + "edited\n", true, 0},
+        {"e.lzh", "docs", "readme.txt", false,
+         "lha tq e.lzh >/dev/null && 7z e -so e.lzh docs/readme.txt", readme + "edited\n", true, 0},
+        {"locked.arj", "", "notes.txt", false,
+         "7z l -slt locked.arj | grep -A20 '^Path = notes.txt$' | grep -m1 "
+         "'^Encrypted' && "
+         "mkdir -p '" +
+             out + "' && arj e -y -gsecret locked.arj '" + out + "/' >/dev/null && cat '" + out +
+             "/notes.txt'",
+         "Encrypted = +\n" + notes + "edited\n", true, 2},
+        {"k.arj", "", "notes.txt", true, "", "", false, 0},
+        {"r15.rar", "", "TECT.TXT", false, "", "", false, 0},
+    };
+    ask_.password = "secret";
+    ShowLeft();
+    EditorProgram = editor; // after the window read its settings
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string path = (leftDir_ / c.archive).string();
+        const std::string before = qvtest::ReadFile(path);
+        ArjPackerCommand = c.killed ? killer : "arj";
+        ask_.asked.clear();
+        // The panel on the archive's folder that holds the entry.
+        const std::string archive = LinuxToProgram(path);
+        ShowPanelPath(LeftSide, archive + "\\" + c.folder, int(archive.size()), false);
+        ASSERT_EQ(PanelArchivePath(LeftSide).inner, c.folder);
+        Caret(c.entry);
+        ListKey(Qt::Key_F4);
+        ASSERT_EQ(TempCopies().size(), 1u) << Texts();
+        const std::string copy = TempCopyPath(*TempCopies().front());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TempCopies().empty(); }, 20000)) << Texts();
+        EXPECT_TRUE(Asked("has changed")) << Texts();
+        if (c.back) {
+            EXPECT_FALSE(PathExists(copy));
+            EXPECT_EQ(qvtest::Shell("cd '" + leftDir_.string() + "' && { " + c.read +
+                                    "; } 2>/dev/null; echo ."),
+                      c.content + ".")
+                << Texts();
+            EXPECT_FALSE(Asked("cannot be packed back")) << Texts();
+        } else {
+            // The copy stays where the box says; the archive is the old one.
+            ASSERT_TRUE(Asked("cannot be packed back")) << Texts();
+            EXPECT_TRUE(Asked(ShownPath(copy))) << Texts();
+            std::string linux;
+            ASSERT_TRUE(ProgramToLinux(copy, linux));
+            EXPECT_NE(qvtest::ReadFile(linux).find("edited\n"), std::string::npos);
+            EXPECT_EQ(qvtest::ReadFile(path), before);
+        }
+        EXPECT_EQ(qvtest::Shell("ls -A '" + leftDir_.string() + "' | grep -c '^\\.qv'"), "0");
+        int passwords = 0;
+        for (const DialogRequest &r : ask_.asked)
+            passwords += r.formName == "Password";
+        EXPECT_EQ(passwords, c.passwords);
+    }
+    ArjPackerCommand = "arj";
+}
+
+// A full disk under the archive: there is no room for the changed archive
+// beside it, and the old one stays as it was; the copy is kept.
+TEST_F(ArchiveCommands, RepackOnAFullDiskKeepsTheOldArchive) {
+    std::string why;
+    if (!qvtest::UsePrivateMounts(&why))
+        GTEST_SKIP() << "no private mounts: " << why;
+    const std::string small = (leftDir_ / "small").string();
+    std::filesystem::create_directories(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k"), 0);
+    const std::string editor = (root_ / "editor.sh").string();
+    qvtest::WriteFile(editor, "#!/bin/sh\necho edited >> \"$1\"\n");
+    ::chmod(editor.c_str(), 0755);
+    Run("cd '" + src_ + "' && arj a -r '" + small + "/f.arj' notes.txt docs >/dev/null");
+    Run("head -c $(( $(stat -f -c '%a*%S' '" + small + "') - 2048 )) /dev/zero > '" + small +
+        "/fill' 2>/dev/null; true");
+    const std::string before = qvtest::ReadFile(small + "/f.arj");
+    ShowLeft();
+    EditorProgram = editor; // after the window read its settings
+    Caret("small");
+    ListKey(Qt::Key_Return);
+    EnterArchive("f.arj");
+    Caret("notes.txt");
+    ListKey(Qt::Key_F4);
+    ASSERT_EQ(TempCopies().size(), 1u) << Texts();
+    const std::string copy = TempCopyPath(*TempCopies().front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Asked("cannot be packed back"); }, 20000)) << Texts();
+    EXPECT_EQ(qvtest::ReadFile(small + "/f.arj"), before);
+    EXPECT_EQ(qvtest::Shell("ls -A '" + small + "' | tr '\\n' ' '"), "f.arj fill ");
+    EXPECT_TRUE(PathExists(copy));
+    Caret("..");
+    ListKey(Qt::Key_Return);
+    ShowPanelPath(LeftSide, leftProg_, 0, true);
+    ::umount2(small.c_str(), MNT_DETACH);
+}
+
+// An entry of a password ZIP edited with F4: the password typed into the
+// real box to unpack it, the real question answered with Y, the password
+// typed again, and the changed entry goes back encrypted (unzip needs the
+// password to read it).
+TEST_F(ArchiveCommands, AnEditedEntryOfAPasswordZipGoesBackEncrypted) {
+    const std::string editor = (root_ / "editor.sh").string();
+    qvtest::WriteFile(editor, "#!/bin/sh\necho edited >> \"$1\"\n");
+    ::chmod(editor.c_str(), 0755);
+    Pack("p.zip", "zip -q -P secret -r %s notes.txt docs");
+    const std::string zip = (leftDir_ / "p.zip").string();
+    TQORVANMAIN &w = ShowLeft();
+    EditorProgram = editor; // after the window read its settings
+    WidgetsDialogProvider real;
+    SetDialogProvider(&real);
+    int passwordsTyped = 0;
+    std::vector<std::string> boxes;
+    QTimer answer;
+    answer.setInterval(0);
+    QPointer<QMessageBox> last;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QLineEdit *edit = ShownInputLine(); edit != nullptr && edit->text().isEmpty()) {
+            QTest::keyClicks(edit, "secret");
+            QTest::keyClick(edit, Qt::Key_Return);
+            ++passwordsTyped;
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box != nullptr && box->isVisible() && box != last) {
+            last = box;
+            boxes.push_back(box->text().toStdString());
+            QTest::keyClick(box, Qt::Key_Y);
+        }
+    });
+    answer.start();
+    EnterArchive("p.zip");
+    Caret("notes.txt");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([] { return TempCopies().empty(); }, 20000));
+    answer.stop();
+    SetDialogProvider(&ask_);
+    EXPECT_EQ(passwordsTyped, 2);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find("has changed"), std::string::npos) << boxes[0];
+    int status = 0;
+    qvtest::Shell("unzip -P secret -tq '" + zip + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qvtest::Shell("unzip -P secret -p '" + zip + "' notes.txt; echo ."),
+              qvtest::ReadFile(src_ + "/notes.txt") + "edited\n.");
+    EXPECT_EQ(qvtest::Shell("unzip -P wrong -p '" + zip + "' notes.txt 2>/dev/null"), "");
+    Caret("..");
+    ListKey(Qt::Key_Return);
+}
+
 } // namespace
