@@ -927,4 +927,91 @@ TEST_F(ArchiveCommands, AnEditedEntryOfAPasswordZipGoesBackEncrypted) {
     ListKey(Qt::Key_Return);
 }
 
+// Entries dropped onto an archive's row in the other panel go into that
+// archive through the pack dialog (only its type offered): files of a
+// folder panel are packed in, entries of an archive panel are copied
+// between the archives. The source archive is only read.
+TEST_F(ArchiveCommands, DropsOntoAnArchiveRowPackIntoIt) {
+    Pack("s.zip", "zip -qr %s notes.txt docs");
+    Run("cd '" + src_ + "' && arj a '" + (rightDir_ / "t.arj").string() + "' notes.txt >/dev/null");
+    const std::string source = qvtest::ReadFile((leftDir_ / "s.zip").string());
+    TQORVANMAIN &w = ShowLeft();
+    auto dropOnRow = [&](const std::vector<std::string> &names, const std::string &row) {
+        std::unique_ptr<QMimeData> data(MakePanelDragData(LeftSide, names));
+        TMyListBox *list = w.P[RightSide].list;
+        const QModelIndex index = list->model()->index(IndexOf(RightSide, row), 0);
+        const QPoint at = list->viewport()->mapTo(&w, list->visualRect(index).center());
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    };
+    const std::string arj = (rightDir_ / "t.arj").string();
+    auto holds = [&](const std::string &entry) {
+        return qvtest::Shell("arj t '" + arj + "' >/dev/null 2>&1 && 7z e -so '" + arj + "' '" +
+                             entry + "' 2>/dev/null; echo .");
+    };
+    // From the folder panel: a.txt packed into t.arj.
+    std::string proposed;
+    AnswerPackDialog(proposed, "");
+    dropOnRow({"a.txt"}, "t.arj");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.empty(); }, 10000)) << Texts();
+    EXPECT_EQ(proposed, "arj:" + arj + "/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holds("a.txt") == "hello."; }, 10000)) << Texts();
+    // From the archive panel: the docs folder of s.zip into t.arj.
+    EnterArchive("s.zip");
+    proposed.clear();
+    AnswerPackDialog(proposed, "");
+    dropOnRow({"docs"}, "t.arj");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.empty(); }, 10000)) << Texts();
+    EXPECT_EQ(proposed, "arj:" + arj);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return holds("docs/readme.txt") == qvtest::ReadFile(src_ + "/docs/readme.txt") + ".";
+        },
+        10000))
+        << Texts();
+    EXPECT_TRUE(holds("notes.txt") == qvtest::ReadFile(src_ + "/notes.txt") + ".");
+    EXPECT_EQ(qvtest::ReadFile((leftDir_ / "s.zip").string()), source);
+    EXPECT_TRUE(WorkFoldersGone());
+    EXPECT_TRUE(ask_.asked.empty()) << Texts();
+}
+
+// A Start menu entry "ZIPFROMLIST archive" with a list of the selected
+// names packs them (folders with everything below them) into the archive,
+// run by its key; a second run replaces the entries without asking. The
+// list file goes afterwards.
+TEST_F(ArchiveCommands, ZipFromListPacksTheListedFiles) {
+    qvtest::WriteFile((leftDir_ / "sub" / "inner.txt").string(), "inside");
+    const std::string zip = (rightDir_ / "from list.zip").string();
+    Run("crudini --set '" + Ini() + "' user menu1 '&Pack list' && crudini --set '" + Ini() +
+        "' user cmd1 'ZIPFROMLIST \"" + zip + "\"' && crudini --set '" + Ini() +
+        "' user param1 '%F' && crudini --set '" + Ini() + "' user key1 1");
+    TQORVANMAIN &w = ShowLeft();
+    for (const char *content : {"hello", "changed"}) {
+        SCOPED_TRACE(content);
+        qvtest::WriteFile((leftDir_ / "a.txt").string(), content);
+        Reread(); // the refresh the last run asked for, before the selection
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "a.txt"));
+        SelectPanelItem(LeftSide, true, IndexOf(LeftSide, "sub"));
+        ASSERT_EQ(Selected(LeftSide).size(), 2u);
+        // The key of a menu entry reaches the active window.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.P[LeftSide].list, Qt::Key_F1, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::processEvents();
+        int status = 0;
+        qvtest::Shell("unzip -tq '" + zip + "'", &status);
+        EXPECT_EQ(status, 0) << Texts();
+        EXPECT_EQ(qvtest::Shell("unzip -Z1 '" + zip + "' | sort | tr '\\n' ' '"),
+                  "a.txt sub/ sub/inner.txt ");
+        EXPECT_EQ(qvtest::Shell("unzip -p '" + zip + "' a.txt"), content);
+        EXPECT_TRUE(ask_.asked.empty()) << Texts();
+        EXPECT_TRUE(WorkFoldersGone());
+        SelectPanelItem(LeftSide, false, -1);
+    }
+}
+
 } // namespace

@@ -363,7 +363,7 @@ TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
     TQORVANMAIN &w = Show();
     w.ActivatePanel(LeftSide);
     CaretOn(LeftSide, "a.txt");
-    for (int item : {1, 2}) {
+    for (int item : {1}) {
         dialogs_.asked.clear();
         EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", item, true), START_OK) << item;
         ASSERT_EQ(dialogs_.asked.size(), 1u) << item;
