@@ -220,7 +220,14 @@ TEST_F(ArchiveCommands, ShiftAltF9TestsEveryTypeAndReportsDamage) {
         Damaged(c.name, std::string("bad-") + c.name, c.flip);
     }
     ShowLeft();
-    const auto before = qvtest::FilesBelow(root_.string());
+    // Every file but the settings, which the drive table may rewrite when
+    // it finds the mounts changed.
+    auto files = [this] {
+        auto all = qvtest::FilesBelow(root_.string());
+        std::erase_if(all, [](const auto &f) { return f.first.rfind("config/", 0) == 0; });
+        return all;
+    };
+    const auto before = files();
     const Qt::Key keys[] = {Qt::Key_F9, Qt::Key_F6};
     for (const Case &c : cases) {
         for (Qt::Key key : keys) {
@@ -236,7 +243,7 @@ TEST_F(ArchiveCommands, ShiftAltF9TestsEveryTypeAndReportsDamage) {
         }
     }
     // Nothing was unpacked anywhere, and the work folders are gone.
-    EXPECT_EQ(qvtest::FilesBelow(root_.string()), before);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(Right().count("notes.txt"), 0u);
 }
 
@@ -1012,6 +1019,56 @@ TEST_F(ArchiveCommands, ZipFromListPacksTheListedFiles) {
         EXPECT_TRUE(WorkFoldersGone());
         SelectPanelItem(LeftSide, false, -1);
     }
+}
+
+// The pack dialog's "&Configure" button opens the configuration notebook on
+// the page of the chosen packer: the ZIP packer's page while ZIP is chosen,
+// the packers' page once ARJ is clicked. Esc in the notebook returns to the
+// pack dialog, and Esc there packs nothing.
+TEST_F(ArchiveCommands, PackDialogConfigureOpensThePackerPage) {
+    InstallEditorHooks(); // as the program's start does
+    TQORVANMAIN &w = ShowLeft();
+    std::vector<std::string> seen; // the notebook's pages, the prefix after the ARJ click
+    int clicks = 0;
+    // A click that opens a modal window waits in it; it is made from a pass
+    // of its own so that this one goes on answering.
+    auto clickLater = [](QAbstractButton *b) {
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    };
+    EveryPass([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *nb = qobject_cast<TDLGCONFIGALL *>(top); nb && nb->isVisible()) {
+                seen.push_back(nb->Notebook->tabText(nb->Notebook->currentIndex()).toStdString());
+                QTest::mouseClick(nb->Cancel, Qt::LeftButton);
+                return false;
+            }
+        TDLGZIP *f = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *z = qobject_cast<TDLGZIP *>(top); z && z->isVisible())
+                f = z;
+        if (f == nullptr)
+            return false;
+        if (!f->ConfigNow->isVisible() || seen.size() == 3) {
+            QTest::keyClick(f->ZipText, Qt::Key_Escape);
+            return true;
+        }
+        if (clicks == 0) {
+            ++clicks;
+            clickLater(f->ConfigNow);
+        } else if (clicks == 1 && seen.size() == 1) {
+            ++clicks;
+            QTest::mouseClick(f->zip_ARJ, Qt::LeftButton);
+            seen.push_back(f->ZipText->text().toStdString().substr(0, 4));
+            clickLater(f->ConfigNow);
+        }
+        return false;
+    });
+    Caret("a.txt");
+    QTest::keyClick(w.P[LeftSide].list, Qt::Key_F5, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Zip packer", "arj:", "Packer"}));
+    EXPECT_EQ(qvtest::Shell("ls -A '" + rightDir_.string() + "' | tr '\\n' ' '"), "c.doc ");
+    RemoveEditorHooks();
 }
 
 } // namespace
