@@ -181,6 +181,16 @@ class ArchiveCommands : public MainWindowTest {
             return false;
         });
     }
+    // A small tmpfs at `dir` in a mount namespace of the test's own, which
+    // nothing outside it sees; false (with the reason) where the kernel
+    // gives none.
+    bool MountSmallDisk(const std::string &dir, const std::string &size, std::string &why) {
+        if (!qvtest::UsePrivateMounts(&why))
+            return false;
+        std::filesystem::create_directories(dir);
+        EXPECT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()), 0);
+        return true;
+    }
     // The private work folders hold nothing.
     static bool WorkFoldersGone() {
         std::string base;
@@ -595,12 +605,10 @@ TEST_F(ArchiveCommands, ShiftF6RenamesEntriesInsideAZipPanel) {
 // written beside the old one, which stays byte for byte; nothing is left
 // beside it.
 TEST_F(ArchiveCommands, ShiftF6OnAFullDiskKeepsTheZip) {
-    std::string why;
-    if (!qvtest::UsePrivateMounts(&why))
-        GTEST_SKIP() << "no private mounts: " << why;
     const std::string small = (leftDir_ / "small").string();
-    std::filesystem::create_directories(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m"), 0);
+    std::string why;
+    if (!MountSmallDisk(small, "2m", why))
+        GTEST_SKIP() << "no private mounts: " << why;
     Run("head -c 1200000 /dev/urandom > '" + src_ + "/random.bin' && cd '" + src_ +
         "' && zip -q0 '" + small + "/f.zip' random.bin notes.txt");
     const std::string before = qvtest::ReadFile(small + "/f.zip");
@@ -700,12 +708,10 @@ TEST_F(ArchiveCommands, CopyingBetweenArchivesGoesThroughAWorkFolder) {
 // beside it and the user is told. An archive no packer writes (a .tgz) is
 // refused before anything is unpacked.
 TEST_F(ArchiveCommands, CopyingIntoAnArchiveThatCannotTakeItKeepsIt) {
-    std::string why;
-    if (!qvtest::UsePrivateMounts(&why))
-        GTEST_SKIP() << "no private mounts: " << why;
     const std::string full = (rightDir_ / "full").string();
-    std::filesystem::create_directories(full);
-    ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m"), 0);
+    std::string why;
+    if (!MountSmallDisk(full, "1m", why))
+        GTEST_SKIP() << "no private mounts: " << why;
     Run("head -c 3000000 /dev/urandom > '" + src_ + "/random.bin' && cd '" + src_ +
         "' && zip -q0 '" + (leftDir_ / "s.zip").string() + "' random.bin notes.txt && arj a '" +
         full + "/f.arj' notes.txt >/dev/null && arj a '" + (rightDir_ / "k.arj").string() +
@@ -849,12 +855,10 @@ TEST_F(ArchiveCommands, EditedCopiesGoBackThroughThePackerOrTheArchiveStays) {
 // A full disk under the archive: there is no room for the changed archive
 // beside it, and the old one stays as it was; the copy is kept.
 TEST_F(ArchiveCommands, RepackOnAFullDiskKeepsTheOldArchive) {
-    std::string why;
-    if (!qvtest::UsePrivateMounts(&why))
-        GTEST_SKIP() << "no private mounts: " << why;
     const std::string small = (leftDir_ / "small").string();
-    std::filesystem::create_directories(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k"), 0);
+    std::string why;
+    if (!MountSmallDisk(small, "256k", why))
+        GTEST_SKIP() << "no private mounts: " << why;
     const std::string editor = (root_ / "editor.sh").string();
     qvtest::WriteFile(editor, "#!/bin/sh\necho edited >> \"$1\"\n");
     ::chmod(editor.c_str(), 0755);

@@ -35,6 +35,17 @@ int UsablePacker(int type) {
     return IsPackableType(type) ? type : int(PACKER_ZIP);
 }
 
+// A target "archive/folder" (the folder behind the "/" at `slash`) for a
+// type that cannot pack into a folder of its archives: refused with a box.
+bool RefusesFolderTarget(HWND owner, int type, const std::string &target, size_t slash) {
+    if (slash == std::string::npos || slash + 1 >= target.size() ||
+        FormatCan(type, FORMAT_PACK_INTO_FOLDER))
+        return false;
+    OpBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
 } // namespace
 
 std::string DefaultArchiveName(int count, int packerType, const std::string &caretName,
@@ -218,13 +229,8 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
         MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
         return;
     }
-    if (slash != std::string::npos && slash + 1 < target.size() &&
-        !FormatCan(type, FORMAT_PACK_INTO_FOLDER)) {
-        OpBeep(MB_ICONEXCLAMATION);
-        MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+    if (RefusesFolderTarget(owner, type, target, slash))
         return;
-    }
     const int count = SelectOrCaretItem(owner, side, list);
     if (count < 0)
         return;
@@ -280,13 +286,8 @@ void CopyFromArchive(const std::string &target, HWND owner, bool nextToSource) {
             }
             type = PACKER_ZIP;
         }
-        if (slash != std::string::npos && slash + 1 < name.size() &&
-            !FormatCan(type, FORMAT_PACK_INTO_FOLDER)) {
-            OpBeep(MB_ICONEXCLAMATION);
-            MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption,
-                       MB_OK | MB_ICONEXCLAMATION);
+        if (RefusesFolderTarget(owner, type, name, slash))
             return;
-        }
         opts.packerType = -type; // only the target's own type
     }
     const int count = SelectOrCaretItem(owner, side, list);
