@@ -184,14 +184,14 @@ PackerOutcome RunPackerJobOnCopy(const PackerJob &job, HWND owner, HWND progress
     SweepStaleSideFolders(folder);
     const std::string side = FsTempNameIn(folder);
     const std::string copy = side + archive.substr(cut);
-    int err = FsMakeDir(side, 0700);
-    const bool sideMade = err == 0;
-    if (err == 0 && exists)
-        err = CopyFileForPacker(archive, copy);
-    if (err != 0) {
+    int fault = FsMakeDir(side, 0700);
+    const bool sideMade = fault == 0;
+    if (fault == 0 && exists)
+        fault = CopyFileForPacker(archive, copy);
+    if (fault != 0) {
         MessageBox(
             owner,
-            FormatTextV(TextById(err == FS_DISK_FULL ? texts::kWriteError : texts::kCannotWrite),
+            FormatTextV(TextById(fault == FS_DISK_FULL ? texts::kWriteError : texts::kCannotWrite),
                         job.archive),
             caption, MB_OK | MB_ICONEXCLAMATION);
     } else {
