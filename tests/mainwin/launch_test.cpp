@@ -359,18 +359,6 @@ TEST_F(LaunchWindow, CdItemsChangeFoldersAndMasks) {
     EXPECT_FALSE(qvtest::ReadRecording(out_, 100).ran);
 }
 
-TEST_F(LaunchWindow, InternalCommandsNotBuiltYetSaySo) {
-    User("cmd1=ZIPFROMLIST -a x.zip\r\nparam1=%L\r\n");
-    TQORVANMAIN &w = Show();
-    w.ActivatePanel(LeftSide);
-    CaretOn(LeftSide, "a.txt");
-    dialogs_.asked.clear();
-    EXPECT_EQ(RunItemCommand(w.Handle(), Ini(), "user", 1, true), START_OK);
-    ASSERT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_EQ(dialogs_.asked[0].text, "Function not implemented!");
-    EXPECT_TRUE(TempFiles().empty()); // the list of ZIPFROMLIST is gone
-}
-
 // "FTPOPEN" names a stored session: one that does not exist opens nothing,
 // says nothing, and leaves the panel and its list file alone.
 TEST_F(LaunchWindow, AStoredSessionThatDoesNotExistOpensNothing) {

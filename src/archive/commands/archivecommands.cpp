@@ -190,31 +190,42 @@ void ExtractSelectedFiles(const PanelRequest &request, const std::string &target
     PostMessage(owner, UM_REFRESH, unsigned(RefreshBitOfSide[0] | RefreshBitOfSide[1]), 0);
 }
 
-void CopyFromArchive(const std::string &, HWND owner, bool) {
-    MessageBox(owner, "Function not implemented!", "Quorvane", MB_OK | MB_ICONEXCLAMATION);
-}
-
 bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner) {
     ArchivePath place;
     if (!ParseArchivePath(origin, place))
         place.archive = origin;
-    if (GetArchiveType(place.archive) == PACKER_ZIP) {
-        // The copy replaces its entry; the program's own writer keeps the
-        // old archive until the new one is complete.
-        const size_t cut = copyPath.rfind('\\');
-        std::string entry = place.inner;
-        while (!entry.empty() && entry.back() == '\\')
-            entry.pop_back();
-        if (!entry.empty())
-            entry += '\\';
-        entry += cut == std::string::npos ? copyPath : copyPath.substr(cut + 1);
-        return RunInternalZip(IZ_ADD, copyPath.substr(0, cut == std::string::npos ? 0 : cut),
-                              place.archive, std::string(), true, false, owner, nullptr, entry,
-                              copyPath, false, 0, false, false, true, std::string()) == 0;
+    const int type = GetArchiveType(place.archive);
+    const size_t cut = copyPath.rfind('\\');
+    std::string entry = place.inner;
+    while (!entry.empty() && entry.back() == '\\')
+        entry.pop_back();
+    if (!entry.empty())
+        entry += '\\';
+    entry += cut == std::string::npos ? copyPath : copyPath.substr(cut + 1);
+    bool done = false;
+    if (FormatCan(type, FORMAT_PACK)) {
+        // An entry that was encrypted goes back encrypted; its password is
+        // asked again rather than kept while the copy was open.
+        std::string password;
+        const ChosenEntries old = ListChosenEntries(place.archive, std::string(), {{entry, false}});
+        const bool encrypted = !old.entries.empty() && (old.entries[0].flags & ARCF_ENCRYPTED) != 0;
+        if (!encrypted || AskArchivePassword(owner, password)) {
+            if (type == PACKER_ZIP)
+                // The copy replaces its entry; the program's own writer keeps
+                // the old archive until the new one is complete.
+                done =
+                    RunInternalZip(IZ_ADD, copyPath.substr(0, cut == std::string::npos ? 0 : cut),
+                                   place.archive, std::string(), true, false, owner, nullptr, entry,
+                                   copyPath, false, 0, false, false, true, password) == 0;
+            else
+                done = RepackWithPacker(copyPath, place.archive, entry, password, owner);
+        }
+        std::fill(password.begin(), password.end(), '\0');
     }
-    MessageBox(owner,
-               FormatTextArgs(TextById(texts::kRepackUnavailable), ShownPath(place.archive),
-                              ShownPath(copyPath)),
-               "Quorvane", MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    if (!done)
+        MessageBox(owner,
+                   FormatTextArgs(TextById(texts::kRepackUnavailable), ShownPath(place.archive),
+                                  ShownPath(copyPath)),
+                   "Quorvane", MB_OK | MB_ICONEXCLAMATION);
+    return done;
 }

@@ -25,15 +25,13 @@ extern SwitchSetting UnpackOverwrite;
 void ExtractSelectedFiles(const PanelRequest &request, const std::string &targetDir,
                           bool move = false);
 
-// Copies the selected entries of the source archive panel into a folder, or
-// into another archive when `target` is an archive path ("archive/inner");
-// an empty target offers the pack dialog.
-void CopyFromArchive(const std::string &target, HWND owner, bool nextToSource);
-
 // Packs the changed temporary copy `copyPath` back into the archive it came
 // from (`origin`: the archive file, or "archive/inner folder" for an entry
 // in a folder of the archive). True when the archive holds the new content.
-// ZIP archives take it through the program's own writer; for the other
-// types it tells the user that the copy cannot go back and where it stays,
-// and answers false: the copy is then kept.
+// ZIP archives take it through the program's own writer, the other types
+// that can be packed through their external packer (RepackWithPacker); an
+// entry that was encrypted asks for the password again and goes back
+// encrypted. When it cannot go back (a type no packer writes, a failed or
+// killed packer, a full disk) the user is told that the copy stays and
+// where, and the answer is false: the copy is then kept.
 bool RepackTempCopy(const std::string &copyPath, const std::string &origin, HWND owner);

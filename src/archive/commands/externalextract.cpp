@@ -243,3 +243,49 @@ bool TestWithPacker(const std::string &archive, HWND owner) {
         }
     return RunUnpackJob(job, owner);
 }
+
+bool RepackWithPacker(const std::string &copyPath, const std::string &archive,
+                      const std::string &innerPath, const std::string &password, HWND owner) {
+    if (!IsPlainEntryPath(innerPath))
+        return false;
+    PackerJob job;
+    job.packerType = GetArchiveType(archive);
+    job.action = PackerAction::Add;
+    job.keepPaths = true;
+    job.recurse = false;
+    std::string copyLinux;
+    if (!ProgramToLinux(archive, job.archive) || !ProgramToLinux(copyPath, copyLinux))
+        return false;
+    std::string rel = innerPath;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    // The copy under its name in the archive, in a work folder of its own.
+    const std::string work = MakeNumberedWorkDir();
+    std::string workLinux;
+    if (work.empty() || !ProgramToLinux(work, workLinux)) {
+        if (!work.empty())
+            RemoveDirectoryTree(work);
+        return false;
+    }
+    while (workLinux.size() > 1 && workLinux.back() == '/')
+        workLinux.pop_back();
+    int err = 0;
+    for (size_t slash = rel.find('/'); err == 0 && slash != std::string::npos;
+         slash = rel.find('/', slash + 1))
+        err = FsMakeDir(workLinux + "/" + rel.substr(0, slash), 0700);
+    if (err == 0)
+        err = CopyFileForPacker(copyLinux, workLinux + "/" + rel);
+    bool done = false;
+    if (err == 0) {
+        job.folder = workLinux;
+        job.names = {rel};
+        job.password = password;
+        HWND progress =
+            OpenOperationProgress(owner, ProgressLayout::OneBar, TextById(texts::kPacking));
+        const PackerOutcome out = RunPackerJobOnCopy(job, owner, progress);
+        EndOperationRun(owner, progress);
+        Wipe(job.password);
+        done = out.spawnResult == SPAWN_STARTED && out.exitCode == 0;
+    }
+    RemoveDirectoryTree(work);
+    return done;
+}

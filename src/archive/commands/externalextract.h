@@ -32,3 +32,12 @@ bool TestWithPacker(const std::string &archive, HWND owner);
 // Asks for the password of encrypted entries (shown as asterisks); false
 // when the user cancelled.
 bool AskArchivePassword(HWND owner, std::string &password);
+
+// Puts the changed copy `copyPath` (program form) back into `archive` as
+// the entry `innerPath` ("\\"-separated) with the external packer, which
+// works on a copy of the archive (RunPackerJobOnCopy): a failed, killed or
+// cancelled packer or a full disk leave the old archive as it was. A
+// non-empty `password` encrypts the entry where the packer can. True when
+// the archive holds the new content.
+bool RepackWithPacker(const std::string &copyPath, const std::string &archive,
+                      const std::string &innerPath, const std::string &password, HWND owner);

@@ -507,9 +507,12 @@ void ZipFromList(const PanelRequest &request, const std::string &listFile,
             end = text.size();
         std::string line = text.substr(start, std::min<size_t>(end - start, 511));
         start = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\\'))
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\\' || line.back() == '/'))
             line.pop_back();
-        if (line.empty())
+        // Lists name files in the program's form or as Linux paths (the
+        // lists the program writes for started programs); a name the
+        // program's form cannot hold is passed over.
+        if (line.empty() || !InputPathToProgram(line))
             continue;
         const size_t cut = line.find_last_of("\\:");
         const std::string dir = cut == std::string::npos ? "" : line.substr(0, cut + 1);

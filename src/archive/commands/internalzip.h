@@ -76,8 +76,9 @@ bool RenameInZip(const PanelRequest &request, const std::string &oldName,
 
 // Packs what the lines of the text file `listFile` name into `archive`
 // (entries already there are replaced). Each line is a path, relative to
-// the folder of the request's panel or with a drive, whose last part may
-// hold wildcards; names keep their paths and folders go in with their
+// the folder of the request's panel or with a drive (or a Linux path, as
+// the program's own list files hold them), whose last part may hold
+// wildcards; names keep their paths and folders go in with their
 // subfolders. A list that cannot be read ends the command silently.
 void ZipFromList(const PanelRequest &request, const std::string &listFile,
                  const std::string &archive);

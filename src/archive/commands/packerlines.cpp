@@ -11,10 +11,14 @@
 #include "platform/core/fsposix.h"
 #include "platform/core/linuxpath.h"
 #include "shared/archiveentry.h"
+#include "shared/strutil.h"
 #include "shared/textids.h"
 #include "shared/texts.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -26,6 +30,63 @@ constexpr uintmax_t kUc2Version1Size = 117501;
 
 int CanonicalType(int type) {
     return type == PACKER_INTZIP || type == PACKER_EXTZIP ? int(PACKER_ZIP) : type;
+}
+
+} // namespace
+
+int CopyFileForPacker(const std::string &from, const std::string &to) {
+    int err = 0;
+    FsStat st;
+    FsFd in = FsOpenRegular(from, O_RDONLY, err, &st);
+    if (!in)
+        return err;
+    FsFd out = FsCreateRegular(to, true, err);
+    if (!out)
+        return err;
+    std::string buffer(1 << 16, '\0');
+    while (err == 0) {
+        const int64_t n = FsReadFull(in.Get(), buffer.data(), buffer.size(), err);
+        if (n <= 0)
+            break;
+        err = FsWriteAll(out.Get(), buffer.data(), size_t(n));
+    }
+    if (err == 0) {
+        FsCopyMetadata(in.Get(), out.Get(), false, &st);
+        err = FsSyncFd(out.Get());
+    }
+    if (out.Close() != 0 && err == 0)
+        err = FS_GEN_FAILURE;
+    if (err != 0)
+        FsRemoveFile(to);
+    return err;
+}
+
+namespace {
+
+bool SameFileState(const FsStat &a, const FsStat &b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtimeNs == b.mtimeNs;
+}
+
+// Removes the side folders that runs killed on the way left in `dir`:
+// folders of this user under a temporary name whose process is gone.
+void SweepStaleSideFolders(const std::string &dir) {
+    FsDir d;
+    if (d.Open(dir) != 0)
+        return;
+    std::vector<std::string> stale;
+    FsDirEntry entry;
+    while (d.Next(entry)) {
+        const pid_t pid = FsTempNamePid(entry.name);
+        if (pid < 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = (dir == "/" ? "" : dir) + "/" + entry.name;
+        FsStat st;
+        if (FsLinkStatPath(path, st) == 0 && st.isDir && st.uid == ::geteuid())
+            stale.push_back(path);
+    }
+    d.Close();
+    for (const std::string &path : stale)
+        RemoveDirectoryTree(LinuxToProgram(path));
 }
 
 } // namespace
@@ -100,6 +161,61 @@ PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress) {
     RemoveDirectoryTree(work);
     if (out.spawnResult == SPAWN_STARTED)
         ShowPackerError(owner, direction, out.exitCode);
+    return out;
+}
+
+PackerOutcome RunPackerJobOnCopy(const PackerJob &job, HWND owner, HWND progress) {
+    PackerOutcome out;
+    out.spawnResult = SPAWN_OTHER_ERROR;
+    const std::string caption = PackerErrorCaption(PackerDirection(job));
+    std::string archive = job.archive;
+    FsStat before;
+    const bool exists = FsStatPath(archive, before) == 0;
+    if (exists && before.isLink)
+        archive = FsResolvePath(archive); // the file the link names
+    const size_t cut = archive.rfind('/');
+    if ((exists && (!before.isRegular || FsCheckAccess(archive, FsAccess::Write) != 0)) ||
+        cut == std::string::npos) {
+        MessageBox(owner, FormatTextV(TextById(texts::kCannotWrite), job.archive), caption,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return out;
+    }
+    const std::string folder = cut == 0 ? "/" : archive.substr(0, cut);
+    SweepStaleSideFolders(folder);
+    const std::string side = FsTempNameIn(folder);
+    const std::string copy = side + archive.substr(cut);
+    int fault = FsMakeDir(side, 0700);
+    const bool sideMade = fault == 0;
+    if (fault == 0 && exists)
+        fault = CopyFileForPacker(archive, copy);
+    if (fault != 0) {
+        MessageBox(
+            owner,
+            FormatTextV(TextById(fault == FS_DISK_FULL ? texts::kWriteError : texts::kCannotWrite),
+                        job.archive),
+            caption, MB_OK | MB_ICONEXCLAMATION);
+    } else {
+        PackerJob onCopy = job;
+        onCopy.archive = copy;
+        out = RunPackerJob(onCopy, owner, progress);
+        std::fill(onCopy.password.begin(), onCopy.password.end(), '\0');
+        if (out.spawnResult == SPAWN_STARTED && out.exitCode == 0) {
+            FsStat made, now;
+            bool placed = FsStatPath(copy, made) == 0 && made.isRegular;
+            if (placed && exists)
+                placed = FsStatPath(archive, now) == 0 && SameFileState(before, now) &&
+                         FsRenameReplacing(copy, archive) == 0;
+            else if (placed)
+                placed = FsRenameNoReplace(copy, archive) == 0;
+            if (!placed) {
+                out.exitCode = kPackerNotPlaced;
+                MessageBox(owner, FormatTextV(TextById(texts::kArchiveNotReplaced), job.archive),
+                           caption, MB_OK | MB_ICONEXCLAMATION);
+            }
+        }
+    }
+    if (sideMade)
+        RemoveDirectoryTree(LinuxToProgram(side));
     return out;
 }
 

@@ -38,6 +38,23 @@ int PackerDirection(const PackerJob &job);
 // a start failure is the caller's to show.
 PackerOutcome RunPackerJob(const PackerJob &job, HWND owner, HWND progress);
 
+// A copy of the regular file `from` under the new name `to` (Linux paths)
+// with its mode and times, synced. 0 or the error; a failed copy leaves no
+// target behind.
+int CopyFileForPacker(const std::string &from, const std::string &to);
+
+// RunPackerJob for a job that adds to an archive: the packer works on a
+// copy of the archive in a private folder beside it (a new archive is made
+// there), and only when it ended with 0 and the old archive is still the
+// file that was copied does the result take the archive's name, in one
+// rename (a link keeps pointing to the file it names, which is replaced).
+// A failed, killed or cancelled packer, a full disk or a change meanwhile
+// leave the old archive as it was; the folder goes in every case (one that
+// a killed program left is swept away by the next run there). An
+// archive this user may not write is refused first. A result that could
+// not take its place is told about here and answers kPackerNotPlaced.
+PackerOutcome RunPackerJobOnCopy(const PackerJob &job, HWND owner, HWND progress);
+
 // Splits the switches the user typed behind an archive or target name: a
 // name in double quotes ends at the closing quote (the quotes go); else,
 // unless the whole text names an existing file, the switches begin at the

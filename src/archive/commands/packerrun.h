@@ -17,6 +17,9 @@
 constexpr int kPackerCancelled = -1;
 // The exit code of a run that was not started (not found, line too long).
 constexpr int kPackerNotStarted = -2;
+// The exit code of a run whose changed archive could not take the old
+// one's place (RunPackerJobOnCopy); the old archive stays.
+constexpr int kPackerNotPlaced = -3;
 
 struct PackerOutcome {
     int spawnResult = 0;              // SPAWN_* of the start

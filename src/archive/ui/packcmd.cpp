@@ -3,9 +3,13 @@
 
 #include "archive/archive.h"
 #include "archive/archiveformat.h"
+#include "archive/commands/archivecommands.h"
+#include "archive/commands/archiveextract.h"
 #include "archive/commands/internalzip.h"
 #include "archive/commands/packerlines.h"
+#include "archive/tempdirs.h"
 #include "archive/ui/archiveuisettings.h"
+#include "fileops/confirm.h"
 #include "fileops/copyfile.h"
 #include "fileops/copymove.h"
 #include "fileops/opshelpers.h"
@@ -14,6 +18,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/drives.h"
 #include "shared/archiveentry.h"
+#include "shared/filesys.h"
 #include "shared/progpath.h"
 #include "shared/strutil.h"
 #include "shared/textids.h"
@@ -28,6 +33,17 @@ bool IsPackableType(int type) {
 
 int UsablePacker(int type) {
     return IsPackableType(type) ? type : int(PACKER_ZIP);
+}
+
+// A target "archive/folder" (the folder behind the "/" at `slash`) for a
+// type that cannot pack into a folder of its archives: refused with a box.
+bool RefusesFolderTarget(HWND owner, int type, const std::string &target, size_t slash) {
+    if (slash == std::string::npos || slash + 1 >= target.size() ||
+        FormatCan(type, FORMAT_PACK_INTO_FOLDER))
+        return false;
+    OpBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption, MB_OK | MB_ICONEXCLAMATION);
+    return true;
 }
 
 } // namespace
@@ -144,7 +160,11 @@ bool PackSelection(HWND owner, const std::string &sourceDir, PackOptions &opts) 
     job.recurse = opts.recurse;
     job.password = opts.password.Text();
     job.switches = switches;
-    const PackerOutcome outcome = RunPackerJob(job, owner, 0);
+    // A plain add works on a copy that takes the archive's place only when
+    // complete; volumes and self-extractors are made by the packer itself.
+    const PackerOutcome outcome = job.action == PackerAction::Add && switches.empty()
+                                      ? RunPackerJobOnCopy(job, owner, 0)
+                                      : RunPackerJob(job, owner, 0);
     job.password.assign(job.password.size(), '\0');
     PostMessage(owner, UM_REFRESH, 3, 0);
     return outcome.exitCode == 0;
@@ -212,13 +232,8 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
         MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
         return;
     }
-    if (slash != std::string::npos && slash + 1 < target.size() &&
-        !FormatCan(type, FORMAT_PACK_INTO_FOLDER)) {
-        OpBeep(MB_ICONEXCLAMATION);
-        MessageBox(owner, TextById(texts::kNoSubfolder), kProductCaption,
-                   MB_OK | MB_ICONEXCLAMATION);
+    if (RefusesFolderTarget(owner, type, target, slash))
         return;
-    }
     const int count = SelectOrCaretItem(owner, side, list);
     if (count < 0)
         return;
@@ -239,6 +254,110 @@ void PackIntoArchiveCommand(HWND owner, bool move, const std::string &archivePat
     }
     opts.password.Wipe();
     UndoCaretSelection(owner, side);
+}
+
+void CopyFromArchive(const std::string &target, HWND owner, bool nextToSource) {
+    const int side = SourceSide;
+    if (!IsArchivePanel(side))
+        return;
+    tfilecollection *list = Panels[side].collection.get();
+    const int items = GetPanelItemCount(side);
+    if (items == 0 || (items == 1 && list->At(0)->GetNameText() == "..")) {
+        OpBeep(0);
+        return;
+    }
+    const ArchivePath shown = PanelArchivePath(side);
+    PackOptions opts;
+    opts.mode = 1;
+    opts.keepPaths = opts.recurse = true;
+    const int typeBefore = UsablePacker(LastUsedPacker.Read());
+    std::string name;
+    if (!target.empty()) {
+        name = target;
+        while (!name.empty() && (name.back() == '\\' || name.back() == '/'))
+            name.pop_back();
+        const size_t slash = name.find('/');
+        const std::string archive = name.substr(0, slash);
+        int type = GetArchiveType(archive);
+        if (!IsPackableType(type)) {
+            // An archive the program cannot write into is left alone; a
+            // name that is no archive yet becomes a new ZIP.
+            if (type != PACKER_NONE && PathExists(archive)) {
+                MessageBox(owner, TextById(texts::kNotSupported), kProductCaption,
+                           MB_OK | MB_ICONHAND);
+                return;
+            }
+            type = PACKER_ZIP;
+        }
+        if (RefusesFolderTarget(owner, type, name, slash))
+            return;
+        opts.packerType = -type; // only the target's own type
+    }
+    const int count = SelectOrCaretItem(owner, side, list);
+    if (count < 0)
+        return;
+    if (target.empty()) {
+        // A new archive in the other panel's folder, or beside the archive
+        // shown here.
+        const int other = TargetSide();
+        std::string dir = GetPanelPath(side);
+        if (!nextToSource && !IsConnectionPanel(other)) {
+            dir = GetPanelPath(other);
+            AppendTreeCursorDir(other, dir);
+        }
+        const int caret = GetPanelCaret(side);
+        const tfileitem *item = IsValidItemIndex(caret, side) ? list->At(caret) : nullptr;
+        name = JoinPath(dir, DefaultArchiveName(count, typeBefore,
+                                                item ? item->GetName() : std::string(),
+                                                item && item->IsDirectory(), GetPanelPath(side)));
+        opts.packerType = typeBefore;
+    }
+    name = ShownPath(name);
+    opts.name = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+    if (ShowPackDialog(owner, FormatTextArgs(TextById(texts::kAddToArchive), count), count, opts) !=
+        1) {
+        opts.password.Wipe();
+        UndoCaretSelection(owner, side);
+        return;
+    }
+    if (target.empty() && opts.packerType != PACKER_NONE) {
+        const int chosen = UsablePacker(opts.packerType);
+        if (chosen != typeBefore && ArchiveExtensionOf(opts.packerType) != nullptr)
+            LastUsedPacker.Write(chosen);
+    }
+    if (opts.packerType == PACKER_NONE) {
+        // No packer named: unpacked to that name.
+        opts.password.Wipe();
+        UndoCaretSelection(owner, side);
+        ExtractSelectedFiles(RequestForPanel(owner, side), opts.name);
+        return;
+    }
+    // Unpacked with their paths into a work folder of their own (new, so
+    // nothing there is asked about) and packed from there into the target.
+    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
+    std::vector<ArchiveChoice> choices;
+    for (int i = 0; selection && i < selection->Count(); ++i)
+        choices.push_back({selection->At(i)->GetNameText(), selection->At(i)->IsDirectory()});
+    const std::string work = MakeNumberedWorkDir();
+    uint32_t flags = CF_READONLY_CONFIGURED | CF_HIDSYS_CONFIGURED | CF_OVERWRITE_ALL;
+    int unpacked = 2;
+    if (!work.empty() && !choices.empty())
+        unpacked =
+            ExtractChosenEntries(shown.archive, shown.inner, choices, work, true, flags, owner);
+    if (unpacked == 1)
+        MessageBox(owner, TextById(texts::kNotSupported), kProductCaption, MB_OK | MB_ICONHAND);
+    if (unpacked == 0) {
+        std::string workDir = work;
+        while (workDir.size() > 1 && workDir.back() == '\\')
+            workDir.pop_back();
+        opts.mode = 1; // the work folder goes as a whole afterwards
+        PackSelection(owner, workDir, opts);
+    }
+    opts.password.Wipe();
+    if (!work.empty())
+        RemoveDirectoryTree(work);
+    UndoCaretSelection(owner, side);
+    PostMessage(owner, UM_REFRESH, 3, 0);
 }
 
 void DeleteFromArchiveCommand(HWND owner) {

@@ -14,6 +14,7 @@
 #include "shared/widgets/dlgservices.h"
 #include "shared/widgets/stdtreed.h"
 #include "shared/widgets/translat.h"
+#include "viewer/viewerapi.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -142,6 +143,22 @@ int PackerTypeOfPrefix(const std::string &text) {
     return 0;
 }
 
+namespace {
+void (*PackerSettingsOpener)(HWND owner, int page) = nullptr;
+} // namespace
+
+void SetPackerSettingsOpener(void (*open)(HWND owner, int page)) {
+    PackerSettingsOpener = open;
+}
+
+// The packer settings: the ZIP packer's page while ZIP is chosen, else the
+// page of the other packers.
+void TDLGZIP::ConfigNowClick() {
+    if (PackerSettingsOpener != nullptr)
+        PackerSettingsOpener(Handle(), zip_ZIP->isChecked() ? PageZipPacker : PagePacker);
+    ZipText->setFocus();
+}
+
 TDLGZIP::TDLGZIP(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     setObjectName("TDLGZIP");
     setWindowTitle("Pack files");
@@ -178,6 +195,10 @@ TDLGZIP::TDLGZIP(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     zip_RAR = radio("&RAR", "zip_RAR");
     zip_UC2 = radio("&UC2", "zip_UC2");
     zip_ACE = radio("AC&E", "zip_ACE");
+    ConfigNow = new QPushButton("&Configure", this);
+    ConfigNow->setObjectName("ConfigNow");
+    ConfigNow->setVisible(PackerSettingsOpener != nullptr);
+    connect(ConfigNow, &QPushButton::clicked, this, &TDLGZIP::ConfigNowClick);
     QHBoxLayout *buttons = MakeOkTreeCancel(this, Ok, id_calltree, Cancel);
     Ok->setObjectName("Ok");
     connect(id_calltree, &QPushButton::clicked, this, &TDLGZIP::id_calltreeClick);
@@ -195,7 +216,10 @@ TDLGZIP::TDLGZIP(QWidget *ownerComponent) : tMorvaForm(ownerComponent) {
     top->addWidget(ZipText);
     for (QCheckBox *b : {Storedir, Recurse, Multivolume, MoveToArchive, CreateSFX, DoEncrypt})
         top->addWidget(b);
-    top->addWidget(Packer1);
+    auto *packerRow = new QHBoxLayout;
+    packerRow->addWidget(Packer1, 1);
+    packerRow->addWidget(ConfigNow, 0, Qt::AlignBottom);
+    top->addLayout(packerRow);
     top->addLayout(buttons);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);

@@ -69,6 +69,7 @@ class TDLGZIP : public tMorvaForm {
     QCheckBox *Storedir, *Recurse, *Multivolume, *MoveToArchive, *CreateSFX, *DoEncrypt;
     QGroupBox *Packer1;
     QRadioButton *zip_ZIP, *zip_ARJ, *zip_LHA, *zip_RAR, *zip_UC2, *zip_ACE;
+    QPushButton *ConfigNow;
     QPushButton *Ok, *id_calltree, *Cancel;
     int FileCount = 1;
 
@@ -85,10 +86,17 @@ class TDLGZIP : public tMorvaForm {
     void ZipTextChange();
     void UpdateActionLine();
     void id_calltreeClick();
+    void ConfigNowClick();
     QRadioButton *ButtonOfType(int type) const;
     int ChosenType() const;
     bool updating_ = false;
 };
+
+// Opens the configuration notebook on a page (ConfigPage of
+// viewer/viewerapi.h) over `owner`. The notebook lives in a layer above this
+// one: the main window installs the opener at start, and until then the
+// pack dialog's "&Configure" button is hidden.
+void SetPackerSettingsOpener(void (*open)(HWND owner, int page));
 
 // The archive extension of a packer type ("lzh" for LHA), nullptr for types
 // that cannot be packed into.

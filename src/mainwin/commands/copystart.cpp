@@ -84,7 +84,7 @@ void CopyButtonCommand(TQORVANMAIN &w, unsigned mods) {
     } else if (!alt || connection) {
         w.StartCopyMove(KindCopy, shift);
     } else if (IsArchivePanel(SourceSide)) {
-        CopyFromArchive(std::string(), w.Handle(), false);
+        CopyFromArchive(std::string(), w.Handle(), ctrl);
     } else {
         InstallCopyEngineHooks(); // without a packer the dialog copies
         PackFilesCommand(w.Handle(), shift, ctrl);

@@ -5,6 +5,9 @@
 #include "mainwin/editors/assocdlg.h"
 #include "mainwin/editors/buttondlg.h"
 #include "mainwin/editors/menuedit.h"
+
+#include "archive/ui/packdlg.h"
+#include "config/confignb.h"
 #include "viewer/viewerapi.h"
 
 #include <QPushButton>
@@ -17,10 +20,13 @@ void InstallEditorHooks() {
     hooks.editDirMenu = RunEditDirMenu;
     hooks.editOneButton = RunEditOneButton;
     SetEditorHooks(hooks);
+    // The pack dialog's "Configure" opens the notebook on a packer page.
+    SetPackerSettingsOpener([](HWND owner, int page) { ShowConfigDialog(owner, page); });
 }
 
 void RemoveEditorHooks() {
     SetEditorHooks({});
+    SetPackerSettingsOpener(nullptr);
 }
 
 QPushButton *NewHelpButton(tMorvaForm *form) {

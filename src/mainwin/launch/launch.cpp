@@ -5,6 +5,7 @@
 #include "mainwin/mainsettings.h"
 #include "platform/core/ascii.h"
 
+#include "archive/commands/internalzip.h"
 #include "mainwin/cmdnames.h"
 #include "mainwin/cmdnumbers.h"
 #include "mainwin/dispatch.h"
@@ -592,8 +593,14 @@ int RunItemCommand(HWND owner, const std::string &iniFile, const std::string &se
     }
     case ZipFromList:
         if (!words.empty()) {
-            // Packing from a list comes with the packers.
-            ShowNotImplemented(owner);
+            // The parameters name the list, the rest of the command the
+            // archive (relative to the source panel's folder, or a Linux path).
+            std::string archive = Trim(cmd.substr(std::min<size_t>(cmd.size(), 12)));
+            UnquoteText(archive);
+            if (archive.empty() || !InputPathToProgram(archive))
+                ShowStartError(owner, 2);
+            else
+                ::ZipFromList(RequestForPanel(owner, side), joined(), archive);
             dropList();
             return START_OK;
         }

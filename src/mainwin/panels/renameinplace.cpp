@@ -1,5 +1,7 @@
 #include "mainwin/panels/renameinplace.h"
 
+#include "archive/archive.h"
+#include "archive/commands/internalzip.h"
 #include "fileops/makedir.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panels/fonts.h"
@@ -222,6 +224,42 @@ void TQORVANMAIN::InPlaceEditGoingOff(int reason, const QString &text, bool &may
     }
 }
 
+namespace {
+
+// Renaming the caret entry of a ZIP archive's panel inside the archive:
+// both names lie below the folder the panel shows ("/"-separated, the old
+// name of a folder with a trailing "/"); the writer folds the new name into
+// a plain path inside the archive ("..", "." and empty parts cannot climb
+// out). Other archive types cannot rename entries.
+void RenameInArchivePanel(HWND owner, int side, int row, const std::string &oldLeaf,
+                          const std::string &typed) {
+    if (typed == oldLeaf || typed.empty())
+        return;
+    const ArchivePath shown = PanelArchivePath(side);
+    if (GetArchiveType(shown.archive) != PACKER_ZIP) {
+        MessageBox(owner, TextById(texts::kNotSupported), ProgramTitle, MB_OK | MB_ICONHAND);
+        return;
+    }
+    auto slashes = [](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
+    std::string newName = slashes(typed);
+    while (!newName.empty() && newName.back() == '/')
+        newName.pop_back();
+    if (newName.empty())
+        return;
+    const std::string dir = shown.inner.empty() ? std::string() : slashes(shown.inner) + "/";
+    std::string oldName = dir + slashes(oldLeaf);
+    if (Panels[side].collection->At(row)->IsDirectory())
+        oldName += '/';
+    // The caret goes onto the new name where it is shown.
+    if (RenameInZip(RequestForPanel(owner, side), oldName, dir + newName, shown.archive))
+        PendingCaretName = std::string(LeafOf(PendingCaretName));
+}
+
+} // namespace
+
 void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
     if (!IsValidItemIndex(renameIndex_, side) ||
         Panels[side].collection->At(renameIndex_)->GetNameText() != renameName_)
@@ -231,8 +269,8 @@ void TQORVANMAIN::RenameInPlace(int side, const QString &text) {
         return;
     }
     if (IsArchivePanel(side)) {
-        // Renaming inside an archive belongs to the archive engine.
-        ShowNotImplemented(Handle());
+        RenameInArchivePanel(Handle(), side, renameIndex_, renameName_,
+                             EditTextToName(renameName_, text));
         return;
     }
     std::string newText = EditTextToName(renameName_, text);

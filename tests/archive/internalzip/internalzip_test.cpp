@@ -554,11 +554,14 @@ TEST_F(InternalZipTest, RefusalsBeforeTheWriterStartsChangeNothing) {
 }
 
 TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths) {
-    Sh("mkdir -p work/docs work/tree/sub elsewhere && echo 1 > work/docs/one.txt && "
+    Sh("mkdir -p work/docs work/tree/sub work/lx elsewhere && echo 1 > work/docs/one.txt && "
        "echo 2 > work/docs/two.txt && echo x > work/docs/skip.bin && "
-       "echo deep > work/tree/sub/deep.txt && echo far > elsewhere/far.txt");
+       "echo deep > work/tree/sub/deep.txt && echo far > elsewhere/far.txt && "
+       "echo l > work/lx/l.txt");
+    // Lines in the program's form, and a folder as the program's lists for
+    // started programs write it (a Linux name with "/").
     qvtest::WriteFile(Linux("list.txt"), "docs\\*.txt\r\n\ntree\\\n" + Program("elsewhere") +
-                                             "\\far.txt\nmissing\\*\n");
+                                             "\\far.txt\nmissing\\*\nlx/\n");
     // The request's panel gives the folder; neither the active side nor the
     // program's current folder plays a part, and the current folder stays.
     Sh("mkdir -p decoy/docs && echo d > decoy/docs/decoy.txt");
@@ -577,7 +580,7 @@ TEST_F(InternalZipTest, AListFileNamesFilesWithWildcardsFoldersAndAbsolutePaths)
     for (char &c : farStored)
         if (c == '\\')
             c = '/';
-    EXPECT_EQ(Names("l.zip"), "docs/one.txt\ndocs/two.txt\n" + farStored +
+    EXPECT_EQ(Names("l.zip"), "docs/one.txt\ndocs/two.txt\nlx/\nlx/l.txt\n" + farStored +
                                   "\ntree/\ntree/sub/\ntree/sub/deep.txt\n");
     ExpectTested("l.zip");
     // A list that cannot be read does nothing.

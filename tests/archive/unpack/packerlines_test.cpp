@@ -9,9 +9,11 @@
 #include "platform/core/locations.h"
 #include "shared/strutil.h"
 #include "shared/texts.h"
+#include "testutil/sandbox.h"
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -509,6 +511,114 @@ TEST_F(PackerLinesTest, Uc2VersionOneIsRecognisedByItsSize) {
     EXPECT_FALSE(CheckUc2Version(0, v1));
     EXPECT_FALSE(CheckUc2Version(0, "no-such-uc2-program"));
     EXPECT_EQ(dialogs_.asked.size(), 1u);
+}
+
+// Adding through a copy of the archive beside it: the copy takes the
+// archive's name only when arj ended well and the archive is still the one
+// that was copied. A killed packer, an archive changed meanwhile and a
+// program killed before the rename leave the old archive byte for byte; a
+// new archive appears whole; a link stays a link to the file that gets the
+// new content; nobody may add to an archive it may not write. Nothing stays
+// beside the archives (what a killed program left goes with the next run).
+TEST_F(PackerLinesTest, AddingWorksOnACopyThatReplacesTheArchiveOnlyWhenComplete) {
+    MakeFiles({"a.txt", "b.txt"});
+    const std::string out = root_ + "/out";
+    auto script = [&](const std::string &name, const std::string &text) {
+        qvtest::WriteFile(root_ + "/" + name, "#!/bin/sh\n" + text);
+        ::chmod((root_ + "/" + name).c_str(), 0755);
+        return root_ + "/" + name;
+    };
+    const std::string killed = script("killed-arj", "arj \"$@\" >/dev/null 2>&1 &\nsleep 0.05\n"
+                                                    "kill -9 $! 2>/dev/null\nkill -9 $$\n");
+    const std::string changing =
+        script("changing-arj", "printf x >> '" + out + "/c.arj'\nexec arj \"$@\"\n");
+    const std::string killing =
+        script("killing-arj", "arj \"$@\" >/dev/null 2>&1\nkill -9 $PPID\n");
+    qvtest::Shell("cd '" + src_ + "' && for n in t k c p; do arj a '" + out +
+                  "'/$n.arj a.txt >/dev/null; done && cp '" + out + "/t.arj' '" + out +
+                  "/target.arj' && ln -s target.arj '" + out + "/link.arj'");
+    auto names = [&](const std::string &archive) {
+        return Lines("arj v '" + out + "/" + archive + "' | sed -n 's/^ *[0-9][0-9]*) //p'");
+    };
+    auto beside = [&] { return qvtest::Shell("LC_ALL=C ls -A '" + out + "' | tr '\\n' ' '"); };
+    const std::string all = "c.arj k.arj link.arj p.arj t.arj target.arj ";
+    const std::string withNew = "c.arj k.arj link.arj n.arj p.arj t.arj target.arj ";
+    const std::vector<std::string> both = {"a.txt", "b.txt"};
+    struct Case {
+        const char *archive;
+        std::string packer;
+        bool inChild;                   // run by a process the packer kills before the rename
+        int exitCode;                   // of the run (-1: some failure)
+        std::string ls;                 // the folder afterwards
+        std::vector<std::string> holds; // after a run that ended well
+    } cases[] = {
+        {"t.arj", "arj", false, 0, all, both},
+        {"n.arj", "arj", false, 0, withNew, {"b.txt"}},
+        {"link.arj", "arj", false, 0, withNew, both},
+        {"k.arj", killed, false, -1, withNew, {}},
+        {"c.arj", changing, false, kPackerNotPlaced, withNew, {}},
+        {"p.arj", killing, true, -1, "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        dialogs_.asked.clear();
+        ArjPackerCommand = QuoteCommandWord(c.packer);
+        const std::string path = out + "/" + c.archive;
+        const std::string before = Exists(path) ? qvtest::ReadFile(path) : "";
+        PackerJob job = Job(PACKER_ARJ, PackerAction::Add, {"b.txt"});
+        job.archive = path;
+        if (c.inChild) {
+            const int status = qvtest::RunInChild([&] {
+                RunPackerJobOnCopy(job, 0, 0);
+                return 0;
+            });
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(qvtest::ReadFile(path), before);
+            // Its side folder stays until the next run there.
+            EXPECT_NE(beside(), withNew);
+            continue;
+        }
+        const PackerOutcome outcome = RunPackerJobOnCopy(job, 0, 0);
+        if (c.exitCode == -1)
+            EXPECT_NE(outcome.exitCode, 0);
+        else
+            EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(dialogs_.asked.empty(), c.exitCode == 0);
+        if (c.exitCode == 0)
+            EXPECT_EQ(names(c.archive), c.holds);
+        else if (c.packer == changing)
+            EXPECT_EQ(qvtest::ReadFile(path), before + "x"); // the other writer's change
+        else
+            EXPECT_EQ(qvtest::ReadFile(path), before);
+        EXPECT_EQ(beside(), c.ls);
+    }
+    // The link is still a link, and the file it names holds both.
+    struct stat st {};
+    ASSERT_EQ(::lstat((out + "/link.arj").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names("target.arj"), both);
+    // The next run sweeps what the killed program left.
+    ArjPackerCommand = "arj";
+    PackerJob again = Job(PACKER_ARJ, PackerAction::Add, {"b.txt"});
+    again.archive = out + "/p.arj";
+    EXPECT_EQ(RunPackerJobOnCopy(again, 0, 0).exitCode, 0);
+    EXPECT_EQ(beside(), withNew);
+    // An archive the user may not write: refused before anything runs.
+    ::chmod(root_.c_str(), 0755);
+    ::chmod(out.c_str(), 0777);
+    ::chmod((out + "/t.arj").c_str(), 0444);
+    const std::string locked = qvtest::ReadFile(out + "/t.arj");
+    const int refused = qvtest::RunAsNobody([&] {
+        dialogs_.asked.clear();
+        PackerJob job = Job(PACKER_ARJ, PackerAction::Add, {"a.txt"});
+        job.archive = out + "/t.arj";
+        const PackerOutcome o = RunPackerJobOnCopy(job, 0, 0);
+        return o.spawnResult != SPAWN_STARTED && dialogs_.asked.size() == 1 ? 0 : 1;
+    });
+    if (refused == qvtest::kCannotChangeUser)
+        GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(qvtest::ReadFile(out + "/t.arj"), locked);
 }
 
 } // namespace
