@@ -1,6 +1,8 @@
 // The watcher of temporary copies (see tempwatch.h).
 #include "mainwin/commands/tempwatch.h"
 
+#include "mainwin/commands/editfiles.h"
+#include "mainwin/launch/launch.h"
 #include "mainwin/mainwin.h"
 
 #include "archive/commands/archivecommands.h"
