@@ -96,6 +96,18 @@ class ConfigNotebook : public MainWindowTest {
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
+    // Which window takes the keys now, for a key that was not taken.
+    static std::string WhoHasTheKeys() {
+        auto name = [](QWidget *w) {
+            return w == nullptr ? std::string("none")
+                                : std::string(w->metaObject()->className()) + " \"" +
+                                      w->windowTitle().toStdString() + "\"";
+        };
+        return "modal: " + name(QApplication::activeModalWidget()) +
+               ", popup: " + name(QApplication::activePopupWidget()) +
+               ", active: " + name(QApplication::activeWindow()) +
+               ", focus: " + name(QApplication::focusWidget());
+    }
     // Steps a combo box with the Down key until its text starts with `text`.
     // A key the offscreen platform dropped while another window of the
     // program blocked input for a moment is pressed again.
@@ -223,7 +235,10 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
             case Act::Pick:
                 if (auto *b = Control<QComboBox>(f, c.control)) {
                     if (*c.input)
-                        EXPECT_TRUE(PickByKeys(b, c.input));
+                        EXPECT_TRUE(PickByKeys(b, c.input))
+                            << WhoHasTheKeys() << ", box: " << b->count() << " entries, at "
+                            << b->currentIndex() << ", enabled " << b->isEnabled() << ", visible "
+                            << b->isVisible();
                     else
                         for (int start = b->currentIndex(), i = 0;
                              i < 1000 && b->currentIndex() == start; ++i) {
@@ -234,7 +249,7 @@ TEST_F(ConfigNotebook, EachControlWritesItsKeyAndNothingElse) {
                 }
                 break;
             }
-            EXPECT_TRUE(f.Apply->isEnabled());
+            EXPECT_TRUE(f.Apply->isEnabled()) << WhoHasTheKeys();
             Press(f.OK);
         }));
         const std::string section = *c.section ? c.section : screen;

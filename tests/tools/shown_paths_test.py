@@ -48,11 +48,19 @@ REVIEWED_BY_REASON = {
         ("src/mainwin/commands/editfiles.cpp", "CannotOpenOrCreate", "req.input"),
         ("src/shared/startenv.cpp", "SettingsUnplaceable", "f.file"),
         ("src/remote/commands/connect.cpp", "LogFileFailed", "{logFile.name}"),
+        ("src/config/confignb.cpp", "ConfigInvalidPath", "ToStd(internalzip_tempdir->text())"),
     ],
     "a name on the server": [
         ("src/remote/remotetree.cpp", "TooDeepLeftAlone", "{name}"),
         ("src/remote/commands/remotefiles.cpp", "DeleteDirectory", "e.GetNameText()"),
         ("src/remote/commands/remotefiles.cpp", "DirectoryNotCreated", "name"),
+        ("src/mainwin/commands/tempwatch.cpp", "UploadChangedFileBack", "remoteName.c_str()"),
+        ("src/remote/commands/remotecopy.cpp", "CopyIntoOwnSubdir",
+         "JoinRemote(s->GetCurDir(), name)"),
+    ],
+    "a link's address as the page gives it": [
+        ("src/viewer/ui/listercommands.cpp", t, "{target}")
+        for t in ("ListerLinkNotOpened", "ListerLinkNoOpener")
     ],
     "a name inside an archive, or a file's name without its folder": [
         ("src/archive/ui/packcmd.cpp", "RemoveFromArchiveOne", "selection->At(0)->GetName()"),
@@ -75,7 +83,8 @@ REVIEWED_BY_REASON = {
         ("src/fileops/space.cpp", "SpaceWithDirectories", "files"),
         ("src/fileops/space.cpp", "SpaceFilesOnly", "files"),
         ("src/print/printlist.cpp", "KInFiles", "FormatLongGrouped(files)"),
-    ],
+    ] + [("src/archive/commands/packerlines.cpp", t, "job.archive")
+         for t in ("CannotWrite", "WriteError", "ArchiveNotReplaced")],
 }
 REVIEWED = {place for places in REVIEWED_BY_REASON.values() for place in places}
 
