@@ -97,3 +97,10 @@ void RestoreSelection(int side) {
     }
     Host().SelectionChanged(side);
 }
+
+std::unique_ptr<tfilecollection> SelectionToActOn(HWND owner, int side) {
+    std::unique_ptr<tfilecollection> chosen = CollectSelection(owner, side, 0, -1, false);
+    if (chosen && chosen->Count() == 0)
+        chosen.reset();
+    return chosen;
+}

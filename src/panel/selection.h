@@ -14,6 +14,9 @@
 // archive entry keeps its own).
 std::unique_ptr<tfilecollection> CollectSelection(HWND owner, int side, int skip, int sortMode,
                                                   bool reverse);
+// The same in reading order and with whole names; null when there is
+// nothing to act on.
+std::unique_ptr<tfilecollection> SelectionToActOn(HWND owner, int side);
 // Stores the names of the selected entries (at most 65000 bytes of names).
 void SaveSelection(int side);
 // Selects the stored names again; the stored names stay.

@@ -538,8 +538,8 @@ void UploadCommand(HWND owner, int side, bool move) {
     const int slot = PanelSlot(target);
     if (slot < 0 || IsConnectionPanel(side) || IsArchivePanel(side))
         return;
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     UploadFilesAs(owner, *selection, GetPanelRawPath(side), char(TransferMode), slot, move);
     if (!IsSlotConnected(slot)) {
@@ -768,8 +768,8 @@ void CopyBetweenConnectionsCommand(HWND owner, int side) {
                    MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     std::string answer = OfferedName(*selection);
     if (!AskLine(owner, kFtpCaption, TextById(texts::kCopyToDirOrName), "InputLinePlain", answer))
@@ -838,8 +838,8 @@ void CopyOnServerCommand(HWND owner, int side) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     CopyOnServer(owner, slot, *selection, GetSlotSessionName(slot), char(TransferMode), side);
     if (!IsSlotConnected(slot)) {

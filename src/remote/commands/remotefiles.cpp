@@ -169,8 +169,8 @@ void DeleteRemoteCommand(HWND owner, int side) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     DeleteRemoteFiles(owner, slot, *selection, false);
     if (!IsSlotConnected(slot)) {
@@ -220,8 +220,8 @@ void RenameMoveRemoteCommand(HWND owner, int side) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     DialogRequest req;
     req.kind = DialogKind::Input;
@@ -300,8 +300,8 @@ void ChmodRemoteCommand(HWND owner, int side) {
     const int slot = PanelSlot(side);
     if (slot < 0)
         return;
-    std::unique_ptr<tfilecollection> selection = CollectSelection(owner, side, 0, -1, false);
-    if (!selection || selection->Count() == 0)
+    std::unique_ptr<tfilecollection> selection = SelectionToActOn(owner, side);
+    if (!selection)
         return;
     if (!ChmodRemote(owner, slot, *selection) && !IsSlotConnected(slot)) {
         Host().PostToMain(UM_REFRESH, 11, 0);
